@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvi::platform {
+
+// The folders the program reads from the operating system. Tests point them at fixture
+// trees so nothing touches the real home folder.
+class Folders {
+public:
+    // The user's home folder (no trailing slash).
+    static QString home();
+    // Prefix under which the absolute application paths of the browser tables are
+    // tested; empty means the real file system root.
+    static QString applicationsRoot();
+    // The folder for temporary files (no trailing slash).
+    static QString temporary();
+
+    static void setHome(const QString& path);
+    static void setApplicationsRoot(const QString& path);
+    static void setTemporary(const QString& path);
+    // Back to the real folders.
+    static void reset();
+};
+
+} // namespace quorvi::platform

@@ -1,0 +1,175 @@
+#include "core/platform/UserDefaults.h"
+
+#include <QSettings>
+#include <atomic>
+
+namespace quorvi::platform {
+
+namespace {
+std::atomic<UserDefaults*> g_standard{nullptr};
+
+// Values are tagged with their kind so a read can tell an integer from a text even in
+// file formats that keep everything as text.
+const QString kDatePrefix = QStringLiteral("date:");
+} // namespace
+
+UserDefaults::UserDefaults()
+    : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                             QStringLiteral("Quorvi"), QStringLiteral("Quorvi")))
+{
+}
+
+UserDefaults::UserDefaults(const QString& iniFilePath)
+    : m_settings(std::make_unique<QSettings>(iniFilePath, QSettings::IniFormat))
+{
+}
+
+UserDefaults::~UserDefaults() = default;
+
+UserDefaults& UserDefaults::standard()
+{
+    if (UserDefaults* d = g_standard.load())
+        return *d;
+    static UserDefaults defaults;
+    return defaults;
+}
+
+void UserDefaults::setStandard(UserDefaults* defaults)
+{
+    g_standard.store(defaults);
+}
+
+bool UserDefaults::contains(const QString& key) const
+{
+    return m_settings->contains(key);
+}
+
+void UserDefaults::remove(const QString& key)
+{
+    m_settings->remove(key);
+}
+
+QVariant UserDefaults::value(const QString& key) const
+{
+    return m_settings->value(key);
+}
+
+std::optional<bool> UserDefaults::boolValue(const QString& key) const
+{
+    const QVariant v = m_settings->value(key);
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString();
+        if (s == QLatin1String("true"))
+            return true;
+        if (s == QLatin1String("false"))
+            return false;
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> UserDefaults::integerValue(const QString& key) const
+{
+    const QVariant v = m_settings->value(key);
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return v.toLongLong();
+    case QMetaType::QString: {
+        bool ok = false;
+        const qint64 n = v.toString().toLongLong(&ok);
+        if (ok)
+            return n;
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<double> UserDefaults::doubleValue(const QString& key) const
+{
+    const QVariant v = m_settings->value(key);
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return v.toDouble();
+    case QMetaType::QString: {
+        bool ok = false;
+        const double d = v.toString().toDouble(&ok);
+        if (ok)
+            return d;
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<Timestamp> UserDefaults::dateValue(const QString& key) const
+{
+    const QVariant v = m_settings->value(key);
+    if (v.typeId() == QMetaType::QDateTime && v.toDateTime().isValid())
+        return Timestamp::fromDateTime(v.toDateTime());
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString();
+        if (s.startsWith(kDatePrefix)) {
+            bool ok = false;
+            const qint64 micros = s.mid(kDatePrefix.size()).toLongLong(&ok);
+            if (ok)
+                return Timestamp::fromUnixMicros(micros);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> UserDefaults::stringValue(const QString& key) const
+{
+    const QVariant v = m_settings->value(key);
+    if (v.typeId() == QMetaType::QString)
+        return v.toString();
+    return std::nullopt;
+}
+
+void UserDefaults::setBool(const QString& key, bool value)
+{
+    m_settings->setValue(key, value);
+}
+
+void UserDefaults::setInteger(const QString& key, qint64 value)
+{
+    m_settings->setValue(key, value);
+}
+
+void UserDefaults::setDouble(const QString& key, double value)
+{
+    m_settings->setValue(key, value);
+}
+
+void UserDefaults::setDate(const QString& key, Timestamp value)
+{
+    // Kept as microseconds since 1970 so the exact instant survives.
+    m_settings->setValue(key, kDatePrefix + QString::number(value.unixMicros()));
+}
+
+void UserDefaults::setString(const QString& key, const QString& value)
+{
+    m_settings->setValue(key, value);
+}
+
+void UserDefaults::sync()
+{
+    m_settings->sync();
+}
+
+QString UserDefaults::fileName() const
+{
+    return m_settings->fileName();
+}
+
+} // namespace quorvi::platform

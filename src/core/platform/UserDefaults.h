@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+#include "core/models/Timestamp.h"
+
+class QSettings;
+
+namespace quorvi::platform {
+
+// The user defaults: small typed values under fixed keys, kept with QSettings.
+// Reads of a typed value answer nothing when the key is absent or holds another kind
+// of value. Used on the GUI thread.
+class UserDefaults {
+public:
+    // The application's own settings store.
+    UserDefaults();
+    // A store kept in the given INI file (tests, and anything that must not touch the
+    // user's real settings).
+    explicit UserDefaults(const QString& iniFilePath);
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
+
+    // The standard store used by the program; tests install their own (not owned),
+    // nullptr restores the default one.
+    static UserDefaults& standard();
+    static void setStandard(UserDefaults* defaults);
+
+    bool contains(const QString& key) const;
+    void remove(const QString& key);
+    QVariant value(const QString& key) const;
+
+    std::optional<bool> boolValue(const QString& key) const;
+    std::optional<qint64> integerValue(const QString& key) const;
+    std::optional<double> doubleValue(const QString& key) const;
+    std::optional<Timestamp> dateValue(const QString& key) const;
+    std::optional<QString> stringValue(const QString& key) const;
+
+    void setBool(const QString& key, bool value);
+    void setInteger(const QString& key, qint64 value);
+    void setDouble(const QString& key, double value);
+    void setDate(const QString& key, Timestamp value);
+    void setString(const QString& key, const QString& value);
+
+    // Writes pending changes to permanent storage.
+    void sync();
+    // Where the settings file lives.
+    QString fileName() const;
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};
+
+} // namespace quorvi::platform

@@ -1,0 +1,14 @@
+#include "core/state/HistoryBrowsing.h"
+
+#include "core/state/MainWindowModel.h"
+
+namespace quorvi {
+
+HistoryBrowsing::HistoryBrowsing(MainWindowModel& model)
+    : m_model(model)
+{
+}
+
+HistoryBrowsing::~HistoryBrowsing() = default;
+
+} // namespace quorvi
