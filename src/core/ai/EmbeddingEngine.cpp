@@ -11,4 +11,12 @@ EmbeddingEngine::EmbeddingEngine(MainWindowModel& model)
 
 EmbeddingEngine::~EmbeddingEngine() = default;
 
+void EmbeddingEngine::checkForOnboardingEmbeddings() {}
+void EmbeddingEngine::startBackgroundSync() {}
+void EmbeddingEngine::stopBackgroundSync() {}
+void EmbeddingEngine::toggleBackgroundSync() {}
+void EmbeddingEngine::setBackgroundSyncInterval(double) {}
+void EmbeddingEngine::checkOllamaAvailability() {}
+void EmbeddingEngine::probeOllamaAvailability() {}
+
 } // namespace quorvi

@@ -10,6 +10,17 @@ public:
     explicit EmbeddingEngine(MainWindowModel& model);
     ~EmbeddingEngine();
 
+    // Restores the embedding state from the user defaults.
+    void checkForOnboardingEmbeddings();
+    void startBackgroundSync();
+    void stopBackgroundSync();
+    void toggleBackgroundSync();
+    void setBackgroundSyncInterval(double seconds);
+    // The Settings test of the model server: availability, models, coverage.
+    void checkOllamaAvailability();
+    // The start-up availability probe: sets only ollamaAvailable.
+    void probeOllamaAvailability();
+
 private:
     MainWindowModel& m_model;
 };

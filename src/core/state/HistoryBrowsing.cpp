@@ -11,4 +11,8 @@ HistoryBrowsing::HistoryBrowsing(MainWindowModel& model)
 
 HistoryBrowsing::~HistoryBrowsing() = default;
 
+void HistoryBrowsing::updateCategoriesFromRealData()
+{
+}
+
 } // namespace quorvi

@@ -10,6 +10,9 @@ public:
     explicit HistoryBrowsing(MainWindowModel& model);
     ~HistoryBrowsing();
 
+    // Rebuilds the category list from the loaded entries.
+    void updateCategoriesFromRealData();
+
 private:
     MainWindowModel& m_model;
 };
