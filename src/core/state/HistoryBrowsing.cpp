@@ -1,8 +1,89 @@
 #include "core/state/HistoryBrowsing.h"
 
+#include <QFuture>
+#include <QLocale>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <memory>
+
+#include "core/history/BrowserDetector.h"
+#include "core/history/UrlHelpers.h"
+#include "core/platform/Console.h"
+#include "core/state/HistoryLoading.h"
 #include "core/state/MainWindowModel.h"
 
 namespace quorvi {
+
+namespace {
+
+bool newerFirst(const AdvancedBrowsingEntry& a, const AdvancedBrowsingEntry& b)
+{
+    return a.visitTime > b.visitTime;
+}
+
+// Orders texts by their Unicode scalar values in canonical (NFC) form, independent of
+// the user's locale: upper-case letters sort before lower-case ones.
+bool scalarLess(const QString& a, const QString& b)
+{
+    const QList<uint> x = a.normalized(QString::NormalizationForm_C).toUcs4();
+    const QList<uint> y = b.normalized(QString::NormalizationForm_C).toUcs4();
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+}
+
+QString nfc(const QString& s)
+{
+    return s.normalized(QString::NormalizationForm_C);
+}
+
+// Lower-cases under the user's locale. Plain ASCII needs no locale rules except where
+// the locale has its own mapping of the letter I, so only those locales take the slow path.
+struct LocaleFolder {
+    QLocale locale; // the user's current locale
+    bool specialI = locale.language() == QLocale::Turkish || locale.language() == QLocale::Azerbaijani;
+
+    QString fold(const QString& s) const
+    {
+        if (!specialI) {
+            bool ascii = true;
+            for (QChar c : s) {
+                if (c.unicode() >= 0x80) {
+                    ascii = false;
+                    break;
+                }
+            }
+            if (ascii)
+                return s.toLower();
+        }
+        return locale.toLower(s);
+    }
+};
+
+// The authority of a URL text written as scheme "://" authority, without user info and
+// port, exactly as written. Empty when the text has no such authority.
+QString rawHost(const QString& text)
+{
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon <= 0 || !text.mid(colon + 1).startsWith(QLatin1String("//")))
+        return {};
+    const qsizetype start = colon + 3;
+    qsizetype end = start;
+    while (end < text.size() && text.at(end) != QLatin1Char('/') && text.at(end) != QLatin1Char('?')
+           && text.at(end) != QLatin1Char('#'))
+        ++end;
+    QString authority = text.mid(start, end - start);
+    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
+    if (at >= 0)
+        authority = authority.mid(at + 1);
+    if (authority.startsWith(QLatin1Char('['))) {
+        const qsizetype close = authority.indexOf(QLatin1Char(']'));
+        return close > 0 ? authority.left(close + 1) : authority;
+    }
+    const qsizetype port = authority.lastIndexOf(QLatin1Char(':'));
+    return port >= 0 ? authority.left(port) : authority;
+}
+
+} // namespace
 
 HistoryBrowsing::HistoryBrowsing(MainWindowModel& model)
     : m_model(model)
@@ -11,8 +92,314 @@ HistoryBrowsing::HistoryBrowsing(MainWindowModel& model)
 
 HistoryBrowsing::~HistoryBrowsing() = default;
 
+MainWindowState& HistoryBrowsing::state() const
+{
+    return m_model.state();
+}
+
+// ---------------------------------------------------------------------------------------
+// Search and category filters
+
+QList<AdvancedBrowsingEntry> HistoryBrowsing::filteredUniversalHistory() const
+{
+    return filterEntries(state().historyEntries(), state().historySearchText(), state().selectedHistoryCategories());
+}
+
+QList<AdvancedBrowsingEntry> HistoryBrowsing::filterEntries(const QList<AdvancedBrowsingEntry>& entries,
+                                                            const QString& searchText,
+                                                            const QSet<QString>& categories)
+{
+    if (entries.isEmpty())
+        return {};
+    QList<AdvancedBrowsingEntry> out;
+    if (searchText.isEmpty() && categories.isEmpty()) {
+        out = entries;
+    } else {
+        const LocaleFolder folder;
+        const QString needle = folder.fold(searchText);
+        out.reserve(entries.size());
+        for (const AdvancedBrowsingEntry& e : entries) {
+            if (!categories.isEmpty() && !categories.contains(e.category))
+                continue;
+            if (!searchText.isEmpty() && !folder.fold(e.title).contains(needle) && !folder.fold(e.url).contains(needle)
+                && !folder.fold(e.domain).contains(needle))
+                continue;
+            out.append(e);
+        }
+    }
+    if (!std::is_sorted(out.cbegin(), out.cend(), newerFirst))
+        std::stable_sort(out.begin(), out.end(), newerFirst);
+    return out;
+}
+
 void HistoryBrowsing::updateCategoriesFromRealData()
 {
+    QStringList names;
+    QSet<QString> seen;
+    auto add = [&](const QString& name) {
+        const QString key = nfc(name);
+        if (seen.contains(key))
+            return;
+        seen.insert(key);
+        names.append(name);
+    };
+    for (const AdvancedBrowsingEntry& e : state().historyEntries())
+        add(e.category);
+    for (const QString& name : categoryNames())
+        add(name);
+    std::stable_sort(names.begin(), names.end(), scalarLess);
+    state().setHistoryCategories(names);
+}
+
+void HistoryBrowsing::toggleCategory(const QString& name)
+{
+    QSet<QString> selected = state().selectedHistoryCategories();
+    if (selected.contains(name))
+        selected.remove(name);
+    else
+        selected.insert(name);
+    state().setSelectedHistoryCategories(selected);
+}
+
+int HistoryBrowsing::getSelectedBrowserCount() const
+{
+    if (!state().selectedBrowserProfiles().isEmpty())
+        return int(state().selectedBrowserProfiles().size());
+    return int(std::count_if(state().allBrowserData().cbegin(), state().allBrowserData().cend(),
+                             [](const BrowserHistoryData& d) { return d.totalEntries >= 1; }));
+}
+
+int HistoryBrowsing::getCategoriesCount() const
+{
+    if (!state().selectedBrowserProfiles().isEmpty())
+        return int(state().historyCategories().size());
+    return state().allBrowserData().isEmpty() ? 0 : 7;
+}
+
+void HistoryBrowsing::exportUniversalHistory() const
+{
+    platform::printLine(QStringLiteral("Exporting universal history for %1 browsers")
+                            .arg(state().selectedBrowserProfiles().size()));
+}
+
+// ---------------------------------------------------------------------------------------
+// Section states
+
+HistoryScreen HistoryBrowsing::currentScreen() const
+{
+    HistoryScreen screen;
+    if (state().isLoadingHistory()) {
+        screen.fullLoading = true;
+        return screen;
+    }
+    const bool noData = state().allBrowserData().isEmpty();
+    screen.banner = noData;
+    if (noData)
+        screen.body = HistoryScreen::Body::loadingState;
+    else if (state().selectedBrowserProfiles().isEmpty())
+        screen.body = HistoryScreen::Body::emptyState;
+    else
+        screen.body = HistoryScreen::Body::historyStack;
+    return screen;
+}
+
+HistoryBrowsing::AutoLoad HistoryBrowsing::sectionShown()
+{
+    m_autoLoadAllowed = true;
+    return runOnAppearRule();
+}
+
+HistoryBrowsing::AutoLoad HistoryBrowsing::runOnAppearRule()
+{
+    // Without a browser a load ends as it began, with no per-browser data; loading again
+    // every time the loading view gives way would never stop. One automatic load per
+    // showing of the section; the refresh buttons still load on demand.
+    if (state().isLoadingHistory() || !m_autoLoadAllowed)
+        return AutoLoad::none;
+    if (state().allBrowserData().isEmpty()) {
+        m_autoLoadAllowed = false;
+        m_model.historyLoading().loadAllBrowserHistory();
+        return AutoLoad::allBrowserHistory;
+    }
+    if (state().historyEntries().isEmpty() && !state().selectedBrowserProfiles().isEmpty()) {
+        m_autoLoadAllowed = false;
+        m_model.historyLoading().loadUniversalHistory();
+        return AutoLoad::universalHistory;
+    }
+    return AutoLoad::none;
+}
+
+QString HistoryBrowsing::bannerTitle() const
+{
+    if (const auto& preferred = state().preferredBrowser())
+        return displayName(*preferred) + QStringLiteral(" Not Found");
+    return QStringLiteral("No Browsers Detected");
+}
+
+QString HistoryBrowsing::bannerMessage() const
+{
+    if (const auto& preferred = state().preferredBrowser())
+        return QStringLiteral("Please make sure ") + displayName(*preferred)
+            + QStringLiteral(" is installed and has browsing history.");
+    return QStringLiteral("Install browsers like Chrome, Safari, Firefox, or others to see their history here.");
+}
+
+QStringList HistoryBrowsing::debugInfoLines() const
+{
+    QStringList lines{
+        QStringLiteral("History entries: %1").arg(state().historyEntries().size()),
+        QStringLiteral("Browser profiles: %1").arg(state().selectedBrowserProfiles().size()),
+        QStringLiteral("Browser data: %1").arg(state().allBrowserData().size()),
+    };
+    if (const auto& preferred = state().preferredBrowser())
+        lines.append(QStringLiteral("Preferred: ") + displayName(*preferred));
+    return lines;
+}
+
+// ---------------------------------------------------------------------------------------
+// Statistics and filter bar texts
+
+QString HistoryBrowsing::pageText() const
+{
+    return QStringLiteral("%1 of %2").arg(state().currentPage()).arg(state().totalPages());
+}
+
+QString HistoryBrowsing::rangeText() const
+{
+    const qint64 n = state().totalAvailableEntries();
+    if (n < 1)
+        return {};
+    const qint64 perPage = state().entriesPerPage();
+    const qint64 first = qint64(state().currentPage() - 1) * perPage + 1;
+    const qint64 last = std::min<qint64>(n, qint64(state().currentPage()) * perPage);
+    return QStringLiteral("Showing %1-%2 of %3").arg(first).arg(last).arg(n);
+}
+
+QString HistoryBrowsing::updatedText() const
+{
+    return QStringLiteral("Updated ") + timeAgo(state().lastRefreshTime());
+}
+
+QString HistoryBrowsing::pageLoadingText() const
+{
+    return QStringLiteral("Loading page %1...").arg(state().currentPage());
+}
+
+// ---------------------------------------------------------------------------------------
+// Paging
+
+void HistoryBrowsing::loadPage(int page)
+{
+    if (page < 1 || page > state().totalPages() || page == state().currentPage() || !state().preferredBrowser())
+        return;
+
+    state().setIsLoadingPage(true);
+    state().setCurrentPage(page);
+
+    const SupportedBrowser browser = *state().preferredBrowser();
+    const qint64 perPage = state().entriesPerPage();
+    const qint64 offset = qint64(page - 1) * perPage;
+    const quint64 request = ++m_pageRequest;
+
+    // The reader is made here, from the installed browsers of this moment; the reads, the
+    // conversion and the sort run on the pool and touch no state.
+    std::shared_ptr<const BrowserReader> reader;
+    const QList<BrowserInfo>& installed = state().installedBrowsers();
+    if (std::any_of(installed.cbegin(), installed.cend(), [&](const BrowserInfo& b) { return b.type == browser; }))
+        reader = m_model.detector().getBrowserReader(browser);
+
+    QFuture<std::optional<QList<AdvancedBrowsingEntry>>> future = QtConcurrent::run(
+        [reader, browser, perPage, offset]() -> std::optional<QList<AdvancedBrowsingEntry>> {
+            if (!reader)
+                return std::nullopt;
+            const QString browserName = displayName(browser);
+            QList<AdvancedBrowsingEntry> entries;
+            for (const BrowserProfile& profile : reader->getAllProfiles()) {
+                for (const BrowsingEntry& row : reader->getDetailedHistory(profile, perPage, offset)) {
+                    const QString domain = extractDomain(row.url);
+                    entries.append(makeEntry(browserName, profile.path, row,
+                                             row.title.isEmpty() ? domain : row.title, domain,
+                                             categorizeURL(row.url)));
+                }
+            }
+            std::stable_sort(entries.begin(), entries.end(), newerFirst);
+            return entries;
+        });
+    future.then(this, [this, request](std::optional<QList<AdvancedBrowsingEntry>> entries) {
+        applyPage(request, std::move(entries));
+    });
+}
+
+void HistoryBrowsing::applyPage(quint64 request, std::optional<QList<AdvancedBrowsingEntry>> entries)
+{
+    // Loads are not cancelled; a slower earlier load must not overwrite the page asked
+    // for last, so only the newest request's result is applied.
+    if (request != m_pageRequest)
+        return;
+    if (!entries) {
+        state().setIsLoadingPage(false);
+        return;
+    }
+    state().setHistoryEntries(*entries);
+    state().setIsLoadingPage(false);
+    updateCategoriesFromRealData();
+}
+
+void HistoryBrowsing::goToNextPage()
+{
+    if (state().currentPage() < state().totalPages())
+        loadPage(state().currentPage() + 1);
+}
+
+QList<int> HistoryBrowsing::getPageNumbers() const
+{
+    return pageNumbers(state().currentPage(), state().totalPages());
+}
+
+QList<int> HistoryBrowsing::pageNumbers(int c, int t)
+{
+    QList<int> pages;
+    if (t <= 7) {
+        for (int p = 1; p <= t; ++p)
+            pages.append(p);
+        return pages;
+    }
+    pages.append(1);
+    if (c <= 4)
+        pages << 2 << 3 << 4 << 5 << kEllipsis << t;
+    else if (c >= t - 3)
+        pages << kEllipsis << t - 4 << t - 3 << t - 2 << t - 1 << t;
+    else
+        pages << kEllipsis << c - 1 << c << c + 1 << kEllipsis << t;
+    return pages;
+}
+
+// ---------------------------------------------------------------------------------------
+// Entry actions
+
+std::optional<QUrl> HistoryBrowsing::webUrlForOpening(const QString& urlText)
+{
+    // History holds file:, javascript:, data: and application schemes; handing those to
+    // the desktop could run local files or other programs. Only web addresses open.
+    const QUrl url(urlText, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative())
+        return std::nullopt;
+    const QString scheme = url.scheme(); // QUrl gives it in lower case
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return std::nullopt;
+    if (url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+QString HistoryBrowsing::hostForDisplay(const QString& urlText)
+{
+    const QUrl url(urlText, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return urlText;
+    // QUrl lower-cases hosts; the row shows the host as written.
+    const QString host = rawHost(urlText);
+    return host.isEmpty() ? url.host() : host;
 }
 
 } // namespace quorvi

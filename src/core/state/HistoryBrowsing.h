@@ -1,20 +1,109 @@
 #pragma once
 
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <optional>
+
+#include "core/models/HistoryEntry.h"
+
 namespace quorvi {
 
 class MainWindowModel;
+class MainWindowState;
 
-// The History section's filters, categories and paging.
-class HistoryBrowsing {
+// What the History section's main area shows, decided from the window's state alone.
+struct HistoryScreen {
+    enum class Body { loadingState, emptyState, historyStack };
+    bool fullLoading = false; // the full loading view replaces everything else
+    bool banner = false;      // the browser banner above the body
+    Body body = Body::loadingState;
+
+    bool operator==(const HistoryScreen&) const = default;
+};
+
+// The History section's filters, categories, statistics and paging. Lives on the GUI
+// thread with the window's state; page reads run on the thread pool and hand their
+// result back here.
+class HistoryBrowsing : public QObject {
 public:
     explicit HistoryBrowsing(MainWindowModel& model);
-    ~HistoryBrowsing();
+    ~HistoryBrowsing() override;
 
-    // Rebuilds the category list from the loaded entries.
+    // --- Search and category filters -------------------------------------------------
+
+    // The loaded entries that match the search text and the ticked categories, newest first.
+    QList<AdvancedBrowsingEntry> filteredUniversalHistory() const;
+    // The same rule on any list: a case-insensitive, locale-aware substring test of the
+    // search text on the title, the URL and the domain, AND-ed with the categories
+    // (OR-ed among themselves), then a stable newest-first sort.
+    static QList<AdvancedBrowsingEntry> filterEntries(const QList<AdvancedBrowsingEntry>& entries,
+                                                      const QString& searchText, const QSet<QString>& categories);
+
+    // Rebuilds the category list from the loaded entries (always holding the seven
+    // default names). Runs after every replacement of the entries.
     void updateCategoriesFromRealData();
+    // Ticks or unticks one category.
+    void toggleCategory(const QString& name);
+
+    int getSelectedBrowserCount() const;
+    int getCategoriesCount() const;
+    // Writes the export line for the selected browsers.
+    void exportUniversalHistory() const;
+
+    // --- Section states ----------------------------------------------------------------
+
+    HistoryScreen currentScreen() const;
+    enum class AutoLoad { none, allBrowserHistory, universalHistory };
+    // The section came on screen: allows one automatic load for this showing, then runs
+    // the on-appear rule.
+    AutoLoad sectionShown();
+    // The on-appear rule, also run when the full loading view gives way. Starts at most
+    // one automatic load per showing of the section, never while the full loading view
+    // is up. Returns the load it started.
+    AutoLoad runOnAppearRule();
+
+    QString bannerTitle() const;
+    QString bannerMessage() const;
+    // The diagnostic lines under "Debug Info:" of the empty state.
+    QStringList debugInfoLines() const;
+
+    // --- Statistics and filter bar texts -------------------------------------------------
+
+    QString pageText() const;  // "1 of 1"
+    QString rangeText() const; // "Showing 1-100 of 250", empty when there is no entry total
+    QString updatedText() const; // "Updated now"
+    QString pageLoadingText() const; // "Loading page 2..."
+
+    // --- Paging ----------------------------------------------------------------------------
+
+    // Starts loading the page (1-based) of the preferred browser; returns at once.
+    void loadPage(int page);
+    void goToNextPage();
+    QList<int> getPageNumbers() const;
+    // The page-number window for current page c of t pages; -1 marks a gap.
+    static QList<int> pageNumbers(int currentPage, int totalPages);
+    static constexpr int kEllipsis = -1;
+
+    // --- Entry actions -----------------------------------------------------------------------
+
+    // The URL to hand to the default browser for an entry's text: only a well-formed
+    // http or https address; anything else opens nothing.
+    static std::optional<QUrl> webUrlForOpening(const QString& urlText);
+    // The host shown on a list row: the URL's host as written (letter case and a leading
+    // "www." kept), or the text itself when it forms no URL with a host.
+    static QString hostForDisplay(const QString& urlText);
 
 private:
+    MainWindowState& state() const;
+    void applyPage(quint64 request, std::optional<QList<AdvancedBrowsingEntry>> entries);
+
     MainWindowModel& m_model;
+    bool m_autoLoadAllowed = true;
+    quint64 m_pageRequest = 0; // the newest page request; older results are dropped
 };
 
 } // namespace quorvi

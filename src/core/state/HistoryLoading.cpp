@@ -11,4 +11,17 @@ HistoryLoading::HistoryLoading(MainWindowModel& model)
 
 HistoryLoading::~HistoryLoading() = default;
 
+// Stand-ins until the merged loading lands.
+void HistoryLoading::loadAllBrowserHistory()
+{
+}
+
+void HistoryLoading::loadUniversalHistory()
+{
+}
+
+void HistoryLoading::manualRefresh()
+{
+}
+
 } // namespace quorvi

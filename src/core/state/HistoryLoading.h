@@ -10,6 +10,11 @@ public:
     explicit HistoryLoading(MainWindowModel& model);
     ~HistoryLoading();
 
+    // Stand-in declarations until the merged loading lands; the real ones replace them.
+    void loadAllBrowserHistory();
+    void loadUniversalHistory();
+    void manualRefresh();
+
 private:
     MainWindowModel& m_model;
 };

@@ -1,11 +1,292 @@
 #include "ui/history/HistorySectionView.h"
 
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/state/HistoryBrowsing.h"
+#include "core/state/HistoryLoading.h"
+#include "core/state/MainWindowModel.h"
+#include "ui/history/BusyIndicator.h"
+#include "ui/history/HistoryContent.h"
+#include "ui/history/HistoryFilterBar.h"
+#include "ui/history/HistoryStatsBar.h"
+#include "ui/history/HistoryStyle.h"
+#include "ui/history/HistoryWidgets.h"
+#include "ui/history/StyledButton.h"
+
 namespace quorvi::ui {
+
+using namespace history;
+
+namespace {
+QWidget* whitePage(QWidget* parent)
+{
+    auto* page = new QWidget(parent);
+    page->setAutoFillBackground(true);
+    QPalette pal = page->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    page->setPalette(pal);
+    return page;
+}
+
+// Fills the page with a centred block: flexible space, the block, flexible space.
+QVBoxLayout* centredBlock(QWidget* page, int spacing)
+{
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(20, 20, 20, 20);
+    outer->setSpacing(30);
+    outer->addStretch(1);
+    auto* block = new QVBoxLayout;
+    block->setSpacing(spacing);
+    outer->addLayout(block);
+    outer->addStretch(1);
+    return block;
+}
+
+// A column of texts with a spacing, each centred.
+QVBoxLayout* textColumn(int spacing, const QList<QLabel*>& labels)
+{
+    auto* column = new QVBoxLayout;
+    column->setSpacing(spacing);
+    for (QLabel* label : labels) {
+        label->setAlignment(Qt::AlignCenter);
+        column->addWidget(label, 0, Qt::AlignHCenter);
+    }
+    return column;
+}
+} // namespace
 
 HistorySectionView::HistorySectionView(MainWindowModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
 {
+    setObjectName(QStringLiteral("historyMainContent"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    m_pages = new QStackedWidget(this);
+    root->addWidget(m_pages);
+
+    m_fullLoading = buildFullLoadingView();
+    m_pages->addWidget(m_fullLoading);
+
+    m_historyView = whitePage(m_pages);
+    m_historyView->setObjectName(QStringLiteral("advancedHistoryView"));
+    auto* column = new QVBoxLayout(m_historyView);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_banner = buildBanner();
+    column->addWidget(m_banner);
+    m_body = new QStackedWidget(m_historyView);
+    m_loadingState = buildLoadingState();
+    m_emptyState = buildEmptyState();
+    m_historyStack = whitePage(m_body);
+    m_historyStack->setObjectName(QStringLiteral("historyStack"));
+    auto* stack = new QVBoxLayout(m_historyStack);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    m_statsBar = new HistoryStatsBar(model, m_historyStack);
+    m_filterBar = new HistoryFilterBar(model, m_historyStack);
+    m_content = new HistoryContent(model, m_historyStack);
+    stack->addWidget(m_statsBar);
+    stack->addWidget(m_filterBar);
+    stack->addWidget(m_content, 1);
+    m_body->addWidget(m_loadingState);
+    m_body->addWidget(m_emptyState);
+    m_body->addWidget(m_historyStack);
+    column->addWidget(m_body, 1);
+    m_pages->addWidget(m_historyView);
+
+    connect(&model.state(), &MainWindowState::changed, this, &HistorySectionView::onStateChanged);
+    updateTexts();
+    updateScreen();
+}
+
+QWidget* HistorySectionView::buildFullLoadingView()
+{
+    QWidget* page = whitePage(m_pages);
+    page->setObjectName(QStringLiteral("historyLoadingView"));
+    QVBoxLayout* block = centredBlock(page, 20);
+    block->addWidget(new BusyIndicator(48, page), 0, Qt::AlignHCenter);
+    block->addLayout(textColumn(8, {makeLabel(QStringLiteral("Loading History..."), 18, QFont::Medium, Qt::black, page),
+                                    makeLabel(QStringLiteral("Scanning browser databases"), 14, QFont::Normal,
+                                              black(0.6), page)}));
+    return page;
+}
+
+QWidget* HistorySectionView::buildBanner()
+{
+    auto* banner = new QWidget(this);
+    banner->setObjectName(QStringLiteral("coolBrowserSelection"));
+    auto* column = new QVBoxLayout(banner);
+    column->setContentsMargins(40, 40, 40, 40);
+    column->setSpacing(16);
+    column->addWidget(makeSymbolLabel(QStringLiteral("globe"), 48, withOpacity(SystemColor::gray(), 0.5), banner), 0,
+                      Qt::AlignHCenter);
+    m_bannerTitle = makeLabel({}, 16, QFont::Medium, black(0.7), banner);
+    m_bannerMessage = makeLabel({}, 14, QFont::Normal, black(0.5), banner);
+    m_bannerMessage->setWordWrap(true);
+    column->addLayout(textColumn(16, {m_bannerTitle, m_bannerMessage}));
+    return banner;
+}
+
+QWidget* HistorySectionView::buildLoadingState()
+{
+    QWidget* page = whitePage(m_body);
+    page->setObjectName(QStringLiteral("loadingHistoryState"));
+    QVBoxLayout* block = centredBlock(page, 20);
+    block->addWidget(new RingIndicator(page), 0, Qt::AlignHCenter);
+    block->addLayout(
+        textColumn(8, {makeLabel(QStringLiteral("Loading browser history..."), 18, QFont::Medium, Qt::black, page),
+                       makeLabel(QStringLiteral("Scanning installed browsers and profiles"), 14, QFont::Normal,
+                                 black(0.6), page)}));
+    return page;
+}
+
+QWidget* HistorySectionView::buildEmptyState()
+{
+    QWidget* page = whitePage(m_body);
+    page->setObjectName(QStringLiteral("emptyHistoryState"));
+    QVBoxLayout* block = centredBlock(page, 20);
+    block->addWidget(makeSymbolLabel(QStringLiteral("clock.arrow.circlepath"), 60, SystemColor::blue(), page), 0,
+                     Qt::AlignHCenter);
+    QLabel* hint = makeLabel(QStringLiteral("Select browsers above to view their browsing history"), 14,
+                             QFont::Normal, black(0.6), page);
+    hint->setWordWrap(true);
+    block->addLayout(textColumn(
+        10, {makeLabel(QStringLiteral("No browser history available"), 20, QFont::DemiBold, Qt::black, page), hint}));
+
+    auto* actions = new QVBoxLayout;
+    actions->setSpacing(12);
+    m_refresh = new StyledButton(page);
+    m_refresh->setObjectName(QStringLiteral("historyRefresh"));
+    m_refresh->setText(QStringLiteral("Refresh"));
+    m_refresh->setLabelFont(historyFont(14, QFont::Medium));
+    m_refresh->setPadding(24, 10);
+    m_refresh->setCornerRadius(20);
+    m_refresh->setLook(SystemColor::blue(), Qt::white);
+    connect(m_refresh, &StyledButton::clicked, this, [this] { m_model.historyLoading().manualRefresh(); });
+    actions->addWidget(m_refresh, 0, Qt::AlignHCenter);
+
+    auto* debug = new QVBoxLayout;
+    debug->setSpacing(4);
+    debug->addWidget(makeLabel(QStringLiteral("Debug Info:"), 12, QFont::Medium, black(0.6), page), 0,
+                     Qt::AlignHCenter);
+    for (int i = 0; i < 4; ++i) {
+        QLabel* line = makeLabel({}, 11, QFont::Normal, black(0.5), page);
+        line->setObjectName(QStringLiteral("historyDebugLine"));
+        debug->addWidget(line, 0, Qt::AlignHCenter);
+        m_debugLines.append(line);
+    }
+    actions->addLayout(debug);
+    block->addLayout(actions);
+    return page;
+}
+
+void HistorySectionView::onStateChanged(StateField field)
+{
+    switch (field) {
+    case StateField::isLoadingHistory:
+    case StateField::allBrowserData:
+    case StateField::selectedBrowserProfiles:
+        updateScreen();
+        break;
+    default:
+        break;
+    }
+    switch (field) {
+    case StateField::historyEntries:
+    case StateField::selectedBrowserProfiles:
+    case StateField::allBrowserData:
+        updateTexts();
+        break;
+    default:
+        break;
+    }
+    switch (field) {
+    case StateField::totalAvailableEntries:
+    case StateField::currentPage:
+    case StateField::totalPages:
+    case StateField::selectedBrowserProfiles:
+    case StateField::allBrowserData:
+    case StateField::historyCategories:
+        m_statsBar->refresh();
+        break;
+    case StateField::historySearchText:
+    case StateField::historyViewMode:
+    case StateField::lastRefreshTime:
+        m_filterBar->refresh();
+        break;
+    default:
+        break;
+    }
+    m_content->onStateChanged(field);
+}
+
+void HistorySectionView::updateTexts()
+{
+    const HistoryBrowsing& browsing = m_model.historyBrowsing();
+    m_bannerTitle->setText(browsing.bannerTitle());
+    m_bannerMessage->setText(browsing.bannerMessage());
+    const QStringList lines = browsing.debugInfoLines();
+    for (int i = 0; i < m_debugLines.size(); ++i) {
+        m_debugLines[i]->setText(lines.value(i));
+        m_debugLines[i]->setVisible(i < lines.size());
+    }
+}
+
+void HistorySectionView::updateScreen()
+{
+    const HistoryScreen screen = m_model.historyBrowsing().currentScreen();
+    if (screen.fullLoading) {
+        m_pages->setCurrentWidget(m_fullLoading);
+        m_wasFullLoading = true;
+        return;
+    }
+    m_banner->setVisible(screen.banner);
+    switch (screen.body) {
+    case HistoryScreen::Body::loadingState:
+        m_body->setCurrentWidget(m_loadingState);
+        break;
+    case HistoryScreen::Body::emptyState:
+        m_body->setCurrentWidget(m_emptyState);
+        break;
+    case HistoryScreen::Body::historyStack:
+        m_body->setCurrentWidget(m_historyStack);
+        break;
+    }
+    m_pages->setCurrentWidget(m_historyView);
+    if (std::exchange(m_wasFullLoading, false) && m_onScreen) {
+        // The history view comes back on screen as the load ends; the rule runs once
+        // the load's own queued steps have run.
+        QTimer::singleShot(0, this, [this] {
+            if (m_onScreen)
+                m_model.historyBrowsing().runOnAppearRule();
+        });
+    }
+}
+
+void HistorySectionView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous() || m_onScreen)
+        return;
+    m_onScreen = true;
+    // Run after the window's own start-up steps of this turn (which take over the
+    // onboarding's entries first), so the rule sees them.
+    QTimer::singleShot(0, this, [this] {
+        if (m_onScreen)
+            m_model.historyBrowsing().sectionShown();
+    });
+}
+
+void HistorySectionView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    m_onScreen = false;
 }
 
 } // namespace quorvi::ui

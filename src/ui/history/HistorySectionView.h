@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QLabel>
+#include <QStackedWidget>
 #include <QWidget>
+
+#include "core/state/MainWindowState.h"
 
 namespace quorvi {
 class MainWindowModel;
@@ -8,13 +12,65 @@ class MainWindowModel;
 
 namespace quorvi::ui {
 
+namespace history {
+class HistoryContent;
+class HistoryFilterBar;
+class HistoryStatsBar;
+class StyledButton;
+} // namespace history
+
+// The History section's main area: the full loading view while the merged load runs,
+// otherwise the browser banner (while no browser summary exists) above the loading
+// state, the empty state or the working stack of statistics, filters and entries. It
+// starts the first load when it comes on screen without data.
 class HistorySectionView : public QWidget {
     Q_OBJECT
 public:
     explicit HistorySectionView(MainWindowModel& model, QWidget* parent = nullptr);
 
+    // The parts, for the tests.
+    QWidget* fullLoadingView() const { return m_fullLoading; }
+    QWidget* historyView() const { return m_historyView; }
+    QWidget* banner() const { return m_banner; }
+    QWidget* loadingState() const { return m_loadingState; }
+    QWidget* emptyState() const { return m_emptyState; }
+    QWidget* historyStack() const { return m_historyStack; }
+    history::HistoryStatsBar* statsBar() const { return m_statsBar; }
+    history::HistoryFilterBar* filterBar() const { return m_filterBar; }
+    history::HistoryContent* content() const { return m_content; }
+    history::StyledButton* refreshButton() const { return m_refresh; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
+    void onStateChanged(StateField field);
+    void updateScreen();
+    void updateTexts();
+    QWidget* buildFullLoadingView();
+    QWidget* buildBanner();
+    QWidget* buildLoadingState();
+    QWidget* buildEmptyState();
+
     MainWindowModel& m_model;
+    QStackedWidget* m_pages;
+    QWidget* m_fullLoading = nullptr;
+    QWidget* m_historyView = nullptr;
+    QWidget* m_banner = nullptr;
+    QLabel* m_bannerTitle = nullptr;
+    QLabel* m_bannerMessage = nullptr;
+    QStackedWidget* m_body = nullptr;
+    QWidget* m_loadingState = nullptr;
+    QWidget* m_emptyState = nullptr;
+    QList<QLabel*> m_debugLines;
+    history::StyledButton* m_refresh = nullptr;
+    QWidget* m_historyStack = nullptr;
+    history::HistoryStatsBar* m_statsBar = nullptr;
+    history::HistoryFilterBar* m_filterBar = nullptr;
+    history::HistoryContent* m_content = nullptr;
+    bool m_onScreen = false;
+    bool m_wasFullLoading = false;
 };
 
 } // namespace quorvi::ui

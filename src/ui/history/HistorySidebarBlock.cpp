@@ -1,11 +1,79 @@
 #include "ui/history/HistorySidebarBlock.h"
 
+#include "core/state/HistoryBrowsing.h"
+#include "core/state/MainWindowModel.h"
+#include "ui/history/FilterOption.h"
+#include "ui/history/FilterSection.h"
+#include "ui/history/HistoryStyle.h"
+#include "ui/history/HistoryWidgets.h"
+
 namespace quorvi::ui {
+
+using namespace history;
+
+namespace {
+constexpr int kShownCategories = 5;
+} // namespace
 
 HistorySidebarBlock::HistorySidebarBlock(MainWindowModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
 {
+    setObjectName(QStringLiteral("historySidebarContent"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    QLabel* heading = makeLabel(QStringLiteral("Filters"), 14, QFont::DemiBold, black(0.7), this);
+    heading->setContentsMargins(16, 0, 16, 0);
+    column->addWidget(heading);
+
+    auto* options = new QWidget;
+    m_optionsLayout = new QVBoxLayout(options);
+    m_optionsLayout->setContentsMargins(0, 0, 0, 0);
+    m_optionsLayout->setSpacing(8);
+    m_more = makeLabel({}, 12, QFont::Normal, black(0.5), options);
+    m_more->setObjectName(QStringLiteral("filterMore"));
+    m_more->setContentsMargins(12, 0, 12, 0);
+    m_more->setAlignment(Qt::AlignCenter);
+    m_optionsLayout->addWidget(m_more);
+
+    auto* sections = new QVBoxLayout;
+    sections->setContentsMargins(16, 0, 16, 0);
+    sections->setSpacing(12);
+    m_section = new FilterSection(QStringLiteral("Categories"), QStringLiteral("tag"), options, this);
+    sections->addWidget(m_section);
+    column->addLayout(sections);
+    column->addStretch(1);
+
+    connect(&model.state(), &MainWindowState::changed, this, [this](StateField field) {
+        if (field == StateField::historyCategories || field == StateField::selectedHistoryCategories)
+            rebuild();
+    });
+    rebuild();
+}
+
+void HistorySidebarBlock::rebuild()
+{
+    // An option may be the one being clicked right now: take it out, delete it later.
+    for (FilterOption* option : std::as_const(m_options)) {
+        m_optionsLayout->removeWidget(option);
+        option->hide();
+        option->deleteLater();
+    }
+    m_options.clear();
+    const QStringList names = m_model.state().historyCategories();
+    const QSet<QString>& selected = m_model.state().selectedHistoryCategories();
+    for (int i = 0; i < names.size() && i < kShownCategories; ++i) {
+        const QString name = names.at(i);
+        auto* option = new FilterOption(name, selected.contains(name),
+                                        [this, name] { m_model.historyBrowsing().toggleCategory(name); },
+                                        m_more->parentWidget());
+        m_optionsLayout->insertWidget(i, option);
+        m_options.append(option);
+    }
+    const qsizetype further = names.size() - kShownCategories;
+    m_more->setText(further > 0 ? QStringLiteral("+ %1 more").arg(further) : QString());
+    m_more->setVisible(further > 0);
 }
 
 } // namespace quorvi::ui

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QLabel>
+#include <QList>
+#include <QVBoxLayout>
 #include <QWidget>
+
+#include "core/state/MainWindowState.h"
 
 namespace quorvi {
 class MainWindowModel;
@@ -8,13 +13,31 @@ class MainWindowModel;
 
 namespace quorvi::ui {
 
+namespace history {
+class FilterOption;
+class FilterSection;
+} // namespace history
+
+// The History section's block in the sidebar: the "Filters" heading and the
+// "Categories" panel with one tickable row for each of the first five category names.
 class HistorySidebarBlock : public QWidget {
     Q_OBJECT
 public:
     explicit HistorySidebarBlock(MainWindowModel& model, QWidget* parent = nullptr);
 
+    history::FilterSection* categoriesSection() const { return m_section; }
+    QList<history::FilterOption*> options() const { return m_options; }
+    // "+ N more", hidden when all names have a row.
+    QLabel* moreLabel() const { return m_more; }
+
 private:
+    void rebuild();
+
     MainWindowModel& m_model;
+    history::FilterSection* m_section;
+    QVBoxLayout* m_optionsLayout;
+    QList<history::FilterOption*> m_options;
+    QLabel* m_more;
 };
 
 } // namespace quorvi::ui

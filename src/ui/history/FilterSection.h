@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
+#include <QWidget>
+
+namespace quorvi::ui::history {
+
+class StyledButton;
+
+// A collapsible filter panel: a header with symbol, title and chevron, and the content
+// below it while expanded. The content fades and slides in and out.
+class FilterSection : public QWidget {
+    Q_OBJECT
+public:
+    FilterSection(const QString& title, const QString& icon, QWidget* content, QWidget* parent = nullptr);
+
+    bool isExpanded() const { return m_expanded; }
+    void setExpanded(bool expanded);
+    QWidget* header() const;
+    QWidget* content() const { return m_content; }
+    QString chevronSymbol() const;
+
+private:
+    class Header;
+    Header* m_header;
+    QWidget* m_clip;
+    QWidget* m_content;
+    QGraphicsOpacityEffect* m_fade;
+    QVariantAnimation* m_animation;
+    bool m_expanded = true;
+};
+
+} // namespace quorvi::ui::history

@@ -1,0 +1,128 @@
+#include "ui/history/HistoryContent.h"
+
+#include <QVBoxLayout>
+
+#include "core/state/HistoryBrowsing.h"
+#include "core/state/MainWindowModel.h"
+#include "ui/history/BusyIndicator.h"
+#include "ui/history/HistoryEntryActions.h"
+#include "ui/history/HistoryEntryModel.h"
+#include "ui/history/HistoryEntryView.h"
+#include "ui/history/HistoryStyle.h"
+#include "ui/history/HistoryWidgets.h"
+#include "ui/history/PaginationControls.h"
+
+namespace quorvi::ui::history {
+
+namespace {
+// A block centred in the area: flexible space, the block, flexible space.
+QWidget* centredBlock(QWidget* parent, int spacing, const QList<QWidget*>& items)
+{
+    auto* area = new QWidget(parent);
+    auto* outer = new QVBoxLayout(area);
+    outer->setContentsMargins(20, 20, 20, 20);
+    outer->setSpacing(20);
+    outer->addStretch(1);
+    auto* block = new QVBoxLayout;
+    block->setSpacing(spacing);
+    for (QWidget* item : items) {
+        item->setParent(area);
+        block->addWidget(item, 0, Qt::AlignHCenter);
+    }
+    outer->addLayout(block);
+    outer->addStretch(1);
+    return area;
+}
+} // namespace
+
+HistoryContent::HistoryContent(MainWindowModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("historyContent"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_stack = new QStackedWidget(this);
+    m_entryModel = new HistoryEntryModel(this);
+    m_view = new HistoryEntryView(m_entryModel, m_stack);
+    m_view->setObjectName(QStringLiteral("historyEntries"));
+
+    m_pageLoadingText = makeLabel({}, 16, QFont::Medium, black(0.6));
+    m_pageLoading = centredBlock(m_stack, 16, {new BusyIndicator(38), m_pageLoadingText});
+    m_pageLoading->setObjectName(QStringLiteral("historyPageLoading"));
+
+    QLabel* hint = makeLabel(QStringLiteral("Try adjusting your filters or go to a different page"), 14,
+                             QFont::Normal, black(0.6));
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    m_noResults = centredBlock(m_stack, 16,
+                               {makeSymbolLabel(QStringLiteral("clock"), 48, withOpacity(SystemColor::gray(), 0.6)),
+                                makeLabel(QStringLiteral("No History Found"), 20, QFont::DemiBold, Qt::black), hint});
+    m_noResults->setObjectName(QStringLiteral("historyNoResults"));
+
+    m_stack->addWidget(m_view);
+    m_stack->addWidget(m_pageLoading);
+    m_stack->addWidget(m_noResults);
+    column->addWidget(m_stack, 1);
+
+    m_pagination = new PaginationControls(model, this);
+    column->addWidget(m_pagination);
+
+    connect(m_view, &HistoryEntryView::copyUrlRequested, this, [](const QString& url) { copyEntryUrl(url); });
+    connect(m_view, &HistoryEntryView::openUrlRequested, this, [](const QString& url) { openEntryUrl(url); });
+
+    m_view->setMode(model.state().historyViewMode());
+    refilter();
+    m_pagination->setVisible(model.state().totalPages() >= 2);
+}
+
+void HistoryContent::onStateChanged(StateField field)
+{
+    switch (field) {
+    case StateField::historyEntries:
+    case StateField::historySearchText:
+    case StateField::selectedHistoryCategories:
+        refilter();
+        break;
+    case StateField::historyViewMode:
+        m_view->setMode(m_model.state().historyViewMode());
+        break;
+    case StateField::isLoadingPage:
+        updateBlock();
+        break;
+    case StateField::currentPage:
+    case StateField::totalPages:
+        m_pageLoadingText->setText(m_model.historyBrowsing().pageLoadingText());
+        m_pagination->setVisible(m_model.state().totalPages() >= 2);
+        m_pagination->refresh();
+        break;
+    default:
+        break;
+    }
+}
+
+void HistoryContent::refilter()
+{
+    m_entryModel->setEntries(m_model.historyBrowsing().filteredUniversalHistory());
+    updateBlock();
+}
+
+void HistoryContent::updateBlock()
+{
+    m_pageLoadingText->setText(m_model.historyBrowsing().pageLoadingText());
+    QWidget* block = m_view;
+    if (m_model.state().isLoadingPage())
+        block = m_pageLoading;
+    else if (m_entryModel->rowCount() == 0)
+        block = m_noResults;
+    m_stack->setCurrentWidget(block);
+}
+
+} // namespace quorvi::ui::history

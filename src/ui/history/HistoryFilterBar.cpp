@@ -1,0 +1,127 @@
+#include "ui/history/HistoryFilterBar.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "core/state/HistoryBrowsing.h"
+#include "core/state/MainWindowModel.h"
+#include "ui/history/HistoryStyle.h"
+#include "ui/history/HistoryWidgets.h"
+#include "ui/history/StyledButton.h"
+
+namespace quorvi::ui::history {
+
+namespace {
+const char* const kModeSymbols[] = {"timeline.selection", "grid", "list.bullet"};
+const char* const kModeNames[] = {"Timeline", "Grid", "List"};
+} // namespace
+
+HistoryFilterBar::HistoryFilterBar(MainWindowModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("historyFilterBar"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 10, 20, 10);
+    column->setSpacing(15);
+
+    // Search row.
+    auto* box = new RoundedPanel(this);
+    box->setObjectName(QStringLiteral("historySearchBox"));
+    box->setFill(withOpacity(SystemColor::gray(), 0.08));
+    box->setCornerRadius(25);
+    auto* searchRow = new QHBoxLayout(box);
+    searchRow->setContentsMargins(15, 12, 15, 12);
+    searchRow->setSpacing(10);
+    searchRow->addWidget(makeSymbolLabel(QStringLiteral("magnifyingglass"), 16, black(0.4), box));
+    m_search = new QLineEdit(box);
+    m_search->setObjectName(QStringLiteral("historySearchField"));
+    m_search->setFrame(false);
+    m_search->setFont(historyFont(16));
+    m_search->setPlaceholderText(QStringLiteral("Search across all browsers..."));
+    m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
+    QPalette fieldPal = m_search->palette();
+    fieldPal.setColor(QPalette::Base, Qt::transparent);
+    fieldPal.setColor(QPalette::Text, Qt::black);
+    fieldPal.setColor(QPalette::PlaceholderText, black(0.35));
+    m_search->setPalette(fieldPal);
+    searchRow->addWidget(m_search, 1);
+    m_clear = new StyledButton(box);
+    m_clear->setObjectName(QStringLiteral("historySearchClear"));
+    m_clear->setSymbol(QStringLiteral("xmark.circle.fill"), 16);
+    m_clear->setLook(Qt::transparent, black(0.4));
+    m_clear->setAccessibleName(QStringLiteral("Clear search"));
+    searchRow->addWidget(m_clear);
+    column->addWidget(box);
+
+    // Status row.
+    auto* status = new QHBoxLayout;
+    status->setContentsMargins(0, 0, 0, 0);
+    m_updated = makeLabel({}, 11, QFont::Normal, black(0.4), this);
+    m_updated->setObjectName(QStringLiteral("historyUpdated"));
+    status->addWidget(m_updated, 0, Qt::AlignVCenter);
+    status->addStretch(1);
+    auto* modes = new RoundedPanel(this);
+    modes->setObjectName(QStringLiteral("historyLayoutSwitch"));
+    modes->setFill(withOpacity(SystemColor::gray(), 0.08));
+    modes->setCornerRadius(8);
+    auto* modeRow = new QHBoxLayout(modes);
+    modeRow->setContentsMargins(3, 3, 3, 3);
+    modeRow->setSpacing(2);
+    for (HistoryViewMode mode : allHistoryViewModes()) {
+        auto* button = new StyledButton(modes);
+        button->setObjectName(QStringLiteral("historyLayout:") + viewModeValue(mode));
+        button->setAccessibleName(QString::fromLatin1(kModeNames[int(mode)]));
+        button->setSymbol(QString::fromLatin1(kModeSymbols[int(mode)]), 14);
+        button->setSymbolFrame(20);
+        button->setPadding(8, 6);
+        button->setCornerRadius(6);
+        connect(button, &StyledButton::clicked, this, [this, mode] { m_model.state().setHistoryViewMode(mode); });
+        modeRow->addWidget(button);
+        m_modeButtons[int(mode)] = button;
+    }
+    status->addWidget(modes, 0, Qt::AlignVCenter);
+    column->addLayout(status);
+
+    connect(m_search, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_model.state().setHistorySearchText(text); });
+    connect(m_clear, &StyledButton::clicked, this, [this] { m_model.state().setHistorySearchText(QString()); });
+
+    m_ageTimer.setInterval(30 * 1000);
+    connect(&m_ageTimer, &QTimer::timeout, this, &HistoryFilterBar::refresh);
+    refresh();
+}
+
+void HistoryFilterBar::refresh()
+{
+    const MainWindowState& state = m_model.state();
+    if (m_search->text() != state.historySearchText())
+        m_search->setText(state.historySearchText());
+    m_clear->setVisible(!state.historySearchText().isEmpty());
+    m_updated->setText(m_model.historyBrowsing().updatedText());
+    for (HistoryViewMode mode : allHistoryViewModes()) {
+        const bool selected = state.historyViewMode() == mode;
+        m_modeButtons[int(mode)]->setLook(selected ? QColor(Qt::black) : QColor(Qt::transparent),
+                                          selected ? QColor(Qt::white) : black(0.6));
+    }
+}
+
+void HistoryFilterBar::showEvent(QShowEvent* event)
+{
+    refresh();
+    m_ageTimer.start();
+    QWidget::showEvent(event);
+}
+
+void HistoryFilterBar::hideEvent(QHideEvent* event)
+{
+    m_ageTimer.stop();
+    QWidget::hideEvent(event);
+}
+
+} // namespace quorvi::ui::history

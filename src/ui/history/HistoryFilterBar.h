@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QWidget>
+
+namespace quorvi {
+class MainWindowModel;
+}
+
+namespace quorvi::ui::history {
+
+class StyledButton;
+
+// The filter band: the search field with its clear button, the "Updated" note and the
+// switch between the timeline, grid and list layouts.
+class HistoryFilterBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit HistoryFilterBar(MainWindowModel& model, QWidget* parent = nullptr);
+
+    // Brings the field, the clear button, the note and the switch in line with the state.
+    void refresh();
+
+    QLineEdit* searchField() const { return m_search; }
+    StyledButton* clearButton() const { return m_clear; }
+    QLabel* updatedLabel() const { return m_updated; }
+    StyledButton* layoutButton(int mode) const { return m_modeButtons[mode]; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    MainWindowModel& m_model;
+    QLineEdit* m_search;
+    StyledButton* m_clear;
+    QLabel* m_updated;
+    StyledButton* m_modeButtons[3] = {};
+    QTimer m_ageTimer; // keeps the relative "Updated" age current while shown
+};
+
+} // namespace quorvi::ui::history

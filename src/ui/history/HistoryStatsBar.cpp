@@ -1,0 +1,48 @@
+#include "ui/history/HistoryStatsBar.h"
+
+#include <QHBoxLayout>
+
+#include "core/state/HistoryBrowsing.h"
+#include "core/state/MainWindowModel.h"
+#include "ui/history/HistoryStyle.h"
+#include "ui/history/StatPill.h"
+
+namespace quorvi::ui::history {
+
+HistoryStatsBar::HistoryStatsBar(MainWindowModel& model, QWidget* parent)
+    : RoundedPanel(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("historyStatsBar"));
+    setFill(withOpacity(SystemColor::gray(), 0.05));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(20, 15, 20, 15);
+    row->setSpacing(15);
+    m_pills[0] = new StatPill(QStringLiteral("Total Entries"), {}, QStringLiteral("clock"), SystemColor::blue(), this);
+    m_pills[1] = new StatPill(QStringLiteral("Browsers"), {}, QStringLiteral("globe"), SystemColor::green(), this);
+    m_pills[2] = new StatPill(QStringLiteral("Page"), {}, QStringLiteral("doc.text"), SystemColor::orange(), this);
+    m_pills[3] = new StatPill(QStringLiteral("Categories"), {}, QStringLiteral("tag"), SystemColor::purple(), this);
+    for (StatPill* pill : m_pills)
+        row->addWidget(pill, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    m_range = makeLabel({}, 12, QFont::Medium, black(0.6), this);
+    m_range->setObjectName(QStringLiteral("historyRange"));
+    m_range->setContentsMargins(0, 0, 8, 0);
+    row->addWidget(m_range, 0, Qt::AlignVCenter);
+    refresh();
+}
+
+void HistoryStatsBar::refresh()
+{
+    const MainWindowState& state = m_model.state();
+    const HistoryBrowsing& browsing = m_model.historyBrowsing();
+    m_pills[0]->setValue(QString::number(state.totalAvailableEntries()));
+    m_pills[1]->setValue(QString::number(browsing.getSelectedBrowserCount()));
+    m_pills[2]->setValue(browsing.pageText());
+    m_pills[3]->setValue(QString::number(browsing.getCategoriesCount()));
+    const QString range = browsing.rangeText();
+    m_range->setText(range);
+    m_range->setVisible(!range.isEmpty());
+}
+
+} // namespace quorvi::ui::history

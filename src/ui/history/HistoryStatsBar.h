@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QLabel>
+
+#include "core/state/MainWindowState.h"
+#include "ui/history/HistoryWidgets.h"
+
+namespace quorvi {
+class MainWindowModel;
+}
+
+namespace quorvi::ui::history {
+
+class StatPill;
+
+// The statistics band: entry total, browsers, page and categories, and the range of
+// the shown page at the right end.
+class HistoryStatsBar : public RoundedPanel {
+    Q_OBJECT
+public:
+    explicit HistoryStatsBar(MainWindowModel& model, QWidget* parent = nullptr);
+
+    void refresh();
+    StatPill* pill(int index) const { return m_pills[index]; }
+    QLabel* rangeLabel() const { return m_range; }
+
+private:
+    MainWindowModel& m_model;
+    StatPill* m_pills[4] = {};
+    QLabel* m_range;
+};
+
+} // namespace quorvi::ui::history

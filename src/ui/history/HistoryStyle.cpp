@@ -1,0 +1,136 @@
+#include "ui/history/HistoryStyle.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include "ui/components/Theme.h"
+
+namespace quorvi::ui::history {
+
+namespace SystemColor {
+QColor blue() { return QColor(0, 122, 255); }
+QColor green() { return QColor(52, 199, 89); }
+QColor orange() { return QColor(255, 149, 0); }
+QColor purple() { return QColor(175, 82, 222); }
+QColor pink() { return QColor(255, 45, 85); }
+QColor red() { return QColor(255, 59, 48); }
+QColor gray() { return QColor(142, 142, 147); }
+} // namespace SystemColor
+
+QColor withOpacity(const QColor& color, qreal opacity)
+{
+    QColor c = color;
+    c.setAlphaF(float(color.alphaF() * opacity));
+    return c;
+}
+
+QColor black(qreal opacity)
+{
+    return withOpacity(QColor(0, 0, 0), opacity);
+}
+
+QColor dividerColor()
+{
+    return black(0.1);
+}
+
+QString cssColor(const QColor& color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(QString::number(color.alphaF(), 'f', 3));
+}
+
+QFont historyFont(qreal size, QFont::Weight weight)
+{
+    QFont f = Theme::systemFont(size, weight);
+    // Layout units are device-independent pixels; a point of the desktop's font system
+    // is larger, so the size is set in pixels.
+    f.setPixelSize(qMax(1, qRound(size)));
+    return f;
+}
+
+QColor categoryColor(const QString& category)
+{
+    if (category == QLatin1String("Entertainment"))
+        return SystemColor::orange();
+    if (category == QLatin1String("Development"))
+        return SystemColor::green();
+    if (category == QLatin1String("Search"))
+        return SystemColor::blue();
+    if (category == QLatin1String("Shopping"))
+        return SystemColor::purple();
+    if (category == QLatin1String("Social Media"))
+        return SystemColor::pink();
+    if (category == QLatin1String("News"))
+        return SystemColor::red();
+    return SystemColor::gray();
+}
+
+namespace {
+struct BrowserLook {
+    const char* name;
+    const char* symbol;
+    qreal r, g, b;
+};
+constexpr BrowserLook kBrowserLooks[] = {
+    {"chrome", "globe", 0.26, 0.52, 0.96},   {"safari", "safari", 0.0, 0.48, 1.0},
+    {"firefox", "flame", 1.0, 0.42, 0.0},    {"edge", "e.square", 0.0, 0.55, 0.85},
+    {"brave", "shield", 0.96, 0.42, 0.13},   {"arc", "arc.max", 0.45, 0.0, 1.0},
+    {"opera", "o.circle", 1.0, 0.0, 0.24},   {"vivaldi", "v.circle", 0.93, 0.26, 0.35},
+};
+
+const BrowserLook* browserLook(const QString& browser)
+{
+    const QString key = browser.toLower();
+    for (const BrowserLook& look : kBrowserLooks) {
+        if (key == QLatin1String(look.name))
+            return &look;
+    }
+    return nullptr;
+}
+} // namespace
+
+QString getBrowserIcon(const QString& browser)
+{
+    const BrowserLook* look = browserLook(browser);
+    return look ? QString::fromLatin1(look->symbol) : QStringLiteral("globe");
+}
+
+QColor getBrowserColor(const QString& browser)
+{
+    const BrowserLook* look = browserLook(browser);
+    return look ? QColor::fromRgbF(float(look->r), float(look->g), float(look->b)) : SystemColor::gray();
+}
+
+QString shortTimeText(const Timestamp& time)
+{
+    return QLocale().toString(time.toLocalDateTime().time(), QLocale::ShortFormat);
+}
+
+QString abbreviatedDateText(const Timestamp& time)
+{
+    // The locale's long date without the weekday and with abbreviated month names:
+    // "January 5, 2025" becomes "Jan 5, 2025", "5. Januar 2025" becomes "5. Jan. 2025".
+    static QString localeName;
+    static QString format;
+    const QLocale locale;
+    if (format.isEmpty() || localeName != locale.name()) {
+        static const QRegularExpression weekday(QStringLiteral("d{4}[,.]?\\s*|\\s*[,.]?\\s*d{4}"));
+        format = locale.dateFormat(QLocale::LongFormat);
+        format.remove(weekday);
+        format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+        format = format.trimmed();
+        localeName = locale.name();
+    }
+    return locale.toString(time.toLocalDateTime().date(), format);
+}
+
+QString titleText(const QString& title)
+{
+    return title.isEmpty() ? QStringLiteral("Untitled") : title;
+}
+
+} // namespace quorvi::ui::history

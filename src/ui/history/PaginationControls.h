@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QHBoxLayout>
+#include <QList>
+
+#include "ui/history/HistoryWidgets.h"
+
+namespace quorvi {
+class MainWindowModel;
+}
+
+namespace quorvi::ui::history {
+
+class StyledButton;
+
+// The paging row under the entries: "Previous", the page-number window with "..." for
+// gaps, and "Next".
+class PaginationControls : public RoundedPanel {
+    Q_OBJECT
+public:
+    explicit PaginationControls(MainWindowModel& model, QWidget* parent = nullptr);
+
+    void refresh();
+
+    StyledButton* previousButton() const { return m_previous; }
+    StyledButton* nextButton() const { return m_next; }
+    // The page buttons and "..." items in order (labels for the gaps).
+    QList<QWidget*> pageItems() const { return m_items; }
+
+private:
+    MainWindowModel& m_model;
+    StyledButton* m_previous;
+    StyledButton* m_next;
+    QHBoxLayout* m_numbers;
+    QList<QWidget*> m_items;
+    QList<int> m_shownPages;
+    int m_shownCurrent = 0;
+};
+
+} // namespace quorvi::ui::history
