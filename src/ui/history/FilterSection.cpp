@@ -72,9 +72,6 @@ FilterSection::FilterSection(const QString& title, const QString& icon, QWidget*
     clipLayout->addWidget(content);
     clipLayout->setAlignment(content, Qt::AlignTop);
     column->addWidget(m_clip);
-    m_fade = new QGraphicsOpacityEffect(m_clip);
-    m_fade->setOpacity(1.0);
-    m_clip->setGraphicsEffect(m_fade);
 
     m_animation = new QVariantAnimation(this);
     m_animation->setDuration(200);
@@ -83,13 +80,15 @@ FilterSection::FilterSection(const QString& title, const QString& icon, QWidget*
     m_animation->setEndValue(1.0);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         const qreal t = value.toReal();
-        m_fade->setOpacity(t);
+        if (m_fade)
+            m_fade->setOpacity(t);
         m_clip->setMaximumHeight(qRound(t * m_clip->sizeHint().height()));
     });
     connect(m_animation, &QAbstractAnimation::finished, this, [this] {
         m_clip->setVisible(m_expanded);
         m_clip->setMaximumHeight(QWIDGETSIZE_MAX);
-        m_fade->setOpacity(1.0);
+        // The fade is installed only while it runs.
+        m_clip->setGraphicsEffect(nullptr);
     });
     connect(m_header, &QAbstractButton::clicked, this, [this] { setExpanded(!m_expanded); });
 }
@@ -113,6 +112,10 @@ void FilterSection::setExpanded(bool expanded)
     m_header->update();
     m_animation->stop();
     m_clip->setVisible(true);
+    if (!m_fade) {
+        m_fade = new QGraphicsOpacityEffect(m_clip);
+        m_clip->setGraphicsEffect(m_fade);
+    }
     m_animation->setDirection(expanded ? QAbstractAnimation::Forward : QAbstractAnimation::Backward);
     m_animation->start();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGraphicsOpacityEffect>
+#include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -26,7 +27,7 @@ private:
     Header* m_header;
     QWidget* m_clip;
     QWidget* m_content;
-    QGraphicsOpacityEffect* m_fade;
+    QPointer<QGraphicsOpacityEffect> m_fade; // only while the fade runs
     QVariantAnimation* m_animation;
     bool m_expanded = true;
 };

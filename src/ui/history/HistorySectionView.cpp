@@ -51,7 +51,11 @@ QVBoxLayout* textColumn(int spacing, const QList<QLabel*>& labels)
     column->setSpacing(spacing);
     for (QLabel* label : labels) {
         label->setAlignment(Qt::AlignCenter);
-        column->addWidget(label, 0, Qt::AlignHCenter);
+        // Wrapping texts take the column's width and centre their lines themselves.
+        if (label->wordWrap())
+            column->addWidget(label);
+        else
+            column->addWidget(label, 0, Qt::AlignHCenter);
     }
     return column;
 }

@@ -105,9 +105,25 @@ QColor getBrowserColor(const QString& browser)
     return look ? QColor::fromRgbF(float(look->r), float(look->g), float(look->b)) : SystemColor::gray();
 }
 
+QString shortTimeFormat(const QLocale& locale)
+{
+    // The locale's short time, reduced to hour and minute where it also shows seconds.
+    static const QRegularExpression seconds(QStringLiteral("[:.]?s+"));
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(seconds);
+    return format.trimmed();
+}
+
 QString shortTimeText(const Timestamp& time)
 {
-    return QLocale().toString(time.toLocalDateTime().time(), QLocale::ShortFormat);
+    static QString localeName;
+    static QString format;
+    const QLocale locale;
+    if (format.isEmpty() || localeName != locale.name()) {
+        format = shortTimeFormat(locale);
+        localeName = locale.name();
+    }
+    return locale.toString(time.toLocalDateTime().time(), format);
 }
 
 QString abbreviatedDateText(const Timestamp& time)

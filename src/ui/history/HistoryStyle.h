@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QLocale>
 #include <QString>
 
 #include "core/models/Timestamp.h"
@@ -37,6 +38,8 @@ QColor categoryColor(const QString& category);
 QString getBrowserIcon(const QString& browser);
 QColor getBrowserColor(const QString& browser);
 
+// The locale's short time format without seconds.
+QString shortTimeFormat(const QLocale& locale);
 // The visit time as hour and minute in the user's locale (no date).
 QString shortTimeText(const Timestamp& time);
 // The visit date, abbreviated, in the user's locale (no time), such as "Jan 5, 2025".

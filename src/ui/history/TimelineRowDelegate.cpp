@@ -35,9 +35,10 @@ int TimelineRowDelegate::measureTimeColumn() const
     // Wide enough for any time of the day in the user's locale, so the dots line up.
     const QFontMetricsF fm(m_timeFont);
     const QLocale locale;
+    const QString format = shortTimeFormat(locale);
     qreal width = 0;
     for (const QTime t : {QTime(12, 59), QTime(23, 59), QTime(10, 00), QTime(8, 48)})
-        width = qMax(width, fm.horizontalAdvance(locale.toString(t, QLocale::ShortFormat)));
+        width = qMax(width, fm.horizontalAdvance(locale.toString(t, format)));
     return qCeil(width);
 }
 

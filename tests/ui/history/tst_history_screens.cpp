@@ -1,0 +1,137 @@
+// Renders the History section in its layouts and states to PNGs for a look by eye.
+// Fails only when a screen cannot be rendered.
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QtTest>
+
+#include "core/state/HistoryBrowsing.h"
+#include "core/state/MainWindowModel.h"
+#include "fakes/FakeBrowsers.h"
+#include "fakes/FakeClock.h"
+#include "fakes/HistoryFixtures.h"
+#include "fakes/ScreenCapture.h"
+#include "ui/history/HistorySectionView.h"
+#include "ui/history/HistorySidebarBlock.h"
+
+using namespace quorvi;
+using namespace quorvi::testing;
+
+namespace {
+const Timestamp kNow = Timestamp::fromDateTime(QDateTime(QDate(2026, 12, 14), QTime(16, 42), Qt::UTC));
+
+// The section with the History sidebar block beside it, as the window places them.
+struct Screen {
+    explicit Screen(MainWindowModel& model)
+    {
+        root.setStyleSheet(QString());
+        auto* row = new QHBoxLayout(&root);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        auto* sidebar = new QWidget(&root);
+        sidebar->setFixedWidth(250);
+        sidebar->setAutoFillBackground(true);
+        QPalette pal = sidebar->palette();
+        pal.setColor(QPalette::Window, QColor(246, 246, 248));
+        sidebar->setPalette(pal);
+        auto* column = new QVBoxLayout(sidebar);
+        column->setContentsMargins(0, 24, 0, 24);
+        column->addWidget(new ui::HistorySidebarBlock(model, sidebar));
+        row->addWidget(sidebar);
+        section = new ui::HistorySectionView(model, &root);
+        row->addWidget(section, 1);
+    }
+    QWidget root;
+    ui::HistorySectionView* section = nullptr;
+};
+
+void fillWithHistory(MainWindowModel& model, int count)
+{
+    MainWindowState& s = model.state();
+    s.setAllBrowserData({BrowserHistoryData{SupportedBrowser::chrome, 2, 1800, kNow, true},
+                         BrowserHistoryData{SupportedBrowser::edge, 1, 400, kNow, true}});
+    s.setSelectedBrowserProfiles({QStringLiteral("Chrome"), QStringLiteral("Edge")});
+    s.setHistoryEntries(sampleHistory(count, kNow));
+    model.historyBrowsing().updateCategoriesFromRealData();
+    s.setTotalAvailableEntries(1000);
+    s.setTotalPages(10);
+}
+} // namespace
+
+class TestHistoryScreens : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { m_clock = std::make_unique<FakeClock>(kNow); }
+    void cleanupTestCase() { m_clock.reset(); }
+
+    void layouts_data()
+    {
+        QTest::addColumn<HistoryViewMode>("mode");
+        QTest::newRow("timeline") << HistoryViewMode::timeline;
+        QTest::newRow("grid") << HistoryViewMode::grid;
+        QTest::newRow("list") << HistoryViewMode::list;
+    }
+    void layouts()
+    {
+        QFETCH(HistoryViewMode, mode);
+        FakeBrowserDetector detector;
+        MainWindowModel model(std::nullopt, {}, 0, MainWindowServices{&detector});
+        fillWithHistory(model, 240);
+        model.state().setHistoryViewMode(mode);
+        Screen screen(model);
+        QVERIFY(!saveScreen(&screen.root, QStringLiteral("history_") + viewModeValue(mode)).isEmpty());
+    }
+
+    void searchedAndFiltered()
+    {
+        FakeBrowserDetector detector;
+        MainWindowModel model(std::nullopt, {}, 0, MainWindowServices{&detector});
+        fillWithHistory(model, 240);
+        model.state().setHistorySearchText(QStringLiteral("git"));
+        model.historyBrowsing().toggleCategory(QStringLiteral("Development"));
+        model.state().setCurrentPage(6);
+        model.state().setHistoryViewMode(HistoryViewMode::list);
+        Screen screen(model);
+        QVERIFY(!saveScreen(&screen.root, QStringLiteral("history_list_filtered")).isEmpty());
+    }
+
+    void states_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("loading") << QStringLiteral("history_loading");
+        QTest::newRow("no browsers") << QStringLiteral("history_no_browsers");
+        QTest::newRow("empty") << QStringLiteral("history_empty");
+        QTest::newRow("no results") << QStringLiteral("history_no_results");
+        QTest::newRow("page loading") << QStringLiteral("history_page_loading");
+    }
+    void states()
+    {
+        QFETCH(QString, name);
+        FakeBrowserDetector detector;
+        const bool preferred = name == QLatin1String("history_empty");
+        MainWindowModel model(preferred ? std::optional(SupportedBrowser::edge) : std::nullopt, {}, 0,
+                              MainWindowServices{&detector});
+        MainWindowState& s = model.state();
+        if (name == QLatin1String("history_loading")) {
+            s.setIsLoadingHistory(true);
+        } else if (name == QLatin1String("history_empty")) {
+            s.setAllBrowserData({BrowserHistoryData{SupportedBrowser::edge, 1, 0, std::nullopt, true}});
+            s.setHistoryEntries(sampleHistory(250, kNow));
+        } else if (name == QLatin1String("history_no_results")) {
+            fillWithHistory(model, 120);
+            s.setHistorySearchText(QStringLiteral("no such page anywhere"));
+        } else if (name == QLatin1String("history_page_loading")) {
+            fillWithHistory(model, 120);
+            s.setCurrentPage(2);
+            s.setIsLoadingPage(true);
+        }
+        Screen screen(model);
+        QVERIFY(!saveScreen(&screen.root, name).isEmpty());
+    }
+
+private:
+    std::unique_ptr<FakeClock> m_clock;
+};
+
+QTEST_MAIN(TestHistoryScreens)
+#include "tst_history_screens.moc"
