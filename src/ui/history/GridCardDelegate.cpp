@@ -67,8 +67,10 @@ QSize GridCardDelegate::itemSize(int viewportWidth) const
 
 QRect GridCardDelegate::cardRect(const QRect& cellRect) const
 {
+    // Cells may be a little narrower than a third of the viewport; cards are laid out
+    // on the viewport's full width.
     const int width = m_view->viewport()->width();
-    const int cell = qMax(1, width / kColumns);
+    const int cell = qMax(1, m_view->gridSize().isValid() ? m_view->gridSize().width() : width / kColumns);
     const int column = qBound(0, (cellRect.left() + cell / 2) / cell, kColumns - 1);
     const qreal cardWidth = (width - 2.0 * kSideMargin - (kColumns - 1) * kGutter) / kColumns;
     const int left = qRound(kSideMargin + column * (cardWidth + kGutter));

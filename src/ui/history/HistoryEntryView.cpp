@@ -3,6 +3,7 @@
 #include <QEasingCurve>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 
 #include "ui/history/GridCardDelegate.h"
 #include "ui/history/HistoryEntryModel.h"
@@ -95,7 +96,11 @@ void HistoryEntryView::setMode(HistoryViewMode mode)
 void HistoryEntryView::applyLayoutMetrics()
 {
     if (m_mode == HistoryViewMode::grid) {
-        const QSize cell = layoutDelegate()->itemSize(viewport()->width());
+        // The list lays wrapped items out within the largest viewport less a scroll
+        // indicator, whether or not one shows; three cells must fit in that.
+        const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+        const int bounds = qMin(viewport()->width(), maximumViewportSize().width() - extent);
+        const QSize cell = layoutDelegate()->itemSize(bounds - 1);
         if (gridSize() != cell)
             setGridSize(cell);
     } else if (gridSize().isValid()) {
@@ -191,6 +196,9 @@ bool HistoryEntryView::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::Leave)
         setHoveredRow(-1);
+    // The viewport also narrows when the scroll indicator appears; cells follow it.
+    if (event->type() == QEvent::Resize && m_mode == HistoryViewMode::grid)
+        applyLayoutMetrics();
     return QListView::viewportEvent(event);
 }
 

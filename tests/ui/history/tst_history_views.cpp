@@ -1,9 +1,512 @@
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
 #include <QtTest>
+
+#include "core/state/HistoryBrowsing.h"
+#include "core/state/MainWindowModel.h"
+#include "fakes/FakeBrowsers.h"
+#include "fakes/FakeClock.h"
+#include "fakes/HistoryFixtures.h"
+#include "ui/components/DesktopActions.h"
+#include "ui/components/SymbolIcons.h"
+#include "ui/history/FilterOption.h"
+#include "ui/history/FilterSection.h"
+#include "ui/history/GridCardDelegate.h"
+#include "ui/history/HistoryContent.h"
+#include "ui/history/HistoryEntryModel.h"
+#include "ui/history/HistoryEntryView.h"
+#include "ui/history/HistoryFilterBar.h"
+#include "ui/history/HistorySectionView.h"
+#include "ui/history/HistorySidebarBlock.h"
+#include "ui/history/HistoryStatsBar.h"
+#include "ui/history/HistoryStyle.h"
+#include "ui/history/PaginationControls.h"
+#include "ui/history/StatPill.h"
+#include "ui/history/StyledButton.h"
+
+using namespace quorvi;
+using namespace quorvi::testing;
+using namespace quorvi::ui::history;
+using quorvi::ui::HistorySectionView;
+using quorvi::ui::HistorySidebarBlock;
+
+namespace {
+const Timestamp kNow = Timestamp::fromDateTime(QDateTime(QDate(2026, 12, 14), QTime(16, 42), Qt::UTC));
+
+// Records what the views hand to the desktop.
+class RecordingDesktop : public ui::DesktopActions {
+public:
+    RecordingDesktop() { setInstance(this); }
+    ~RecordingDesktop() override { setInstance(nullptr); }
+    void openUrl(const QUrl& url) override { opened << url; }
+    void copyText(const QString& text) override { copied << text; }
+    QList<QUrl> opened;
+    QStringList copied;
+};
+
+struct Window {
+    explicit Window(std::optional<SupportedBrowser> preferred = std::nullopt)
+        : model(preferred, {}, 0, MainWindowServices{&detector})
+    {
+    }
+    MainWindowState& state() { return model.state(); }
+    void fill(const QList<AdvancedBrowsingEntry>& entries)
+    {
+        state().setAllBrowserData({BrowserHistoryData{SupportedBrowser::chrome, 1, entries.size(), kNow, true}});
+        state().setSelectedBrowserProfiles({"Chrome"});
+        state().setHistoryEntries(entries);
+        model.historyBrowsing().updateCategoriesFromRealData();
+    }
+    FakeBrowserDetector detector;
+    MainWindowModel model;
+};
+
+// The texts a user can see in the widget.
+QStringList visibleTexts(QWidget* root)
+{
+    QStringList texts;
+    for (QLabel* label : root->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(root) && !label->text().isEmpty())
+            texts << label->text();
+    }
+    return texts;
+}
+
+void showSized(QWidget* widget, QSize size = QSize(1100, 800))
+{
+    widget->resize(size);
+    widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(widget));
+    QCoreApplication::processEvents();
+}
+
+QList<AdvancedBrowsingEntry> fewEntries()
+{
+    return {
+        sampleEntry("Lo-fi beats", "https://www.youtube.com/watch?v=1", "youtube.com", "Entertainment", kNow),
+        sampleEntry("", "javascript:void(0)", "javascript", "Other", kNow.addSeconds(-60)),
+        sampleEntry("qtbase", "https://github.com/qt/qtbase", "github.com", "Development", kNow.addSeconds(-120)),
+    };
+}
+
+// Points inside an item of the entry view, in viewport coordinates.
+QPoint centreOf(const QRect& rect)
+{
+    return rect.center();
+}
+} // namespace
 
 class TestHistoryViews : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void placeholder() {}
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+
+    // ---- section states -------------------------------------------------------------------
+
+    void showsTheScreenOfTheState()
+    {
+        Window w(SupportedBrowser::edge);
+        HistorySectionView section(w.model);
+        showSized(&section);
+
+        // No per-browser data: the banner above the loading state.
+        QVERIFY(section.banner()->isVisible());
+        QVERIFY(section.loadingState()->isVisible());
+        QStringList texts = visibleTexts(&section);
+        QVERIFY(texts.contains("Edge Not Found"));
+        QVERIFY(texts.contains("Please make sure Edge is installed and has browsing history."));
+        QVERIFY(texts.contains("Loading browser history..."));
+        QVERIFY(texts.contains("Scanning installed browsers and profiles"));
+
+        // A merged load under way: the full loading view alone, whatever else is there.
+        w.fill(sampleHistory(20, kNow));
+        w.state().setIsLoadingHistory(true);
+        QVERIFY(section.fullLoadingView()->isVisible());
+        QVERIFY(!section.historyView()->isVisible());
+        texts = visibleTexts(&section);
+        QCOMPARE(texts, QStringList({"Loading History...", "Scanning browser databases"}));
+
+        // Data, nothing selected, entries loaded: the empty state with its diagnostic block.
+        w.state().setIsLoadingHistory(false);
+        w.state().setSelectedBrowserProfiles({});
+        QVERIFY(section.emptyState()->isVisible());
+        QVERIFY(!section.banner()->isVisible());
+        texts = visibleTexts(&section);
+        for (const char* text : {"No browser history available", "Select browsers above to view their browsing history",
+                                 "Debug Info:", "History entries: 20", "Browser profiles: 0", "Browser data: 1",
+                                 "Preferred: Edge"})
+            QVERIFY2(texts.contains(text), text);
+
+        // Data and a selection: the working stack.
+        w.state().setSelectedBrowserProfiles({"Edge"});
+        QVERIFY(section.historyStack()->isVisible());
+        QVERIFY(section.content()->entryView()->isVisible());
+    }
+
+    void noPreferredLineWithoutPreferredBrowser()
+    {
+        Window w;
+        w.state().setAllBrowserData({BrowserHistoryData{}});
+        HistorySectionView section(w.model);
+        showSized(&section);
+        const QStringList texts = visibleTexts(&section);
+        QVERIFY(texts.contains("Browser data: 1"));
+        for (const QString& t : texts)
+            QVERIFY(!t.startsWith("Preferred: "));
+    }
+
+    void showingTheSectionAllowsOneAutomaticLoad()
+    {
+        Window w;
+        HistorySectionView section(w.model);
+        showSized(&section);
+        // The section ran its on-appear rule on coming on screen, so no second load now.
+        QTRY_COMPARE(w.model.historyBrowsing().runOnAppearRule(), HistoryBrowsing::AutoLoad::none);
+        w.state().setIsLoadingHistory(false);
+        section.hide();
+        w.state().setIsLoadingHistory(true);
+        w.state().setIsLoadingHistory(false);
+        QCOMPARE(w.model.historyBrowsing().runOnAppearRule(), HistoryBrowsing::AutoLoad::none);
+        // Shown again: one more.
+        section.show();
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(w.model.historyBrowsing().runOnAppearRule(), HistoryBrowsing::AutoLoad::none);
+    }
+
+    // ---- stats bar and filter bar -------------------------------------------------------------
+
+    void statsBarShowsFiguresAndRange()
+    {
+        Window w;
+        w.fill(sampleHistory(30, kNow));
+        HistorySectionView section(w.model);
+        showSized(&section);
+        HistoryStatsBar* bar = section.statsBar();
+        QCOMPARE(bar->pill(0)->title(), QStringLiteral("Total Entries"));
+        QCOMPARE(bar->pill(0)->value(), QStringLiteral("0"));
+        QCOMPARE(bar->pill(1)->value(), QStringLiteral("1"));
+        QCOMPARE(bar->pill(2)->value(), QStringLiteral("1 of 1"));
+        QCOMPARE(bar->pill(3)->value(), QStringLiteral("7"));
+        QVERIFY(!bar->rangeLabel()->isVisible());
+
+        w.state().setTotalAvailableEntries(250);
+        w.state().setTotalPages(3);
+        w.state().setCurrentPage(3);
+        QVERIFY(bar->rangeLabel()->isVisible());
+        QCOMPARE(bar->rangeLabel()->text(), QStringLiteral("Showing 201-250 of 250"));
+        QCOMPARE(bar->pill(0)->value(), QStringLiteral("250"));
+        QCOMPARE(bar->pill(2)->value(), QStringLiteral("3 of 3"));
+    }
+
+    void searchFieldAndClearButton()
+    {
+        FakeClock clock(kNow);
+        Window w;
+        w.fill(fewEntries());
+        HistorySectionView section(w.model);
+        showSized(&section);
+        HistoryFilterBar* bar = section.filterBar();
+        QCOMPARE(bar->searchField()->placeholderText(), QStringLiteral("Search across all browsers..."));
+        QVERIFY(!bar->clearButton()->isVisible());
+        QVERIFY(bar->updatedLabel()->text().startsWith("Updated "));
+
+        QTest::keyClicks(bar->searchField(), "QTB");
+        QCOMPARE(w.state().historySearchText(), QStringLiteral("QTB"));
+        QVERIFY(bar->clearButton()->isVisible());
+        QCOMPARE(section.content()->entryModel()->rowCount(), 1);
+
+        QTest::mouseClick(bar->clearButton(), Qt::LeftButton);
+        QVERIFY(w.state().historySearchText().isEmpty());
+        QVERIFY(bar->searchField()->text().isEmpty());
+        QVERIFY(!bar->clearButton()->isVisible());
+        QCOMPARE(section.content()->entryModel()->rowCount(), 3);
+    }
+
+    void layoutSwitch()
+    {
+        Window w;
+        w.fill(sampleHistory(12, kNow));
+        HistorySectionView section(w.model);
+        showSized(&section);
+        HistoryFilterBar* bar = section.filterBar();
+        HistoryEntryView* view = section.content()->entryView();
+        QCOMPARE(view->mode(), HistoryViewMode::timeline);
+        QCOMPARE(bar->layoutButton(0)->background(), QColor(Qt::black));
+
+        QTest::mouseClick(bar->layoutButton(int(HistoryViewMode::grid)), Qt::LeftButton);
+        QCOMPARE(w.state().historyViewMode(), HistoryViewMode::grid);
+        QCOMPARE(view->mode(), HistoryViewMode::grid);
+        QCOMPARE(bar->layoutButton(1)->background(), QColor(Qt::black));
+        QCOMPARE(bar->layoutButton(1)->foreground(), QColor(Qt::white));
+        for (int other : {0, 2}) {
+            QCOMPARE(bar->layoutButton(other)->background().alpha(), 0);
+            QCOMPARE(bar->layoutButton(other)->foreground(), black(0.6));
+        }
+        // Three cards to a row, 20 units from the sides.
+        QCoreApplication::processEvents();
+        auto* grid = static_cast<GridCardDelegate*>(view->layoutDelegate());
+        const QRect first = grid->cardRect(view->visualRect(view->model()->index(0, 0)));
+        const QRect third = grid->cardRect(view->visualRect(view->model()->index(2, 0)));
+        const QRect fourth = grid->cardRect(view->visualRect(view->model()->index(3, 0)));
+        QCOMPARE(first.left(), 20);
+        QCOMPARE(first.top(), third.top());
+        QVERIFY(qAbs(view->viewport()->width() - 20 - (third.right() + 1)) <= 1);
+        QCOMPARE(fourth.left(), 20);
+        QCOMPARE(fourth.top() - (first.bottom() + 1), 16);
+    }
+
+    // ---- content states and paging ------------------------------------------------------------
+
+    void contentBlocks()
+    {
+        Window w;
+        w.fill(fewEntries());
+        HistorySectionView section(w.model);
+        showSized(&section);
+        HistoryContent* content = section.content();
+        QCOMPARE(content->shownBlock(), content->entryView());
+
+        w.state().setHistorySearchText("nothing like this");
+        QCOMPARE(content->shownBlock(), content->noResultsBlock());
+        const QStringList texts = visibleTexts(content);
+        QVERIFY(texts.contains("No History Found"));
+        QVERIFY(texts.contains("Try adjusting your filters or go to a different page"));
+
+        // The page-loading block wins in every layout, even over an empty result.
+        w.state().setTotalPages(4);
+        w.state().setCurrentPage(2);
+        w.state().setIsLoadingPage(true);
+        for (HistoryViewMode mode : allHistoryViewModes()) {
+            w.state().setHistoryViewMode(mode);
+            QCOMPARE(content->shownBlock(), content->pageLoadingBlock());
+        }
+        QVERIFY(visibleTexts(content).contains("Loading page 2..."));
+        w.state().setIsLoadingPage(false);
+        QCOMPARE(content->shownBlock(), content->noResultsBlock());
+    }
+
+    void pagingRow()
+    {
+        Window w(SupportedBrowser::chrome);
+        w.fill(fewEntries());
+        HistorySectionView section(w.model);
+        showSized(&section);
+        PaginationControls* paging = section.content()->pagination();
+        QVERIFY(!paging->isVisible());
+
+        w.state().setTotalPages(20);
+        w.state().setCurrentPage(16);
+        QVERIFY(paging->isVisible());
+        QStringList items;
+        for (QWidget* item : paging->pageItems()) {
+            if (auto* label = qobject_cast<QLabel*>(item))
+                items << label->text();
+            else
+                items << static_cast<StyledButton*>(item)->text();
+        }
+        QCOMPARE(items, QStringList({"1", "...", "15", "16", "17", "...", "20"}));
+        QVERIFY(paging->previousButton()->isEnabled());
+        QVERIFY(paging->nextButton()->isEnabled());
+
+        // Without the browser among the installed ones a page load only ends; the page
+        // number moves at once.
+        QTest::mouseClick(static_cast<StyledButton*>(paging->pageItems().at(2)), Qt::LeftButton);
+        QCOMPARE(w.state().currentPage(), 15);
+        QTRY_VERIFY(!w.state().isLoadingPage());
+        QTest::mouseClick(paging->previousButton(), Qt::LeftButton);
+        QCOMPARE(w.state().currentPage(), 14);
+        QTRY_VERIFY(!w.state().isLoadingPage());
+
+        w.state().setCurrentPage(1);
+        QVERIFY(!paging->previousButton()->isEnabled());
+        QTest::mouseClick(paging->nextButton(), Qt::LeftButton);
+        QCOMPARE(w.state().currentPage(), 2);
+        QTRY_VERIFY(!w.state().isLoadingPage());
+        w.state().setCurrentPage(20);
+        QVERIFY(!paging->nextButton()->isEnabled());
+    }
+
+    // ---- rows, cards and their actions ---------------------------------------------------------
+
+    void rowButtonsCopyAndOpen_data()
+    {
+        QTest::addColumn<HistoryViewMode>("mode");
+        QTest::newRow("timeline") << HistoryViewMode::timeline;
+        QTest::newRow("list") << HistoryViewMode::list;
+    }
+    void rowButtonsCopyAndOpen()
+    {
+        QFETCH(HistoryViewMode, mode);
+        RecordingDesktop desktop;
+        Window w;
+        w.fill(fewEntries());
+        w.state().setHistoryViewMode(mode);
+        HistorySectionView section(w.model);
+        showSized(&section);
+        HistoryEntryView* view = section.content()->entryView();
+        QWidget* viewport = view->viewport();
+        const QRect row0 = view->visualRect(view->model()->index(0, 0));
+        QVERIFY(row0.isValid());
+
+        // Hover state follows the pointer and starts with none.
+        QCOMPARE(view->hoveredRow(), -1);
+        QTest::mouseMove(viewport, centreOf(row0));
+        QTRY_COMPARE(view->hoveredRow(), 0);
+
+        const QRect copy = view->layoutDelegate()->copyButtonRect(row0);
+        const QRect open = view->layoutDelegate()->openButtonRect(row0);
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, copy.center());
+        QCOMPARE(desktop.copied, QStringList{"https://www.youtube.com/watch?v=1"});
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, open.center());
+        QCOMPARE(desktop.opened, QList<QUrl>{QUrl("https://www.youtube.com/watch?v=1")});
+
+        // A click elsewhere on the row does nothing.
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, row0.topLeft() + QPoint(30, 10));
+        QCOMPARE(desktop.opened.size(), 1);
+        QCOMPARE(desktop.copied.size(), 1);
+
+        // A javascript: entry copies its text but opens nothing.
+        const QRect row1 = view->visualRect(view->model()->index(1, 0));
+        QTest::mouseMove(viewport, centreOf(row1));
+        QTRY_COMPARE(view->hoveredRow(), 1);
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, view->layoutDelegate()->openButtonRect(row1).center());
+        QCOMPARE(desktop.opened.size(), 1);
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, view->layoutDelegate()->copyButtonRect(row1).center());
+        QCOMPARE(desktop.copied.last(), QStringLiteral("javascript:void(0)"));
+
+        // New entries come without hover.
+        w.state().setHistorySearchText("qt");
+        QCOMPARE(view->hoveredRow(), -1);
+    }
+
+    void gridCardOpensOnClickAndNeverCopies()
+    {
+        RecordingDesktop desktop;
+        Window w;
+        w.fill(fewEntries());
+        w.state().setHistoryViewMode(HistoryViewMode::grid);
+        HistorySectionView section(w.model);
+        showSized(&section);
+        HistoryEntryView* view = section.content()->entryView();
+        QWidget* viewport = view->viewport();
+        QCoreApplication::processEvents();
+        auto* grid = static_cast<GridCardDelegate*>(view->layoutDelegate());
+        const QRect cell2 = view->visualRect(view->model()->index(2, 0));
+        const QRect card2 = grid->cardRect(cell2);
+        QVERIFY(grid->copyButtonRect(cell2).isNull());
+
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, card2.topLeft() + QPoint(5, 5));
+        QCOMPARE(desktop.opened, QList<QUrl>{QUrl("https://github.com/qt/qtbase")});
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, card2.bottomRight() - QPoint(5, 5));
+        QCOMPARE(desktop.opened.size(), 2);
+        // The gutter between cards is not a card.
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(card2.left() - 8, card2.center().y()));
+        QCOMPARE(desktop.opened.size(), 2);
+        // The javascript: card opens nothing.
+        const QRect card1 = grid->cardRect(view->visualRect(view->model()->index(1, 0)));
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, card1.center());
+        QCOMPARE(desktop.opened.size(), 2);
+        QVERIFY(desktop.copied.isEmpty());
+    }
+
+    void actionsUseTheStoredText()
+    {
+        // The real desktop seam: copying replaces whatever the clipboard held.
+        ui::DesktopActions::instance().copyText(QStringLiteral("first"));
+        ui::DesktopActions::instance().copyText(QStringLiteral(" https://a.example/ "));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral(" https://a.example/ "));
+    }
+
+    // ---- look-ups and texts ------------------------------------------------------------------
+
+    void lookUps_data()
+    {
+        QTest::addColumn<QString>("browser");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("Chrome") << "Chrome" << "globe" << QColor::fromRgbF(0.26f, 0.52f, 0.96f);
+        QTest::newRow("CHROME") << "CHROME" << "globe" << QColor::fromRgbF(0.26f, 0.52f, 0.96f);
+        QTest::newRow("Google Chrome") << "Google Chrome" << "globe" << SystemColor::gray();
+        QTest::newRow("Arc") << "Arc" << "arc.max" << QColor::fromRgbF(0.45f, 0.0f, 1.0f);
+        QTest::newRow("vivaldi") << "vivaldi" << "v.circle" << QColor::fromRgbF(0.93f, 0.26f, 0.35f);
+    }
+    void lookUps()
+    {
+        QFETCH(QString, browser);
+        QFETCH(QString, symbol);
+        QFETCH(QColor, color);
+        QCOMPARE(getBrowserIcon(browser), symbol);
+        QCOMPARE(getBrowserColor(browser), color);
+        QVERIFY(ui::hasSymbol(symbol));
+    }
+
+    void categoryColours()
+    {
+        QCOMPARE(categoryColor("News"), SystemColor::red());
+        QCOMPARE(categoryColor("news"), SystemColor::gray());
+        QCOMPARE(categoryColor("Other"), SystemColor::gray());
+        QCOMPARE(categoryColor("Social Media"), SystemColor::pink());
+    }
+
+    void entryTexts()
+    {
+        QCOMPARE(titleText(""), QStringLiteral("Untitled"));
+        QCOMPARE(titleText(" "), QStringLiteral(" "));
+        const QDateTime local(QDate(2025, 1, 5), QTime(15, 45, 30));
+        const Timestamp visit = Timestamp::fromDateTime(local);
+        QCOMPARE(shortTimeText(visit), QStringLiteral("3:45 PM"));
+        QCOMPARE(abbreviatedDateText(visit), QStringLiteral("Jan 5, 2025"));
+        // Same minute on another day: the same time, another date.
+        const Timestamp later = Timestamp::fromDateTime(local.addDays(3));
+        QCOMPARE(shortTimeText(later), shortTimeText(visit));
+        QVERIFY(abbreviatedDateText(later) != abbreviatedDateText(visit));
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QCOMPARE(shortTimeText(visit), QStringLiteral("15:45"));
+    }
+
+    // ---- sidebar block --------------------------------------------------------------------------
+
+    void sidebarOffersFiveCategories()
+    {
+        Window w;
+        w.model.historyBrowsing().updateCategoriesFromRealData();
+        HistorySidebarBlock block(w.model);
+        showSized(&block, QSize(260, 500));
+        QStringList titles;
+        for (FilterOption* option : block.options())
+            titles << option->text();
+        QCOMPARE(titles, QStringList({"Development", "Entertainment", "News", "Other", "Search"}));
+        QVERIFY(block.moreLabel()->isVisible());
+        QCOMPARE(block.moreLabel()->text(), QStringLiteral("+ 2 more"));
+
+        QTest::mouseClick(block.options().at(2), Qt::LeftButton);
+        QCOMPARE(w.state().selectedHistoryCategories(), QSet<QString>{"News"});
+        QTRY_VERIFY(block.options().at(2)->isSelected());
+        QTest::mouseClick(block.options().at(2), Qt::LeftButton);
+        QVERIFY(w.state().selectedHistoryCategories().isEmpty());
+
+        w.state().setHistoryCategories({"A", "B", "C", "D", "E"});
+        QCOMPARE(block.options().size(), 5);
+        QVERIFY(!block.moreLabel()->isVisible());
+    }
+
+    void categoriesPanelCollapses()
+    {
+        Window w;
+        w.model.historyBrowsing().updateCategoriesFromRealData();
+        HistorySidebarBlock block(w.model);
+        showSized(&block, QSize(260, 500));
+        FilterSection* section = block.categoriesSection();
+        QCOMPARE(section->chevronSymbol(), QStringLiteral("chevron.up"));
+        QTest::mouseClick(section->header(), Qt::LeftButton);
+        QVERIFY(!section->isExpanded());
+        QCOMPARE(section->chevronSymbol(), QStringLiteral("chevron.down"));
+        QTRY_VERIFY(!block.options().first()->isVisible());
+        QTest::mouseClick(section->header(), Qt::LeftButton);
+        QTRY_VERIFY(block.options().first()->isVisible());
+    }
 };
 
 QTEST_MAIN(TestHistoryViews)
