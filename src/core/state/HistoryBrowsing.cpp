@@ -36,7 +36,7 @@ QString nfc(const QString& s)
     return s.normalized(QString::NormalizationForm_C);
 }
 
-// Lower-cases under the user's locale. Plain ASCII needs no locale rules except where
+// Lower-cases under the user's locale, in canonical composed form. Plain ASCII needs no locale rules except where
 // the locale has its own mapping of the letter I, so only those locales take the slow path.
 struct LocaleFolder {
     QLocale locale; // the user's current locale
@@ -55,7 +55,8 @@ struct LocaleFolder {
             if (ascii)
                 return s.toLower();
         }
-        return locale.toLower(s);
+        // Canonically equivalent texts (a composed or a decomposed accent) match alike.
+        return locale.toLower(s.normalized(QString::NormalizationForm_C));
     }
 };
 
@@ -77,7 +78,7 @@ QString rawHost(const QString& text)
         authority = authority.mid(at + 1);
     if (authority.startsWith(QLatin1Char('['))) {
         const qsizetype close = authority.indexOf(QLatin1Char(']'));
-        return close > 0 ? authority.left(close + 1) : authority;
+        return close > 0 ? authority.mid(1, close - 1) : authority;
     }
     const qsizetype port = authority.lastIndexOf(QLatin1Char(':'));
     return port >= 0 ? authority.left(port) : authority;

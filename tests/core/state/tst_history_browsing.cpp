@@ -108,6 +108,8 @@ private Q_SLOTS:
         QTest::newRow("no trimming") << " videos " << QStringList() << QStringList();
         QTest::newRow("diacritics are not folded") << "cafe menu" << QStringList() << QStringList();
         QTest::newRow("accented letter matches") << "CAFÉ" << QStringList() << QStringList{"Café menu"};
+        QTest::newRow("decomposed accent matches composed")
+            << QString::fromUtf8("cafe\u0301") << QStringList() << QStringList{"Café menu"};
         QTest::newRow("two categories are alternatives")
             << "" << QStringList{"News", "Development"} << QStringList{"Weekly news digest", "Rust ownership"};
         QTest::newRow("category and search both apply")
@@ -562,6 +564,7 @@ private Q_SLOTS:
         QTest::newRow("browser page") << "chrome://settings/" << "settings";
         QTest::newRow("no host: the text") << "/bare/path" << "/bare/path";
         QTest::newRow("not a URL: the text") << "not a url at all" << "not a url at all";
+        QTest::newRow("address literal") << "http://[::1]:8080/" << "::1";
     }
     void hostShownOnListRows()
     {

@@ -11,6 +11,8 @@
 #include "fakes/FakeClock.h"
 #include "fakes/HistoryFixtures.h"
 #include "fakes/ScreenCapture.h"
+#include "ui/history/HistoryContent.h"
+#include "ui/history/HistoryEntryView.h"
 #include "ui/history/HistorySectionView.h"
 #include "ui/history/HistorySidebarBlock.h"
 
@@ -79,6 +81,13 @@ private Q_SLOTS:
         fillWithHistory(model, 240);
         model.state().setHistoryViewMode(mode);
         Screen screen(model);
+        // The pointer rests on the second item, so its hover look shows.
+        screen.root.resize(1280, 860);
+        screen.root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen.root));
+        ui::history::HistoryEntryView* view = screen.section->content()->entryView();
+        QTest::mouseMove(view->viewport(), view->visualRect(view->model()->index(1, 0)).center());
+        QTest::qWait(300);
         QVERIFY(!saveScreen(&screen.root, QStringLiteral("history_") + viewModeValue(mode)).isEmpty());
     }
 
