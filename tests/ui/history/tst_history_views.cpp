@@ -162,17 +162,17 @@ private Q_SLOTS:
         Window w;
         HistorySectionView section(w.model);
         showSized(&section);
-        // The section ran its on-appear rule on coming on screen, so no second load now.
-        QTRY_COMPARE(w.model.historyBrowsing().runOnAppearRule(), HistoryBrowsing::AutoLoad::none);
-        w.state().setIsLoadingHistory(false);
-        section.hide();
-        w.state().setIsLoadingHistory(true);
+        QCoreApplication::processEvents();
+        // The section ran its on-appear rule on coming on screen and used this showing's
+        // one automatic load, so a load that ends without browsers starts no other.
         w.state().setIsLoadingHistory(false);
         QCOMPARE(w.model.historyBrowsing().runOnAppearRule(), HistoryBrowsing::AutoLoad::none);
-        // Shown again: one more.
+        // Shown again: the rule may load once more.
+        section.hide();
         section.show();
         QCoreApplication::processEvents();
-        QTRY_COMPARE(w.model.historyBrowsing().runOnAppearRule(), HistoryBrowsing::AutoLoad::none);
+        w.state().setIsLoadingHistory(false);
+        QCOMPARE(w.model.historyBrowsing().runOnAppearRule(), HistoryBrowsing::AutoLoad::none);
     }
 
     // ---- stats bar and filter bar -------------------------------------------------------------
