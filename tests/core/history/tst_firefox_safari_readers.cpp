@@ -136,15 +136,21 @@ private Q_SLOTS:
 
     // While the browser runs its newest visits sit in the write-ahead log beside the
     // database; the copy takes the log along and leaves both files untouched.
+    // Once the browser has quit, the log is folded into the file and gone, while the file
+    // stays in WAL mode.
     void newestVisitsFromTheWriteAheadLog_data()
     {
         QTest::addColumn<bool>("firefox");
-        QTest::newRow("Firefox") << true;
-        QTest::newRow("Safari") << false;
+        QTest::addColumn<bool>("browserRunning");
+        QTest::newRow("Firefox running") << true << true;
+        QTest::newRow("Safari running") << false << true;
+        QTest::newRow("Firefox closed") << true << false;
+        QTest::newRow("Safari closed") << false << false;
     }
     void newestVisitsFromTheWriteAheadLog()
     {
         QFETCH(bool, firefox);
+        QFETCH(bool, browserRunning);
         const BrowserProfile profile = firefox ? firefoxProfile() : safariProfile();
         const QString file = profile.path + (firefox ? "/places.sqlite" : "/History.db");
 
@@ -163,6 +169,11 @@ private Q_SLOTS:
         }
         QVERIFY(browser.ok());
         QVERIFY(QFileInfo(file + "-wal").size() > 0);
+        if (!browserRunning) {
+            browser.close();
+            QVERIFY(!QFileInfo::exists(file + "-wal"));
+            QCOMPARE(fileBytes(file).at(18), char(2)); // still in WAL mode
+        }
         const QByteArray main = fileBytes(file);
         const QByteArray log = fileBytes(file + "-wal");
 
