@@ -7,7 +7,7 @@
 #include "core/state/HistoryBrowsing.h"
 #include "core/state/MainWindowModel.h"
 #include "fakes/FakeBrowsers.h"
-#include "fakes/HistoryFixtures.h"
+#include "fakes/SampleHistory.h"
 #include "ui/history/HistoryContent.h"
 #include "ui/history/HistoryEntryModel.h"
 #include "ui/history/HistoryEntryView.h"

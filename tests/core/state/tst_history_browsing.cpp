@@ -6,7 +6,7 @@
 #include "core/state/MainWindowModel.h"
 #include "fakes/FakeBrowsers.h"
 #include "fakes/FakeClock.h"
-#include "fakes/HistoryFixtures.h"
+#include "fakes/SampleHistory.h"
 #include "fakes/TestEnvironment.h"
 
 using namespace quorvi;

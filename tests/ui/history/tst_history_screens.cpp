@@ -9,7 +9,7 @@
 #include "core/state/MainWindowModel.h"
 #include "fakes/FakeBrowsers.h"
 #include "fakes/FakeClock.h"
-#include "fakes/HistoryFixtures.h"
+#include "fakes/SampleHistory.h"
 #include "fakes/ScreenCapture.h"
 #include "ui/history/HistoryContent.h"
 #include "ui/history/HistoryEntryView.h"

@@ -7,7 +7,7 @@
 #include "core/state/MainWindowModel.h"
 #include "fakes/FakeBrowsers.h"
 #include "fakes/FakeClock.h"
-#include "fakes/HistoryFixtures.h"
+#include "fakes/SampleHistory.h"
 #include "ui/components/DesktopActions.h"
 #include "ui/components/SymbolIcons.h"
 #include "ui/history/FilterOption.h"

@@ -1,4 +1,4 @@
-#include "fakes/HistoryFixtures.h"
+#include "fakes/SampleHistory.h"
 
 namespace quorvi::testing {
 

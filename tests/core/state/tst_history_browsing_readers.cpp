@@ -1,0 +1,91 @@
+#include <QtTest>
+
+#include "HistoryFixtures.h"
+#include "core/history/BrowserDetector.h"
+#include "core/history/BrowserLocations.h"
+#include "core/state/HistoryBrowsing.h"
+#include "core/state/MainWindowModel.h"
+#include "fakes/TestEnvironment.h"
+
+using namespace quorvi;
+using namespace quorvi::testing;
+
+namespace {
+// 2024-12-30 02:40:00 UTC in Chromium's microseconds.
+constexpr qint64 kBase = 13380000000000000LL;
+
+// A Chromium history file of `count` visits one minute apart, newest first by index;
+// every seventh visit has no title.
+void writeHistory(const QString& file, const QString& site, int count, qint64 newest)
+{
+    FixtureDatabase db(file);
+    db.exec(kChromiumHistorySchema);
+    db.exec("BEGIN");
+    for (int i = 0; i < count; ++i) {
+        db.exec("INSERT INTO urls(url, title, visit_count, last_visit_time) VALUES(?, ?, 1, 0)",
+                {QStringLiteral("https://www.%1/page%2").arg(site).arg(i),
+                 i % 7 == 3 ? QString() : QStringLiteral("%1 page %2").arg(site).arg(i)});
+        db.exec("INSERT INTO visits(url, visit_time) VALUES(last_insert_rowid(), ?)",
+                {newest - qint64(i) * 60'000'000});
+    }
+    db.exec("COMMIT");
+    QVERIFY(db.ok());
+}
+} // namespace
+
+class TestHistoryBrowsingReaders : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void pagesThroughChromeProfiles_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<QString>("newestUrl");
+        // Default holds 250 visits, "Profile 1" 120 that start 30 s later.
+        QTest::newRow("page 2: 100 and the last 20") << 2 << 120 << "https://www.work.example/page100";
+        QTest::newRow("page 3: the rest of Default") << 3 << 50 << "https://www.home.example/page200";
+        QTest::newRow("page 4: past the end") << 4 << 0 << QString();
+    }
+    void pagesThroughChromeProfiles()
+    {
+        QFETCH(int, page);
+        QFETCH(int, expected);
+        QFETCH(QString, newestUrl);
+        TestEnvironment env;
+        env.makeFile("root/usr/bin/google-chrome");
+        env.makeDir("home/.config/google-chrome/Default");
+        env.makeDir("home/.config/google-chrome/Profile 1");
+        writeHistory(env.home() + "/.config/google-chrome/Default/History", "home.example", 250, kBase);
+        writeHistory(env.home() + "/.config/google-chrome/Profile 1/History", "work.example", 120,
+                     kBase + 30'000'000);
+
+        const BrowserDetector detector(BrowserPlatform::linuxDesktop);
+        MainWindowModel model(SupportedBrowser::chrome, {}, 0, MainWindowServices{&detector});
+        model.state().setInstalledBrowsers(detector.detectInstalledBrowsers());
+        QCOMPARE(model.state().installedBrowsers().size(), 1);
+        model.state().setTotalPages(5);
+
+        model.historyBrowsing().loadPage(page);
+        QTRY_VERIFY(!model.state().isLoadingPage());
+        const QList<AdvancedBrowsingEntry>& entries = model.state().historyEntries();
+        QCOMPARE(entries.size(), expected);
+        QCOMPARE(model.state().currentPage(), page);
+        if (expected == 0)
+            return;
+        QCOMPARE(entries.first().url, newestUrl);
+        for (int i = 1; i < entries.size(); ++i)
+            QVERIFY(entries[i - 1].visitTime >= entries[i].visitTime);
+        for (const AdvancedBrowsingEntry& e : entries) {
+            QCOMPARE(e.browser, QStringLiteral("Chrome"));
+            QCOMPARE(e.domain, e.url.contains("home.") ? QStringLiteral("home.example") : QStringLiteral("work.example"));
+            // Untitled visits take their domain as title.
+            const int index = e.url.mid(e.url.lastIndexOf("page") + 4).toInt();
+            QCOMPARE(e.title, index % 7 == 3 ? e.domain : e.domain + QStringLiteral(" page %1").arg(index));
+        }
+        // The read copies are gone again.
+        QCOMPARE(folderEntries(env.temporary()), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHistoryBrowsingReaders)
+#include "tst_history_browsing_readers.moc"
