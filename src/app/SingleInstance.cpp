@@ -50,11 +50,8 @@ bool SingleInstance::handOver(const QString& text, int timeoutMs) const
 
 bool SingleInstance::listen()
 {
-    if (m_server.listen(m_name))
-        return true;
-    if (m_server.serverError() != QAbstractSocket::AddressInUseError)
-        return false;
-    // Another instance may be alive; only a dead socket file is replaced.
+    // Binding replaces whatever socket file is in place, so first make sure no live
+    // instance listens there; only a file left behind by a crashed one is replaced.
     QLocalSocket probe;
     probe.connectToServer(m_name);
     if (probe.waitForConnected(500))
