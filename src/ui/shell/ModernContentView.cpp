@@ -146,6 +146,8 @@ ModernContentView::ModernContentView(std::optional<SupportedBrowser> preferredBr
 ModernContentView::~ModernContentView()
 {
     m_model->onDisappear();
+    // The views go before the model they show.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
 void ModernContentView::showEvent(QShowEvent* event)
