@@ -18,7 +18,6 @@ RootWindow::RootWindow(SupabaseAuthManager& auth, const MainWindowServices& serv
     QMenu* file = menuBar()->addMenu(tr("&File"));
     m_newWindow = file->addAction(tr("New Window"));
     m_newWindow->setShortcut(QKeySequence::New);
-    m_newWindow->setShortcutContext(Qt::ApplicationShortcut);
     connect(m_newWindow, &QAction::triggered, this, &RootWindow::newWindowRequested);
 
     m_root = new ui::AppRootView(auth, services, this);

@@ -49,7 +49,8 @@ class TestScreens : public QObject {
         auto view = std::make_unique<ui::ModernContentView>(std::nullopt, QList<AdvancedBrowsingEntry>{}, 0, auth,
                                                             services());
         view->model().state().setSelectedSection(section);
-        saveScreen(view.get(), QStringLiteral("_warmup"));
+        view->resize(1280, 860);
+        view->show();
         // Let the History section's load run its course.
         QTest::qWait(100);
         return view;
@@ -86,7 +87,6 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         platform::Delays::set(platform::Delays::standard());
-        QFile::remove(QStringLiteral(QUORVI_SCREENS_DIR) + QStringLiteral("/_warmup.png"));
         env.reset();
     }
 
