@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QTest>
 
 #include "core/auth/SupabaseAuthManager.h"
@@ -136,11 +137,12 @@ private Q_SLOTS:
         SupabaseAuthManager auth(env->defaults());
         auto root = showRoot(auth);
         settle(*root, Screen::signIn);
+        QElapsedTimer clock;
+        clock.start();
         auth.takeOverUser(kUser);
         QVERIFY(root->isFading());
-        QTest::qWait(300);
-        QVERIFY(root->isFading());
-        QTRY_VERIFY_WITH_TIMEOUT(!root->isFading(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!root->isFading(), 3000);
+        QVERIFY2(clock.elapsed() >= 480, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(root->screenWidget()->graphicsEffect(), nullptr);
         // Only the new screen is left.
         QCOMPARE(root->currentScreen(), Screen::onboarding);

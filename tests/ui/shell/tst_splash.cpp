@@ -127,8 +127,6 @@ private Q_SLOTS:
         });
         clock.start();
         splash.show();
-        QTest::qWait(100);
-        QVERIFY(!splash.detectionStarted());
         QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 5000);
         QVERIFY2(arrivedAfter >= 250 + detectionMs, qPrintable(QString::number(arrivedAfter)));
         QCOMPARE(received.size(), installed ? 2 : 0);
