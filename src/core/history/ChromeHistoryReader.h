@@ -24,13 +24,11 @@ public:
     // prints one line and returns the visits read before it.
     QList<BrowsingEntry> getDetailedHistory(const ChromeProfile& profile, qint64 limit, qint64 offset) const;
 
-    QString basePath() const { return m_chromeBasePath; }
-
+private:
     // The display name of a numbered profile folder (from its Preferences file, else from
     // the folder name).
     static QString getProfileName(const QString& profilePath, const QString& fallback);
 
-private:
     QString m_chromeBasePath;
 };
 

@@ -126,7 +126,7 @@ std::optional<QString> strictHost(const QString& text)
                 return std::nullopt;
             port = after.mid(1);
         }
-        if (host.isEmpty() || host.contains(u'[') || host.contains(u']'))
+        if (host.isEmpty() || host.contains(u'[') || host.contains(u']') || !isAllDigits(port))
             return std::nullopt;
         // The colons of an IP literal are left as they stand.
         return host.toString();

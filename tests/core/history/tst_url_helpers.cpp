@@ -34,6 +34,7 @@ private Q_SLOTS:
         QTest::newRow("starts with slash") << "/just/a/path" << "";
         QTest::newRow("space makes it malformed") << "https://Exa mple.com/a" << "exa mple.com";
         QTest::newRow("bad port") << "http://Host:abc/" << "host:abc";
+        QTest::newRow("bad port after an ip literal") << "http://[::1]:x/" << "[::1]:x";
         QTest::newRow("markers removed anywhere") << "Go http://www.Y.com and https://Z" << "go y.com and z";
         QTest::newRow("bad escape") << "HTTPS://WWW.X.COM/%zz" << "x.com";
         QTest::newRow("50 characters kept") << QString(50, u'a') << QString(50, u'a');
