@@ -150,6 +150,14 @@ ModernContentView::~ModernContentView()
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
+void ModernContentView::setVisible(bool visible)
+{
+    const bool appearing = visible && !isVisible() && (isWindow() || parentWidget()->isVisible());
+    if (appearing)
+        m_model->onAppear();
+    QWidget::setVisible(visible);
+}
+
 void ModernContentView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

@@ -65,6 +65,10 @@ public:
     QWidget* sectionView() const { return m_section; }
     QWidget* mainArea() const { return m_mainArea; }
 
+    // The start-up sequence runs before the section views see their own show events, so
+    // they find the window's state already set up.
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

@@ -234,6 +234,36 @@ private Q_SLOTS:
         QVERIFY(!view.model().isOnScreen());
     }
 
+    void sectionViewsFindTheStartedState()
+    {
+        QList<AdvancedBrowsingEntry> entries;
+        for (const auto& row : makeRows(30, kNow))
+            entries << makeEntry("Chrome", "/c/Default", row, row.title, "site.example", "Other");
+        SupabaseAuthManager auth(env->defaults());
+        ui::ModernContentView view(SupportedBrowser::chrome, entries, 30, auth, services());
+        view.resize(1200, 800);
+
+        // What the History section sees when it comes on screen.
+        struct Probe : QObject {
+            const MainWindowState* state = nullptr;
+            qsizetype entries = -1;
+            qsizetype summaries = -1;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Show && entries < 0) {
+                    entries = state->historyEntries().size();
+                    summaries = state->allBrowserData().size();
+                }
+                return false;
+            }
+        } probe;
+        probe.state = &view.model().state();
+        view.sectionView()->installEventFilter(&probe);
+        view.show();
+        QCOMPARE(probe.entries, 30);
+        QCOMPARE(probe.summaries, 1);
+    }
+
     void sectionSwitchShowsTheSelectedSection()
     {
         SupabaseAuthManager auth(env->defaults());
