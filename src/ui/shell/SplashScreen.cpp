@@ -30,6 +30,7 @@ SplashScreen::SplashScreen(const BrowserDetector& detector,
     : QWidget(parent)
     , m_detector(detector)
     , m_onDetectionComplete(std::move(onDetectionComplete))
+    , m_logo(QStringLiteral(":/logo.svg"))
 {
     setObjectName(QStringLiteral("splashScreen"));
     m_frameTimer.setInterval(16);
@@ -97,12 +98,11 @@ void SplashScreen::paintEvent(QPaintEvent*)
     const int cx = width() / 2;
 
     // Logo.
-    static QSvgRenderer logo(QStringLiteral(":/logo.svg"));
     p.save();
     p.setOpacity(f.logoOpacity);
     p.translate(cx, logoTop + kLogoSize / 2.0);
     p.scale(f.logoScale, f.logoScale);
-    logo.render(&p, QRectF(-kLogoSize / 2.0, -kLogoSize / 2.0, kLogoSize, kLogoSize));
+    m_logo.render(&p, QRectF(-kLogoSize / 2.0, -kLogoSize / 2.0, kLogoSize, kLogoSize));
     p.restore();
 
     // Title. The tracking adds space after the last letter too; centre the letters only.

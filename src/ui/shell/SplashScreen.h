@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QSvgRenderer>
 #include <QList>
 #include <QTimer>
 #include <QWidget>
@@ -37,6 +38,7 @@ private:
 
     const BrowserDetector& m_detector;
     std::function<void(QList<BrowserInfo>)> m_onDetectionComplete;
+    QSvgRenderer m_logo;
     QElapsedTimer m_clock;
     QTimer m_frameTimer;
     bool m_started = false;
