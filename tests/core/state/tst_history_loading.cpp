@@ -137,8 +137,14 @@ private Q_SLOTS:
             QVERIFY(s.installedBrowsers().isEmpty());
             QVERIFY(s.availableProfiles().isEmpty());
         }
-        if (!summaryOrder.isEmpty())
-            QCOMPARE(s.historyCategories(), categoryNames());
+        if (!summaryOrder.isEmpty()) {
+            // A merge of selected browsers ends by rebuilding the list from its entries:
+            // the seven names, sorted.
+            QStringList categories = categoryNames();
+            if (!selected.isEmpty())
+                categories.sort();
+            QCOMPARE(s.historyCategories(), categories);
+        }
     }
 
     void fullLoadMovesThroughItsThreePhases()

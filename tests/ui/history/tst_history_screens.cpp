@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QtTest>
 
+#include "core/platform/Delays.h"
 #include "core/state/HistoryBrowsing.h"
 #include "core/state/MainWindowModel.h"
 #include "fakes/FakeBrowsers.h"
@@ -135,6 +136,16 @@ private Q_SLOTS:
             s.setIsLoadingPage(true);
         }
         Screen screen(model);
+        if (name == QLatin1String("history_no_browsers")) {
+            // Shown without data the section loads once; the load finds no browser.
+            platform::Delays::set(platform::Delays::uniform(100));
+            screen.root.resize(1280, 860);
+            screen.root.show();
+            QTRY_VERIFY(model.state().isLoadingHistory());
+            QTRY_VERIFY(!model.state().isLoadingHistory());
+            QTRY_VERIFY(screen.section->historyView()->isVisible());
+            platform::Delays::set(platform::Delays::standard());
+        }
         QVERIFY(!saveScreen(&screen.root, name).isEmpty());
     }
 

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QtTest>
 
+#include "core/platform/Delays.h"
 #include "core/state/HistoryBrowsing.h"
 #include "core/state/MainWindowModel.h"
 #include "fakes/FakeBrowsers.h"
@@ -107,11 +108,18 @@ private Q_SLOTS:
 
     void showsTheScreenOfTheState()
     {
+        platform::Delays::set(platform::Delays::uniform(50));
         Window w(SupportedBrowser::edge);
         HistorySectionView section(w.model);
         showSized(&section);
 
-        // No per-browser data: the banner above the loading state.
+        // Shown without per-browser data, the section starts the merged load.
+        QTRY_VERIFY(section.fullLoadingView()->isVisible());
+        QCOMPARE(visibleTexts(&section), QStringList({"Loading History...", "Scanning browser databases"}));
+
+        // The load finds no browser: the banner above the loading state, and no further
+        // load however long the section stays on screen.
+        QTRY_VERIFY(section.historyView()->isVisible());
         QVERIFY(section.banner()->isVisible());
         QVERIFY(section.loadingState()->isVisible());
         QStringList texts = visibleTexts(&section);
@@ -119,6 +127,17 @@ private Q_SLOTS:
         QVERIFY(texts.contains("Please make sure Edge is installed and has browsing history."));
         QVERIFY(texts.contains("Loading browser history..."));
         QVERIFY(texts.contains("Scanning installed browsers and profiles"));
+        QSignalSpy loads(&w.state(), &MainWindowState::changed);
+        QTest::qWait(300);
+        for (const QList<QVariant>& change : loads)
+            QVERIFY(change.at(0).value<StateField>() != StateField::isLoadingHistory);
+
+        // Coming on screen again allows one more load.
+        section.hide();
+        section.show();
+        QTRY_VERIFY(section.fullLoadingView()->isVisible());
+        QTRY_VERIFY(section.historyView()->isVisible());
+        platform::Delays::set(platform::Delays::standard());
 
         // A merged load under way: the full loading view alone, whatever else is there.
         w.fill(sampleHistory(20, kNow));
@@ -155,6 +174,21 @@ private Q_SLOTS:
         QVERIFY(texts.contains("Browser data: 1"));
         for (const QString& t : texts)
             QVERIFY(!t.startsWith("Preferred: "));
+    }
+
+    void refreshButtonRefreshes()
+    {
+        FakeClock clock(kNow);
+        Window w;
+        w.state().setAllBrowserData({BrowserHistoryData{}});
+        HistorySectionView section(w.model);
+        showSized(&section);
+        QVERIFY(section.emptyState()->isVisible());
+        clock.advance(3600);
+        QTest::mouseClick(section.refreshButton(), Qt::LeftButton);
+        QCOMPARE(w.state().lastRefreshTime(), kNow.addSeconds(3600));
+        QVERIFY(w.state().isLoadingHistory());
+        QVERIFY(section.fullLoadingView()->isVisible());
     }
 
     void showingTheSectionAllowsOneAutomaticLoad()
