@@ -1,6 +1,27 @@
 #include "core/history/BrowserDetector.h"
 
+#include "core/history/ArcBrowserReader.h"
+#include "core/history/BraveBrowserReader.h"
+#include "core/history/ChromeBrowserReader.h"
+#include "core/history/DirectoryListing.h"
+#include "core/history/EdgeBrowserReader.h"
+#include "core/history/FirefoxBrowserReader.h"
+#include "core/history/OperaBrowserReader.h"
+#include "core/history/SafariBrowserReader.h"
+#include "core/history/VivaldiBrowserReader.h"
+#include "core/platform/Folders.h"
+
 namespace quorvi {
+
+BrowserDetector::BrowserDetector()
+    : BrowserDetector(buildBrowserPlatform())
+{
+}
+
+BrowserDetector::BrowserDetector(BrowserPlatform platform)
+    : m_platform(platform)
+{
+}
 
 const BrowserDetector& BrowserDetector::shared()
 {
@@ -8,13 +29,50 @@ const BrowserDetector& BrowserDetector::shared()
     return detector;
 }
 
-QList<BrowserInfo> BrowserDetector::detectInstalledBrowsers() const
+BrowserInfo BrowserDetector::probe(SupportedBrowser browser) const
 {
-    return {};
+    BrowserInfo info;
+    info.type = browser;
+    const BrowserLocation& location = browserLocation(browser, m_platform);
+    const QString root = platform::Folders::applicationsRoot();
+    const QString dataFolder = browserDataFolder(browser, m_platform);
+    for (const QString& application : location.applicationPaths) {
+        if (!pathExists(root + application))
+            continue;
+        // Safari counts only with its history file; the other data folders are not tested.
+        if (!location.requiredDataFile.isEmpty() && !pathExists(dataFolder + location.requiredDataFile))
+            return info;
+        info.isInstalled = true;
+        info.applicationPath = application;
+        info.historyPath = dataFolder;
+        return info;
+    }
+    return info;
 }
 
-std::unique_ptr<BrowserReader> BrowserDetector::getBrowserReader(SupportedBrowser) const
+QList<BrowserInfo> BrowserDetector::detectInstalledBrowsers() const
 {
+    QList<BrowserInfo> installed;
+    for (SupportedBrowser browser : allSupportedBrowsers()) {
+        BrowserInfo info = probe(browser);
+        if (info.isInstalled)
+            installed.append(std::move(info));
+    }
+    return installed;
+}
+
+std::unique_ptr<BrowserReader> BrowserDetector::getBrowserReader(SupportedBrowser browser) const
+{
+    switch (browser) {
+    case SupportedBrowser::chrome: return std::make_unique<ChromeBrowserReader>(m_platform);
+    case SupportedBrowser::safari: return std::make_unique<SafariBrowserReader>(m_platform);
+    case SupportedBrowser::firefox: return std::make_unique<FirefoxBrowserReader>(m_platform);
+    case SupportedBrowser::edge: return std::make_unique<EdgeBrowserReader>(m_platform);
+    case SupportedBrowser::brave: return std::make_unique<BraveBrowserReader>(m_platform);
+    case SupportedBrowser::arc: return std::make_unique<ArcBrowserReader>(m_platform);
+    case SupportedBrowser::opera: return std::make_unique<OperaBrowserReader>(m_platform);
+    case SupportedBrowser::vivaldi: return std::make_unique<VivaldiBrowserReader>(m_platform);
+    }
     return nullptr;
 }
 

@@ -1,6 +1,197 @@
 #include "core/history/UrlHelpers.h"
 
+#include <QTextBoundaryFinder>
+#include <QUrl>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "core/platform/Clock.h"
+
 namespace quorvi {
+
+namespace {
+
+// Characters a well-formed URL may hold (ASCII unreserved and reserved characters;
+// "%" only as the start of an escape, checked separately).
+bool isUrlCharacter(char16_t c)
+{
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
+        return true;
+    switch (c) {
+    case u'-': case u'.': case u'_': case u'~':
+    case u':': case u'/': case u'?': case u'#': case u'[': case u']': case u'@':
+    case u'!': case u'$': case u'&': case u'\'': case u'(': case u')':
+    case u'*': case u'+': case u',': case u';': case u'=':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isHexDigit(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+bool isAllDigits(QStringView text)
+{
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+// The host of a URL with a scheme (or a network-path reference) and an authority, exactly
+// as written: no case folding, no repairs. Nothing when the text is not a well-formed URL
+// or has no authority with a non-empty host. QUrl is not used here: it lower-cases hosts
+// and accepts malformed text in tolerant mode.
+std::optional<QString> strictHost(const QString& text)
+{
+    int hashes = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'%') {
+            if (i + 2 >= text.size() || !isHexDigit(text.at(i + 1).unicode()) || !isHexDigit(text.at(i + 2).unicode()))
+                return std::nullopt;
+            i += 2;
+            continue;
+        }
+        if (!isUrlCharacter(c))
+            return std::nullopt;
+        if (c == u'#' && ++hashes > 1)
+            return std::nullopt;
+    }
+
+    // Scheme: a letter, then letters, digits, "+", "-" or ".", ended by ":". Without one
+    // the text is a relative reference.
+    qsizetype pos = 0;
+    const qsizetype colon = text.indexOf(u':');
+    const qsizetype firstDelimiter = [&] {
+        qsizetype d = text.size();
+        for (char16_t c : {u'/', u'?', u'#'}) {
+            const qsizetype at = text.indexOf(QChar(c));
+            if (at >= 0 && at < d)
+                d = at;
+        }
+        return d;
+    }();
+    if (colon > 0 && colon < firstDelimiter) {
+        const QChar first = text.at(0);
+        if (!((first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z')))
+            return std::nullopt;
+        for (qsizetype i = 1; i < colon; ++i) {
+            const QChar c = text.at(i);
+            const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
+                || c == u'+' || c == u'-' || c == u'.';
+            if (!ok)
+                return std::nullopt;
+        }
+        pos = colon + 1;
+    } else if (colon == 0) {
+        return std::nullopt;
+    }
+
+    if (!QStringView(text).mid(pos).startsWith(u"//"))
+        return std::nullopt; // no authority
+    pos += 2;
+    qsizetype end = pos;
+    while (end < text.size() && text.at(end) != u'/' && text.at(end) != u'?' && text.at(end) != u'#')
+        ++end;
+    QStringView authority = QStringView(text).mid(pos, end - pos);
+
+    // Brackets belong to an IP literal in the authority only.
+    const QStringView rest = QStringView(text).mid(end);
+    if (rest.contains(u'[') || rest.contains(u']'))
+        return std::nullopt;
+
+    const qsizetype at = authority.lastIndexOf(u'@');
+    if (at >= 0) {
+        if (authority.left(at).contains(u'[') || authority.left(at).contains(u']'))
+            return std::nullopt;
+        authority = authority.mid(at + 1);
+    }
+
+    QStringView host;
+    QStringView port;
+    if (authority.startsWith(u'[')) {
+        const qsizetype close = authority.indexOf(u']');
+        if (close < 0)
+            return std::nullopt;
+        host = authority.mid(1, close - 1);
+        const QStringView after = authority.mid(close + 1);
+        if (!after.isEmpty()) {
+            if (!after.startsWith(u':'))
+                return std::nullopt;
+            port = after.mid(1);
+        }
+        if (host.isEmpty() || host.contains(u'[') || host.contains(u']') || !isAllDigits(port))
+            return std::nullopt;
+        // The colons of an IP literal are left as they stand.
+        return host.toString();
+    }
+    if (authority.contains(u'[') || authority.contains(u']'))
+        return std::nullopt;
+    const qsizetype portColon = authority.indexOf(u':');
+    if (portColon >= 0) {
+        host = authority.left(portColon);
+        port = authority.mid(portColon + 1);
+        if (!isAllDigits(port))
+            return std::nullopt;
+    } else {
+        host = authority;
+    }
+    if (host.isEmpty())
+        return std::nullopt;
+    return QUrl::fromPercentEncoding(host.toUtf8());
+}
+
+// The first n user-perceived characters of the text, or nothing when it has at most n.
+std::optional<QString> firstCharacters(const QString& text, int n)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    qsizetype boundary = 0;
+    while (count < n) {
+        boundary = finder.toNextBoundary();
+        if (boundary < 0 || boundary >= text.size())
+            return std::nullopt;
+        ++count;
+    }
+    return text.left(boundary);
+}
+
+struct CategoryGroup {
+    const char* category;
+    std::vector<const char*> keywords;
+};
+
+const std::array<CategoryGroup, 6>& categoryTable()
+{
+    static const std::array<CategoryGroup, 6> table = {{
+        {"Entertainment",
+         {"youtube", "netflix", "spotify", "twitch", "hulu", "disney", "prime", "video", "music", "tiktok", "imgur",
+          "vimeo"}},
+        {"Development",
+         {"github", "stackoverflow", "developer", "gitlab", "bitbucket", "codepen", "repl", "coding", "programming",
+          "dev.to", "npm", "pypi", "docker", "kubernetes", "aws", "azure", "firebase", "vercel", "heroku",
+          "digitalocean"}},
+        {"Search", {"google", "bing", "search", "duckduckgo", "yahoo", "yandex", "baidu"}},
+        {"Shopping",
+         {"amazon", "shop", "store", "ebay", "etsy", "walmart", "target", "bestbuy", "apple.com/store", "cart",
+          "checkout", "buy"}},
+        {"Social Media",
+         {"facebook", "twitter", "instagram", "linkedin", "reddit", "discord", "slack", "telegram", "whatsapp",
+          "snapchat", "pinterest", "tumblr", "mastodon"}},
+        {"News",
+         {"news", "bbc", "cnn", "nytimes", "guardian", "reuters", "ap.org", "npr", "wsj", "bloomberg", "techcrunch",
+          "ars-technica", "wired", "theverge"}},
+    }};
+    return table;
+}
+
+} // namespace
 
 const QStringList& categoryNames()
 {
@@ -14,17 +205,50 @@ const QStringList& categoryNames()
 
 QString extractDomain(const QString& url)
 {
-    return url.isEmpty() ? QStringLiteral("Unknown") : url;
+    if (url.isEmpty())
+        return QStringLiteral("Unknown");
+
+    if (const std::optional<QString> host = strictHost(url)) {
+        if (host->startsWith(QLatin1String("www.")))
+            return host->mid(4);
+        return *host;
+    }
+
+    QString text = url.toLower();
+    text.remove(QStringLiteral("http://"));
+    text.remove(QStringLiteral("https://"));
+    text.remove(QStringLiteral("www."));
+    if (const qsizetype slash = text.indexOf(u'/'); slash >= 0)
+        return text.left(slash);
+    if (const qsizetype question = text.indexOf(u'?'); question >= 0)
+        return text.left(question);
+    if (const std::optional<QString> head = firstCharacters(text, 50))
+        return *head + QStringLiteral("...");
+    return text;
 }
 
-QString categorizeURL(const QString&)
+QString categorizeURL(const QString& url)
 {
+    const QString lower = url.toLower();
+    for (const CategoryGroup& group : categoryTable()) {
+        for (const char* keyword : group.keywords) {
+            if (lower.contains(QLatin1String(keyword)))
+                return QString::fromLatin1(group.category);
+        }
+    }
     return QStringLiteral("Other");
 }
 
-QString timeAgo(Timestamp)
+QString timeAgo(Timestamp date)
 {
-    return QStringLiteral("now");
+    const double seconds = platform::Clock::current().secondsSince(date);
+    if (seconds < 60)
+        return QStringLiteral("now");
+    if (seconds < 3600)
+        return QString::number(qint64(seconds / 60)) + QStringLiteral("m ago");
+    if (seconds < 86400)
+        return QString::number(qint64(seconds / 3600)) + QStringLiteral("h ago");
+    return QString::number(qint64(seconds / 86400)) + QStringLiteral("d ago");
 }
 
 } // namespace quorvi

@@ -1,0 +1,142 @@
+#include "core/history/VisitRowReader.h"
+
+#include <sqlite3.h>
+
+#include "core/platform/Console.h"
+
+namespace quorvi {
+
+namespace {
+
+QString typeName(int type)
+{
+    switch (type) {
+    case SQLITE_INTEGER: return QStringLiteral("an integer");
+    case SQLITE_FLOAT: return QStringLiteral("a real number");
+    case SQLITE_TEXT: return QStringLiteral("text");
+    case SQLITE_BLOB: return QStringLiteral("a blob");
+    default: return QStringLiteral("NULL");
+    }
+}
+
+QString columnName(sqlite3_stmt* statement, int column)
+{
+    const char* name = sqlite3_column_name(statement, column);
+    return name ? QString::fromUtf8(name) : QString::number(column);
+}
+
+QString typeError(sqlite3_stmt* statement, int column, const QString& expected)
+{
+    return QStringLiteral("column \"%1\" holds %2 where %3 was expected")
+        .arg(columnName(statement, column), typeName(sqlite3_column_type(statement, column)), expected);
+}
+
+QString columnText(sqlite3_stmt* statement, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+}
+
+// Reads the rows of a prepared statement into entries; false with error at the first
+// row that cannot be read.
+bool readRows(sqlite3* db, sqlite3_stmt* statement, VisitTimeUnit unit, const QString& profileName,
+              QList<BrowsingEntry>& entries, QString& error)
+{
+    for (;;) {
+        const int rc = sqlite3_step(statement);
+        if (rc == SQLITE_DONE)
+            return true;
+        if (rc != SQLITE_ROW) {
+            error = QString::fromUtf8(sqlite3_errmsg(db));
+            return false;
+        }
+
+        BrowsingEntry entry;
+        entry.profileName = profileName;
+
+        if (sqlite3_column_type(statement, 0) != SQLITE_TEXT) {
+            error = typeError(statement, 0, QStringLiteral("text"));
+            return false;
+        }
+        entry.url = columnText(statement, 0);
+
+        switch (sqlite3_column_type(statement, 1)) {
+        case SQLITE_TEXT: entry.title = columnText(statement, 1); break;
+        case SQLITE_NULL: break; // a page without a title
+        default: error = typeError(statement, 1, QStringLiteral("text")); return false;
+        }
+
+        const int timeType = sqlite3_column_type(statement, 2);
+        switch (unit) {
+        case VisitTimeUnit::chromiumMicros:
+        case VisitTimeUnit::unixMicros: {
+            if (timeType != SQLITE_INTEGER) {
+                error = typeError(statement, 2, QStringLiteral("an integer"));
+                return false;
+            }
+            const qint64 micros = sqlite3_column_int64(statement, 2);
+            entry.visitTime = unit == VisitTimeUnit::chromiumMicros ? Timestamp::fromWebKitMicros(micros)
+                                                                     : Timestamp::fromUnixMicros(micros);
+            break;
+        }
+        case VisitTimeUnit::referenceSeconds:
+            if (timeType != SQLITE_FLOAT && timeType != SQLITE_INTEGER) {
+                error = typeError(statement, 2, QStringLiteral("a number"));
+                return false;
+            }
+            entry.visitTime = Timestamp::fromReferenceSeconds(sqlite3_column_double(statement, 2));
+            break;
+        }
+
+        if (sqlite3_column_type(statement, 3) != SQLITE_INTEGER) {
+            error = typeError(statement, 3, QStringLiteral("an integer"));
+            return false;
+        }
+        entry.visitCount = sqlite3_column_int64(statement, 3);
+
+        entries.append(std::move(entry));
+    }
+}
+
+bool runQuery(sqlite3* db, const VisitQuery& query, const QString& profileName, qint64 limit, qint64 offset,
+              QList<BrowsingEntry>& entries, QString& error)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, query.sql, -1, &statement, nullptr) != SQLITE_OK) {
+        error = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(statement);
+        return false;
+    }
+    bool ok = sqlite3_bind_int64(statement, 1, limit) == SQLITE_OK
+        && sqlite3_bind_int64(statement, 2, offset) == SQLITE_OK;
+    if (!ok)
+        error = QString::fromUtf8(sqlite3_errmsg(db));
+    else
+        ok = readRows(db, statement, query.timeUnit, profileName, entries, error);
+    sqlite3_finalize(statement);
+    return ok;
+}
+
+} // namespace
+
+QList<BrowsingEntry> readVisitRows(const QString& databaseFile, const VisitQuery& query, const QString& profileName,
+                                   qint64 limit, qint64 offset)
+{
+    QList<BrowsingEntry> entries;
+    QString error;
+    HistoryDatabaseCopy copy;
+    bool ok = copy.open(databaseFile, query.companions, &error);
+    if (ok)
+        ok = runQuery(copy.database(), query, profileName, limit, offset, entries, error);
+    QString removalError;
+    const bool removed = copy.release(&removalError);
+    // One line per read: the first failure, or a failed removal after a good read.
+    if (!ok)
+        platform::printLine(QStringLiteral("Error reading detailed history for profile %1: %2").arg(profileName, error));
+    else if (!removed)
+        platform::printLine(
+            QStringLiteral("Error reading detailed history for profile %1: %2").arg(profileName, removalError));
+    return entries;
+}
+
+} // namespace quorvi

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "core/history/HistoryDatabaseCopy.h"
+#include "core/models/HistoryEntry.h"
+
+namespace quorvi {
+
+// How a history database counts its visit times.
+enum class VisitTimeUnit {
+    chromiumMicros,   // integer microseconds since 1601-01-01 00:00:00 UTC
+    unixMicros,       // integer microseconds since 1970-01-01 00:00:00 UTC
+    referenceSeconds, // real seconds since 2001-01-01 00:00:00 UTC
+};
+
+// One browser's visit query. The statement selects, in this order, the URL (text), the
+// title (text or NULL), the visit time and the URL's visit count (integer), newest visit
+// first, and takes the limit as parameter 1 and the offset as parameter 2.
+struct VisitQuery {
+    const char* sql;
+    VisitTimeUnit timeUnit;
+    HistoryDatabaseCopy::Companions companions;
+};
+
+// Reads one window of visits from a private read-only copy of the database file. A NULL
+// title reads as empty text; any other NULL or mistyped value ends the read. On failure
+// prints "Error reading detailed history for profile <name>: <error>" and returns the
+// entries read before it. The copy is removed on every path.
+QList<BrowsingEntry> readVisitRows(const QString& databaseFile, const VisitQuery& query, const QString& profileName,
+                                   qint64 limit, qint64 offset);
+
+} // namespace quorvi
