@@ -190,6 +190,34 @@ private Q_SLOTS:
         QCOMPARE(store.count(), 0);
     }
 
+    void storesOverTheSameDefaultsShareOneCopy()
+    {
+        TestEnvironment env;
+        EmbeddingStore first(env.defaults());
+        EmbeddingStore second(env.defaults());
+        first.storeEmbedding({1, 2}, "a", Timestamp(), "A");
+        QCOMPARE(second.count(), 1); // before the write is durable
+        second.storeEmbedding({3, 4}, "b", Timestamp(), "B");
+        first.flush();
+        QCOMPARE(readPlainly(*env.defaults().dataValue(EmbeddingStore::kKey)).size(), 2);
+    }
+
+    void dataValuesStayInTheirFolder()
+    {
+        TestEnvironment env;
+        const QString folder = QFileInfo(env.defaults().dataFilePath(EmbeddingStore::kKey)).absolutePath();
+        for (const QString& key : {QStringLiteral(".."), QStringLiteral("../x"), QStringLiteral("a/b"), QString()}) {
+            const QFileInfo file(env.defaults().dataFilePath(key));
+            QCOMPARE(file.absolutePath(), folder);
+            QVERIFY(file.fileName() != QStringLiteral("..") && !file.fileName().isEmpty());
+        }
+        QVERIFY(env.defaults().setDataValue("../x", "one"));
+        QCOMPARE(env.defaults().dataValue("../x"), std::optional(QByteArray("one")));
+        QVERIFY(env.defaults().contains("../x"));
+        env.defaults().remove("../x");
+        QVERIFY(!env.defaults().dataValue("../x").has_value());
+    }
+
     void largeValuesReadInSlicesLikeThePlainReading()
     {
         // Documents holding the element separator in every form a string allows.
