@@ -87,7 +87,10 @@ private Q_SLOTS:
             QTest::qWait(30);
         }
         QCOMPARE(f.state().ollamaAvailable(), available);
-        QCOMPARE(checked.count(), coverage ? 1 : 0);
+        if (coverage)
+            QTRY_COMPARE(checked.count(), 1);
+        else
+            QCOMPARE(checked.count(), 0);
         if (!coverage) // a coverage check would have decided it; otherwise it is untouched
             QCOMPARE(f.state().hasEmbeddings(), hasEmbeddings);
         for (const auto& r : f.server.requests())
@@ -132,7 +135,7 @@ private Q_SLOTS:
         const int parse = int(OllamaError::Kind::cannotParseResponse);
         const int json = int(OllamaError::Kind::invalidJson);
         QTest::newRow("vector") << std::optional<Answer>() << -1 << true << -1;
-        QTest::newRow("integers and an empty vector count")
+        QTest::newRow("an empty vector counts")
             << std::optional(Answer{200, "{\"embedding\":[]}"}) << -1 << true << -1;
         QTest::newRow("404 with an error object") << std::optional(Answer{404, "{\"error\":\"model not found\"}"}) << bad
                                                   << false << bad;
