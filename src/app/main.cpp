@@ -1,14 +1,33 @@
-#include <QApplication>
-#include <QWidget>
+#include <optional>
+
+#include "app/QuorviApp.h"
+#include "app/SingleInstance.h"
+#include "app/WindowGroup.h"
+#include "core/auth/CallbackUrl.h"
+#include "core/auth/SupabaseAuthManager.h"
+
+using namespace quorvi;
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quorvi"));
-    QApplication::setOrganizationName(QStringLiteral("Quorvi"));
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Quorvi"));
-    window.setMinimumSize(1200, 800);
-    window.show();
-    return app.exec();
+    app::QuorviApp application(argc, argv);
+
+    // The only argument the program takes is the URL the system starts it with.
+    std::optional<QString> openedUrl;
+    const QStringList arguments = application.arguments();
+    if (arguments.size() == 2 && hasOwnScheme(arguments.at(1)))
+        openedUrl = arguments.at(1);
+
+    app::SingleInstance instance;
+    if (openedUrl && instance.handOver(*openedUrl))
+        return 0;
+    instance.listen();
+    QObject::connect(&instance, &app::SingleInstance::received, &application,
+                     [](const QString& text) { app::QuorviApp::openUrls({text}); });
+
+    app::WindowGroup windows(SupabaseAuthManager::shared());
+    windows.newWindow();
+    if (openedUrl)
+        app::QuorviApp::openUrls({*openedUrl});
+    return application.exec();
 }

@@ -1,14 +1,39 @@
 #pragma once
 
+#include <QtGlobal>
+
 namespace quorvi {
 
 class MainWindowModel;
 
-// The merged history loading of the main window.
+// The merged history loading of the main window: the installed browsers, their profiles,
+// a per-browser summary and the merged, newest-first history of the selected browsers.
+// Runs on the GUI thread; the browsers' databases are read synchronously.
 class HistoryLoading {
 public:
     explicit HistoryLoading(MainWindowModel& model);
     ~HistoryLoading();
+
+    // Rows read per profile at most, for the summaries and the merged list.
+    static constexpr qint64 kRowsPerProfile = 2000;
+
+    // Refreshes installedBrowsers (only the preferred browser when there is one), then
+    // the profiles.
+    void detectInstalledBrowsers();
+    // Refreshes availableProfiles and preselects the first profile when none is selected.
+    void loadBrowserProfiles();
+    // The staged full load: clears at once, counts and selects after the load delay, and
+    // merges on the next turn of the event loop.
+    void loadAllBrowserHistory();
+    // Rebuilds allBrowserData (at most 2000 rows counted per profile) and resets the
+    // category list to the seven names.
+    void loadBrowserData(qint64 limit);
+    // Chooses the browsers with rows, then schedules loadUniversalHistory().
+    void selectBrowsersWithData();
+    // Rebuilds historyEntries from the selected browsers.
+    void loadUniversalHistory();
+    // Re-detects and reloads, or puts the onboarding's entries back.
+    void manualRefresh();
 
 private:
     MainWindowModel& m_model;

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QUrl>
 #include <memory>
+#include <optional>
 
 #include "core/state/MainWindowState.h"
 
@@ -48,7 +49,20 @@ public:
     ChatAssistant& chat() { return *m_chat; }
     ReportService& reports() { return *m_reports; }
 
+    // The window came on screen: the start-up sequence, in order: browsers and profiles,
+    // the sample recent chats, the onboarding's entries when there are any, the stored
+    // embedding state, the background sync, and the model server probe. From here on
+    // the window reacts to changes of the selected section and the selected profile.
+    void onAppear();
+    // The window went off screen: the background sync stops and the reactions end.
+    void onDisappear();
+    bool isOnScreen() const { return m_onScreen; }
+
 private:
+    void onStateChanged(StateField field);
+    void sectionChanged(AppSection section);
+    void profileIdChanged(const std::optional<QString>& id);
+
     MainWindowServices m_services;
     MainWindowState* m_state = nullptr; // child QObject
     std::unique_ptr<HistoryLoading> m_historyLoading;
@@ -56,6 +70,11 @@ private:
     std::unique_ptr<EmbeddingEngine> m_embeddingEngine;
     std::unique_ptr<ChatAssistant> m_chat;
     std::unique_ptr<ReportService> m_reports;
+
+    bool m_onScreen = false;
+    // The values the two change reactions last saw.
+    AppSection m_observedSection = AppSection::history;
+    std::optional<QString> m_observedProfileId;
 };
 
 } // namespace quorvi

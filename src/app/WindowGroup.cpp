@@ -1,0 +1,60 @@
+#include "app/WindowGroup.h"
+
+#include <QAction>
+#include <QMenuBar>
+
+#include "ui/shell/AppRootView.h"
+
+namespace quorvi::app {
+
+RootWindow::RootWindow(SupabaseAuthManager& auth, const MainWindowServices& services, QWidget* parent)
+    : QMainWindow(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Quorvi"));
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    resize(1280, 860);
+
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    m_newWindow = file->addAction(tr("New Window"));
+    m_newWindow->setShortcut(QKeySequence::New);
+    connect(m_newWindow, &QAction::triggered, this, &RootWindow::newWindowRequested);
+
+    m_root = new ui::AppRootView(auth, services, this);
+    setCentralWidget(m_root);
+}
+
+WindowGroup::WindowGroup(SupabaseAuthManager& auth, MainWindowServices services, QObject* parent)
+    : QObject(parent)
+    , m_auth(auth)
+    , m_services(std::move(services))
+{
+}
+
+WindowGroup::~WindowGroup()
+{
+    for (const QPointer<RootWindow>& w : m_windows)
+        delete w.data();
+}
+
+RootWindow* WindowGroup::newWindow()
+{
+    auto* window = new RootWindow(m_auth, m_services);
+    connect(window, &RootWindow::newWindowRequested, this, &WindowGroup::newWindow);
+    m_windows.removeIf([](const QPointer<RootWindow>& w) { return w.isNull(); });
+    m_windows.append(window);
+    window->show();
+    return window;
+}
+
+QList<RootWindow*> WindowGroup::windows() const
+{
+    QList<RootWindow*> out;
+    for (const QPointer<RootWindow>& w : m_windows) {
+        if (w)
+            out << w.data();
+    }
+    return out;
+}
+
+} // namespace quorvi::app

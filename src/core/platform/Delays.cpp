@@ -1,0 +1,24 @@
+#include "core/platform/Delays.h"
+
+namespace quorvi::platform {
+
+namespace {
+Delays g_delays;
+} // namespace
+
+const Delays& Delays::current()
+{
+    return g_delays;
+}
+
+void Delays::set(const Delays& delays)
+{
+    g_delays = delays;
+}
+
+Delays Delays::uniform(int milliseconds)
+{
+    return Delays{milliseconds, milliseconds, milliseconds, milliseconds};
+}
+
+} // namespace quorvi::platform

@@ -1,0 +1,78 @@
+#include "core/state/SettingsExport.h"
+
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include "core/state/MainWindowState.h"
+
+namespace quorvi::SettingsExport {
+
+QJsonObject snapshot(const MainWindowState& state)
+{
+    return QJsonObject{
+        {QStringLiteral("chatModel"), state.chatModel()},
+        {QStringLiteral("embeddingModel"), state.embeddingModel()},
+        {QStringLiteral("ollamaAvailable"), state.ollamaAvailable()},
+        {QStringLiteral("hasEmbeddings"), state.hasEmbeddings()},
+        {QStringLiteral("totalHistoryCount"), state.totalHistoryCount()},
+        {QStringLiteral("embeddedHistoryCount"), state.embeddedHistoryCount()},
+        {QStringLiteral("embeddingCompletionRate"), state.embeddingCompletionRate()},
+        {QStringLiteral("lastSync"), lastSyncText(state.lastEmbeddingSync())},
+    };
+}
+
+QString lastSyncText(const std::optional<Timestamp>& lastSync)
+{
+    if (!lastSync)
+        return QStringLiteral("Never");
+    // Whole seconds, rounded towards the past.
+    qint64 seconds = lastSync->unixMicros() / 1000000;
+    if (lastSync->unixMicros() % 1000000 < 0)
+        --seconds;
+    const QDateTime utc = Timestamp::fromUnixMicros(seconds * 1000000).toDateTime();
+    return utc.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
+}
+
+QString abbreviatedDate(const QDate& date, const QLocale& locale)
+{
+    // The locale's long date without the weekday and with abbreviated month names.
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    static const QRegularExpression weekday(QStringLiteral("d{4}[,.]?\\s*|\\s*[,]?\\s*d{4}"));
+    format.remove(weekday);
+    format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    format = format.trimmed();
+    const QString text = locale.toString(date, format).trimmed();
+    return text.isEmpty() ? locale.toString(date, QLocale::ShortFormat) : text;
+}
+
+QString proposedFileName(const QDate& date, const QLocale& locale)
+{
+    QString day = abbreviatedDate(date, locale);
+    day.replace(u'/', u'-');
+    day.replace(u':', u'-');
+    return QStringLiteral("quorvi_settings_") + day + QStringLiteral(".json");
+}
+
+QByteArray serialise(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+std::optional<QString> write(const QString& path, const QJsonObject& object)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    const QByteArray bytes = serialise(object);
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
+} // namespace quorvi::SettingsExport

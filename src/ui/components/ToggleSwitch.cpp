@@ -1,0 +1,37 @@
+#include "ui/components/ToggleSwitch.h"
+
+#include <QPainter>
+
+namespace quorvi::ui {
+
+ToggleSwitch::ToggleSwitch(const QColor& tint, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_tint(tint)
+{
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(sizeHint());
+}
+
+QSize ToggleSwitch::sizeHint() const
+{
+    return QSize(40, 24);
+}
+
+void ToggleSwitch::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    p.setPen(Qt::NoPen);
+    p.setBrush(isChecked() ? m_tint : QColor(0, 0, 0, 40));
+    p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+    const qreal d = track.height() - 4;
+    const qreal x = isChecked() ? track.right() - 2 - d : track.left() + 2;
+    p.setBrush(QColor(0, 0, 0, 30));
+    p.drawEllipse(QRectF(x, track.top() + 2.6, d, d));
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRectF(x, track.top() + 2, d, d));
+}
+
+} // namespace quorvi::ui

@@ -1,0 +1,140 @@
+#include "ui/settings/SettingsComponents.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/components/SymbolLabel.h"
+#include "ui/components/Theme.h"
+
+namespace quorvi::ui {
+
+SettingsSection::SettingsSection(const QString& title, const QString& icon, const QColor& iconColor, QWidget* content,
+                                 QWidget* parent)
+    : QWidget(parent)
+    , m_title(title)
+{
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(20, 20, 20, 20);
+    stack->setSpacing(16);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(new SymbolLabel(icon, 20, iconColor, this));
+    header->addWidget(makeLabel(title, 18, QFont::DemiBold, Theme::black(), this));
+    header->addStretch(1);
+    stack->addLayout(header);
+    auto* indent = new QHBoxLayout;
+    indent->setContentsMargins(32, 0, 0, 0);
+    content->setParent(this);
+    indent->addWidget(content);
+    stack->addLayout(indent);
+}
+
+void SettingsSection::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 12, 12);
+    p.fillPath(shape, Theme::gray(0.06));
+}
+
+QString BrowserCard::symbolName(SupportedBrowser browser)
+{
+    switch (browser) {
+    case SupportedBrowser::chrome: return QStringLiteral("globe.americas.fill");
+    case SupportedBrowser::safari: return QStringLiteral("safari.fill");
+    case SupportedBrowser::firefox: return QStringLiteral("flame.fill");
+    case SupportedBrowser::edge: return QStringLiteral("globe");
+    case SupportedBrowser::brave: return QStringLiteral("shield.fill");
+    case SupportedBrowser::arc: return QStringLiteral("circle.hexagongrid");
+    case SupportedBrowser::opera: return QStringLiteral("circle.hexagongrid.fill");
+    case SupportedBrowser::vivaldi: return QStringLiteral("music.note");
+    }
+    return {};
+}
+
+QColor BrowserCard::symbolColor(SupportedBrowser browser)
+{
+    switch (browser) {
+    case SupportedBrowser::chrome:
+    case SupportedBrowser::edge: return Theme::systemBlue();
+    case SupportedBrowser::safari: return Theme::systemCyan();
+    case SupportedBrowser::firefox:
+    case SupportedBrowser::brave: return Theme::systemOrange();
+    case SupportedBrowser::arc: return Theme::systemPurple();
+    case SupportedBrowser::opera:
+    case SupportedBrowser::vivaldi: return Theme::systemRed();
+    }
+    return Theme::systemBlue();
+}
+
+BrowserCard::BrowserCard(const BrowserInfo& browserInfo, QWidget* parent)
+    : QWidget(parent)
+    , m_info(browserInfo)
+{
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(12, 12, 12, 12);
+    stack->setSpacing(8);
+    stack->addWidget(new SymbolLabel(symbolName(browserInfo.type), 24, symbolColor(browserInfo.type), this), 0,
+                     Qt::AlignHCenter);
+    auto* name = makeLabel(displayName(browserInfo.type), 12, QFont::Medium, Theme::black(), this);
+    name->setAlignment(Qt::AlignCenter);
+    stack->addWidget(name);
+    auto* installed = makeLabel(tr("Installed"), 10, QFont::Normal, Theme::systemGreen(), this);
+    installed->setAlignment(Qt::AlignCenter);
+    stack->addWidget(installed);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void BrowserCard::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor stroke = Theme::systemGreen();
+    stroke.setAlphaF(0.3f);
+    p.setPen(QPen(stroke, 1));
+    p.setBrush(Theme::white());
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
+
+DataManagementRow::DataManagementRow(const QString& title, const QString& description, const QString& icon,
+                                     const QColor& iconColor, std::function<void()> action, QWidget* parent)
+    : QWidget(parent)
+    , m_title(title)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 8, 0, 8);
+    row->setSpacing(16);
+    auto* symbolFrame = new QWidget(this);
+    symbolFrame->setFixedWidth(20);
+    auto* frameLayout = new QHBoxLayout(symbolFrame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    frameLayout->addWidget(new SymbolLabel(icon, 16, iconColor, symbolFrame), 0, Qt::AlignCenter);
+    row->addWidget(symbolFrame);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    texts->addWidget(makeLabel(title, 14, QFont::Medium, Theme::black(), this));
+    texts->addWidget(makeLabel(description, 12, QFont::Normal, Theme::black(0.6), this));
+    row->addLayout(texts);
+    row->addStretch(1);
+
+    m_execute = new QPushButton(tr("Execute"), this);
+    m_execute->setCursor(Qt::PointingHandCursor);
+    m_execute->setFont(Theme::uiFont(12, QFont::Medium));
+    m_execute->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; "
+                                            "border-radius: 6px; padding: 6px 12px; }"
+                                            "QPushButton:hover { background: %2; }")
+                                 .arg(Theme::css(iconColor), Theme::css(iconColor.darker(112))));
+    connect(m_execute, &QPushButton::clicked, this, [action = std::move(action)] {
+        if (action)
+            action();
+    });
+    row->addWidget(m_execute);
+}
+
+} // namespace quorvi::ui

@@ -1,0 +1,15 @@
+#pragma once
+
+class QWidget;
+
+namespace quorvi {
+class MainWindowModel;
+}
+
+namespace quorvi::ui {
+
+// "Export Settings": takes the snapshot now, asks where to save it without blocking, and
+// writes it atomically when a location is chosen. A failed write is shown with its reason.
+void exportSettings(MainWindowModel& model, QWidget* parent);
+
+} // namespace quorvi::ui

@@ -1,0 +1,321 @@
+#include "ui/settings/SettingsSectionView.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "core/ai/EmbeddingEngine.h"
+#include "core/history/UrlHelpers.h"
+#include "core/state/ChatAssistant.h"
+#include "core/state/HistoryLoading.h"
+#include "core/state/MainWindowModel.h"
+#include "ui/components/SymbolIcons.h"
+#include "ui/components/SymbolLabel.h"
+#include "ui/components/Theme.h"
+#include "ui/components/ToggleSwitch.h"
+#include "ui/settings/SettingsComponents.h"
+#include "ui/settings/SettingsExportAction.h"
+#include "ui/shell/SectionButton.h"
+
+namespace quorvi::ui {
+
+namespace {
+void paintWhite(QWidget* w)
+{
+    w->setAutoFillBackground(true);
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::Window, Theme::white());
+    w->setPalette(palette);
+}
+} // namespace
+
+const QList<QPair<QString, double>>& SettingsSectionView::intervalChoices()
+{
+    static const QList<QPair<QString, double>> choices = {
+        {QStringLiteral("2 minutes"), 120.0},   {QStringLiteral("5 minutes"), 300.0},
+        {QStringLiteral("10 minutes"), 600.0},  {QStringLiteral("30 minutes"), 1800.0},
+        {QStringLiteral("1 hour"), 3600.0},
+    };
+    return choices;
+}
+
+SettingsSectionView::SettingsSectionView(MainWindowModel& model, QWidget* parent)
+    : QScrollArea(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("settingsMainContent"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    paintWhite(viewport());
+    verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 40px; }"
+                       "QScrollBar::handle:vertical:hover { background: %2; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+            .arg(Theme::css(Theme::black(0.2)), Theme::css(Theme::black(0.35))));
+
+    auto* page = new QWidget;
+    paintWhite(page);
+    auto* stack = new QVBoxLayout(page);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(32);
+
+    // Header.
+    auto* header = new QVBoxLayout;
+    header->setContentsMargins(40, 40, 40, 0);
+    header->setSpacing(16);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(10);
+    titleRow->addWidget(new SymbolLabel(QStringLiteral("gear"), 36, Theme::black(0.8), page));
+    titleRow->addWidget(makeLabel(tr("Settings"), 36, QFont::Bold, Theme::black(), page));
+    titleRow->addStretch(1);
+    header->addLayout(titleRow);
+    header->addWidget(makeLabel(tr("Configure your Quorvi experience"), 16, QFont::Normal, Theme::black(0.6), page));
+    stack->addLayout(header);
+
+    // Cards.
+    auto* cards = new QVBoxLayout;
+    cards->setContentsMargins(40, 0, 40, 40);
+    cards->setSpacing(24);
+    cards->addWidget(new SettingsSection(tr("Browser Configuration"), QStringLiteral("globe"), Theme::systemBlue(),
+                                         buildBrowserCard(), page));
+    cards->addWidget(new SettingsSection(tr("Background Sync"), QStringLiteral("arrow.triangle.2.circlepath"),
+                                         Theme::systemGreen(), buildSyncCard(), page));
+    cards->addWidget(new SettingsSection(tr("Data Management"), QStringLiteral("externaldrive"),
+                                         Theme::systemOrange(), buildDataCard(), page));
+    stack->addLayout(cards);
+    stack->addStretch(1);
+    setWidget(page);
+
+    showBrowsers();
+    showSync();
+    connect(&m_model.state(), &MainWindowState::changed, this, &SettingsSectionView::onStateChanged);
+}
+
+QWidget* SettingsSectionView::buildBrowserCard()
+{
+    auto* content = new QWidget;
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(16);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(makeLabel(tr("Installed Browsers"), 14, QFont::Medium, Theme::black(), content));
+    row->addStretch(1);
+    auto* refresh = new QPushButton(tr("Refresh"), content);
+    refresh->setObjectName(QStringLiteral("refreshBrowsers"));
+    refresh->setCursor(Qt::PointingHandCursor);
+    refresh->setFont(Theme::uiFont(12));
+    refresh->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), Theme::systemBlue(), 12));
+    refresh->setIconSize(QSize(12, 12));
+    QColor bg = Theme::systemBlue();
+    bg.setAlphaF(0.1f);
+    QColor bgHover = Theme::systemBlue();
+    bgHover.setAlphaF(0.16f);
+    refresh->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 6px;"
+                                          " padding: 6px 12px; } QPushButton:hover { background: %3; }")
+                               .arg(Theme::css(Theme::systemBlue()), Theme::css(bg), Theme::css(bgHover)));
+    connect(refresh, &QPushButton::clicked, this, [this] { m_model.historyLoading().detectInstalledBrowsers(); });
+    m_refresh = refresh;
+    row->addWidget(refresh);
+    stack->addLayout(row);
+
+    m_gridHost = new QWidget(content);
+    m_grid = new QGridLayout(m_gridHost);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setHorizontalSpacing(8);
+    m_grid->setVerticalSpacing(12);
+    for (int c = 0; c < 3; ++c) {
+        m_grid->setColumnStretch(c, 1);
+        m_grid->setColumnMinimumWidth(c, 10);
+    }
+    stack->addWidget(m_gridHost);
+    return content;
+}
+
+QWidget* SettingsSectionView::buildSyncCard()
+{
+    auto* content = new QWidget;
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(16);
+
+    auto* row = new QHBoxLayout;
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    texts->addWidget(makeLabel(tr("Auto-sync New History"), 14, QFont::Medium, Theme::black(), content));
+    texts->addWidget(makeLabel(tr("Automatically process new browsing history for chat"), 12, QFont::Normal,
+                               Theme::black(0.6), content));
+    row->addLayout(texts);
+    row->addStretch(1);
+    m_syncSwitch = new ToggleSwitch(Theme::systemGreen(), content);
+    m_syncSwitch->setObjectName(QStringLiteral("syncSwitch"));
+    connect(m_syncSwitch, &QAbstractButton::clicked, this, [this] {
+        m_model.embeddingEngine().toggleBackgroundSync();
+        showSync();
+    });
+    row->addWidget(m_syncSwitch);
+    stack->addLayout(row);
+
+    m_syncDetails = new QWidget(content);
+    auto* details = new QVBoxLayout(m_syncDetails);
+    details->setContentsMargins(0, 8, 0, 0);
+    details->setSpacing(12);
+
+    auto* intervalRow = new QHBoxLayout;
+    intervalRow->addWidget(makeLabel(tr("Sync Interval"), 14, QFont::Medium, Theme::black(), m_syncDetails));
+    intervalRow->addStretch(1);
+    m_interval = new QComboBox(m_syncDetails);
+    m_interval->setObjectName(QStringLiteral("syncInterval"));
+    m_interval->setToolTip(tr("Sync Interval"));
+    m_interval->setFixedWidth(120);
+    m_interval->setFont(Theme::uiFont(12));
+    m_interval->setView(new QListView(m_interval));
+    m_interval->setStyleSheet(
+        QStringLiteral("QComboBox { background: white; border: 1px solid %1; border-radius: 6px; padding: 4px 10px; "
+                       "color: %2; } QComboBox::drop-down { border: none; width: 20px; } "
+                       "QComboBox::down-arrow { image: url(:/icons/chevron.up.chevron.down.svg); width: 10px; "
+                       "height: 10px; } "
+                       "QComboBox QAbstractItemView { background: white; border: 1px solid %1; "
+                       "selection-background-color: %3; selection-color: black; outline: none; }")
+            .arg(Theme::css(Theme::black(0.15)), Theme::css(Theme::black(0.85)), Theme::css(Theme::black(0.06))));
+    for (const auto& choice : intervalChoices())
+        m_interval->addItem(choice.first, choice.second);
+    connect(m_interval, &QComboBox::activated, this, [this](int index) {
+        if (index < 0 || index >= intervalChoices().size())
+            return;
+        m_model.embeddingEngine().setBackgroundSyncInterval(intervalChoices().at(index).second);
+    });
+    intervalRow->addWidget(m_interval);
+    details->addLayout(intervalRow);
+
+    auto makeResultRow = [this](const QString& text, const QColor& valueColor, QLabel** value) {
+        auto* w = new QWidget(m_syncDetails);
+        auto* r = new QHBoxLayout(w);
+        r->setContentsMargins(0, 0, 0, 0);
+        r->addWidget(makeLabel(text, 12, QFont::Normal, Theme::black(0.6), w));
+        r->addStretch(1);
+        *value = makeLabel(QString(), 12, QFont::Medium, valueColor, w);
+        r->addWidget(*value);
+        return w;
+    };
+    m_lastCheckRow = makeResultRow(tr("Last Check:"), Theme::systemGreen(), &m_lastCheckValue);
+    details->addWidget(m_lastCheckRow);
+    m_newEntriesRow = makeResultRow(tr("New entries found:"), Theme::systemBlue(), &m_newEntriesValue);
+    details->addWidget(m_newEntriesRow);
+    stack->addWidget(m_syncDetails);
+    return content;
+}
+
+QWidget* SettingsSectionView::buildDataCard()
+{
+    auto* content = new QWidget;
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(16);
+    stack->addWidget(new DataManagementRow(tr("Clear Chat History"), tr("Remove all chat conversations"),
+                                           QStringLiteral("trash"), Theme::systemRed(),
+                                           [this] { m_model.chat().clearRecentChats(); }, content));
+    stack->addWidget(new DataManagementRow(tr("Export Settings"), tr("Save current configuration"),
+                                           QStringLiteral("square.and.arrow.up"), Theme::systemBlue(),
+                                           [this] { exportSettings(m_model, this); }, content));
+    return content;
+}
+
+QList<BrowserCard*> SettingsSectionView::browserCards() const
+{
+    QList<BrowserCard*> cards;
+    for (int i = 0; i < m_grid->count(); ++i) {
+        if (auto* card = qobject_cast<BrowserCard*>(m_grid->itemAt(i)->widget()))
+            cards << card;
+    }
+    return cards;
+}
+
+QList<DataManagementRow*> SettingsSectionView::dataRows() const
+{
+    return widget()->findChildren<DataManagementRow*>();
+}
+
+void SettingsSectionView::onStateChanged(StateField field)
+{
+    switch (field) {
+    case StateField::installedBrowsers: showBrowsers(); break;
+    case StateField::isBackgroundSyncEnabled:
+    case StateField::backgroundSyncInterval:
+    case StateField::lastBackgroundCheck:
+    case StateField::newEntriesSinceLastSync: showSync(); break;
+    default: break;
+    }
+}
+
+void SettingsSectionView::showBrowsers()
+{
+    while (QLayoutItem* item = m_grid->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const auto& browsers = m_model.state().installedBrowsers();
+    for (int i = 0; i < browsers.size(); ++i)
+        m_grid->addWidget(new BrowserCard(browsers.at(i), m_gridHost), i / 3, i % 3);
+}
+
+void SettingsSectionView::showSync()
+{
+    const MainWindowState& s = m_model.state();
+    m_syncSwitch->setChecked(s.isBackgroundSyncEnabled());
+    m_syncSwitch->update();
+    m_syncDetails->setVisible(s.isBackgroundSyncEnabled());
+
+    int index = -1;
+    for (int i = 0; i < intervalChoices().size(); ++i) {
+        if (intervalChoices().at(i).second == s.backgroundSyncInterval())
+            index = i;
+    }
+    m_interval->setCurrentIndex(index);
+
+    m_lastCheckRow->setVisible(s.lastBackgroundCheck().has_value());
+    if (s.lastBackgroundCheck())
+        m_lastCheckValue->setText(timeAgo(*s.lastBackgroundCheck()));
+    m_newEntriesRow->setVisible(s.newEntriesSinceLastSync() >= 1);
+    m_newEntriesValue->setText(QString::number(s.newEntriesSinceLastSync()));
+}
+
+SettingsSidebarBlock::SettingsSidebarBlock(MainWindowModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("settingsSidebarContent"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(12);
+    auto* title = makeLabel(tr("Quick Actions"), 14, QFont::DemiBold, Theme::black(0.7), this);
+    title->setContentsMargins(16, 0, 16, 0);
+    outer->addWidget(title);
+    auto* buttons = new QVBoxLayout;
+    buttons->setContentsMargins(16, 0, 16, 0);
+    buttons->setSpacing(8);
+    buttons->addWidget(new QuickActionButton(QStringLiteral("network"), tr("Test Ollama"),
+                                             [this] { m_model.embeddingEngine().checkOllamaAvailability(); }, this));
+    buttons->addWidget(new QuickActionButton(QStringLiteral("arrow.clockwise"), tr("Refresh Data"),
+                                             [this] { m_model.historyLoading().manualRefresh(); }, this));
+    buttons->addWidget(new QuickActionButton(QStringLiteral("trash"), tr("Reset Chat"),
+                                             [this] { m_model.chat().clearRecentChats(); }, this));
+    outer->addLayout(buttons);
+    outer->addStretch(1);
+}
+
+QList<QuickActionButton*> SettingsSidebarBlock::quickActions() const
+{
+    return findChildren<QuickActionButton*>();
+}
+
+} // namespace quorvi::ui

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QScrollArea>
+#include <QWidget>
+
+class QComboBox;
+class QGridLayout;
+class QLabel;
+
+namespace quorvi {
+class MainWindowModel;
+enum class StateField;
+} // namespace quorvi
+
+namespace quorvi::ui {
+
+class BrowserCard;
+class DataManagementRow;
+class QuickActionButton;
+class ToggleSwitch;
+
+// The Settings section's main area: detected browsers, background sync, data actions.
+class SettingsSectionView : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit SettingsSectionView(MainWindowModel& model, QWidget* parent = nullptr);
+
+    // The entries of the interval menu: text and seconds.
+    static const QList<QPair<QString, double>>& intervalChoices();
+
+    QList<BrowserCard*> browserCards() const;
+    ToggleSwitch* syncSwitch() const { return m_syncSwitch; }
+    QComboBox* intervalMenu() const { return m_interval; }
+    QWidget* syncDetails() const { return m_syncDetails; }
+    QWidget* lastCheckRow() const { return m_lastCheckRow; }
+    QLabel* lastCheckValue() const { return m_lastCheckValue; }
+    QWidget* newEntriesRow() const { return m_newEntriesRow; }
+    QLabel* newEntriesValue() const { return m_newEntriesValue; }
+    QList<DataManagementRow*> dataRows() const;
+    QWidget* refreshBrowsersButton() const { return m_refresh; }
+    QGridLayout* browserGrid() const { return m_grid; }
+
+private:
+    QWidget* buildBrowserCard();
+    QWidget* buildSyncCard();
+    QWidget* buildDataCard();
+    void onStateChanged(StateField field);
+    void showBrowsers();
+    void showSync();
+
+    MainWindowModel& m_model;
+    QWidget* m_refresh = nullptr;
+    QGridLayout* m_grid = nullptr;
+    QWidget* m_gridHost = nullptr;
+    ToggleSwitch* m_syncSwitch = nullptr;
+    QComboBox* m_interval = nullptr;
+    QWidget* m_syncDetails = nullptr;
+    QWidget* m_lastCheckRow = nullptr;
+    QLabel* m_lastCheckValue = nullptr;
+    QWidget* m_newEntriesRow = nullptr;
+    QLabel* m_newEntriesValue = nullptr;
+};
+
+// The Settings section's sidebar block: three quick actions.
+class SettingsSidebarBlock : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsSidebarBlock(MainWindowModel& model, QWidget* parent = nullptr);
+    QList<QuickActionButton*> quickActions() const;
+
+private:
+    MainWindowModel& m_model;
+};
+
+} // namespace quorvi::ui

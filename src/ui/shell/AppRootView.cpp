@@ -1,0 +1,153 @@
+#include "ui/shell/AppRootView.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
+
+#include "core/auth/SupabaseAuthManager.h"
+#include "core/history/BrowserDetector.h"
+#include "core/platform/UserDefaults.h"
+#include "ui/components/Theme.h"
+#include "ui/shell/ModernContentView.h"
+#include "ui/shell/PendingViews.h"
+#include "ui/shell/SplashScreen.h"
+
+namespace quorvi::ui {
+
+AppRootView::AppRootView(SupabaseAuthManager& auth, MainWindowServices services, QWidget* parent)
+    : QWidget(parent)
+    , m_auth(auth)
+    , m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("appRootView"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Theme::white());
+    setPalette(palette);
+
+    m_fade = new QVariantAnimation(this);
+    m_fade->setDuration(kFadeMs);
+    m_fade->setEasingCurve(QEasingCurve::InOutQuad);
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(1.0);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        const qreal t = v.toReal();
+        if (m_current)
+            if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(m_current->graphicsEffect()))
+                e->setOpacity(t);
+        if (m_leaving)
+            if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(m_leaving->graphicsEffect()))
+                e->setOpacity(1.0 - t);
+    });
+    connect(m_fade, &QVariantAnimation::finished, this, &AppRootView::finishFade);
+
+    m_screen = chooseScreen();
+    m_current = makeScreen(m_screen);
+    m_current->setGeometry(rect());
+
+    connect(&m_auth, &SupabaseAuthManager::isSignedInChanged, this, &AppRootView::updateScreen);
+    connect(&m_auth, &SupabaseAuthManager::isOnboardingCompletedChanged, this, &AppRootView::updateScreen);
+}
+
+AppRootView::~AppRootView() = default;
+
+bool AppRootView::isFading() const
+{
+    return m_fade->state() == QAbstractAnimation::Running;
+}
+
+void AppRootView::completeSplash(const QList<BrowserInfo>& browsers)
+{
+    m_availableBrowsers = browsers;
+    m_showSplash = false;
+    updateScreen();
+}
+
+void AppRootView::completeOnboarding(SupportedBrowser browser, const QList<AdvancedBrowsingEntry>& entries,
+                                     qint64 count)
+{
+    m_selectedBrowser = browser;
+    m_preloadedHistoryData = entries;
+    m_totalHistoryCount = count;
+    m_auth.setOnboardingCompleted(true);
+    platform::UserDefaults& defaults = m_services.defaults ? *m_services.defaults : platform::UserDefaults::standard();
+    defaults.setBool(SupabaseAuthManager::onboardingCompletedKey, true);
+}
+
+AppRootView::Screen AppRootView::chooseScreen() const
+{
+    if (m_showSplash)
+        return Screen::splash;
+    if (!m_auth.isSignedIn())
+        return Screen::signIn;
+    if (!m_auth.isOnboardingCompleted())
+        return Screen::onboarding;
+    return Screen::mainWindow;
+}
+
+QWidget* AppRootView::makeScreen(Screen screen)
+{
+    switch (screen) {
+    case Screen::splash: {
+        const BrowserDetector& detector = m_services.detector ? *m_services.detector : BrowserDetector::shared();
+        return new SplashScreen(detector, [this](QList<BrowserInfo> browsers) { completeSplash(browsers); }, this);
+    }
+    case Screen::signIn: return makeSignInPendingScreen(this);
+    case Screen::onboarding: return makeOnboardingPendingScreen(this);
+    case Screen::mainWindow:
+        return new ModernContentView(m_selectedBrowser, m_preloadedHistoryData, m_totalHistoryCount, m_auth,
+                                     m_services, this);
+    }
+    return nullptr;
+}
+
+void AppRootView::updateScreen()
+{
+    const Screen next = chooseScreen();
+    if (next == m_screen)
+        return;
+    if (isFading()) {
+        m_fade->stop();
+        finishFade();
+    }
+
+    m_screen = next;
+    m_leaving = m_current;
+    m_current = makeScreen(next);
+    m_current->setGeometry(rect());
+
+    if (m_leaving) {
+        auto* out = new QGraphicsOpacityEffect(m_leaving);
+        out->setOpacity(1.0);
+        m_leaving->setGraphicsEffect(out);
+    }
+    auto* in = new QGraphicsOpacityEffect(m_current);
+    in->setOpacity(0.0);
+    m_current->setGraphicsEffect(in);
+    m_current->show();
+    m_current->raise();
+    m_fade->start();
+    Q_EMIT screenChanged(next);
+}
+
+void AppRootView::finishFade()
+{
+    if (m_leaving) {
+        QWidget* leaving = m_leaving;
+        m_leaving = nullptr;
+        leaving->hide();
+        leaving->deleteLater();
+    }
+    if (m_current)
+        m_current->setGraphicsEffect(nullptr);
+}
+
+void AppRootView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_current)
+        m_current->setGeometry(rect());
+    if (m_leaving)
+        m_leaving->setGeometry(rect());
+}
+
+} // namespace quorvi::ui

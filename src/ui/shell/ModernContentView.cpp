@@ -1,0 +1,193 @@
+#include "ui/shell/ModernContentView.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "ui/components/Theme.h"
+#include "ui/history/HistorySectionView.h"
+#include "ui/settings/SettingsSectionView.h"
+#include "ui/shell/ModernSidebar.h"
+#include "ui/shell/PendingViews.h"
+#include "ui/shell/TopNavigationBar.h"
+
+namespace quorvi::ui {
+
+SidebarColumn::SidebarColumn(MainWindowModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("sidebarColumn"));
+    setFixedWidth(kWidth);
+    m_sidebar = new ModernSidebar(m_model, this);
+    m_slide = new QVariantAnimation(this);
+    m_slide->setDuration(kSlideMs);
+    m_slide->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        setFixedWidth(v.toInt());
+        placeSidebar();
+    });
+    connect(m_slide, &QVariantAnimation::finished, this, [this] {
+        if (!m_shown && m_sidebar) {
+            // The sidebar leaves the window; it is built anew when it comes back.
+            m_sidebar->hide();
+            m_sidebar->deleteLater();
+            m_sidebar = nullptr;
+            hide();
+        }
+    });
+}
+
+ModernSidebar* SidebarColumn::sidebar() const
+{
+    return m_sidebar;
+}
+
+bool SidebarColumn::isSliding() const
+{
+    return m_slide->state() == QAbstractAnimation::Running;
+}
+
+void SidebarColumn::setSidebarShown(bool shown, bool animated)
+{
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    m_slide->stop();
+    if (shown) {
+        if (!m_sidebar) {
+            m_sidebar = new ModernSidebar(m_model, this);
+            placeSidebar();
+            m_sidebar->show();
+        }
+        show();
+    }
+    const int from = isVisible() ? width() : 0;
+    const int to = shown ? kWidth : 0;
+    if (!animated) {
+        setFixedWidth(to);
+        placeSidebar();
+        Q_EMIT m_slide->finished();
+        return;
+    }
+    setFixedWidth(from);
+    placeSidebar();
+    m_slide->setStartValue(from);
+    m_slide->setEndValue(to);
+    m_slide->start();
+}
+
+void SidebarColumn::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeSidebar();
+}
+
+void SidebarColumn::placeSidebar()
+{
+    if (m_sidebar)
+        m_sidebar->setGeometry(width() - kWidth, 0, kWidth, height());
+}
+
+void SidebarColumn::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Theme::white());
+    p.fillRect(rect(), Theme::gray(0.07));
+    p.fillRect(QRect(width() - 1, 0, 1, height()), Theme::gray(0.15));
+}
+
+ModernContentView::ModernContentView(std::optional<SupportedBrowser> preferredBrowser,
+                                     QList<AdvancedBrowsingEntry> preloadedData, qint64 totalEntryCount,
+                                     SupabaseAuthManager& auth, MainWindowServices services, QWidget* parent)
+    : QWidget(parent)
+    , m_model(new MainWindowModel(preferredBrowser, std::move(preloadedData), totalEntryCount, std::move(services),
+                                  this))
+{
+    setObjectName(QStringLiteral("modernContentView"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Theme::white());
+    setPalette(palette);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    m_topBar = new TopNavigationBar(*m_model, auth, this);
+    stack->addWidget(m_topBar);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_sidebarColumn = new SidebarColumn(*m_model, this);
+    row->addWidget(m_sidebarColumn);
+    m_mainArea = new QWidget(this);
+    m_mainArea->setObjectName(QStringLiteral("mainContentArea"));
+    m_mainArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_mainLayout = new QVBoxLayout(m_mainArea);
+    m_mainLayout->setContentsMargins(0, 0, 0, 0);
+    m_mainLayout->setSpacing(0);
+    row->addWidget(m_mainArea, 1);
+    stack->addLayout(row, 1);
+
+    m_sidebarColumn->setSidebarShown(m_model->state().sidebarVisible(), false);
+    showSection();
+
+    connect(&m_model->state(), &MainWindowState::changed, this, [this](StateField field) {
+        if (field == StateField::selectedSection)
+            showSection();
+        else if (field == StateField::sidebarVisible)
+            m_sidebarColumn->setSidebarShown(m_model->state().sidebarVisible());
+    });
+}
+
+ModernContentView::~ModernContentView()
+{
+    m_model->onDisappear();
+    // The views go before the model they show.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+void ModernContentView::setVisible(bool visible)
+{
+    const bool appearing = visible && !isVisible() && (isWindow() || parentWidget()->isVisible());
+    if (appearing)
+        m_model->onAppear();
+    QWidget::setVisible(visible);
+}
+
+void ModernContentView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        m_model->onAppear();
+}
+
+void ModernContentView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        m_model->onDisappear();
+}
+
+void ModernContentView::showSection()
+{
+    if (m_section) {
+        m_mainLayout->removeWidget(m_section);
+        m_section->hide();
+        m_section->deleteLater();
+    }
+    switch (m_model->state().selectedSection()) {
+    case AppSection::chat: m_section = makeChatPendingView(m_mainArea); break;
+    case AppSection::history: m_section = new HistorySectionView(*m_model, m_mainArea); break;
+    case AppSection::report: m_section = makeReportPendingView(m_mainArea); break;
+    case AppSection::settings: m_section = new SettingsSectionView(*m_model, m_mainArea); break;
+    }
+    m_mainLayout->addWidget(m_section);
+    if (m_mainArea->isVisible())
+        m_section->show();
+}
+
+} // namespace quorvi::ui

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace quorvi {
+class MainWindowModel;
+enum class StateField;
+} // namespace quorvi
+
+namespace quorvi::ui {
+
+class SectionButton;
+
+// The sidebar: one button per section, the selected section's own block, and a footer
+// with the profile count and a refresh button.
+class ModernSidebar : public QWidget {
+    Q_OBJECT
+public:
+    explicit ModernSidebar(MainWindowModel& model, QWidget* parent = nullptr);
+
+    QList<SectionButton*> sectionButtons() const { return m_buttons; }
+    QWidget* sectionBlock() const { return m_block; }
+    QLabel* profileCountLabel() const { return m_profileCount; }
+    QPushButton* refreshButton() const { return m_refresh; }
+
+    // "0 profiles", "1 profile", "3 profiles".
+    static QString profileCountText(qsizetype count);
+
+private:
+    void onStateChanged(StateField field);
+    void showSectionBlock();
+
+    MainWindowModel& m_model;
+    QList<SectionButton*> m_buttons;
+    QVBoxLayout* m_blockHolder = nullptr;
+    QWidget* m_block = nullptr;
+    QLabel* m_profileCount = nullptr;
+    QPushButton* m_refresh = nullptr;
+};
+
+} // namespace quorvi::ui

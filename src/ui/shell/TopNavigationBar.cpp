@@ -1,0 +1,107 @@
+#include "ui/shell/TopNavigationBar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/auth/SupabaseAuthManager.h"
+#include "core/state/MainWindowModel.h"
+#include "ui/components/SymbolIcons.h"
+#include "ui/components/SymbolLabel.h"
+#include "ui/components/Theme.h"
+
+namespace quorvi::ui {
+
+TopNavigationBar::TopNavigationBar(MainWindowModel& model, SupabaseAuthManager& auth, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_auth(auth)
+{
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Theme::white());
+    setPalette(palette);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(20, 12, 20, 12);
+
+    auto* left = new QHBoxLayout;
+    left->setSpacing(12);
+    m_toggle = new QPushButton(this);
+    m_toggle->setObjectName(QStringLiteral("sidebarToggle"));
+    m_toggle->setFlat(true);
+    m_toggle->setCursor(Qt::PointingHandCursor);
+    m_toggle->setIcon(symbolIcon(QStringLiteral("sidebar.left"), Theme::black(0.7), 18));
+    m_toggle->setIconSize(QSize(18, 18));
+    m_toggle->setFixedSize(26, 26);
+    m_toggle->setToolTip(tr("Show or hide the sidebar"));
+    m_toggle->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    connect(m_toggle, &QPushButton::clicked, this,
+            [this] { m_model.state().setSidebarVisible(!m_model.state().sidebarVisible()); });
+    left->addWidget(m_toggle);
+    auto* title = makeLabel(QStringLiteral("QUORVI"), 16, QFont::Bold, Theme::black(), this);
+    QFont titleFont = title->font();
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    title->setFont(titleFont);
+    left->addWidget(title);
+    row->addLayout(left);
+
+    row->addStretch(1);
+
+    auto* right = new QHBoxLayout;
+    right->setSpacing(16);
+    m_userBlock = new QWidget(this);
+    auto* lines = new QVBoxLayout(m_userBlock);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(2);
+    m_userName = makeLabel(QString(), 12, QFont::Medium, Theme::black(0.8), m_userBlock);
+    m_userName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_userEmail = makeLabel(QString(), 10, QFont::Normal, Theme::black(0.5), m_userBlock);
+    m_userEmail->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lines->addWidget(m_userName);
+    lines->addWidget(m_userEmail);
+    right->addWidget(m_userBlock);
+
+    m_signOut = new QPushButton(tr("Sign Out"), this);
+    m_signOut->setObjectName(QStringLiteral("signOut"));
+    m_signOut->setCursor(Qt::PointingHandCursor);
+    m_signOut->setFont(Theme::uiFont(12, QFont::Medium));
+    m_signOut->setIcon(symbolIcon(QStringLiteral("rectangle.portrait.and.arrow.right"), Theme::systemRed(), 14));
+    m_signOut->setIconSize(QSize(14, 14));
+    QColor fg = Theme::systemRed();
+    fg.setAlphaF(0.8f);
+    QColor bg = Theme::systemRed();
+    bg.setAlphaF(0.1f);
+    QColor bgHover = Theme::systemRed();
+    bgHover.setAlphaF(0.16f);
+    m_signOut->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 6px;"
+                                            " padding: 6px 12px; } QPushButton:hover { background: %3; }")
+                                 .arg(Theme::css(fg), Theme::css(bg), Theme::css(bgHover)));
+    connect(m_signOut, &QPushButton::clicked, this, [this] { m_auth.signOut(); });
+    right->addWidget(m_signOut);
+    row->addLayout(right);
+
+    showUser();
+    connect(&m_auth, &SupabaseAuthManager::currentUserChanged, this, &TopNavigationBar::showUser);
+}
+
+void TopNavigationBar::showUser()
+{
+    const auto& user = m_auth.currentUser();
+    m_userBlock->setVisible(user.has_value());
+    if (!user)
+        return;
+    m_userName->setText(user->name.value_or(QStringLiteral("User")));
+    m_userEmail->setText(user->email);
+}
+
+void TopNavigationBar::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    QPainter p(this);
+    p.fillRect(QRect(0, height() - 1, width(), 1), Theme::gray(0.2));
+}
+
+} // namespace quorvi::ui

@@ -1,0 +1,151 @@
+#include <QAction>
+#include <QFile>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <thread>
+
+#include "app/SingleInstance.h"
+#include "app/UrlRouting.h"
+#include "app/WindowGroup.h"
+#include "core/auth/CallbackUrl.h"
+#include "core/auth/SupabaseAuthManager.h"
+#include "core/platform/Delays.h"
+#include "fakes/FakeBrowsers.h"
+#include "fakes/TestEnvironment.h"
+#include "ui/shell/AppRootView.h"
+
+using namespace quorvi;
+
+class TestApp : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void callbackUrlsAreComparedAsWritten_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("callback");
+        QTest::newRow("code in the query") << "quorvi://auth?code=abc123" << true;
+        QTest::newRow("path and fragment") << "quorvi://auth/callback#access_token=x" << true;
+        QTest::newRow("bare") << "quorvi://auth" << true;
+        QTest::newRow("other host") << "quorvi://login?code=1" << false;
+        QTest::newRow("web URL with host auth") << "https://auth/?code=1" << false;
+        QTest::newRow("no host") << "quorvi:auth?code=1" << false;
+        QTest::newRow("empty host") << "quorvi:///auth" << false;
+        QTest::newRow("scheme in capitals") << "QUORVI://auth?code=1" << false;
+        QTest::newRow("host in capitals") << "quorvi://Auth?code=1" << false;
+        QTest::newRow("host with a suffix") << "quorvi://authx" << false;
+        QTest::newRow("longer scheme") << "quorvix://auth" << false;
+        QTest::newRow("no scheme") << "auth?code=1" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void callbackUrlsAreComparedAsWritten()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, callback);
+        QCOMPARE(isAuthCallbackUrl(url), callback);
+    }
+
+    void rawPartsKeepLetterCase()
+    {
+        const RawUrlParts parts = rawUrlParts("QuOrVi://user@AuTh:8080/p?q");
+        QCOMPARE(parts.scheme, std::optional<QString>("QuOrVi"));
+        QCOMPARE(parts.host, std::optional<QString>("AuTh"));
+        QCOMPARE(rawUrlParts("mailto:someone").host, std::nullopt);
+        QVERIFY(hasOwnScheme("quorvi://anything"));
+        QVERIFY(!hasOwnScheme("/home/user/file"));
+    }
+
+    void everyMatchingUrlIsHandedOverInOrder()
+    {
+        QStringList handed;
+        app::routeOpenedUrls({"quorvi://auth?code=1", "https://example.org/", "quorvi://other",
+                              "quorvi://auth?code=2"},
+                             [&](const QString& url) { handed << url; });
+        QCOMPARE(handed, QStringList({"quorvi://auth?code=1", "quorvi://auth?code=2"}));
+    }
+
+    void secondStartHandsItsUrlOver()
+    {
+        QTemporaryDir dir;
+        const QString name = dir.filePath("instance");
+        app::SingleInstance first(name);
+        QVERIFY(first.listen());
+        QSignalSpy received(&first, &app::SingleInstance::received);
+
+        // The later start runs in a process of its own; here its blocking hand-over runs
+        // on a worker thread while this thread serves the running instance.
+        app::SingleInstance second(name);
+        QVERIFY(!second.listen()); // the live instance keeps its socket
+        bool taken = false;
+        std::thread starter([&] { taken = app::SingleInstance(name).handOver("quorvi://auth?code=Z9"); });
+        QTRY_COMPARE(received.size(), 1);
+        starter.join();
+        QVERIFY(taken);
+        QCOMPARE(received.first().first().toString(), "quorvi://auth?code=Z9");
+    }
+
+    void withoutARunningInstanceNothingIsHandedOver()
+    {
+        QTemporaryDir dir;
+        QVERIFY(!app::SingleInstance(dir.filePath("nobody")).handOver("quorvi://auth", 300));
+    }
+
+    void staleSocketIsReplaced()
+    {
+        QTemporaryDir dir;
+        const QString name = dir.filePath("stale");
+        QFile stale(name);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
+        app::SingleInstance instance(name);
+        QVERIFY(instance.listen());
+    }
+
+    void oversizedMessagesAreDropped()
+    {
+        QTemporaryDir dir;
+        const QString name = dir.filePath("big");
+        app::SingleInstance first(name);
+        QVERIFY(first.listen());
+        QSignalSpy received(&first, &app::SingleInstance::received);
+        QLocalSocket socket;
+        socket.connectToServer(name);
+        QVERIFY(socket.waitForConnected(1000));
+        socket.write(QByteArray(app::SingleInstance::kMaxMessage + 10, 'a'));
+        socket.flush();
+        QTRY_COMPARE(socket.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(received.size(), 0);
+    }
+
+    void windowsHaveTheirOwnRootViews()
+    {
+        testing::TestEnvironment env;
+        platform::Delays::set(platform::Delays::uniform(0));
+        testing::FakeBrowserDetector detector;
+        MainWindowServices services;
+        services.detector = &detector;
+        services.defaults = &env.defaults();
+        SupabaseAuthManager auth(env.defaults());
+        {
+            app::WindowGroup group(auth, services);
+            app::RootWindow* first = group.newWindow();
+            QCOMPARE(first->minimumSize(), QSize(1200, 800));
+            QCOMPARE(first->newWindowAction()->text(), "New Window");
+            QCOMPARE(first->newWindowAction()->shortcut(), QKeySequence(QKeySequence::New));
+
+            first->newWindowAction()->trigger();
+            QCOMPARE(group.windows().size(), 2);
+            app::RootWindow* second = group.windows().at(1);
+            QVERIFY(second->rootView() != first->rootView());
+            QCOMPARE(second->rootView()->currentScreen(), ui::AppRootView::Screen::splash);
+
+            second->close();
+            QTRY_COMPARE(group.windows().size(), 1);
+        }
+        platform::Delays::set(platform::Delays::standard());
+    }
+};
+
+QTEST_MAIN(TestApp)
+#include "tst_app.moc"

@@ -1,0 +1,351 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include "core/history/UrlHelpers.h"
+#include "core/platform/Delays.h"
+#include "core/state/HistoryLoading.h"
+#include "core/state/MainWindowModel.h"
+#include "fakes/FakeBrowsers.h"
+#include "fakes/FakeClock.h"
+#include "fakes/TestEnvironment.h"
+
+using namespace quorvi;
+using namespace quorvi::testing;
+
+namespace {
+const Timestamp kNow = Timestamp::fromUnixSeconds(1'760'000'000);
+
+// A profile folder with a "History" file, so the merged load reads it.
+QString profileWithHistory(TestEnvironment& env, const QString& name)
+{
+    env.makeFile(QStringLiteral("profiles/") + name + QStringLiteral("/History"));
+    return env.root() + QStringLiteral("/profiles/") + name;
+}
+
+QStringList browsersOf(const QList<AdvancedBrowsingEntry>& entries)
+{
+    QStringList out;
+    for (const auto& e : entries)
+        out << e.browser;
+    return out;
+}
+} // namespace
+
+class TestHistoryLoading : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestEnvironment> env;
+    std::unique_ptr<FakeClock> clock;
+    FakeBrowserDetector detector;
+
+    std::unique_ptr<MainWindowModel> makeModel(std::optional<SupportedBrowser> preferred = std::nullopt,
+                                               QList<AdvancedBrowsingEntry> preloaded = {}, qint64 count = 0)
+    {
+        MainWindowServices services;
+        services.detector = &detector;
+        services.defaults = &env->defaults();
+        return std::make_unique<MainWindowModel>(preferred, preloaded, count, services);
+    }
+
+    // Runs the full load to its end.
+    void loadAll(MainWindowModel& model)
+    {
+        model.historyLoading().loadAllBrowserHistory();
+        QTRY_VERIFY(!model.state().isLoadingHistory());
+        QTest::qWait(5);
+        QCoreApplication::processEvents();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        env = std::make_unique<TestEnvironment>();
+        clock = std::make_unique<FakeClock>(kNow);
+        detector = FakeBrowserDetector();
+        platform::Delays::set(platform::Delays::uniform(0));
+    }
+    void cleanup()
+    {
+        platform::Delays::set(platform::Delays::standard());
+        clock.reset();
+        env.reset();
+    }
+
+    void selectionFollowsRowsAndPreferredBrowser_data()
+    {
+        QTest::addColumn<QList<SupportedBrowser>>("installed");
+        QTest::addColumn<QList<int>>("rows"); // per installed browser, one profile each
+        QTest::addColumn<std::optional<SupportedBrowser>>("preferred");
+        QTest::addColumn<QStringList>("summaryOrder");
+        QTest::addColumn<QStringList>("selected");
+
+        using B = SupportedBrowser;
+        const auto none = std::optional<B>();
+        QTest::newRow("chrome with rows, edge without") << QList<B>{B::chrome, B::edge} << QList<int>{300, 0}
+                                                        << none << QStringList{"Chrome", "Edge"} << QStringList{"Chrome"};
+        QTest::newRow("larger total first") << QList<B>{B::chrome, B::edge} << QList<int>{300, 500} << none
+                                            << QStringList{"Edge", "Chrome"} << QStringList{"Chrome", "Edge"};
+        QTest::newRow("equal totals keep detection order")
+            << QList<B>{B::chrome, B::edge, B::brave} << QList<int>{50, 80, 50} << none
+            << QStringList{"Edge", "Chrome", "Brave"} << QStringList{"Brave", "Chrome", "Edge"};
+        QTest::newRow("preferred browser not installed") << QList<B>{B::chrome} << QList<int>{300}
+                                                         << std::optional(B::edge) << QStringList{} << QStringList{};
+        QTest::newRow("preferred browser without rows") << QList<B>{B::chrome, B::edge} << QList<int>{300, 0}
+                                                        << std::optional(B::edge) << QStringList{"Edge"}
+                                                        << QStringList{};
+        QTest::newRow("preferred browser with rows") << QList<B>{B::chrome, B::edge} << QList<int>{300, 20}
+                                                     << std::optional(B::edge) << QStringList{"Edge"}
+                                                     << QStringList{"Edge"};
+        QTest::newRow("nothing installed") << QList<B>{} << QList<int>{} << none << QStringList{} << QStringList{};
+    }
+    void selectionFollowsRowsAndPreferredBrowser()
+    {
+        QFETCH(QList<SupportedBrowser>, installed);
+        QFETCH(QList<int>, rows);
+        QFETCH(std::optional<SupportedBrowser>, preferred);
+        QFETCH(QStringList, summaryOrder);
+        QFETCH(QStringList, selected);
+
+        detector.setInstalled(installed);
+        for (int i = 0; i < installed.size(); ++i) {
+            const QString name = displayName(installed[i]);
+            detector.addProfile(installed[i], "Default", profileWithHistory(*env, name),
+                                makeRows(rows[i], kNow.addSeconds(-i), "https://" + name + ".example/p"));
+        }
+        auto model = makeModel(preferred);
+        model->historyLoading().detectInstalledBrowsers();
+        loadAll(*model);
+
+        const MainWindowState& s = model->state();
+        QStringList order;
+        for (const auto& summary : s.allBrowserData())
+            order << displayName(summary.browser);
+        QCOMPARE(order, summaryOrder);
+        QStringList chosen = s.selectedBrowserProfiles().values();
+        chosen.sort();
+        QCOMPARE(chosen, selected);
+
+        int expectedEntries = 0;
+        for (int i = 0; i < installed.size(); ++i) {
+            if (selected.contains(displayName(installed[i])))
+                expectedEntries += rows[i];
+        }
+        QCOMPARE(s.historyEntries().size(), expectedEntries);
+        for (const auto& e : s.historyEntries())
+            QVERIFY(selected.contains(e.browser));
+        if (preferred && !installed.contains(*preferred)) {
+            QVERIFY(s.installedBrowsers().isEmpty());
+            QVERIFY(s.availableProfiles().isEmpty());
+        }
+        if (!summaryOrder.isEmpty())
+            QCOMPARE(s.historyCategories(), categoryNames());
+    }
+
+    void fullLoadMovesThroughItsThreePhases()
+    {
+        detector.setInstalled({SupportedBrowser::chrome});
+        detector.addProfile(SupportedBrowser::chrome, "Default", profileWithHistory(*env, "c"), makeRows(10, kNow));
+        auto model = makeModel();
+        model->historyLoading().detectInstalledBrowsers();
+        model->state().setHistoryEntries({makeEntry("Chrome", "/x", makeRows(1, kNow).first(), "t", "d", "Other")});
+
+        platform::Delays::set(platform::Delays::uniform(40));
+        model->historyLoading().loadAllBrowserHistory();
+        const MainWindowState& s = model->state();
+        QVERIFY(s.isLoadingHistory());
+        QVERIFY(s.allBrowserData().isEmpty());
+        QVERIFY(s.historyEntries().isEmpty());
+
+        // Counted: summaries and selection in one step, entries still empty.
+        qsizetype summaries = -1;
+        qsizetype entriesWhenCounted = -1;
+        QSet<QString> selection;
+        connect(&s, &MainWindowState::changed, this, [&](StateField f) {
+            if (f == StateField::isLoadingHistory && !s.isLoadingHistory()) {
+                summaries = s.allBrowserData().size();
+                selection = s.selectedBrowserProfiles();
+                entriesWhenCounted = s.historyEntries().size();
+            }
+        });
+        QTRY_VERIFY(!s.isLoadingHistory());
+        QCOMPARE(summaries, 1);
+        QCOMPARE(selection, QSet<QString>{"Chrome"});
+        QCOMPARE(entriesWhenCounted, 0);
+
+        // Merged on the next turn.
+        QTRY_COMPARE(s.historyEntries().size(), 10);
+    }
+
+    void rowsBecomeEntriesOnePerVisit()
+    {
+        detector.setInstalled({SupportedBrowser::chrome});
+        QList<BrowsingEntry> rows = {
+            {"https://www.example.org/a", "", kNow, 1, "Default"},
+            {"", "No URL", kNow.addSeconds(-1), 1, "Default"},
+            {"https://example.org/b", "B", kNow.addSeconds(-2), 1, "Default"},
+            {"https://example.org/b", "B", kNow.addSeconds(-3), 1, "Default"},
+        };
+        const QString path = profileWithHistory(*env, "c");
+        detector.addProfile(SupportedBrowser::chrome, "Default", path, rows);
+        auto model = makeModel();
+        model->historyLoading().detectInstalledBrowsers();
+        loadAll(*model);
+
+        const auto& entries = model->state().historyEntries();
+        QCOMPARE(entries.size(), 3);
+        QCOMPARE(entries[0].title, extractDomain(rows[0].url));
+        QCOMPARE(entries[0].domain, extractDomain(rows[0].url));
+        QCOMPARE(entries[0].category, categorizeURL(rows[0].url));
+        QCOMPARE(entries[0].id, entryIdentifier("Chrome", path, rows[0].url, rows[0].visitTime));
+        QCOMPARE(entries[1].url, entries[2].url);
+        QVERIFY(entries[1].id != entries[2].id);
+        // The empty-URL row still counts in the summary.
+        QCOMPARE(model->state().allBrowserData().first().totalEntries, 4);
+        QCOMPARE(model->state().allBrowserData().first().lastActivity, std::optional(kNow));
+    }
+
+    void browsersInterleaveNewestFirstWithStableTies()
+    {
+        detector.setInstalled({SupportedBrowser::chrome, SupportedBrowser::edge});
+        const Timestamp tie = kNow.addSeconds(-30);
+        detector.addProfile(SupportedBrowser::chrome, "Default", profileWithHistory(*env, "c"),
+                            {{"https://c.example/1", "c1", kNow, 1, ""}, {"https://c.example/2", "c2", tie, 1, ""},
+                             {"https://c.example/3", "c3", tie, 1, ""}});
+        detector.addProfile(SupportedBrowser::edge, "Default", profileWithHistory(*env, "e"),
+                            {{"https://e.example/1", "e1", kNow.addSeconds(-10), 1, ""},
+                             {"https://e.example/2", "e2", kNow.addSeconds(-60), 1, ""}});
+        auto model = makeModel();
+        model->historyLoading().detectInstalledBrowsers();
+        loadAll(*model);
+
+        QStringList titles;
+        for (const auto& e : model->state().historyEntries())
+            titles << e.title;
+        QCOMPARE(titles.size(), 5);
+        QCOMPARE(titles.first(), "c1");
+        QCOMPARE(titles.at(1), "e1");
+        // Within one browser equal times keep the reader's order.
+        QVERIFY(titles.indexOf("c2") < titles.indexOf("c3"));
+        QCOMPARE(titles.last(), "e2");
+        QCOMPARE(browsersOf(model->state().historyEntries()).count("Edge"), 2);
+    }
+
+    void rowsPerProfileAreCappedAt2000()
+    {
+        detector.setInstalled({SupportedBrowser::chrome});
+        detector.addProfile(SupportedBrowser::chrome, "Default", profileWithHistory(*env, "a"), makeRows(5000, kNow));
+        detector.addProfile(SupportedBrowser::chrome, "Profile 1", profileWithHistory(*env, "b"),
+                            makeRows(30, kNow, "https://other.example/"));
+        auto model = makeModel();
+        model->historyLoading().detectInstalledBrowsers();
+        loadAll(*model);
+        QCOMPARE(model->state().allBrowserData().first().totalEntries, 2030);
+        QCOMPARE(model->state().allBrowserData().first().profileCount, 2);
+        QCOMPARE(model->state().historyEntries().size(), 2030);
+
+        model->historyLoading().loadBrowserData(100);
+        QCOMPARE(model->state().allBrowserData().first().totalEntries, 130);
+    }
+
+    void profileWithoutHistoryFileIsCountedButGivesNoEntries()
+    {
+        detector.setInstalled({SupportedBrowser::chrome});
+        detector.addProfile(SupportedBrowser::chrome, "Default", env->makeDir("profiles/no-history"),
+                            makeRows(12, kNow));
+        auto model = makeModel();
+        model->historyLoading().detectInstalledBrowsers();
+        loadAll(*model);
+        QCOMPARE(model->state().allBrowserData().first().totalEntries, 12);
+        QCOMPARE(model->state().selectedBrowserProfiles(), QSet<QString>{"Chrome"});
+        QVERIFY(model->state().historyEntries().isEmpty());
+    }
+
+    void mergedLoadGeneratesTheReportOnlyInTheReportSectionWithoutOne_data()
+    {
+        QTest::addColumn<AppSection>("section");
+        QTest::addColumn<bool>("hasReport");
+        QTest::addColumn<int>("generations");
+        QTest::newRow("report section, no report") << AppSection::report << false << 1;
+        QTest::newRow("report section, report exists") << AppSection::report << true << 0;
+        QTest::newRow("history section") << AppSection::history << false << 0;
+    }
+    void mergedLoadGeneratesTheReportOnlyInTheReportSectionWithoutOne()
+    {
+        QFETCH(AppSection, section);
+        QFETCH(bool, hasReport);
+        QFETCH(int, generations);
+        detector.setInstalled({SupportedBrowser::chrome});
+        detector.addProfile(SupportedBrowser::chrome, "Default", profileWithHistory(*env, "c"), makeRows(3, kNow));
+        auto model = makeModel();
+        model->historyLoading().detectInstalledBrowsers();
+        model->state().setSelectedSection(section);
+        if (hasReport)
+            model->state().setReport(WeeklyReport{});
+        QSignalSpy spy(&model->state(), &MainWindowState::changed);
+        loadAll(*model);
+        // Each generation switches isLoading on and off again: two notifications.
+        QTRY_VERIFY(!model->state().isLoading());
+        int notes = 0;
+        for (const auto& args : spy)
+            notes += args.at(0).value<StateField>() == StateField::isLoading;
+        QCOMPARE(notes, generations * 2);
+    }
+
+    void manualRefreshPutsOnboardingEntriesBack()
+    {
+        detector.setInstalled({SupportedBrowser::edge});
+        detector.addProfile(SupportedBrowser::edge, "Default", profileWithHistory(*env, "e"), makeRows(500, kNow));
+        QList<AdvancedBrowsingEntry> preloaded;
+        for (const auto& row : makeRows(250, kNow))
+            preloaded << makeEntry("Edge", "/e", row, row.title, "d", "Other");
+        auto model = makeModel(SupportedBrowser::edge, preloaded, 250);
+        MainWindowState& s = model->state();
+        s.setCurrentPage(3);
+        s.setTotalPages(3);
+        s.setHistoryEntries(preloaded.mid(0, 100));
+        s.setIsLoadingPage(true);
+        clock->advance(90);
+
+        model->historyLoading().manualRefresh();
+        QCOMPARE(s.historyEntries(), preloaded);
+        QCOMPARE(s.totalAvailableEntries(), 250);
+        QCOMPARE(s.currentPage(), 3);
+        QVERIFY(!s.isLoadingPage());
+        QVERIFY(!s.isLoadingHistory());
+        QCOMPARE(s.lastRefreshTime(), kNow.addSeconds(90));
+        QCOMPARE(s.installedBrowsers().size(), 1);
+        QVERIFY(s.allBrowserData().isEmpty());
+    }
+
+    void manualRefreshWithoutOnboardingEntriesReloads()
+    {
+        detector.setInstalled({SupportedBrowser::chrome});
+        detector.addProfile(SupportedBrowser::chrome, "Default", profileWithHistory(*env, "c"), makeRows(7, kNow));
+        auto model = makeModel();
+        model->historyLoading().manualRefresh();
+        QVERIFY(model->state().isLoadingHistory());
+        QTRY_COMPARE(model->state().historyEntries().size(), 7);
+    }
+
+    void profilesKeepAnExistingSelection()
+    {
+        detector.setInstalled({SupportedBrowser::chrome, SupportedBrowser::edge});
+        detector.addProfile(SupportedBrowser::chrome, "Default", "/c/Default", {});
+        detector.addProfile(SupportedBrowser::chrome, "Profile 1", "/c/Profile 1", {});
+        detector.addProfile(SupportedBrowser::edge, "Default", "/e/Default", {});
+        auto model = makeModel();
+        MainWindowState& s = model->state();
+        model->historyLoading().detectInstalledBrowsers();
+        QCOMPARE(s.availableProfiles().size(), 3);
+        QCOMPARE(s.availableProfiles().at(2).path, "/e/Default");
+        QCOMPARE(s.selectedProfile()->path, "/c/Default");
+
+        const BrowserProfile gone{"gone", "Gone", SupportedBrowser::arc, "/gone"};
+        s.setSelectedProfile(gone);
+        model->historyLoading().loadBrowserProfiles();
+        QCOMPARE(s.selectedProfile()->id, "gone");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHistoryLoading)
+#include "tst_history_loading.moc"

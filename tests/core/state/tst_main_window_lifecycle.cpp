@@ -1,0 +1,310 @@
+#include <QTest>
+
+#include "core/platform/Delays.h"
+#include "core/state/ChatAssistant.h"
+#include "core/state/MainWindowModel.h"
+#include "core/state/ReportService.h"
+#include "fakes/FakeBrowsers.h"
+#include "fakes/FakeClock.h"
+#include "fakes/TestEnvironment.h"
+
+using namespace quorvi;
+using namespace quorvi::testing;
+
+namespace {
+const Timestamp kNow = Timestamp::fromUnixSeconds(1'760'000'000);
+
+QList<AdvancedBrowsingEntry> entries(int count, const QString& browser = QStringLiteral("Edge"))
+{
+    QList<AdvancedBrowsingEntry> out;
+    for (const auto& row : makeRows(count, kNow))
+        out << makeEntry(browser, "/p", row, row.title, "site.example", "Other");
+    return out;
+}
+
+// Counts report generations: each one switches isLoading on.
+class GenerationCounter : public QObject {
+public:
+    explicit GenerationCounter(MainWindowState& state)
+    {
+        connect(&state, &MainWindowState::changed, this, [this, &state](StateField f) {
+            if (f == StateField::isLoading && state.isLoading())
+                ++count;
+        });
+    }
+    int count = 0;
+};
+} // namespace
+
+class TestMainWindowLifecycle : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestEnvironment> env;
+    std::unique_ptr<FakeClock> clock;
+    FakeBrowserDetector detector;
+
+    std::unique_ptr<MainWindowModel> makeModel(std::optional<SupportedBrowser> preferred = std::nullopt,
+                                               QList<AdvancedBrowsingEntry> preloaded = {}, qint64 count = 0)
+    {
+        MainWindowServices services;
+        services.detector = &detector;
+        services.defaults = &env->defaults();
+        return std::make_unique<MainWindowModel>(preferred, preloaded, count, services);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        env = std::make_unique<TestEnvironment>();
+        clock = std::make_unique<FakeClock>(kNow);
+        detector = FakeBrowserDetector();
+        detector.setInstalled({SupportedBrowser::chrome, SupportedBrowser::edge});
+        detector.addProfile(SupportedBrowser::chrome, "Default", "/c/Default", makeRows(5, kNow));
+        detector.addProfile(SupportedBrowser::edge, "Default", "/e/Default", makeRows(5, kNow));
+        detector.addProfile(SupportedBrowser::edge, "Work", "/e/Work", makeRows(5, kNow));
+        platform::Delays::set(platform::Delays::uniform(0));
+    }
+    void cleanup()
+    {
+        platform::Delays::set(platform::Delays::standard());
+        clock.reset();
+        env.reset();
+    }
+
+    void newWindowHoldsTheDefaultsUntilShown()
+    {
+        auto model = makeModel();
+        const MainWindowState& s = model->state();
+        QCOMPARE(s.preferredBrowser(), std::nullopt);
+        QVERIFY(s.preloadedData().isEmpty());
+        QCOMPARE(s.totalEntryCount(), 0);
+        QCOMPARE(s.selectedSection(), AppSection::history);
+        QCOMPARE(s.currentPage(), 1);
+        QCOMPARE(s.totalPages(), 1);
+        QCOMPARE(s.entriesPerPage(), 100);
+        QVERIFY(s.isBackgroundSyncEnabled());
+        QCOMPARE(s.backgroundSyncInterval(), 300.0);
+        QCOMPARE(s.embeddingModel(), "nomic-embed-text:latest");
+        QCOMPARE(s.chatModel(), "llama3.2:3b");
+        QCOMPARE(s.lastRefreshTime(), kNow);
+        QVERIFY(s.installedBrowsers().isEmpty());
+        QVERIFY(s.recentChats().isEmpty());
+        QCOMPARE(detector.detectCalls, 0);
+    }
+
+    void startUpTakesOverTheOnboardingResult_data()
+    {
+        QTest::addColumn<std::optional<SupportedBrowser>>("preferred");
+        QTest::addColumn<int>("delivered");
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<int>("totalPages");
+        QTest::addColumn<bool>("summary");
+
+        QTest::newRow("edge, 250 of 250") << std::optional(SupportedBrowser::edge) << 250 << 250 << 3 << true;
+        QTest::newRow("chosen count 0") << std::optional(SupportedBrowser::edge) << 20 << 0 << 1 << true;
+        QTest::newRow("100 fills one page") << std::optional(SupportedBrowser::edge) << 100 << 100 << 1 << true;
+        QTest::newRow("101 needs two") << std::optional(SupportedBrowser::edge) << 101 << 101 << 2 << true;
+        QTest::newRow("no preferred browser") << std::optional<SupportedBrowser>() << 30 << 30 << 1 << false;
+        QTest::newRow("returning user") << std::optional<SupportedBrowser>() << 0 << 0 << 1 << false;
+    }
+    void startUpTakesOverTheOnboardingResult()
+    {
+        QFETCH(std::optional<SupportedBrowser>, preferred);
+        QFETCH(int, delivered);
+        QFETCH(int, chosen);
+        QFETCH(int, totalPages);
+        QFETCH(bool, summary);
+
+        const auto preloaded = entries(delivered);
+        auto model = makeModel(preferred, preloaded, chosen);
+        model->onAppear();
+        const MainWindowState& s = model->state();
+
+        QCOMPARE(s.historyEntries(), preloaded);
+        QCOMPARE(s.totalPages(), totalPages);
+        QCOMPARE(s.currentPage(), 1);
+        QCOMPARE(s.totalAvailableEntries(), delivered ? chosen : 0);
+        if (summary) {
+            QCOMPARE(s.allBrowserData().size(), 1);
+            const BrowserHistoryData& d = s.allBrowserData().first();
+            QCOMPARE(d.browser, *preferred);
+            QCOMPARE(d.profileCount, 1);
+            QCOMPARE(d.totalEntries, chosen);
+            QCOMPARE(d.lastActivity, std::optional(preloaded.first().visitTime));
+            QVERIFY(d.isInstalled);
+            QCOMPARE(s.selectedBrowserProfiles(), QSet<QString>{displayName(*preferred)});
+        } else {
+            QVERIFY(s.allBrowserData().isEmpty());
+            QVERIFY(s.selectedBrowserProfiles().isEmpty());
+        }
+        // Detection is limited to the preferred browser, and a profile is preselected.
+        QCOMPARE(s.installedBrowsers().size(), preferred ? 1 : 2);
+        QCOMPARE(s.availableProfiles().size(), preferred ? 2 : 3);
+        QVERIFY(s.selectedProfile().has_value());
+        // The preselected profile is only recorded: the window starts in History.
+        QCOMPARE(s.previousProfileId(), std::optional(s.selectedProfile()->id));
+        QVERIFY(!s.isLoading());
+    }
+
+    void startUpFillsTheSampleRecentChats()
+    {
+        auto model = makeModel();
+        model->state().setChatInput("draft");
+        model->onAppear();
+        const auto& chats = model->state().recentChats();
+        QCOMPARE(chats.size(), 3);
+        const QStringList titles = {chats[0].title, chats[1].title, chats[2].title};
+        QCOMPARE(titles, QStringList({"Top websites this week", "Browser comparison", "Browsing patterns"}));
+        QCOMPARE(chats[0].preview, "Analyzed your most visited sites");
+        QCOMPARE(chats[1].preview, "Chrome vs Safari usage patterns");
+        QCOMPARE(chats[2].preview, "Daily browsing activity insights");
+        QCOMPARE(chats[0].date, kNow.addSeconds(-3600));
+        QCOMPARE(chats[1].date, kNow.addSeconds(-7200));
+        QCOMPARE(chats[2].date, kNow.addSeconds(-86400));
+        QVERIFY(chats[0].id != chats[1].id && chats[1].id != chats[2].id);
+
+        // Clearing empties only the list.
+        model->state().setChatMessages({ChatMessage{newUuid(), "hi", true, kNow, std::nullopt}});
+        model->chat().clearRecentChats();
+        QVERIFY(model->state().recentChats().isEmpty());
+        QCOMPARE(model->state().chatMessages().size(), 1);
+        QCOMPARE(model->state().chatInput(), "draft");
+        model->chat().clearRecentChats();
+        QVERIFY(model->state().recentChats().isEmpty());
+    }
+
+    void startUpInTheReportSectionGeneratesTheReport_data()
+    {
+        QTest::addColumn<AppSection>("section");
+        QTest::addColumn<int>("preloaded");
+        QTest::addColumn<int>("generations");
+        QTest::newRow("report, onboarding entries") << AppSection::report << 10 << 1;
+        QTest::newRow("history, onboarding entries") << AppSection::history << 10 << 0;
+        QTest::newRow("report, returning user") << AppSection::report << 0 << 0;
+    }
+    void startUpInTheReportSectionGeneratesTheReport()
+    {
+        QFETCH(AppSection, section);
+        QFETCH(int, preloaded);
+        QFETCH(int, generations);
+        detector.setInstalled({}); // no profile to preselect, so only the entries count
+        auto model = makeModel(SupportedBrowser::edge, entries(preloaded), preloaded);
+        model->state().setSelectedSection(section);
+        GenerationCounter counter(model->state());
+        model->onAppear();
+        QCOMPARE(counter.count, generations);
+    }
+
+    void sectionChangeGeneratesAMissingReport_data()
+    {
+        QTest::addColumn<bool>("withEntries");
+        QTest::addColumn<bool>("withReport");
+        QTest::addColumn<int>("generations");
+        QTest::newRow("entries, no report") << true << false << 1;
+        QTest::newRow("entries, report exists") << true << true << 0;
+        QTest::newRow("no entries") << false << false << 0;
+    }
+    void sectionChangeGeneratesAMissingReport()
+    {
+        QFETCH(bool, withEntries);
+        QFETCH(bool, withReport);
+        QFETCH(int, generations);
+        auto model = makeModel();
+        MainWindowState& s = model->state();
+        model->onAppear();
+        if (withEntries)
+            s.setHistoryEntries(entries(5));
+        if (withReport)
+            s.setReport(WeeklyReport{});
+        GenerationCounter counter(s);
+        s.setSelectedSection(AppSection::report);
+        QCOMPARE(counter.count, generations);
+        s.setSelectedSection(AppSection::report); // the same section again: no change
+        QCOMPARE(counter.count, generations);
+    }
+
+    void sectionChangesBeforeTheWindowIsShownAreIgnored()
+    {
+        detector.setInstalled({});
+        auto model = makeModel();
+        model->state().setHistoryEntries(entries(5));
+        GenerationCounter counter(model->state());
+        model->state().setSelectedSection(AppSection::report);
+        QCOMPARE(counter.count, 0);
+
+        model->onAppear();
+        model->onDisappear();
+        model->state().setSelectedSection(AppSection::chat);
+        model->state().setSelectedSection(AppSection::report);
+        QCOMPARE(counter.count, 0);
+    }
+
+    void profileChangeRecordsAndRegenerates_data()
+    {
+        QTest::addColumn<AppSection>("section");
+        QTest::addColumn<QString>("newId"); // empty: no profile
+        QTest::addColumn<QString>("recorded");
+        QTest::addColumn<int>("generations");
+        // The window starts with "/c/Default" selected and recorded.
+        QTest::newRow("same identifier") << AppSection::report << "/c/Default" << "/c/Default" << 0;
+        QTest::newRow("new identifier outside Report") << AppSection::history << "/e/Work" << "/e/Work" << 0;
+        QTest::newRow("new identifier in Report") << AppSection::report << "/e/Work" << "/e/Work" << 1;
+        QTest::newRow("no profile") << AppSection::report << "" << "/c/Default" << 0;
+    }
+    void profileChangeRecordsAndRegenerates()
+    {
+        QFETCH(AppSection, section);
+        QFETCH(QString, newId);
+        QFETCH(QString, recorded);
+        QFETCH(int, generations);
+        auto model = makeModel();
+        MainWindowState& s = model->state();
+        model->onAppear();
+        QCOMPARE(s.previousProfileId(), std::optional<QString>("/c/Default"));
+        // A report exists, so the section change itself generates nothing.
+        s.setReport(WeeklyReport{});
+        s.setSelectedSection(section);
+        GenerationCounter counter(s);
+        if (newId.isEmpty())
+            s.setSelectedProfile(std::nullopt);
+        else
+            s.setSelectedProfile(BrowserProfile{newId, "P", SupportedBrowser::edge, newId});
+        QCOMPARE(s.previousProfileId(), std::optional(recorded));
+        QCOMPARE(counter.count, generations);
+    }
+
+    void profileReselectedAfterNoneIsNotNew()
+    {
+        auto model = makeModel();
+        MainWindowState& s = model->state();
+        model->onAppear();
+        s.setSelectedSection(AppSection::report);
+        s.setReport(WeeklyReport{});
+        GenerationCounter counter(s);
+        const BrowserProfile first = *s.selectedProfile();
+        s.setSelectedProfile(std::nullopt);
+        s.setSelectedProfile(first);
+        QCOMPARE(counter.count, 0);
+    }
+
+    void reportGenerationNeedsSomethingToBuildFrom()
+    {
+        auto model = makeModel();
+        MainWindowState& s = model->state();
+        GenerationCounter counter(s);
+        model->reports().generateWeeklyReport();
+        QCOMPARE(counter.count, 0);
+
+        platform::Delays::set(platform::Delays::uniform(30));
+        s.setInstalledBrowsers(detector.detectInstalledBrowsers());
+        model->reports().generateWeeklyReport();
+        QCOMPARE(counter.count, 1);
+        QVERIFY(s.isLoading());
+        QTRY_VERIFY(!s.isLoading());
+        // No generator in this version: nothing is made up.
+        QVERIFY(!s.report().has_value());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMainWindowLifecycle)
+#include "tst_main_window_lifecycle.moc"

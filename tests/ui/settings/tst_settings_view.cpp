@@ -1,0 +1,237 @@
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/platform/Delays.h"
+#include "core/state/ChatAssistant.h"
+#include "core/state/MainWindowModel.h"
+#include "fakes/FakeBrowsers.h"
+#include "fakes/FakeClock.h"
+#include "fakes/TestEnvironment.h"
+#include "ui/components/Dialogs.h"
+#include "ui/components/ToggleSwitch.h"
+#include "ui/settings/SettingsComponents.h"
+#include "ui/settings/SettingsSectionView.h"
+#include "ui/shell/SectionButton.h"
+
+using namespace quorvi;
+using namespace quorvi::testing;
+
+namespace {
+const Timestamp kNow = Timestamp::fromUnixSeconds(1'741'183'629);
+} // namespace
+
+class TestSettingsView : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestEnvironment> env;
+    std::unique_ptr<FakeClock> clock;
+    FakeBrowserDetector detector;
+    std::unique_ptr<MainWindowModel> model;
+
+    ui::DataManagementRow* row(ui::SettingsSectionView& view, const QString& title)
+    {
+        for (auto* r : view.dataRows()) {
+            if (r->title() == title)
+                return r;
+        }
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        env = std::make_unique<TestEnvironment>();
+        clock = std::make_unique<FakeClock>(kNow);
+        detector = FakeBrowserDetector();
+        platform::Delays::set(platform::Delays::uniform(0));
+        MainWindowServices s;
+        s.detector = &detector;
+        s.defaults = &env->defaults();
+        model = std::make_unique<MainWindowModel>(std::nullopt, QList<AdvancedBrowsingEntry>{}, 0, s);
+        ui::Dialogs::resetTestAnswers();
+    }
+    void cleanup()
+    {
+        model.reset();
+        platform::Delays::set(platform::Delays::standard());
+        clock.reset();
+        env.reset();
+    }
+
+    void browserGridFollowsInstalledBrowsers_data()
+    {
+        QTest::addColumn<QList<SupportedBrowser>>("installed");
+        QTest::addColumn<QList<int>>("perRow");
+        QTest::newRow("none") << QList<SupportedBrowser>{} << QList<int>{};
+        QTest::newRow("all eight") << allSupportedBrowsers() << QList<int>{3, 3, 2};
+        QTest::newRow("four") << QList<SupportedBrowser>{SupportedBrowser::chrome, SupportedBrowser::safari,
+                                                         SupportedBrowser::arc, SupportedBrowser::vivaldi}
+                              << QList<int>{3, 1};
+    }
+    void browserGridFollowsInstalledBrowsers()
+    {
+        QFETCH(QList<SupportedBrowser>, installed);
+        QFETCH(QList<int>, perRow);
+        detector.setInstalled(installed);
+        ui::SettingsSectionView view(*model);
+        QVERIFY(view.browserCards().isEmpty());
+        QVERIFY(view.refreshBrowsersButton());
+
+        static_cast<QPushButton*>(view.refreshBrowsersButton())->click();
+        QCOMPARE(detector.detectCalls, 1);
+        const auto cards = view.browserCards();
+        QCOMPARE(cards.size(), installed.size());
+        QList<int> counts;
+        for (int i = 0; i < cards.size(); ++i) {
+            QCOMPARE(cards[i]->browserInfo().type, installed[i]);
+            int r, c, rs, cs;
+            view.browserGrid()->getItemPosition(view.browserGrid()->indexOf(cards[i]), &r, &c, &rs, &cs);
+            if (counts.size() <= r)
+                counts.resize(r + 1);
+            ++counts[r];
+        }
+        QCOMPARE(counts, perRow);
+    }
+
+    void browserCardTable()
+    {
+        QCOMPARE(ui::BrowserCard::symbolName(SupportedBrowser::chrome), "globe.americas.fill");
+        QCOMPARE(ui::BrowserCard::symbolName(SupportedBrowser::opera), "circle.hexagongrid.fill");
+        QCOMPARE(ui::BrowserCard::symbolName(SupportedBrowser::vivaldi), "music.note");
+        ui::BrowserCard card(BrowserInfo{SupportedBrowser::firefox, true, {}, {}});
+        QStringList texts;
+        for (auto* label : card.findChildren<QLabel*>()) {
+            if (!label->text().isEmpty())
+                texts << label->text();
+        }
+        QCOMPARE(texts, QStringList({"Firefox", "Installed"}));
+    }
+
+    void syncCardShowsItsLines()
+    {
+        ui::SettingsSectionView view(*model);
+        view.show();
+        MainWindowState& s = model->state();
+        QVERIFY(view.syncSwitch()->isChecked());
+        QVERIFY(view.syncDetails()->isVisible());
+        QCOMPARE(view.intervalMenu()->currentText(), "5 minutes");
+        QVERIFY(!view.lastCheckRow()->isVisible());
+        QVERIFY(!view.newEntriesRow()->isVisible());
+
+        s.setLastBackgroundCheck(kNow);
+        QVERIFY(view.lastCheckRow()->isVisible());
+        s.setNewEntriesSinceLastSync(1);
+        QVERIFY(view.newEntriesRow()->isVisible());
+        QCOMPARE(view.newEntriesValue()->text(), "1");
+        s.setNewEntriesSinceLastSync(0);
+        QVERIFY(!view.newEntriesRow()->isVisible());
+
+        s.setIsBackgroundSyncEnabled(false);
+        QVERIFY(!view.syncSwitch()->isChecked());
+        QVERIFY(!view.syncDetails()->isVisible());
+        s.setIsBackgroundSyncEnabled(true);
+        QCOMPARE(view.intervalMenu()->currentText(), "5 minutes");
+
+        s.setBackgroundSyncInterval(3600);
+        QCOMPARE(view.intervalMenu()->currentText(), "1 hour");
+        QStringList texts;
+        for (int i = 0; i < view.intervalMenu()->count(); ++i)
+            texts << view.intervalMenu()->itemText(i);
+        QCOMPARE(texts, QStringList({"2 minutes", "5 minutes", "10 minutes", "30 minutes", "1 hour"}));
+    }
+
+    void chatActionsEmptyOnlyTheRecentChats()
+    {
+        ui::SettingsSectionView view(*model);
+        ui::SettingsSidebarBlock sidebar(*model);
+        QStringList quick;
+        for (auto* b : sidebar.quickActions())
+            quick << b->text();
+        QCOMPARE(quick, QStringList({"Test Ollama", "Refresh Data", "Reset Chat"}));
+
+        model->state().setChatInput("draft");
+        for (int pass = 0; pass < 2; ++pass) {
+            model->chat().loadRecentChats();
+            if (pass == 0)
+                row(view, "Clear Chat History")->executeButton()->click();
+            else
+                sidebar.quickActions().at(2)->click();
+            QVERIFY(model->state().recentChats().isEmpty());
+            QCOMPARE(model->state().chatInput(), "draft");
+        }
+        // On an empty list nothing changes.
+        row(view, "Clear Chat History")->executeButton()->click();
+        QVERIFY(model->state().recentChats().isEmpty());
+
+        sidebar.quickActions().at(1)->click();
+        QCOMPARE(model->state().lastRefreshTime(), kNow);
+    }
+
+    void exportWritesTheSnapshotTakenAtThePress()
+    {
+        QTemporaryDir dir;
+        ui::SettingsSectionView view(*model);
+        model->state().setLastEmbeddingSync(kNow);
+        model->state().setTotalHistoryCount(10);
+        ui::Dialogs::setNextSaveAnswer(dir.filePath("mine"));
+        row(view, "Export Settings")->executeButton()->click();
+        // Changed while the panel is open: not in the file.
+        model->state().setLastEmbeddingSync(std::nullopt);
+        model->state().setTotalHistoryCount(99);
+
+        const auto requests = ui::Dialogs::saveRequests();
+        QCOMPARE(requests.size(), 1);
+        QVERIFY(requests.first().proposedName.startsWith("quorvi_settings_"));
+        QVERIFY(requests.first().proposedName.endsWith(".json"));
+        QVERIFY(requests.first().nameFilter.contains("*.json"));
+
+        QFile file(dir.filePath("mine.json"));
+        QTRY_VERIFY(file.exists());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
+        QCOMPARE(o.value("lastSync").toString(), "2025-03-05 14:07:09 +0000");
+        QCOMPARE(o.value("totalHistoryCount").toInteger(), 10);
+        QCOMPARE(o.keys().size(), 8);
+        QVERIFY(ui::Dialogs::warnings().isEmpty());
+        QVERIFY(env->printed().isEmpty());
+    }
+
+    void cancelledExportWritesAndPrintsNothing()
+    {
+        QTemporaryDir dir;
+        ui::SettingsSectionView view(*model);
+        ui::Dialogs::setNextSaveAnswer(std::nullopt);
+        row(view, "Export Settings")->executeButton()->click();
+        QTest::qWait(20);
+        QCOMPARE(ui::Dialogs::saveRequests().size(), 1);
+        QVERIFY(QDir(dir.path()).isEmpty());
+        QVERIFY(ui::Dialogs::warnings().isEmpty());
+        QVERIFY(env->printed().isEmpty());
+    }
+
+    void failedExportTellsTheUserWhy()
+    {
+        QTemporaryDir dir;
+        ui::SettingsSectionView view(*model);
+        ui::Dialogs::setNextSaveAnswer(dir.filePath("missing/folder/settings.json"));
+        row(view, "Export Settings")->executeButton()->click();
+        QTRY_COMPARE(ui::Dialogs::warnings().size(), 1);
+        const auto shown = ui::Dialogs::warnings().first();
+        QCOMPARE(shown.title, "Export Settings");
+        QVERIFY(shown.text.startsWith("The settings could not be saved: "));
+        QVERIFY(shown.text.size() > QStringLiteral("The settings could not be saved: ").size());
+        QCOMPARE(env->printed().size(), 1);
+        QVERIFY(env->printed().first().startsWith("Failed to export settings: "));
+    }
+};
+
+QTEST_MAIN(TestSettingsView)
+#include "tst_settings_view.moc"

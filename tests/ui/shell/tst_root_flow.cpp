@@ -1,0 +1,233 @@
+#include <QElapsedTimer>
+#include <QTest>
+
+#include "core/auth/SupabaseAuthManager.h"
+#include "core/platform/Delays.h"
+#include "fakes/FakeBrowsers.h"
+#include "fakes/TestEnvironment.h"
+#include "ui/shell/AppRootView.h"
+#include "ui/shell/ModernContentView.h"
+
+using namespace quorvi;
+using namespace quorvi::testing;
+using Screen = quorvi::ui::AppRootView::Screen;
+
+namespace {
+const SupabaseUser kUser{"u1", "ada@example.org", QStringLiteral("Ada"), std::nullopt, "google", std::nullopt,
+                         std::nullopt};
+const Timestamp kNow = Timestamp::fromUnixSeconds(1'760'000'000);
+} // namespace
+
+class TestRootFlow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestEnvironment> env;
+    FakeBrowserDetector detector;
+
+    MainWindowServices services()
+    {
+        MainWindowServices s;
+        s.detector = &detector;
+        s.defaults = &env->defaults();
+        return s;
+    }
+
+    std::unique_ptr<ui::AppRootView> showRoot(SupabaseAuthManager& auth)
+    {
+        auto root = std::make_unique<ui::AppRootView>(auth, services());
+        root->resize(1200, 800);
+        root->show();
+        return root;
+    }
+
+    void settle(ui::AppRootView& root, Screen screen)
+    {
+        QTRY_COMPARE(root.currentScreen(), screen);
+        QTRY_VERIFY(!root.isFading());
+    }
+
+    ui::ModernContentView* mainWindow(ui::AppRootView& root)
+    {
+        return qobject_cast<ui::ModernContentView*>(root.screenWidget());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        env = std::make_unique<TestEnvironment>();
+        detector = FakeBrowserDetector();
+        detector.setInstalled({SupportedBrowser::chrome, SupportedBrowser::edge});
+        detector.addProfile(SupportedBrowser::edge, "Default", "/e/Default", makeRows(3, kNow));
+        platform::Delays::set(platform::Delays::uniform(0));
+    }
+    void cleanup()
+    {
+        platform::Delays::set(platform::Delays::standard());
+        env.reset();
+    }
+
+    void managerReadsTheOnboardingFlag_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("completed");
+        QTest::newRow("absent") << QVariant() << false;
+        QTest::newRow("true") << QVariant(true) << true;
+        QTest::newRow("false") << QVariant(false) << false;
+    }
+    void managerReadsTheOnboardingFlag()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, completed);
+        if (stored.isValid())
+            env->defaults().setBool(SupabaseAuthManager::onboardingCompletedKey, stored.toBool());
+        SupabaseAuthManager auth(env->defaults());
+        QCOMPARE(auth.isOnboardingCompleted(), completed);
+        QVERIFY(!auth.isSignedIn());
+        QCOMPARE(SupabaseAuthManager::onboardingCompletedKey, "onboarding_completed");
+    }
+
+    void flagsSelectTheScreenAfterTheSplash_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("onboarded");
+        QTest::addColumn<Screen>("screen");
+        QTest::newRow("no session") << false << false << Screen::signIn;
+        QTest::newRow("no session, onboarded before") << false << true << Screen::signIn;
+        QTest::newRow("signed in, not onboarded") << true << false << Screen::onboarding;
+        QTest::newRow("returning user") << true << true << Screen::mainWindow;
+    }
+    void flagsSelectTheScreenAfterTheSplash()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(bool, onboarded);
+        QFETCH(Screen, screen);
+        env->defaults().setBool(SupabaseAuthManager::onboardingCompletedKey, onboarded);
+        SupabaseAuthManager auth(env->defaults());
+        if (signedIn)
+            auth.takeOverUser(kUser);
+        auto root = showRoot(auth);
+        QCOMPARE(root->currentScreen(), Screen::splash);
+        settle(*root, screen);
+        QVERIFY(!root->showSplash());
+        QCOMPARE(root->availableBrowsers().size(), 2);
+        if (screen == Screen::mainWindow) {
+            // A returning user's main window gets no browser, no entries and 0.
+            const MainWindowState& s = mainWindow(*root)->model().state();
+            QCOMPARE(s.preferredBrowser(), std::nullopt);
+            QVERIFY(s.preloadedData().isEmpty());
+            QCOMPARE(s.totalEntryCount(), 0);
+            QVERIFY(mainWindow(*root)->model().isOnScreen());
+        }
+    }
+
+    void slowSessionRestoreShowsSignInUntilSignedIn()
+    {
+        env->defaults().setBool(SupabaseAuthManager::onboardingCompletedKey, true);
+        SupabaseAuthManager auth(env->defaults());
+        auto root = showRoot(auth);
+        settle(*root, Screen::signIn);
+        auth.takeOverUser(kUser);
+        QCOMPARE(root->currentScreen(), Screen::mainWindow);
+        QVERIFY(root->isFading());
+        settle(*root, Screen::mainWindow);
+    }
+
+    void screensCrossFadeForHalfASecond()
+    {
+        SupabaseAuthManager auth(env->defaults());
+        auto root = showRoot(auth);
+        settle(*root, Screen::signIn);
+        QElapsedTimer clock;
+        clock.start();
+        auth.takeOverUser(kUser);
+        QVERIFY(root->isFading());
+        QTRY_VERIFY_WITH_TIMEOUT(!root->isFading(), 3000);
+        QVERIFY2(clock.elapsed() >= 480, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(root->screenWidget()->graphicsEffect(), nullptr);
+        // Only the new screen is left.
+        QCOMPARE(root->currentScreen(), Screen::onboarding);
+    }
+
+    void onboardingCompletionBuildsTheMainWindowFromItsValues()
+    {
+        SupabaseAuthManager auth(env->defaults());
+        auth.takeOverUser(kUser);
+        auto root = showRoot(auth);
+        settle(*root, Screen::onboarding);
+
+        QList<AdvancedBrowsingEntry> entries;
+        for (const auto& row : makeRows(250, kNow))
+            entries << makeEntry("Edge", "/e/Default", row, row.title, "site.example", "Other");
+        root->completeOnboarding(SupportedBrowser::edge, entries, 250);
+        QVERIFY(auth.isOnboardingCompleted());
+        QCOMPARE(env->defaults().boolValue("onboarding_completed"), std::optional(true));
+        settle(*root, Screen::mainWindow);
+
+        const MainWindowState& s = mainWindow(*root)->model().state();
+        QCOMPARE(s.preferredBrowser(), std::optional(SupportedBrowser::edge));
+        QCOMPARE(s.preloadedData(), entries);
+        QCOMPARE(s.totalEntryCount(), 250);
+        QCOMPARE(s.totalPages(), 3);
+        QCOMPARE(s.selectedBrowserProfiles(), QSet<QString>{"Edge"});
+    }
+
+    void signOutReturnsToSignInAndTheNextSignInOnboardsAgain()
+    {
+        env->defaults().setBool(SupabaseAuthManager::onboardingCompletedKey, true);
+        SupabaseAuthManager auth(env->defaults());
+        auth.takeOverUser(kUser);
+        auto root = showRoot(auth);
+        settle(*root, Screen::mainWindow);
+        QPointer<ui::ModernContentView> main = mainWindow(*root);
+        MainWindowModel* model = &main->model();
+        QVERIFY(model->isOnScreen());
+
+        auth.signOut();
+        settle(*root, Screen::signIn);
+        QTRY_VERIFY(main.isNull()); // the main window and its state are gone
+        QVERIFY(!auth.isOnboardingCompleted());
+        QVERIFY(!env->defaults().contains("onboarding_completed"));
+        QVERIFY(!auth.currentUser().has_value());
+        QCOMPARE(root->availableBrowsers().size(), 2);
+
+        auth.takeOverUser(kUser);
+        settle(*root, Screen::onboarding);
+    }
+
+    void windowsShareTheOneManager()
+    {
+        SupabaseAuthManager auth(env->defaults());
+        auto first = showRoot(auth);
+        auto second = showRoot(auth);
+        settle(*first, Screen::signIn);
+        settle(*second, Screen::signIn);
+        auth.takeOverUser(kUser);
+        settle(*first, Screen::onboarding);
+        settle(*second, Screen::onboarding);
+        // Each window ran its own detection.
+        QCOMPARE(detector.detectCalls, 2);
+
+        QList<AdvancedBrowsingEntry> entries;
+        for (const auto& row : makeRows(5, kNow))
+            entries << makeEntry("Edge", "/e/Default", row, row.title, "site.example", "Other");
+        first->completeOnboarding(SupportedBrowser::edge, entries, 5);
+        settle(*first, Screen::mainWindow);
+        settle(*second, Screen::mainWindow);
+        // Only the window that onboarded builds its main window from the onboarding.
+        QCOMPARE(mainWindow(*first)->model().state().totalEntryCount(), 5);
+        QCOMPARE(mainWindow(*second)->model().state().totalEntryCount(), 0);
+        QVERIFY(&mainWindow(*first)->model() != &mainWindow(*second)->model());
+    }
+
+    void failedCallbackExchangeShowsAnError()
+    {
+        SupabaseAuthManager auth(env->defaults());
+        auth.handleOAuthCallback("quorvi://auth?code=abc");
+        QTRY_VERIFY(auth.errorMessage().has_value());
+        QVERIFY(auth.errorMessage()->startsWith("Authentication failed: "));
+        QVERIFY(!auth.isSignedIn());
+    }
+};
+
+QTEST_MAIN(TestRootFlow)
+#include "tst_root_flow.moc"

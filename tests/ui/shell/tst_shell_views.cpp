@@ -1,0 +1,313 @@
+#include <QEnterEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/auth/SupabaseAuthManager.h"
+#include "core/platform/Delays.h"
+#include "core/state/ChatAssistant.h"
+#include "core/state/HistoryLoading.h"
+#include "fakes/FakeBrowsers.h"
+#include "fakes/FakeClock.h"
+#include "fakes/TestEnvironment.h"
+#include "ui/components/Theme.h"
+#include "ui/history/HistorySectionView.h"
+#include "ui/history/HistorySidebarBlock.h"
+#include "ui/settings/SettingsSectionView.h"
+#include "ui/shell/ModernContentView.h"
+#include "ui/shell/ModernSidebar.h"
+#include "ui/shell/PendingViews.h"
+#include "ui/shell/SectionButton.h"
+#include "ui/shell/TopNavigationBar.h"
+
+using namespace quorvi;
+using namespace quorvi::testing;
+
+namespace {
+const Timestamp kNow = Timestamp::fromUnixSeconds(1'760'000'000);
+
+void hover(QWidget* w, bool inside)
+{
+    if (inside) {
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QApplication::sendEvent(w, &enter);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(w, &leave);
+    }
+}
+} // namespace
+
+class TestShellViews : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestEnvironment> env;
+    std::unique_ptr<FakeClock> clock;
+    FakeBrowserDetector detector;
+
+    MainWindowServices services()
+    {
+        MainWindowServices s;
+        s.detector = &detector;
+        s.defaults = &env->defaults();
+        return s;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        env = std::make_unique<TestEnvironment>();
+        clock = std::make_unique<FakeClock>(kNow);
+        detector = FakeBrowserDetector();
+        detector.setInstalled({SupportedBrowser::chrome});
+        detector.addProfile(SupportedBrowser::chrome, "Default", "/c/Default", {});
+        detector.addProfile(SupportedBrowser::chrome, "Work", "/c/Work", {});
+        platform::Delays::set(platform::Delays::uniform(0));
+    }
+    void cleanup()
+    {
+        platform::Delays::set(platform::Delays::standard());
+        clock.reset();
+        env.reset();
+    }
+
+    void sectionButtonLooks()
+    {
+        int selects = 0;
+        ui::SectionButton selected(AppSection::report, true, [&] { ++selects; });
+        QCOMPARE(selected.text(), "Report");
+        QCOMPARE(selected.backgroundColor(), ui::Theme::black(0.05));
+        hover(&selected, true);
+        QVERIFY(selected.isHovered());
+        QCOMPARE(selected.backgroundColor(), ui::Theme::black(0.05));
+        // Clicking the selected button selects it again.
+        selected.click();
+        QCOMPARE(selects, 1);
+
+        ui::SectionButton other(AppSection::chat, false, [] {});
+        QVERIFY(!other.isHovered());
+        QCOMPARE(other.backgroundColor(), QColor(Qt::transparent));
+        hover(&other, true);
+        QCOMPARE(other.backgroundColor(), ui::Theme::black(0.02));
+        hover(&other, false);
+        QCOMPARE(other.backgroundColor(), QColor(Qt::transparent));
+
+        QCOMPARE(ui::SectionButton::symbolName(AppSection::chat), "message");
+        QCOMPARE(ui::SectionButton::symbolName(AppSection::history), "clock.arrow.circlepath");
+        QCOMPARE(ui::SectionButton::symbolName(AppSection::report), "doc.text");
+        QCOMPARE(ui::SectionButton::symbolName(AppSection::settings), "gear");
+    }
+
+    void quickActionButtonDeepensOnHover()
+    {
+        int runs = 0;
+        ui::QuickActionButton button("network", "Test Ollama", [&] { ++runs; });
+        QCOMPARE(button.backgroundColor(), ui::Theme::black(0.02));
+        QCOMPARE(button.foregroundColor(), ui::Theme::black(0.6));
+        hover(&button, true);
+        QCOMPARE(button.backgroundColor(), ui::Theme::black(0.05));
+        QCOMPARE(button.foregroundColor(), ui::Theme::black());
+        hover(&button, false);
+        QCOMPARE(button.backgroundColor(), ui::Theme::black(0.02));
+        button.click();
+        QCOMPARE(runs, 1);
+    }
+
+    void profileCountText_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0 << "0 profiles";
+        QTest::newRow("1") << 1 << "1 profile";
+        QTest::newRow("2") << 2 << "2 profiles";
+        QTest::newRow("11") << 11 << "11 profiles";
+    }
+    void profileCountText()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, text);
+        QCOMPARE(ui::ModernSidebar::profileCountText(count), text);
+    }
+
+    void sidebarSelectsSectionsAndFollowsProfiles()
+    {
+        MainWindowModel model(std::nullopt, {}, 0, services());
+        ui::ModernSidebar sidebar(model);
+        const auto buttons = sidebar.sectionButtons();
+        QCOMPARE(buttons.size(), 4);
+        QStringList labels;
+        for (auto* b : buttons)
+            labels << b->text();
+        QCOMPARE(labels, QStringList({"Chat", "History", "Report", "Settings"}));
+        QVERIFY(buttons[1]->isSelected());
+        QVERIFY(qobject_cast<ui::HistorySidebarBlock*>(sidebar.sectionBlock()));
+        QCOMPARE(sidebar.profileCountLabel()->text(), "0 profiles");
+
+        buttons[3]->click();
+        QCOMPARE(model.state().selectedSection(), AppSection::settings);
+        QVERIFY(buttons[3]->isSelected());
+        QVERIFY(!buttons[1]->isSelected());
+        QVERIFY(qobject_cast<ui::SettingsSidebarBlock*>(sidebar.sectionBlock()));
+        buttons[0]->click();
+        QVERIFY(qobject_cast<ui::RecentChatsBlock*>(sidebar.sectionBlock()));
+
+        model.historyLoading().detectInstalledBrowsers();
+        QCOMPARE(sidebar.profileCountLabel()->text(), "2 profiles");
+
+        // The footer's refresh runs the manual refresh.
+        clock->advance(60);
+        sidebar.refreshButton()->click();
+        QCOMPARE(model.state().lastRefreshTime(), kNow.addSeconds(60));
+    }
+
+    void recentChatsClearAll()
+    {
+        MainWindowModel model(std::nullopt, {}, 0, services());
+        ui::RecentChatsBlock block(model);
+        QVERIFY(block.shownTitles().isEmpty());
+        model.chat().loadRecentChats();
+        QCOMPARE(block.shownTitles().size(), 3);
+        block.clearAllButton()->click();
+        QVERIFY(model.state().recentChats().isEmpty());
+    }
+
+    void topBarShowsTheUser_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<std::optional<QString>>("name");
+        QTest::addColumn<QString>("firstLine");
+        QTest::newRow("nobody") << false << std::optional<QString>() << "";
+        QTest::newRow("name absent") << true << std::optional<QString>() << "User";
+        QTest::newRow("empty name") << true << std::optional<QString>("") << "";
+        QTest::newRow("named") << true << std::optional<QString>("Ada Lovelace") << "Ada Lovelace";
+    }
+    void topBarShowsTheUser()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(std::optional<QString>, name);
+        QFETCH(QString, firstLine);
+        SupabaseAuthManager auth(env->defaults());
+        if (signedIn)
+            auth.takeOverUser(SupabaseUser{"u", "ada@example.org", name, std::nullopt, "google", std::nullopt,
+                                           std::nullopt});
+        MainWindowModel model(std::nullopt, {}, 0, services());
+        ui::TopNavigationBar bar(model, auth);
+        bar.show();
+        QCOMPARE(bar.userBlock()->isVisible(), signedIn);
+        QVERIFY(bar.signOutButton()->isVisible());
+        QCOMPARE(bar.signOutButton()->text(), "Sign Out");
+        if (signedIn) {
+            QCOMPARE(bar.userNameLabel()->text(), firstLine);
+            QCOMPARE(bar.userEmailLabel()->text(), "ada@example.org");
+        }
+    }
+
+    void topBarTogglesTheSidebarAndSignsOut()
+    {
+        SupabaseAuthManager auth(env->defaults());
+        auth.takeOverUser(SupabaseUser{"u", "a@example.org", std::nullopt, std::nullopt, "google", std::nullopt,
+                                       std::nullopt});
+        MainWindowModel model(std::nullopt, {}, 0, services());
+        ui::TopNavigationBar bar(model, auth);
+        bar.sidebarToggle()->click();
+        QVERIFY(!model.state().sidebarVisible());
+        bar.sidebarToggle()->click();
+        QVERIFY(model.state().sidebarVisible());
+
+        bar.signOutButton()->click();
+        QTRY_VERIFY(!auth.isSignedIn());
+        QTRY_VERIFY(!bar.userBlock()->isVisibleTo(&bar));
+    }
+
+    void frameRunsStartUpAndCleanUp()
+    {
+        SupabaseAuthManager auth(env->defaults());
+        ui::ModernContentView view(std::nullopt, {}, 0, auth, services());
+        QVERIFY(!view.model().isOnScreen());
+        QVERIFY(view.model().state().installedBrowsers().isEmpty());
+        view.resize(1200, 800);
+        view.show();
+        QVERIFY(view.model().isOnScreen());
+        QCOMPARE(view.model().state().installedBrowsers().size(), 1);
+        QCOMPARE(view.model().state().recentChats().size(), 3);
+        view.hide();
+        QVERIFY(!view.model().isOnScreen());
+    }
+
+    void sectionViewsFindTheStartedState()
+    {
+        QList<AdvancedBrowsingEntry> entries;
+        for (const auto& row : makeRows(30, kNow))
+            entries << makeEntry("Chrome", "/c/Default", row, row.title, "site.example", "Other");
+        SupabaseAuthManager auth(env->defaults());
+        ui::ModernContentView view(SupportedBrowser::chrome, entries, 30, auth, services());
+        view.resize(1200, 800);
+
+        // What the History section sees when it comes on screen.
+        struct Probe : QObject {
+            const MainWindowState* state = nullptr;
+            qsizetype entries = -1;
+            qsizetype summaries = -1;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Show && entries < 0) {
+                    entries = state->historyEntries().size();
+                    summaries = state->allBrowserData().size();
+                }
+                return false;
+            }
+        } probe;
+        probe.state = &view.model().state();
+        view.sectionView()->installEventFilter(&probe);
+        view.show();
+        QCOMPARE(probe.entries, 30);
+        QCOMPARE(probe.summaries, 1);
+    }
+
+    void sectionSwitchShowsTheSelectedSection()
+    {
+        SupabaseAuthManager auth(env->defaults());
+        ui::ModernContentView view(std::nullopt, {}, 0, auth, services());
+        view.resize(1200, 800);
+        view.show();
+        QVERIFY(qobject_cast<ui::HistorySectionView*>(view.sectionView()));
+        view.model().state().setSelectedSection(AppSection::settings);
+        QVERIFY(qobject_cast<ui::SettingsSectionView*>(view.sectionView()));
+        QVERIFY(view.sectionView()->isVisible());
+        view.model().state().setSelectedSection(AppSection::chat);
+        auto* notice = qobject_cast<ui::PendingNotice*>(view.sectionView());
+        QVERIFY(notice);
+        QCOMPARE(notice->title(), "Chat is not available yet");
+        view.model().state().setSelectedSection(AppSection::report);
+        QVERIFY(qobject_cast<ui::PendingNotice*>(view.sectionView()));
+    }
+
+    void sidebarSlidesOutAndComesBackNew()
+    {
+        SupabaseAuthManager auth(env->defaults());
+        ui::ModernContentView view(std::nullopt, {}, 0, auth, services());
+        view.resize(1200, 800);
+        view.show();
+        QTRY_COMPARE(view.mainArea()->width(), 1200 - 280);
+        QPointer<ui::ModernSidebar> first = view.sidebarColumn()->sidebar();
+        QVERIFY(first);
+
+        view.model().state().setSidebarVisible(false);
+        QVERIFY(view.sidebarColumn()->isSliding());
+        QTRY_VERIFY(!view.sidebarColumn()->isVisible());
+        QTRY_VERIFY(first.isNull());
+        QTRY_COMPARE(view.mainArea()->width(), 1200);
+        QCOMPARE(view.model().state().selectedSection(), AppSection::history);
+        // The top bar keeps the toggle.
+        QVERIFY(view.topBar()->sidebarToggle()->isVisible());
+
+        view.topBar()->sidebarToggle()->click();
+        QVERIFY(view.sidebarColumn()->sidebar());
+        QTRY_VERIFY(!view.sidebarColumn()->isSliding());
+        QCOMPARE(view.sidebarColumn()->width(), 280);
+        QTRY_COMPARE(view.mainArea()->width(), 1200 - 280);
+    }
+};
+
+QTEST_MAIN(TestShellViews)
+#include "tst_shell_views.moc"
