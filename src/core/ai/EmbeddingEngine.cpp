@@ -1,22 +1,140 @@
 #include "core/ai/EmbeddingEngine.h"
 
+#include <QPointer>
+
+#include "core/ai/BackgroundSync.h"
+#include "core/ai/CoverageCheck.h"
+#include "core/ai/EmbeddingRequests.h"
+#include "core/ai/EmbeddingStore.h"
+#include "core/ai/SimilaritySearch.h"
+#include "core/platform/Clock.h"
 #include "core/state/MainWindowModel.h"
 
 namespace quorvi {
 
 EmbeddingEngine::EmbeddingEngine(MainWindowModel& model)
     : m_model(model)
+    , m_context(std::make_unique<QObject>())
 {
+    m_client = new OllamaClient(model.services().ollamaBaseUrl, model.state().embeddingModel(), m_context.get());
+    m_store = std::make_unique<EmbeddingStore>(model.defaults());
+    m_coverage = new CoverageCheck(model, *m_store, m_context.get());
+    m_sync = new BackgroundSync(model, *m_client, *m_store, m_context.get());
 }
 
-EmbeddingEngine::~EmbeddingEngine() = default;
+EmbeddingEngine::~EmbeddingEngine()
+{
+    // The parts (and every callback they wait for) go before the store they use.
+    m_context.reset();
+}
 
-void EmbeddingEngine::checkForOnboardingEmbeddings() {}
-void EmbeddingEngine::startBackgroundSync() {}
-void EmbeddingEngine::stopBackgroundSync() {}
-void EmbeddingEngine::toggleBackgroundSync() {}
-void EmbeddingEngine::setBackgroundSyncInterval(double) {}
-void EmbeddingEngine::checkOllamaAvailability() {}
-void EmbeddingEngine::probeOllamaAvailability() {}
+void EmbeddingEngine::checkForOnboardingEmbeddings()
+{
+    m_coverage->checkForOnboardingEmbeddings();
+}
+
+void EmbeddingEngine::startBackgroundSync()
+{
+    m_sync->startBackgroundSync();
+}
+
+void EmbeddingEngine::stopBackgroundSync()
+{
+    m_sync->stopBackgroundSync();
+}
+
+void EmbeddingEngine::toggleBackgroundSync()
+{
+    m_sync->toggleBackgroundSync();
+}
+
+void EmbeddingEngine::setBackgroundSyncInterval(double seconds)
+{
+    m_sync->setBackgroundSyncInterval(seconds);
+}
+
+void EmbeddingEngine::checkOllamaAvailability()
+{
+    m_client->getTags(m_context.get(), [this](const OllamaReply& reply) {
+        MainWindowState& state = m_model.state();
+        if (reply.error) {
+            state.setOllamaAvailable(false);
+            state.setHasEmbeddings(false);
+        } else if (reply.status == 200) {
+            state.setOllamaAvailable(true);
+            checkEmbeddingModel();
+        } else {
+            state.setOllamaAvailable(false);
+        }
+    });
+}
+
+void EmbeddingEngine::probeOllamaAvailability()
+{
+    m_client->getTags(m_context.get(), [this](const OllamaReply& reply) {
+        m_model.state().setOllamaAvailable(!reply.error && reply.status == 200);
+    });
+}
+
+void EmbeddingEngine::checkEmbeddingModel()
+{
+    if (!m_model.state().ollamaAvailable())
+        return;
+    m_client->getTags(m_context.get(), [this](const OllamaReply& reply) {
+        if (reply.error)
+            return;
+        const std::optional<QStringList> names = OllamaClient::modelNames(reply.body);
+        if (!names)
+            return;
+        const MainWindowState& state = m_model.state();
+        if (OllamaClient::hasRequiredModels(*names, state.embeddingModel(), state.chatModel()))
+            checkExistingEmbeddings();
+    });
+}
+
+void EmbeddingEngine::checkExistingEmbeddings()
+{
+    m_coverage->checkExistingEmbeddings();
+}
+
+void EmbeddingEngine::searchSimilarContent(const QString& question, QObject* context,
+                                           std::function<void(const QList<EmbeddingData>&)> done)
+{
+    QPointer<QObject> guard(context);
+    const bool hadContext = context != nullptr;
+    auto deliver = [guard, hadContext, done](const QList<EmbeddingData>& results) {
+        if (!hadContext || guard)
+            done(results);
+    };
+    const MainWindowState& state = m_model.state();
+    if (!state.hasEmbeddings() || !state.ollamaAvailable()) {
+        QMetaObject::invokeMethod(m_context.get(), [deliver] { deliver({}); }, Qt::QueuedConnection);
+        return;
+    }
+    m_store->preload();
+    generateQueryEmbedding(*m_client, question, m_context.get(),
+                           [this, question, deliver](const std::optional<OllamaError>& error, const QList<double>& vector) {
+                               if (error) {
+                                   deliver({});
+                                   return;
+                               }
+                               // Read after the vector arrived: elements stored meanwhile count.
+                               deliver(SimilaritySearch::search(m_store->elements(), vector, question,
+                                                                platform::Clock::current()));
+                           });
+}
+
+void EmbeddingEngine::generateEmbeddingForText(const QString& text, Timestamp timestamp, const QString& entryId,
+                                               QObject* context,
+                                               std::function<void(const std::optional<OllamaError>&)> done)
+{
+    QPointer<QObject> guard(context);
+    const bool hadContext = context != nullptr;
+    quorvi::generateEmbeddingForText(*m_client, *m_store, text, timestamp, entryId, m_context.get(),
+                                     [guard, hadContext, done](const std::optional<OllamaError>& error) {
+                                         if (!hadContext || guard)
+                                             done(error);
+                                     });
+}
 
 } // namespace quorvi

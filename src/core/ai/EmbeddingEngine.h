@@ -1,10 +1,24 @@
 #pragma once
 
+#include <QList>
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/ai/OllamaClient.h"
+#include "core/models/EmbeddingData.h"
+
 namespace quorvi {
 
+class BackgroundSync;
+class CoverageCheck;
+class EmbeddingStore;
 class MainWindowModel;
 
-// The local AI engine's operations on the main window.
+// The local AI engine's operations on the main window: the model server test, the restore
+// and coverage check of the embedding state, the background sync and the similarity search.
+// Everything runs on the GUI thread; replies arrive asynchronously.
 class EmbeddingEngine {
 public:
     explicit EmbeddingEngine(MainWindowModel& model);
@@ -20,9 +34,33 @@ public:
     void checkOllamaAvailability();
     // The start-up availability probe: sets only ollamaAvailable.
     void probeOllamaAvailability();
+    // The model check that follows a successful test (nothing while the server is not
+    // available); with both models installed it starts the coverage check.
+    void checkEmbeddingModel();
+    // Starts the coverage check; a check that is still running makes this do nothing.
+    void checkExistingEmbeddings();
+
+    // The ten stored entries most like the question, best first; empty without embeddings,
+    // without a tested server or when the question cannot be embedded. `done` runs later on
+    // the GUI thread, not at all once `context` is gone.
+    void searchSimilarContent(const QString& question, QObject* context,
+                              std::function<void(const QList<EmbeddingData>&)> done);
+    // Embeds a history entry's document and stores it (see EmbeddingRequests.h).
+    void generateEmbeddingForText(const QString& text, Timestamp timestamp, const QString& entryId, QObject* context,
+                                  std::function<void(const std::optional<OllamaError>&)> done);
+
+    OllamaClient& client() { return *m_client; }
+    EmbeddingStore& store() { return *m_store; }
+    BackgroundSync& backgroundSync() { return *m_sync; }
+    CoverageCheck& coverageCheck() { return *m_coverage; }
 
 private:
     MainWindowModel& m_model;
+    std::unique_ptr<QObject> m_context; // parent of the parts below; guards their callbacks
+    OllamaClient* m_client = nullptr;
+    std::unique_ptr<EmbeddingStore> m_store;
+    CoverageCheck* m_coverage = nullptr;
+    BackgroundSync* m_sync = nullptr;
 };
 
 } // namespace quorvi

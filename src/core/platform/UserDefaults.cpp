@@ -1,5 +1,9 @@
 #include "core/platform/UserDefaults.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
 #include <atomic>
 
@@ -41,12 +45,13 @@ void UserDefaults::setStandard(UserDefaults* defaults)
 
 bool UserDefaults::contains(const QString& key) const
 {
-    return m_settings->contains(key);
+    return m_settings->contains(key) || QFileInfo::exists(dataFilePath(key));
 }
 
 void UserDefaults::remove(const QString& key)
 {
     m_settings->remove(key);
+    QFile::remove(dataFilePath(key));
 }
 
 QVariant UserDefaults::value(const QString& key) const
@@ -160,6 +165,49 @@ void UserDefaults::setDate(const QString& key, Timestamp value)
 void UserDefaults::setString(const QString& key, const QString& value)
 {
     m_settings->setValue(key, value);
+}
+
+QString UserDefaults::dataFilePath(const QString& key) const
+{
+    // <folder>/<settings file name without suffix>.data/<key>; characters outside a safe
+    // set are percent-encoded so a key never names another folder.
+    const QFileInfo settingsFile(m_settings->fileName());
+    QString name;
+    for (QChar c : key) {
+        const ushort u = c.unicode();
+        const bool safe = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_'
+            || u == '-' || (u == '.' && !name.isEmpty());
+        if (safe)
+            name += c;
+        else
+            name += QString::fromLatin1(QString(c).toUtf8().toPercentEncoding("", ".~"));
+    }
+    if (name.isEmpty())
+        name = QStringLiteral("%00");
+    return settingsFile.absolutePath() + QLatin1Char('/') + settingsFile.completeBaseName() + QStringLiteral(".data/")
+        + name;
+}
+
+std::optional<QByteArray> UserDefaults::dataValue(const QString& key) const
+{
+    QFile file(dataFilePath(key));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+bool UserDefaults::setDataValue(const QString& key, const QByteArray& value)
+{
+    const QString path = dataFilePath(key);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(value) != value.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 void UserDefaults::sync()

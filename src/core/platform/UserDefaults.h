@@ -46,6 +46,16 @@ public:
     void setDate(const QString& key, Timestamp value);
     void setString(const QString& key, const QString& value);
 
+    // Data values: byte strings that may be large (the embedding store). Each lives in a
+    // file of its own next to the settings file, so reading or writing any other value
+    // never touches it; a write replaces the file atomically. contains() and remove()
+    // cover them too.
+    std::optional<QByteArray> dataValue(const QString& key) const;
+    // False when the file could not be written; the previous value then stays.
+    bool setDataValue(const QString& key, const QByteArray& value);
+    // The file that holds the key's data value (it may not exist).
+    QString dataFilePath(const QString& key) const;
+
     // Writes pending changes to permanent storage.
     void sync();
     // Where the settings file lives.

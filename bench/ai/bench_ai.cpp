@@ -1,0 +1,251 @@
+// The embedding store and the similarity search on generated stores of 768-dimensional
+// records with realistic documents. BM_ScanLimit10k is the reference: a plain dot-product
+// scan over the same vectors, bounded by memory bandwidth.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <malloc.h>
+#include <memory>
+#include <random>
+
+#include "core/ai/EmbeddingDocument.h"
+#include "core/ai/EmbeddingEngine.h"
+#include "core/ai/EmbeddingStore.h"
+#include "core/ai/SimilaritySearch.h"
+#include "core/history/UrlHelpers.h"
+#include "core/platform/UserDefaults.h"
+#include "core/state/MainWindowModel.h"
+
+using namespace quorvi;
+
+namespace {
+
+constexpr int kDimension = 768;
+
+// Vectors like a model server's: single-precision values widened to double, around unit length.
+QList<double> randomVector(std::mt19937_64& rng)
+{
+    std::normal_distribution<float> normal(0.0f, 0.036f);
+    QList<double> v(kDimension);
+    for (double& x : v)
+        x = double(normal(rng));
+    return v;
+}
+
+QList<EmbeddingData> makeRecords(int count, quint64 seed)
+{
+    static const char* sites[] = {"github.com", "stackoverflow.com", "www.youtube.com", "news.ycombinator.com",
+                                  "en.wikipedia.org", "docs.python.org", "www.amazon.com", "medium.com"};
+    static const char* words[] = {"rust", "async", "tutorial", "review", "release", "notes", "guide",
+                                  "video", "music", "python", "design", "kernel", "database", "news"};
+    std::mt19937_64 rng(seed);
+    const Timestamp newest = Timestamp::fromUnixSeconds(1765000000);
+    QList<EmbeddingData> records;
+    records.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QString site = QString::fromLatin1(sites[rng() % 8]);
+        const QString a = QString::fromLatin1(words[rng() % 14]);
+        const QString b = QString::fromLatin1(words[rng() % 14]);
+        const QString url = QStringLiteral("https://%1/%2/%3-%4?q=%2+%3").arg(site, a, b).arg(i);
+        BrowsingEntry row{url, QStringLiteral("%1 %2 - a page about %1 and %2").arg(a, b), newest.addSeconds(-97.0 * i), 1,
+                          QStringLiteral("Default")};
+        const QString domain = site.startsWith(QLatin1String("www.")) ? site.mid(4) : site;
+        const AdvancedBrowsingEntry entry = makeEntry(QStringLiteral("Chrome"), QStringLiteral("/profiles/Default"), row,
+                                                      row.title, domain, QStringLiteral("Development"));
+        records.append({entry.idText(), randomVector(rng), EmbeddingDocument::createEnhancedEmbeddingText(entry),
+                        entry.visitTime});
+    }
+    return records;
+}
+
+// A user-defaults file with a stored value of `count` records, made once per size.
+struct StoreOnDisk {
+    QTemporaryDir dir;
+    QString iniPath;
+    qint64 bytes = 0;
+
+    explicit StoreOnDisk(int count)
+    {
+        iniPath = dir.path() + QStringLiteral("/defaults.ini");
+        platform::UserDefaults defaults(iniPath);
+        defaults.setBool(QStringLiteral("EmbeddingsExist"), true);
+        defaults.setInteger(QStringLiteral("LastSyncHistoryCount"), count);
+        defaults.sync();
+        EmbeddingStore store(defaults);
+        store.replaceAll(makeRecords(count, 42));
+        store.flush();
+        bytes = QFile(defaults.dataFilePath(EmbeddingStore::kKey)).size();
+    }
+};
+
+StoreOnDisk& disk10k()
+{
+    static StoreOnDisk store(10000);
+    return store;
+}
+
+StoredEmbeddings memoryStore(int count)
+{
+    StoredEmbeddings s;
+    s.reserveValues(qsizetype(count) * kDimension);
+    std::mt19937_64 rng(7);
+    for (const EmbeddingData& d : makeRecords(std::min(count, 2000), 7))
+        s.append(d);
+    // Past 2,000 records the documents repeat; only the vectors differ.
+    const StoredEmbeddings first = s;
+    for (int i = s.size(); i < count; ++i) {
+        const QList<double> v = randomVector(rng);
+        s.append(first.id(i % first.size()), v.constData(), v.size(), first.text(i % first.size()).toUtf8(),
+                 first.timestamp(i % first.size()));
+    }
+    return s;
+}
+
+double residentMegabytes()
+{
+    malloc_trim(0); // freed memory of earlier benchmarks is not the store's
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return double(fields.value(1).toLongLong()) * 4096.0 / (1024.0 * 1024.0);
+}
+
+QList<double> questionVector()
+{
+    std::mt19937_64 rng(99);
+    return randomVector(rng);
+}
+
+void BM_ScanLimit10k(benchmark::State& state)
+{
+    const StoredEmbeddings store = memoryStore(10000);
+    const QList<double> q = questionVector();
+    std::vector<double> scores(size_t(store.size()));
+    for (auto _ : state) {
+        for (qsizetype i = 0; i < store.size(); ++i) {
+            const double* v = store.vector(i);
+            double dot = 0.0;
+            for (int k = 0; k < kDimension; ++k)
+                dot += q[k] * v[k];
+            scores[size_t(i)] = dot;
+        }
+        benchmark::DoNotOptimize(scores.data());
+    }
+    state.SetBytesProcessed(state.iterations() * store.vectorBytes());
+}
+
+void BM_SearchWarm10k(benchmark::State& state)
+{
+    const StoredEmbeddings store = memoryStore(10000);
+    const QList<double> q = questionVector();
+    const Timestamp now = Timestamp::fromUnixSeconds(1765000000);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SimilaritySearch::search(store, q, QStringLiteral("what did I read about rust"), now));
+    state.SetBytesProcessed(state.iterations() * store.vectorBytes());
+}
+
+void BM_SearchWarm100k(benchmark::State& state)
+{
+    const StoredEmbeddings store = memoryStore(100000);
+    const QList<double> q = questionVector();
+    const Timestamp now = Timestamp::fromUnixSeconds(1765000000);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SimilaritySearch::search(store, q, QStringLiteral("what did I read about rust"), now));
+    state.SetBytesProcessed(state.iterations() * store.vectorBytes());
+}
+
+void BM_SearchCold10k(benchmark::State& state)
+{
+    StoreOnDisk& disk = disk10k();
+    const QList<double> q = questionVector();
+    const Timestamp now = Timestamp::fromUnixSeconds(1765000000);
+    double rss = 0;
+    double vectorMb = 0;
+    for (auto _ : state) {
+        platform::UserDefaults defaults(disk.iniPath);
+        EmbeddingStore store(defaults); // a fresh copy: nothing of the file is in memory yet
+        benchmark::DoNotOptimize(SimilaritySearch::search(store.elements(), q, QStringLiteral("rust"), now));
+        state.PauseTiming();
+        rss = residentMegabytes();
+        vectorMb = double(store.elements().vectorBytes()) / (1024.0 * 1024.0);
+        state.ResumeTiming();
+    }
+    state.counters["file_MB"] = double(disk.bytes) / (1024.0 * 1024.0);
+    state.counters["vectors_MB"] = vectorMb;
+    state.counters["rss_loaded_MB"] = rss;
+    state.counters["rss_limit_MB"] = 2 * vectorMb + 100;
+}
+
+void BM_StoreAppend10k(benchmark::State& state)
+{
+    StoreOnDisk& disk = disk10k();
+    // A copy of the 10,000-record store, so the other benchmarks keep theirs.
+    QTemporaryDir dir;
+    const QString ini = dir.path() + QStringLiteral("/defaults.ini");
+    platform::UserDefaults defaults(ini);
+    {
+        platform::UserDefaults source(disk.iniPath);
+        QDir().mkpath(QFileInfo(defaults.dataFilePath(EmbeddingStore::kKey)).path());
+        QFile::copy(source.dataFilePath(EmbeddingStore::kKey), defaults.dataFilePath(EmbeddingStore::kKey));
+    }
+    EmbeddingStore store(defaults);
+    benchmark::DoNotOptimize(store.count());
+    store.elements(); // loaded, as after the first search or sync step
+    std::mt19937_64 rng(5);
+    const QList<EmbeddingData> extra = makeRecords(1, 5);
+    double guiNs = 0;
+    for (auto _ : state) {
+        QElapsedTimer gui;
+        gui.start();
+        store.storeEmbedding(randomVector(rng), extra.first().text, extra.first().timestamp, extra.first().id);
+        guiNs += double(gui.nsecsElapsed());
+        store.flush(); // durable on disk
+    }
+    state.counters["gui_ms"] = guiNs / double(state.iterations()) / 1e6;
+    state.counters["records"] = double(store.count());
+}
+
+void BM_RestoreOnShow10k(benchmark::State& state)
+{
+    StoreOnDisk& disk = disk10k();
+    platform::UserDefaults defaults(disk.iniPath);
+    MainWindowServices services;
+    services.defaults = &defaults;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto model = std::make_unique<MainWindowModel>(std::nullopt, QList<AdvancedBrowsingEntry>{}, 0, services);
+        state.ResumeTiming();
+        model->embeddingEngine().checkForOnboardingEmbeddings();
+        state.PauseTiming();
+        if (model->state().embeddedHistoryCount() != 10000)
+            state.SkipWithError("wrong count");
+        model.reset();
+        state.ResumeTiming();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ScanLimit10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchWarm10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchCold10k)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SearchWarm100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreAppend10k)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_RestoreOnShow10k)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

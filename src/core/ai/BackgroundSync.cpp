@@ -1,0 +1,199 @@
+#include "core/ai/BackgroundSync.h"
+
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/ai/EmbeddingDocument.h"
+#include "core/ai/EmbeddingRequests.h"
+#include "core/ai/EmbeddingStore.h"
+#include "core/ai/OllamaClient.h"
+#include "core/history/BrowserDetector.h"
+#include "core/history/UrlHelpers.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Console.h"
+#include "core/platform/UserDefaults.h"
+#include "core/state/MainWindowModel.h"
+
+namespace quorvi {
+
+BackgroundSync::BackgroundSync(MainWindowModel& model, OllamaClient& client, EmbeddingStore& store, QObject* parent)
+    : QObject(parent)
+    , m_model(model)
+    , m_client(client)
+    , m_store(store)
+{
+}
+
+BackgroundSync::~BackgroundSync()
+{
+    if (QTimer* timer = m_model.state().backgroundSyncTimer())
+        timer->stop();
+}
+
+void BackgroundSync::startBackgroundSync()
+{
+    MainWindowState& state = m_model.state();
+    if (!state.isBackgroundSyncEnabled() || state.backgroundSyncTimer())
+        return;
+    state.setLastBackgroundCheck(platform::Clock::current());
+    const double seconds = state.backgroundSyncInterval();
+    auto* timer = new QTimer(this);
+    const double ms = std::clamp(seconds * 1000.0, 0.0, double(std::numeric_limits<int>::max()));
+    timer->setInterval(int(ms));
+    connect(timer, &QTimer::timeout, this, &BackgroundSync::performBackgroundSync);
+    timer->start();
+    state.setBackgroundSyncTimer(timer);
+    platform::printLine(QStringLiteral("Background sync started - will check for new history every %1 minutes")
+                            .arg(qint64(seconds / 60)));
+}
+
+void BackgroundSync::stopBackgroundSync()
+{
+    MainWindowState& state = m_model.state();
+    if (QTimer* timer = state.backgroundSyncTimer()) {
+        timer->stop();
+        timer->deleteLater();
+    }
+    state.setBackgroundSyncTimer(nullptr);
+    platform::printLine(QStringLiteral("Background sync stopped"));
+}
+
+void BackgroundSync::toggleBackgroundSync()
+{
+    MainWindowState& state = m_model.state();
+    const bool enabled = !state.isBackgroundSyncEnabled();
+    state.setIsBackgroundSyncEnabled(enabled);
+    if (enabled && state.hasEmbeddings())
+        startBackgroundSync();
+    else
+        stopBackgroundSync();
+    m_model.defaults().setBool(QStringLiteral("BackgroundSyncEnabled"), enabled);
+}
+
+void BackgroundSync::setBackgroundSyncInterval(double seconds)
+{
+    MainWindowState& state = m_model.state();
+    state.setBackgroundSyncInterval(seconds);
+    m_model.defaults().setDouble(QStringLiteral("BackgroundSyncInterval"), seconds);
+    if (state.backgroundSyncTimer()) {
+        stopBackgroundSync();
+        if (state.isBackgroundSyncEnabled() && state.hasEmbeddings())
+            startBackgroundSync();
+    }
+}
+
+void BackgroundSync::performBackgroundSync()
+{
+    if (m_running)
+        return;
+    const MainWindowState& state = m_model.state();
+    if (!state.hasEmbeddings() || !state.ollamaAvailable())
+        return;
+    m_running = true;
+    m_tickStart = platform::Clock::current();
+    platform::printLine(QStringLiteral("Starting background sync check..."));
+    checkForNewHistoryEntries();
+    if (state.newEntriesSinceLastSync() >= 1)
+        generateEmbeddingsForNewEntries([this] { finishTick(); });
+    else
+        finishTick();
+}
+
+void BackgroundSync::finishTick()
+{
+    MainWindowState& state = m_model.state();
+    state.setLastBackgroundCheck(m_tickStart);
+    m_model.defaults().setDate(QStringLiteral("LastBackgroundSync"), m_tickStart);
+    platform::printLine(QStringLiteral("Background sync completed - found %1 new entries").arg(state.newEntriesSinceLastSync()));
+    m_running = false;
+    Q_EMIT tickFinished();
+}
+
+QList<AdvancedBrowsingEntry> BackgroundSync::collectNewEntries(Timestamp after) const
+{
+    const MainWindowState& state = m_model.state();
+    QList<AdvancedBrowsingEntry> entries;
+    for (const BrowserHistoryData& data : state.allBrowserData()) {
+        const QString browserName = displayName(data.browser);
+        if (!state.selectedBrowserProfiles().contains(browserName))
+            continue;
+        const std::unique_ptr<BrowserReader> reader = m_model.detector().getBrowserReader(data.browser);
+        if (!reader)
+            continue;
+        for (const BrowserProfile& profile : reader->getAllProfiles()) {
+            for (const BrowsingEntry& row : reader->getDetailedHistory(profile, kRowsPerProfile, 0)) {
+                if (!(row.visitTime > after))
+                    continue;
+                const QString domain = extractDomain(row.url);
+                entries.append(makeEntry(browserName, profile.path, row, row.title.isEmpty() ? domain : row.title,
+                                         domain, categorizeURL(row.url)));
+            }
+        }
+    }
+    return entries;
+}
+
+void BackgroundSync::checkForNewHistoryEntries()
+{
+    MainWindowState& state = m_model.state();
+    const std::optional<Timestamp> last = state.lastEmbeddingSync();
+    if (!last) {
+        state.setNewEntriesSinceLastSync(0);
+        return;
+    }
+    // Counting reads the same rows as collecting; only the number is kept.
+    state.setNewEntriesSinceLastSync(collectNewEntries(*last).size());
+}
+
+void BackgroundSync::generateEmbeddingsForNewEntries(std::function<void()> done)
+{
+    const MainWindowState& state = m_model.state();
+    const std::optional<Timestamp> last = state.lastEmbeddingSync();
+    if (state.newEntriesSinceLastSync() < 1 || !last) {
+        done();
+        return;
+    }
+    platform::printLine(QStringLiteral("Generating embeddings for %1 new entries...").arg(state.newEntriesSinceLastSync()));
+    // The run covers the visits made up to the moment it reads the histories; later ones are
+    // left for the next run.
+    m_readTime = platform::Clock::current();
+    m_entries = collectNewEntries(*last);
+    if (m_entries.isEmpty()) {
+        done();
+        return;
+    }
+    m_store.preload();
+    embedNext(0, std::move(done));
+}
+
+void BackgroundSync::embedNext(qsizetype index, std::function<void()> done)
+{
+    if (index >= m_entries.size()) {
+        MainWindowState& state = m_model.state();
+        state.setLastEmbeddingSync(m_readTime);
+        m_model.defaults().setDate(QStringLiteral("LastEmbeddingSync"), m_readTime);
+        platform::printLine(QStringLiteral("Successfully generated embeddings for %1 new entries").arg(m_entries.size()));
+        m_entries.clear();
+        done();
+        return;
+    }
+    const AdvancedBrowsingEntry& entry = m_entries.at(index);
+    const QString document = EmbeddingDocument::createEnhancedEmbeddingText(entry);
+    generateEmbeddingForText(m_client, m_store, document, entry.visitTime, entry.idText(), this,
+                             [this, index, done = std::move(done)](const std::optional<OllamaError>& error) mutable {
+                                 if (error) {
+                                     platform::printLine(QStringLiteral("Failed to generate embeddings for new entries: ")
+                                                         + describe(*error));
+                                     m_entries.clear();
+                                     done();
+                                     return;
+                                 }
+                                 QTimer::singleShot(kPauseMs, this, [this, index, done = std::move(done)]() mutable {
+                                     embedNext(index + 1, std::move(done));
+                                 });
+                             });
+}
+
+} // namespace quorvi

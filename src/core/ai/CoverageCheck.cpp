@@ -1,0 +1,134 @@
+#include "core/ai/CoverageCheck.h"
+
+#include <QFileInfo>
+#include <QTimer>
+#include <algorithm>
+
+#include "core/ai/EmbeddingStore.h"
+#include "core/history/BrowserDetector.h"
+#include "core/history/UrlHelpers.h"
+#include "core/platform/UserDefaults.h"
+#include "core/state/MainWindowModel.h"
+
+namespace quorvi {
+
+CoverageCheck::CoverageCheck(MainWindowModel& model, EmbeddingStore& store, QObject* parent)
+    : QObject(parent)
+    , m_model(model)
+    , m_store(store)
+{
+}
+
+void CoverageCheck::checkForOnboardingEmbeddings()
+{
+    platform::UserDefaults& defaults = m_model.defaults();
+    MainWindowState& state = m_model.state();
+    if (defaults.boolValue(QStringLiteral("EmbeddingsExist")) != true)
+        return;
+    state.setHasEmbeddings(true);
+    if (const auto last = defaults.dateValue(QStringLiteral("LastEmbeddingSync")))
+        state.setLastEmbeddingSync(last);
+    state.setEmbeddedHistoryCount(m_store.count());
+    if (const auto total = defaults.integerValue(QStringLiteral("LastSyncHistoryCount"))) {
+        state.setTotalHistoryCount(*total);
+        state.setEmbeddingCompletionRate(*total >= 1 ? double(state.embeddedHistoryCount()) / double(*total) : 0.0);
+        state.setNewHistoryCount(0);
+    }
+}
+
+bool CoverageCheck::checkExistingEmbeddings()
+{
+    if (m_running)
+        return false;
+    m_running = true;
+    // Step 1: the scan, one browser per turn of the event loop.
+    MainWindowState& state = m_model.state();
+    state.setAllBrowserHistoryEntries({});
+    state.setTotalHistoryCount(0);
+    m_collected.clear();
+    m_browsers = m_model.detector().detectInstalledBrowsers();
+    m_store.preload();
+    QTimer::singleShot(0, this, [this] { scanBrowser(0); });
+    return true;
+}
+
+void CoverageCheck::scanBrowser(qsizetype index)
+{
+    if (index >= m_browsers.size()) {
+        finishScan();
+        return;
+    }
+    const SupportedBrowser browser = m_browsers.at(index).type;
+    if (const std::unique_ptr<BrowserReader> reader = m_model.detector().getBrowserReader(browser)) {
+        const QString browserName = displayName(browser);
+        for (const BrowserProfile& profile : reader->getAllProfiles()) {
+            if (!QFileInfo::exists(profile.path + QStringLiteral("/History")))
+                continue;
+            for (const BrowsingEntry& row : reader->getDetailedHistory(profile, kRowsPerProfile, 0)) {
+                if (row.url.isEmpty())
+                    continue;
+                const QString domain = extractDomain(row.url);
+                m_collected.append(makeEntry(browserName, profile.path, row, row.title.isEmpty() ? domain : row.title,
+                                             domain, categorizeURL(row.url)));
+            }
+            m_model.state().setTotalHistoryCount(m_collected.size());
+        }
+    }
+    QTimer::singleShot(0, this, [this, index] { scanBrowser(index + 1); });
+}
+
+void CoverageCheck::finishScan()
+{
+    std::stable_sort(m_collected.begin(), m_collected.end(),
+                     [](const AdvancedBrowsingEntry& a, const AdvancedBrowsingEntry& b) { return a.visitTime > b.visitTime; });
+    if (m_collected.size() > kMaxEntries)
+        m_collected.resize(kMaxEntries);
+    MainWindowState& state = m_model.state();
+    state.setTotalHistoryCount(m_collected.size());
+    state.setAllBrowserHistoryEntries(m_collected);
+    m_collected.clear();
+    QTimer::singleShot(0, this, [this] { validateExistingEmbeddings(); });
+}
+
+void CoverageCheck::validateExistingEmbeddings()
+{
+    MainWindowState& state = m_model.state();
+    state.setEmbeddedHistoryCount(0);
+    const QSet<QString> ids = m_store.storedIds();
+    qint64 embedded = 0;
+    for (const AdvancedBrowsingEntry& entry : state.allBrowserHistoryEntries()) {
+        if (ids.contains(entry.idText()))
+            ++embedded;
+    }
+    state.setEmbeddedHistoryCount(embedded);
+    QTimer::singleShot(0, this, [this] { checkForRecentHistory(); });
+}
+
+void CoverageCheck::checkForRecentHistory()
+{
+    MainWindowState& state = m_model.state();
+    state.setNewHistoryCount(0);
+    if (const auto last = m_model.defaults().dateValue(QStringLiteral("LastEmbeddingSync"))) {
+        const auto& entries = state.allBrowserHistoryEntries();
+        state.setNewHistoryCount(std::count_if(entries.begin(), entries.end(),
+                                               [&](const AdvancedBrowsingEntry& e) { return e.visitTime > *last; }));
+    } else {
+        state.setNewHistoryCount(state.totalHistoryCount());
+    }
+    QTimer::singleShot(0, this, [this] { determineEmbeddingStatus(); });
+}
+
+void CoverageCheck::determineEmbeddingStatus()
+{
+    MainWindowState& state = m_model.state();
+    const qint64 total = state.totalHistoryCount();
+    const double rate = total >= 1 ? double(state.embeddedHistoryCount()) / double(total) : 0.0;
+    state.setEmbeddingCompletionRate(rate);
+    state.setHasEmbeddings(rate >= kMinimumRate && state.newHistoryCount() <= kMaximumNew);
+    if (const auto last = m_model.defaults().dateValue(QStringLiteral("LastEmbeddingSync")))
+        state.setLastEmbeddingSync(last);
+    m_running = false;
+    Q_EMIT finished();
+}
+
+} // namespace quorvi

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <optional>
+
+#include "core/ai/StoredEmbeddings.h"
+#include "core/models/EmbeddingData.h"
+
+namespace quorvi::EmbeddingJson {
+
+// The stored form of the embeddings: a compact JSON array of objects with the keys
+// "id" (string), "embedding" (array of numbers), "text" (string) and "timestamp"
+// (seconds since 2001-01-01 00:00:00 UTC). Reading needs all four keys with these types in
+// every element and ignores further keys.
+
+// Large values are read in slices on several threads.
+
+// Decodes a whole stored value; nothing when it is not valid in every element.
+std::optional<StoredEmbeddings> decode(const QByteArray& json);
+
+// Counts the elements of a stored value, checking every element's keys and types without
+// converting the vector numbers; nothing when the value is not of the stored form.
+std::optional<qsizetype> count(const QByteArray& json);
+
+std::optional<StoredEmbeddings> decode(const char* data, qsizetype size);
+std::optional<qsizetype> count(const char* data, qsizetype size);
+
+// Appends one element in its compact form (no separator). False, with out unchanged, when
+// the element cannot be written as JSON (a vector value that is not finite).
+bool appendElement(QByteArray& out, const QString& id, const double* vector, qsizetype dimension, const QString& text,
+                   Timestamp timestamp);
+
+// The whole stored value for a list; nothing when an element cannot be written.
+std::optional<QByteArray> encode(const QList<EmbeddingData>& list);
+
+// Appends the shortest text that reads back as exactly this double (finite values only).
+void appendNumber(QByteArray& out, double value);
+// Appends a JSON string literal.
+void appendString(QByteArray& out, const QString& text);
+
+} // namespace quorvi::EmbeddingJson

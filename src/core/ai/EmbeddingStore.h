@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <memory>
+
+#include "core/ai/StoredEmbeddings.h"
+#include "core/models/EmbeddingData.h"
+
+namespace quorvi {
+
+namespace platform {
+class UserDefaults;
+}
+
+class EmbeddingStoreFile;
+
+// The stored embeddings: the JSON array kept as the user defaults' data value
+// "ChatEmbeddings". All stores over the same user defaults share one decoded copy in memory,
+// which their own writes keep current; the durable write of a change runs off the GUI thread
+// and joins changes that arrive close together. A read always sees every stored element.
+// Pending writes are finished before the last store over a file goes away and when the
+// application quits. Used on the GUI thread.
+class EmbeddingStore {
+public:
+    static inline const QString kKey = QStringLiteral("ChatEmbeddings");
+    static inline const QString kUnreadableKey = QStringLiteral("ChatEmbeddings.unreadable");
+
+    explicit EmbeddingStore(platform::UserDefaults& defaults);
+    ~EmbeddingStore();
+    EmbeddingStore(const EmbeddingStore&) = delete;
+    EmbeddingStore& operator=(const EmbeddingStore&) = delete;
+
+    // Every stored element in stored order; empty when nothing is stored or the stored value
+    // cannot be read. Never fails.
+    QList<EmbeddingData> getStoredEmbeddings();
+    // The same, decoded in memory; valid until the next change of the store.
+    const StoredEmbeddings& elements();
+    // The number of stored elements (0 when the value cannot be read), without decoding the
+    // vectors when they are not in memory yet.
+    qsizetype count();
+    // The distinct identifiers of the stored elements.
+    QSet<QString> storedIds();
+
+    // Appends one element. A stored value that cannot be read is first set aside under
+    // "ChatEmbeddings.unreadable" (with one printed line). An element that cannot be written
+    // as JSON (a value that is not finite) is not stored. Never fails visibly.
+    void storeEmbedding(const QList<double>& embedding, const QString& text, Timestamp timestamp,
+                        const QString& entryId);
+    // Replaces the whole store (the onboarding's write). False when the list cannot be
+    // written as JSON; the store is then unchanged.
+    bool replaceAll(const QList<EmbeddingData>& list);
+
+    // Starts decoding the stored value in the background, so a later read finds it in memory.
+    void preload();
+    // Waits until every change is durable on disk.
+    void flush();
+
+private:
+    std::shared_ptr<EmbeddingStoreFile> m_file;
+};
+
+} // namespace quorvi

@@ -1,0 +1,150 @@
+#include "core/ai/OllamaClient.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+namespace quorvi {
+
+OllamaClient::OllamaClient(QUrl baseUrl, QString embeddingModel, QObject* parent)
+    : QObject(parent)
+    , m_baseUrl(std::move(baseUrl))
+    , m_embeddingModel(std::move(embeddingModel))
+    , m_network(new QNetworkAccessManager(this))
+{
+    // The server is local: never route its requests through a proxy from the environment.
+    m_network->setProxy(QNetworkProxy::NoProxy);
+}
+
+OllamaClient::~OllamaClient() = default;
+
+QUrl OllamaClient::endpoint(const QString& path) const
+{
+    QUrl url = m_baseUrl;
+    QString base = url.path();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    url.setPath(base + path);
+    return url;
+}
+
+void OllamaClient::send(QNetworkReply* reply, QObject* context, std::function<void(const OllamaReply&)> done)
+{
+    QPointer<QObject> guard(context);
+    connect(reply, &QNetworkReply::finished, this, [reply, guard, hadContext = context != nullptr, done = std::move(done)] {
+        reply->deleteLater();
+        if (hadContext && !guard)
+            return;
+        OllamaReply result;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid() || status.toInt() <= 0) {
+            result.error = OllamaError{OllamaError::Kind::transport, reply->errorString()};
+        } else {
+            result.status = status.toInt();
+            result.body = reply->readAll();
+        }
+        done(result);
+    });
+}
+
+void OllamaClient::getTags(QObject* context, std::function<void(const OllamaReply&)> done)
+{
+    QNetworkRequest request(endpoint(QStringLiteral("/api/tags")));
+    request.setTransferTimeout(kTimeoutMs);
+    send(m_network->get(request), context, std::move(done));
+}
+
+void OllamaClient::postJson(const QString& path, const QJsonObject& body, QObject* context,
+                            std::function<void(const OllamaReply&)> done)
+{
+    QNetworkRequest request(endpoint(path));
+    request.setTransferTimeout(kTimeoutMs);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    send(m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)), context, std::move(done));
+}
+
+void OllamaClient::embed(const QString& text, QObject* context, std::function<void(const EmbeddingResult&)> done)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("model"), m_embeddingModel);
+    body.insert(QStringLiteral("prompt"), text);
+    postJson(QStringLiteral("/api/embeddings"), body, context, [done = std::move(done)](const OllamaReply& reply) {
+        if (reply.error) {
+            done({reply.error, std::nullopt});
+            return;
+        }
+        if (reply.status != 200) {
+            done({OllamaError{OllamaError::Kind::badServerResponse,
+                              QStringLiteral("The model server answered with status %1").arg(reply.status)},
+                  std::nullopt});
+            return;
+        }
+        done(parseEmbedding(reply.body));
+    });
+}
+
+OllamaClient::EmbeddingResult OllamaClient::parseEmbedding(const QByteArray& body)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || (!doc.isObject() && !doc.isArray()))
+        return {OllamaError{OllamaError::Kind::invalidJson,
+                            QStringLiteral("The model server's reply is not valid JSON: ") + error.errorString()},
+                std::nullopt};
+    if (!doc.isObject())
+        return {};
+    const QJsonValue value = doc.object().value(QStringLiteral("embedding"));
+    if (!value.isArray())
+        return {};
+    const QJsonArray array = value.toArray();
+    QList<double> vector;
+    vector.reserve(array.size());
+    for (const QJsonValue& v : array) {
+        if (!v.isDouble())
+            return {};
+        vector.append(v.toDouble());
+    }
+    return {std::nullopt, std::move(vector)};
+}
+
+std::optional<QStringList> OllamaClient::modelNames(const QByteArray& body)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    const QJsonValue models = doc.object().value(QStringLiteral("models"));
+    if (!models.isArray())
+        return std::nullopt;
+    QStringList names;
+    for (const QJsonValue& model : models.toArray()) {
+        if (!model.isObject())
+            return std::nullopt;
+        const QJsonValue name = model.toObject().value(QStringLiteral("name"));
+        if (name.isString())
+            names << name.toString();
+    }
+    return names;
+}
+
+bool OllamaClient::hasRequiredModels(const QStringList& names, const QString& embeddingModel, const QString& chatModel)
+{
+    bool embedding = false;
+    bool chat = false;
+    for (const QString& name : names) {
+        embedding = embedding || name == embeddingModel || name.contains(QLatin1String("nomic-embed-text"));
+        chat = chat || name == chatModel || name.contains(QLatin1String("llama3.2"));
+    }
+    return embedding && chat;
+}
+
+QString describe(const OllamaError& error)
+{
+    return error.description;
+}
+
+} // namespace quorvi

@@ -1,0 +1,193 @@
+#include "core/ai/SimilaritySearch.h"
+
+#include <QDateTime>
+#include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/platform/Clock.h"
+
+namespace quorvi {
+
+namespace {
+
+// Moves `now` on the local calendar, keeping its microseconds.
+Timestamp shifted(Timestamp now, int days, int months)
+{
+    const QDateTime local = now.toLocalDateTime();
+    QDateTime moved = months ? local.addMonths(months) : local.addDays(days);
+    if (!moved.isValid())
+        return now;
+    return now.addSeconds(double(moved.toMSecsSinceEpoch() - local.toMSecsSinceEpoch()) / 1000.0);
+}
+
+Timestamp startOfLocalDay(const QDate& day)
+{
+    return Timestamp::fromDateTime(day.startOfDay());
+}
+
+// Scores the elements at positions [begin, end) of `positions` into `scores`.
+void scoreRange(const StoredEmbeddings& store, const qsizetype* positions, double* scores, qsizetype count,
+                const double* q, qsizetype dimension, double questionNorm)
+{
+    qsizetype i = 0;
+    // Four elements at a time, each summed in its own order: the same result as one at a
+    // time, without waiting on one sum.
+    for (; i + 4 <= count; i += 4) {
+        const qsizetype p0 = positions[i], p1 = positions[i + 1], p2 = positions[i + 2], p3 = positions[i + 3];
+        if (store.dimension(p0) != dimension || store.dimension(p1) != dimension || store.dimension(p2) != dimension
+            || store.dimension(p3) != dimension)
+            break;
+        const double* a = store.vector(p0);
+        const double* b = store.vector(p1);
+        const double* c = store.vector(p2);
+        const double* d = store.vector(p3);
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        for (qsizetype k = 0; k < dimension; ++k) {
+            s0 += q[k] * a[k];
+            s1 += q[k] * b[k];
+            s2 += q[k] * c[k];
+            s3 += q[k] * d[k];
+        }
+        scores[i] = s0 / (questionNorm * store.norm(p0));
+        scores[i + 1] = s1 / (questionNorm * store.norm(p1));
+        scores[i + 2] = s2 / (questionNorm * store.norm(p2));
+        scores[i + 3] = s3 / (questionNorm * store.norm(p3));
+    }
+    for (; i < count; ++i) {
+        const qsizetype p = positions[i];
+        if (store.dimension(p) != dimension) {
+            scores[i] = 0.0;
+            continue;
+        }
+        const double* a = store.vector(p);
+        double s = 0.0;
+        for (qsizetype k = 0; k < dimension; ++k)
+            s += q[k] * a[k];
+        scores[i] = s / (questionNorm * store.norm(p));
+    }
+}
+
+} // namespace
+
+SimilaritySearch::DateFilter SimilaritySearch::dateFilterFor(const QString& question)
+{
+    const QString q = question.toLower();
+    auto has = [&q](const char* phrase) { return q.contains(QLatin1String(phrase)); };
+    if (has("today") || has("this day"))
+        return DateFilter::today;
+    if (has("yesterday"))
+        return DateFilter::yesterday;
+    if (has("this week") || has("past week"))
+        return DateFilter::pastWeek;
+    if (has("this month") || has("past month"))
+        return DateFilter::pastMonth;
+    if (has("recent") || has("lately"))
+        return DateFilter::recent;
+    return DateFilter::none;
+}
+
+SimilaritySearch::Window SimilaritySearch::windowFor(DateFilter filter, Timestamp now)
+{
+    switch (filter) {
+    case DateFilter::none:
+        return {};
+    case DateFilter::today: {
+        const QDate day = now.toLocalDateTime().date();
+        return {startOfLocalDay(day), startOfLocalDay(day.addDays(1))};
+    }
+    case DateFilter::yesterday: {
+        const QDate day = shifted(now, -1, 0).toLocalDateTime().date();
+        return {startOfLocalDay(day), startOfLocalDay(day.addDays(1))};
+    }
+    case DateFilter::pastWeek:
+        return {shifted(now, -7, 0), std::nullopt};
+    case DateFilter::pastMonth:
+        return {shifted(now, 0, -1), std::nullopt};
+    case DateFilter::recent:
+        return {shifted(now, -3, 0), std::nullopt};
+    }
+    return {};
+}
+
+QList<EmbeddingData> SimilaritySearch::filterEmbeddingsByQuery(const QList<EmbeddingData>& embeddings,
+                                                               const QString& query)
+{
+    const Window window = windowFor(dateFilterFor(query), platform::Clock::current());
+    QList<EmbeddingData> kept;
+    for (const EmbeddingData& e : embeddings) {
+        if (window.contains(e.timestamp))
+            kept.append(e);
+    }
+    return kept;
+}
+
+double SimilaritySearch::cosineSimilarity(const QList<double>& a, const QList<double>& b)
+{
+    if (a.size() != b.size())
+        return 0.0;
+    double dot = 0.0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        dot += a[i] * b[i];
+    const double normA = StoredEmbeddings::euclideanNorm(a.constData(), a.size());
+    const double normB = StoredEmbeddings::euclideanNorm(b.constData(), b.size());
+    return dot / (normA * normB);
+}
+
+QList<qsizetype> SimilaritySearch::rank(const StoredEmbeddings& store, const QList<double>& question,
+                                        const QString& query, Timestamp now)
+{
+    const Window window = windowFor(dateFilterFor(query), now);
+    std::vector<qsizetype> positions;
+    positions.reserve(size_t(store.size()));
+    for (qsizetype i = 0; i < store.size(); ++i) {
+        if (window.contains(store.timestamp(i)))
+            positions.push_back(i);
+    }
+    if (positions.empty())
+        return {};
+
+    const qsizetype dimension = question.size();
+    const double questionNorm = StoredEmbeddings::euclideanNorm(question.constData(), dimension);
+    std::vector<double> scores(positions.size());
+    const qsizetype total = qsizetype(positions.size());
+    // Large stores are scored in parallel slices; the GUI thread waits, so nothing changes
+    // the store meanwhile.
+    constexpr qsizetype kSlice = 2048;
+    if (total * std::max<qsizetype>(dimension, 1) < 4 * kSlice * 768) {
+        scoreRange(store, positions.data(), scores.data(), total, question.constData(), dimension, questionNorm);
+    } else {
+        std::vector<qsizetype> slices;
+        for (qsizetype begin = 0; begin < total; begin += kSlice)
+            slices.push_back(begin);
+        QtConcurrent::blockingMap(slices, [&](qsizetype begin) {
+            const qsizetype n = std::min(kSlice, total - begin);
+            scoreRange(store, positions.data() + begin, scores.data() + begin, n, question.constData(), dimension,
+                       questionNorm);
+        });
+    }
+
+    std::vector<qsizetype> kept; // indices into positions
+    for (qsizetype i = 0; i < total; ++i) {
+        if (scores[size_t(i)] > kThreshold) // a score that is not a number never passes
+            kept.push_back(i);
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [&scores](qsizetype a, qsizetype b) { return scores[size_t(a)] > scores[size_t(b)]; });
+    QList<qsizetype> best;
+    for (qsizetype i = 0; i < qsizetype(kept.size()) && i < kMaxResults; ++i)
+        best.append(positions[size_t(kept[size_t(i)])]);
+    return best;
+}
+
+QList<EmbeddingData> SimilaritySearch::search(const StoredEmbeddings& store, const QList<double>& question,
+                                              const QString& query, Timestamp now)
+{
+    QList<EmbeddingData> results;
+    for (qsizetype p : rank(store, question, query, now))
+        results.append(store.at(p));
+    return results;
+}
+
+} // namespace quorvi

@@ -1,0 +1,279 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include "AiTestSupport.h"
+#include "core/ai/BackgroundSync.h"
+#include "core/ai/EmbeddingDocument.h"
+#include "core/ai/EmbeddingStore.h"
+#include "core/history/UrlHelpers.h"
+#include "fakes/FakeClock.h"
+
+using namespace quorvi;
+using namespace quorvi::testing;
+
+namespace {
+const Timestamp kNow = Timestamp::fromUnixSeconds(1.8e9);
+const Timestamp kLastRun = kNow.addSeconds(-3600);
+} // namespace
+
+class TestBackgroundSync : public QObject {
+    Q_OBJECT
+private:
+    // Chrome (selected) with `rows` in one profile and Edge (not selected) with more; the
+    // model server tested and embeddings present.
+    static MainWindowModel& setUp(EngineFixture& f, const QList<BrowsingEntry>& rows)
+    {
+        f.detector.addProfile(SupportedBrowser::chrome, "Default", "/p/chrome/Default", rows);
+        f.detector.addProfile(SupportedBrowser::edge, "Default", "/p/edge/Default", makeRows(5, kNow, "https://edge/"));
+        MainWindowModel& m = f.makeModel();
+        m.state().setAllBrowserData({BrowserHistoryData{SupportedBrowser::chrome, 1, 0, {}, true},
+                                     BrowserHistoryData{SupportedBrowser::edge, 1, 0, {}, true}});
+        m.state().setSelectedBrowserProfiles({"Chrome"});
+        m.state().setHasEmbeddings(true);
+        m.state().setOllamaAvailable(true);
+        m.state().setLastEmbeddingSync(kLastRun);
+        return m;
+    }
+
+    static void tick(EngineFixture& f)
+    {
+        QSignalSpy done(&f.engine().backgroundSync(), &BackgroundSync::tickFinished);
+        f.engine().backgroundSync().performBackgroundSync();
+        if (done.isEmpty())
+            QVERIFY(done.wait(5000));
+    }
+
+    // Three visits after the last run, one exactly at it, one before.
+    static QList<BrowsingEntry> threeNewRows()
+    {
+        QList<BrowsingEntry> rows = makeRows(3, kNow.addSeconds(-60), "https://docs.example/guide/");
+        rows.append(BrowsingEntry{"https://at.example/", "At", kLastRun, 1, "Default"});
+        rows.append(BrowsingEntry{"https://old.example/", "Old", kLastRun.addSeconds(-1), 1, "Default"});
+        return rows;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { useBerlinTimeAndEnglish(); }
+
+    void startStopAndSwitch()
+    {
+        EngineFixture f;
+        FakeClock clock(kNow);
+        MainWindowModel& m = f.makeModel();
+        EmbeddingEngine& engine = m.embeddingEngine();
+        m.state().setBackgroundSyncInterval(120);
+        engine.startBackgroundSync();
+        QVERIFY(m.state().backgroundSyncTimer());
+        QCOMPARE(m.state().backgroundSyncTimer()->interval(), 120000);
+        QVERIFY(m.state().backgroundSyncTimer()->isActive());
+        QCOMPARE(m.state().lastBackgroundCheck(), std::optional(kNow));
+        QPointer<QTimer> first = m.state().backgroundSyncTimer();
+
+        clock.advance(5); // a second start changes nothing
+        engine.startBackgroundSync();
+        QCOMPARE(m.state().backgroundSyncTimer(), first);
+        QCOMPARE(m.state().lastBackgroundCheck(), std::optional(kNow));
+
+        engine.stopBackgroundSync();
+        QVERIFY(!m.state().backgroundSyncTimer());
+        QCOMPARE(f.env.takePrinted(), QStringList({"Background sync started - will check for new history every 2 minutes",
+                                                   "Background sync stopped"}));
+
+        // Switch on while no embeddings exist: stopped, and stored.
+        m.state().setIsBackgroundSyncEnabled(false);
+        engine.toggleBackgroundSync();
+        QVERIFY(m.state().isBackgroundSyncEnabled());
+        QVERIFY(!m.state().backgroundSyncTimer());
+        QCOMPARE(f.env.defaults().boolValue("BackgroundSyncEnabled"), std::optional(true));
+        m.state().setHasEmbeddings(true);
+        engine.toggleBackgroundSync(); // off
+        QCOMPARE(f.env.defaults().boolValue("BackgroundSyncEnabled"), std::optional(false));
+        engine.startBackgroundSync(); // the switch is off
+        QVERIFY(!m.state().backgroundSyncTimer());
+        engine.toggleBackgroundSync(); // on, with embeddings
+        QVERIFY(m.state().backgroundSyncTimer());
+        QCOMPARE(f.env.takePrinted(),
+                 QStringList({"Background sync stopped", "Background sync stopped",
+                              "Background sync started - will check for new history every 2 minutes"}));
+    }
+
+    void intervalChange()
+    {
+        EngineFixture f;
+        FakeClock clock(kNow);
+        MainWindowModel& m = f.makeModel();
+        EmbeddingEngine& engine = m.embeddingEngine();
+        engine.setBackgroundSyncInterval(90); // no timer: only stored
+        QCOMPARE(f.env.defaults().doubleValue("BackgroundSyncInterval"), std::optional(90.0));
+        QVERIFY(f.env.printed().isEmpty());
+        m.state().setHasEmbeddings(true);
+        engine.startBackgroundSync();
+        clock.advance(30);
+        engine.setBackgroundSyncInterval(1800);
+        QCOMPARE(m.state().backgroundSyncTimer()->interval(), 1800000);
+        QCOMPARE(m.state().lastBackgroundCheck(), std::optional(kNow.addSeconds(30)));
+        QCOMPARE(f.env.takePrinted(), QStringList({"Background sync started - will check for new history every 1 minutes",
+                                                   "Background sync stopped",
+                                                   "Background sync started - will check for new history every 30 minutes"}));
+        m.state().setHasEmbeddings(false); // a running timer is stopped but not started again
+        engine.setBackgroundSyncInterval(600);
+        QVERIFY(!m.state().backgroundSyncTimer());
+        QCOMPARE(f.env.takePrinted(), QStringList({"Background sync stopped"}));
+    }
+
+    void tickGuardLeavesNoTrace()
+    {
+        for (int variant = 0; variant < 2; ++variant) {
+            EngineFixture f;
+            MainWindowModel& m = setUp(f, threeNewRows());
+            if (variant == 0)
+                m.state().setHasEmbeddings(false);
+            else
+                m.state().setOllamaAvailable(false);
+            m.embeddingEngine().backgroundSync().performBackgroundSync();
+            QTest::qWait(20);
+            QVERIFY(f.env.printed().isEmpty());
+            QVERIFY(!m.state().lastBackgroundCheck());
+            QVERIFY(!f.env.defaults().contains("LastBackgroundSync"));
+            QCOMPARE(f.detector.readerCalls, 0);
+        }
+    }
+
+    void tickWithoutALastRunFindsNothing()
+    {
+        EngineFixture f;
+        FakeClock clock(kNow);
+        MainWindowModel& m = setUp(f, threeNewRows());
+        m.state().setLastEmbeddingSync(std::nullopt);
+        tick(f);
+        QCOMPARE(f.env.printed(), QStringList({"Starting background sync check...", "Background sync completed - found 0 new entries"}));
+        QCOMPARE(m.state().newEntriesSinceLastSync(), 0);
+        QCOMPARE(f.env.defaults().dateValue("LastBackgroundSync"), std::optional(kNow));
+        QCOMPARE(m.state().lastBackgroundCheck(), std::optional(kNow));
+        QCOMPARE(f.server.requestCount("/api/embeddings"), 0);
+    }
+
+    void tickEmbedsTheNewVisitsOfSelectedBrowsers()
+    {
+        EngineFixture f;
+        FakeClock clock(kNow);
+        MainWindowModel& m = setUp(f, threeNewRows());
+        // Time passes while the model server works.
+        connect(&f.server, &FakeOllamaServer::requestReceived, this, [&clock] { clock.advance(20); });
+        tick(f);
+        QCOMPARE(f.env.printed(), QStringList({"Starting background sync check...", "Generating embeddings for 3 new entries...",
+                                               "Successfully generated embeddings for 3 new entries",
+                                               "Background sync completed - found 3 new entries"}));
+        // Stamped with the time the run read the histories, so later visits are found next time.
+        QCOMPARE(m.state().lastEmbeddingSync(), std::optional(kNow));
+        QCOMPARE(f.env.defaults().dateValue("LastEmbeddingSync"), std::optional(kNow));
+        QCOMPARE(f.env.defaults().dateValue("LastBackgroundSync"), std::optional(kNow));
+        QCOMPARE(m.state().newEntriesSinceLastSync(), 3);
+
+        const QList<EmbeddingData> stored = m.embeddingEngine().store().getStoredEmbeddings();
+        QCOMPARE(stored.size(), 3);
+        const QList<BrowsingEntry> rows = threeNewRows();
+        for (int i = 0; i < 3; ++i) {
+            const QString domain = extractDomain(rows[i].url);
+            const AdvancedBrowsingEntry e =
+                makeEntry("Chrome", "/p/chrome/Default", rows[i], rows[i].title, domain, categorizeURL(rows[i].url));
+            QCOMPARE(stored[i].id, e.idText());
+            QCOMPARE(stored[i].timestamp, rows[i].visitTime);
+            QCOMPARE(stored[i].text, f.server.embeddedPrompts()[i]);
+            QVERIFY(stored[i].text.endsWith(QStringLiteral("Full URL: ") + rows[i].url + QLatin1Char('.')));
+            QVERIFY(stored[i].text.contains(QStringLiteral("Browser: Chrome.")));
+        }
+    }
+
+    void failedRequestEndsTheRunWithoutTheStamp()
+    {
+        EngineFixture f;
+        FakeClock clock(kNow);
+        MainWindowModel& m = setUp(f, threeNewRows());
+        f.server.failEmbeddingAt(2);
+        tick(f);
+        QCOMPARE(f.env.printed(), QStringList({"Starting background sync check...", "Generating embeddings for 3 new entries...",
+                                               "Failed to generate embeddings for new entries: The model server answered with status 500",
+                                               "Background sync completed - found 3 new entries"}));
+        QCOMPARE(m.embeddingEngine().store().count(), 1);
+        QCOMPARE(m.state().lastEmbeddingSync(), std::optional(kLastRun));
+        QVERIFY(!f.env.defaults().contains("LastEmbeddingSync"));
+        QCOMPARE(f.env.defaults().dateValue("LastBackgroundSync"), std::optional(kNow));
+        QCOMPARE(f.server.requestCount("/api/embeddings"), 2);
+
+        // The next tick embeds the same visits again; the store keeps both copies.
+        f.env.takePrinted();
+        tick(f);
+        QCOMPARE(m.embeddingEngine().store().count(), 4);
+        QCOMPARE(m.state().lastEmbeddingSync(), std::optional(kNow));
+    }
+
+    void repliesWithoutAVectorStillAdvanceTheStamp()
+    {
+        EngineFixture f;
+        FakeClock clock(kNow);
+        MainWindowModel& m = setUp(f, threeNewRows());
+        f.server.setEmbeddingAnswer(FakeOllamaServer::Answer{200, "{}"});
+        tick(f);
+        QCOMPARE(m.embeddingEngine().store().count(), 0);
+        QCOMPARE(m.state().lastEmbeddingSync(), std::optional(kNow));
+        QVERIFY(f.env.printed().contains("Successfully generated embeddings for 3 new entries"));
+    }
+
+    void unselectedBrowsersAreNeverRead()
+    {
+        EngineFixture f;
+        FakeClock clock(kNow);
+        MainWindowModel& m = setUp(f, threeNewRows());
+        m.state().setSelectedBrowserProfiles({});
+        tick(f);
+        QCOMPARE(f.detector.readerCalls, 0);
+        QCOMPARE(m.state().newEntriesSinceLastSync(), 0);
+    }
+
+    void onlyTheNewest1000PerProfileAreTaken()
+    {
+        EngineFixture f;
+        FakeClock clock(kNow);
+        MainWindowModel& m = setUp(f, makeRows(1005, kNow));
+        m.state().setLastEmbeddingSync(kNow.addSeconds(-1e7));
+        f.server.setEmbeddingAnswer(FakeOllamaServer::Answer{200, "{}"}); // quick replies
+        m.embeddingEngine().backgroundSync().performBackgroundSync();
+        QCOMPARE(m.state().newEntriesSinceLastSync(), 1000);
+        // Stop waiting for the whole run: dropping the window cancels it.
+        f.model.reset();
+    }
+
+    void overlappingTickReturnsAtOnce()
+    {
+        EngineFixture f;
+        FakeClock clock(kNow);
+        MainWindowModel& m = setUp(f, threeNewRows());
+        f.server.setEmbeddingDelay(50);
+        QSignalSpy done(&m.embeddingEngine().backgroundSync(), &BackgroundSync::tickFinished);
+        m.embeddingEngine().backgroundSync().performBackgroundSync();
+        QVERIFY(m.embeddingEngine().backgroundSync().isRunning());
+        m.embeddingEngine().backgroundSync().performBackgroundSync();
+        QVERIFY(done.wait(5000));
+        QTest::qWait(50);
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(f.env.printed().count("Starting background sync check..."), 1);
+        QCOMPARE(m.embeddingEngine().store().count(), 3);
+    }
+
+    void timerTicksRunTheSync()
+    {
+        EngineFixture f;
+        MainWindowModel& m = setUp(f, threeNewRows());
+        m.state().setLastEmbeddingSync(std::nullopt);
+        m.embeddingEngine().setBackgroundSyncInterval(0.05);
+        m.embeddingEngine().startBackgroundSync();
+        QSignalSpy done(&m.embeddingEngine().backgroundSync(), &BackgroundSync::tickFinished);
+        QVERIFY(done.wait(5000));
+        m.embeddingEngine().stopBackgroundSync();
+        QVERIFY(f.env.printed().contains("Starting background sync check..."));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackgroundSync)
+#include "tst_background_sync.moc"

@@ -1,0 +1,217 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include "AiTestSupport.h"
+#include "core/ai/CoverageCheck.h"
+#include "core/ai/EmbeddingStore.h"
+#include "core/history/UrlHelpers.h"
+
+using namespace quorvi;
+using namespace quorvi::testing;
+
+namespace {
+
+const Timestamp kNewest = Timestamp::fromUnixSeconds(1.8e9);
+
+// The identifier text the coverage check gives a Chrome row of a profile.
+QString idOf(const QString& profilePath, const BrowsingEntry& row, const QString& browser = QStringLiteral("Chrome"))
+{
+    return uuidText(entryIdentifier(browser, profilePath, row.url, row.visitTime));
+}
+
+} // namespace
+
+class TestCoverageCheck : public QObject {
+    Q_OBJECT
+private:
+    // A Chrome profile with a "History" file and `rows`.
+    static QString addProfile(EngineFixture& f, const QString& name, const QList<BrowsingEntry>& rows,
+                              SupportedBrowser browser = SupportedBrowser::chrome, bool historyFile = true)
+    {
+        const QString path = f.env.makeDir(QStringLiteral("home/") + displayName(browser) + QLatin1Char('/') + name);
+        if (historyFile)
+            f.env.makeFile(QStringLiteral("home/") + displayName(browser) + QLatin1Char('/') + name + QStringLiteral("/History"));
+        f.detector.addProfile(browser, name, path, rows);
+        return path;
+    }
+
+    static void runCheck(EngineFixture& f)
+    {
+        QSignalSpy done(&f.engine().coverageCheck(), &CoverageCheck::finished);
+        QVERIFY(f.engine().coverageCheck().checkExistingEmbeddings());
+        QTRY_COMPARE(done.count(), 1);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { useBerlinTimeAndEnglish(); }
+
+    void restore_data()
+    {
+        QTest::addColumn<QVariant>("exists");
+        QTest::addColumn<QVariant>("recorded");
+        QTest::addColumn<bool>("hasEmbeddings");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<qint64>("newCount");
+        // Before the restore the fields hold total 7, rate 0.5, new 3.
+        QTest::newRow("flag missing") << QVariant() << QVariant(qint64(4)) << false << qint64(7) << 0.5 << qint64(3);
+        QTest::newRow("flag false") << QVariant(false) << QVariant(qint64(4)) << false << qint64(7) << 0.5 << qint64(3);
+        QTest::newRow("count 4 of 8 stored") << QVariant(true) << QVariant(qint64(4)) << true << qint64(4) << 2.0 << qint64(0);
+        QTest::newRow("count 0") << QVariant(true) << QVariant(qint64(0)) << true << qint64(0) << 0.0 << qint64(0);
+        QTest::newRow("count missing") << QVariant(true) << QVariant() << true << qint64(7) << 0.5 << qint64(3);
+        QTest::newRow("count not an integer") << QVariant(true) << QVariant("many") << true << qint64(7) << 0.5 << qint64(3);
+    }
+    void restore()
+    {
+        QFETCH(QVariant, exists);
+        QFETCH(QVariant, recorded);
+        QFETCH(bool, hasEmbeddings);
+        QFETCH(qint64, total);
+        QFETCH(double, rate);
+        QFETCH(qint64, newCount);
+        EngineFixture f;
+        auto& defaults = f.env.defaults();
+        if (exists.isValid())
+            defaults.setBool("EmbeddingsExist", exists.toBool());
+        if (recorded.typeId() == QMetaType::LongLong)
+            defaults.setInteger("LastSyncHistoryCount", recorded.toLongLong());
+        else if (recorded.isValid())
+            defaults.setString("LastSyncHistoryCount", recorded.toString());
+        const Timestamp last = Timestamp::fromUnixMicros(1765000000123456);
+        defaults.setDate("LastEmbeddingSync", last);
+        {
+            EmbeddingStore store(defaults);
+            for (int i = 0; i < 8; ++i)
+                store.storeEmbedding({1, 2}, "doc", kNewest, QString::number(i % 6)); // duplicates count here
+        }
+        f.makeModel();
+        f.state().setTotalHistoryCount(7);
+        f.state().setEmbeddingCompletionRate(0.5);
+        f.state().setNewHistoryCount(3);
+
+        f.engine().checkForOnboardingEmbeddings();
+        QCOMPARE(f.state().hasEmbeddings(), hasEmbeddings);
+        QCOMPARE(f.state().totalHistoryCount(), total);
+        QCOMPARE(f.state().embeddingCompletionRate(), rate);
+        QCOMPARE(f.state().newHistoryCount(), newCount);
+        QCOMPARE(f.state().embeddedHistoryCount(), hasEmbeddings ? 8 : 0);
+        QCOMPARE(f.state().lastEmbeddingSync(), hasEmbeddings ? std::optional(last) : std::nullopt);
+    }
+
+    void decisionThresholds_data()
+    {
+        QTest::addColumn<int>("collected");
+        QTest::addColumn<int>("embedded");
+        QTest::addColumn<int>("newVisits"); // -1: no "LastEmbeddingSync"
+        QTest::addColumn<bool>("hasEmbeddings");
+        QTest::newRow("19 of 20, 10 new") << 20 << 19 << 10 << true;
+        QTest::newRow("19 of 20, 11 new") << 20 << 19 << 11 << false;
+        QTest::newRow("18 of 19, none new") << 19 << 18 << 0 << false;
+        QTest::newRow("no stamp, 10 entries all embedded") << 10 << 10 << -1 << true;
+        QTest::newRow("no stamp, 11 entries all embedded") << 11 << 11 << -1 << false;
+        QTest::newRow("nothing collected") << 0 << 0 << 0 << false;
+    }
+    void decisionThresholds()
+    {
+        QFETCH(int, collected);
+        QFETCH(int, embedded);
+        QFETCH(int, newVisits);
+        QFETCH(bool, hasEmbeddings);
+        EngineFixture f;
+        f.detector.setInstalled({SupportedBrowser::chrome});
+        const QList<BrowsingEntry> rows = makeRows(collected, kNewest);
+        const QString path = addProfile(f, "Default", rows);
+        {
+            EmbeddingStore store(f.env.defaults());
+            for (int i = 0; i < embedded; ++i)
+                store.storeEmbedding({1}, "doc", rows[i].visitTime, idOf(path, rows[i]));
+            store.storeEmbedding({1}, "doc", kNewest, "NOT-A-COLLECTED-ENTRY");
+            if (embedded > 0)
+                store.storeEmbedding({1}, "doc", kNewest, idOf(path, rows[0])); // a duplicate counts once
+        }
+        if (newVisits >= 0) // a visit at the stamp itself is not new
+            f.env.defaults().setDate("LastEmbeddingSync", collected ? rows[newVisits].visitTime : kNewest);
+        f.makeModel();
+        f.state().setHasEmbeddings(!hasEmbeddings);
+
+        runCheck(f);
+        QCOMPARE(f.state().totalHistoryCount(), qint64(collected));
+        QCOMPARE(f.state().embeddedHistoryCount(), qint64(embedded));
+        QCOMPARE(f.state().newHistoryCount(), qint64(newVisits >= 0 ? newVisits : collected));
+        QCOMPARE(f.state().hasEmbeddings(), hasEmbeddings);
+        QCOMPARE(f.state().embeddingCompletionRate(), collected ? double(embedded) / collected : 0.0);
+        QCOMPARE(f.state().lastEmbeddingSync().has_value(), newVisits >= 0);
+    }
+
+    void scanCollectsNewestFirstAndSkipsWhatItShould()
+    {
+        EngineFixture f;
+        f.detector.setInstalled({SupportedBrowser::chrome, SupportedBrowser::arc});
+        QList<BrowsingEntry> chrome = makeRows(3, kNewest, "https://c.example/");
+        chrome[1].url.clear(); // not collected
+        chrome[2].title.clear(); // titled by its domain
+        addProfile(f, "Default", chrome);
+        addProfile(f, "NoHistoryFile", makeRows(5, kNewest, "https://skipped.example/"), SupportedBrowser::chrome, false);
+        const QString arcPath = addProfile(f, "Arc", makeRows(2, kNewest.addSeconds(-30), "https://a.example/"),
+                                           SupportedBrowser::arc);
+        f.makeModel();
+        runCheck(f);
+
+        const QList<AdvancedBrowsingEntry> entries = f.state().allBrowserHistoryEntries();
+        QStringList seen;
+        for (const AdvancedBrowsingEntry& e : entries)
+            seen << e.browser + QLatin1Char(' ') + e.url;
+        QCOMPARE(seen, QStringList({"Chrome https://c.example/0", "Arc https://a.example/0", "Arc https://a.example/1",
+                                    "Chrome https://c.example/2"}));
+        QCOMPARE(entries.last().title, extractDomain("https://c.example/2"));
+        QCOMPARE(entries[1].idText(), idOf(arcPath, makeRows(1, kNewest.addSeconds(-30), "https://a.example/")[0], "Arc"));
+        QCOMPARE(entries[1].category, categorizeURL("https://a.example/0"));
+    }
+
+    void scanKeepsTheNewest40000()
+    {
+        EngineFixture f;
+        f.detector.setInstalled({SupportedBrowser::chrome});
+        // 21 profiles of 2,000 visits (each profile's rows are read up to 2,000), 42,000 in all.
+        for (int p = 0; p < 21; ++p)
+            addProfile(f, QStringLiteral("P%1").arg(p),
+                       makeRows(2001, kNewest.addSeconds(-p * 7.0), QStringLiteral("https://p%1.example/").arg(p)));
+        f.makeModel();
+        runCheck(f);
+        const auto& entries = f.state().allBrowserHistoryEntries();
+        QCOMPARE(entries.size(), 40000);
+        QCOMPARE(f.state().totalHistoryCount(), 40000);
+        // The oldest visits are the ones dropped.
+        QList<Timestamp> all;
+        for (int p = 0; p < 21; ++p) {
+            for (int j = 0; j < 2000; ++j)
+                all.append(kNewest.addSeconds(-p * 7.0 - 60.0 * j));
+        }
+        std::sort(all.begin(), all.end(), std::greater<>());
+        QCOMPARE(entries.last().visitTime, all[39999]);
+        for (qsizetype i = 1; i < entries.size(); ++i)
+            QVERIFY(!(entries[i].visitTime > entries[i - 1].visitTime));
+    }
+
+    void aSecondCheckWhileOneRunsIsRefused()
+    {
+        EngineFixture f;
+        f.detector.setInstalled({SupportedBrowser::chrome});
+        addProfile(f, "Default", makeRows(3, kNewest));
+        f.makeModel();
+        QSignalSpy done(&f.engine().coverageCheck(), &CoverageCheck::finished);
+        QVERIFY(f.engine().coverageCheck().checkExistingEmbeddings());
+        f.engine().checkExistingEmbeddings(); // refused
+        QVERIFY(!f.engine().coverageCheck().checkExistingEmbeddings());
+        QTRY_COMPARE(done.count(), 1);
+        QTest::qWait(20);
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(f.detector.detectCalls, 1);
+        // Once it has ended a new check runs.
+        QVERIFY(f.engine().coverageCheck().checkExistingEmbeddings());
+        QTRY_COMPARE(done.count(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCoverageCheck)
+#include "tst_coverage_check.moc"

@@ -1,0 +1,225 @@
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+#include "AiTestSupport.h"
+#include "core/ai/CoverageCheck.h"
+#include "core/ai/EmbeddingRequests.h"
+#include "core/ai/EmbeddingStore.h"
+
+using namespace quorvi;
+using namespace quorvi::testing;
+
+namespace {
+
+// A loopback address where nothing listens.
+QUrl closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    const quint16 port = server.serverPort();
+    server.close();
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+}
+
+using Answer = FakeOllamaServer::Answer;
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<FakeOllamaServer::Answer>)
+
+class TestModelServerClient : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { useBerlinTimeAndEnglish(); }
+
+    void settingsTest_data()
+    {
+        QTest::addColumn<QStringList>("models");
+        QTest::addColumn<std::optional<Answer>>("answer");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<bool>("hasEmbeddings");
+        QTest::addColumn<bool>("coverage");
+        const QStringList both{"nomic-embed-text:latest", "llama3.2:3b"};
+        const std::optional<Answer> none;
+        QTest::newRow("both models") << both << none << false << true << true << true;
+        QTest::newRow("other tags of both families")
+            << QStringList{"llama3.2:1b", "nomic-embed-text:v1.5"} << none << false << true << true << true;
+        QTest::newRow("chat model and another embedding family")
+            << QStringList{"llama3.2:3b", "mxbai-embed-large:latest"} << none << false << true << true << false;
+        QTest::newRow("no models") << QStringList() << none << false << true << true << false;
+        QTest::newRow("200, empty body") << both << std::optional(Answer{200, ""}) << false << true << true << false;
+        QTest::newRow("200, not JSON") << both << std::optional(Answer{200, "<html>"}) << false << true << true << false;
+        QTest::newRow("200, top level a list")
+            << both << std::optional(Answer{200, "[{\"name\":\"llama3.2:3b\"}]"}) << false << true << true << false;
+        QTest::newRow("200, a model that is not an object")
+            << both << std::optional(Answer{200, "{\"models\":[\"llama3.2:3b\",\"nomic-embed-text\"]}"}) << false << true
+            << true << false;
+        QTest::newRow("404 keeps hasEmbeddings")
+            << both << std::optional(Answer{404, "not found"}) << false << false << true << false;
+        QTest::newRow("refused clears hasEmbeddings") << both << none << true << false << false << false;
+    }
+    void settingsTest()
+    {
+        QFETCH(QStringList, models);
+        QFETCH(std::optional<Answer>, answer);
+        QFETCH(bool, refused);
+        QFETCH(bool, available);
+        QFETCH(bool, hasEmbeddings);
+        QFETCH(bool, coverage);
+        EngineFixture f;
+        f.server.setModels(models);
+        f.server.setTagsAnswer(answer);
+        f.makeModel(refused ? closedPort() : QUrl());
+        f.state().setHasEmbeddings(true);
+        if (refused)
+            f.state().setOllamaAvailable(true);
+        QSignalSpy checked(&f.engine().coverageCheck(), &CoverageCheck::finished);
+        QSignalSpy changes(&f.state(), &MainWindowState::changed);
+
+        f.engine().checkOllamaAvailability();
+        if (refused) {
+            QTRY_VERIFY(changes.count() > 0);
+        } else {
+            QTRY_COMPARE(f.server.requestCount("/api/tags"), available ? 2 : 1);
+            QTest::qWait(30);
+        }
+        QCOMPARE(f.state().ollamaAvailable(), available);
+        if (coverage)
+            QTRY_COMPARE(checked.count(), 1);
+        else
+            QCOMPARE(checked.count(), 0);
+        if (!coverage) // a coverage check would have decided it; otherwise it is untouched
+            QCOMPARE(f.state().hasEmbeddings(), hasEmbeddings);
+        for (const auto& r : f.server.requests())
+            QVERIFY(r.body.isEmpty());
+    }
+
+    void startupProbeSetsOnlyAvailability_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("available");
+        QTest::newRow("200") << 200 << false << true;
+        QTest::newRow("500") << 500 << false << false;
+        QTest::newRow("refused") << 0 << true << false;
+    }
+    void startupProbeSetsOnlyAvailability()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, refused);
+        QFETCH(bool, available);
+        EngineFixture f;
+        f.server.setTagsAnswer(Answer{status, "{\"models\":[{\"name\":\"llama3.2:3b\"},{\"name\":\"nomic-embed-text\"}]}"});
+        f.makeModel(refused ? closedPort() : QUrl());
+        f.state().setHasEmbeddings(true);
+        f.state().setOllamaAvailable(!available);
+        QSignalSpy checked(&f.engine().coverageCheck(), &CoverageCheck::finished);
+        f.engine().probeOllamaAvailability();
+        QTRY_COMPARE(f.state().ollamaAvailable(), available);
+        QTest::qWait(30);
+        QCOMPARE(f.server.requestCount("/api/tags"), refused ? 0 : 1);
+        QCOMPARE(checked.count(), 0);
+        QVERIFY(f.state().hasEmbeddings());
+    }
+
+    void embeddingsReplies_data()
+    {
+        QTest::addColumn<std::optional<Answer>>("answer");
+        QTest::addColumn<int>("documentError"); // -1 none, else OllamaError::Kind
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<int>("questionError");
+        const int bad = int(OllamaError::Kind::badServerResponse);
+        const int parse = int(OllamaError::Kind::cannotParseResponse);
+        const int json = int(OllamaError::Kind::invalidJson);
+        QTest::newRow("vector") << std::optional<Answer>() << -1 << true << -1;
+        QTest::newRow("an empty vector counts")
+            << std::optional(Answer{200, "{\"embedding\":[]}"}) << -1 << true << -1;
+        QTest::newRow("404 with an error object") << std::optional(Answer{404, "{\"error\":\"model not found\"}"}) << bad
+                                                  << false << bad;
+        QTest::newRow("200 with an error object") << std::optional(Answer{200, "{\"error\":\"model not found\"}"}) << -1
+                                                  << false << parse;
+        QTest::newRow("text in the vector") << std::optional(Answer{200, "{\"embedding\":[1,\"2\"]}"}) << -1 << false
+                                            << parse;
+        QTest::newRow("top level a list") << std::optional(Answer{200, "[1,2]"}) << -1 << false << parse;
+        QTest::newRow("plain value") << std::optional(Answer{200, "5"}) << json << false << json;
+        QTest::newRow("not JSON") << std::optional(Answer{200, "oops"}) << json << false << json;
+    }
+    void embeddingsReplies()
+    {
+        QFETCH(std::optional<Answer>, answer);
+        QFETCH(int, documentError);
+        QFETCH(bool, stored);
+        QFETCH(int, questionError);
+        EngineFixture f;
+        f.server.setEmbeddingAnswer(answer);
+        f.makeModel();
+        const Timestamp visit = Timestamp::fromUnixSeconds(1.7e9);
+
+        std::optional<std::optional<OllamaError>> documentResult;
+        f.engine().generateEmbeddingForText("Website: a.com. Full URL: https://a.com/.", visit, "ENTRY", this,
+                                            [&](const std::optional<OllamaError>& e) { documentResult = e; });
+        QTRY_VERIFY(documentResult.has_value());
+        QCOMPARE(documentResult->has_value() ? int((*documentResult)->kind) : -1, documentError);
+        const QList<EmbeddingData> all = f.engine().store().getStoredEmbeddings();
+        QCOMPARE(all.size(), stored ? 1 : 0);
+        if (stored) {
+            QCOMPARE(all[0].id, QStringLiteral("ENTRY"));
+            QCOMPARE(all[0].text, QStringLiteral("Website: a.com. Full URL: https://a.com/."));
+            QCOMPARE(all[0].timestamp, visit);
+            QCOMPARE(all[0].embedding.size(), answer ? 0 : 768);
+        }
+
+        std::optional<int> questionResult;
+        generateQueryEmbedding(f.engine().client(), "what did I read", this,
+                               [&](const std::optional<OllamaError>& e, const QList<double>& v) {
+                                   questionResult = e ? int(e->kind) : -1;
+                                   if (!e && !answer)
+                                       QCOMPARE(v, FakeOllamaServer::vectorFor("what did I read"));
+                               });
+        QTRY_VERIFY(questionResult.has_value());
+        QCOMPARE(*questionResult, questionError);
+
+        // Request conventions: JSON body with the model and the text, JSON content type.
+        const auto request = f.server.requests().first();
+        QCOMPARE(request.headers.value("content-type"), QByteArray("application/json"));
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        QCOMPARE(body.value("model").toString(), QStringLiteral("nomic-embed-text:latest"));
+        QCOMPARE(body.value("prompt").toString(), QStringLiteral("Website: a.com. Full URL: https://a.com/."));
+        QCOMPARE(body.size(), 2);
+    }
+
+    void transportErrorIsReported()
+    {
+        EngineFixture f;
+        f.makeModel(closedPort());
+        std::optional<std::optional<OllamaError>> result;
+        f.engine().generateEmbeddingForText("x", Timestamp(), "E", this,
+                                            [&](const std::optional<OllamaError>& e) { result = e; });
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(result->has_value());
+        QCOMPARE((*result)->kind, OllamaError::Kind::transport);
+        QVERIFY(!(*result)->description.isEmpty());
+    }
+
+    void replyAfterTheWindowIsGoneIsDropped()
+    {
+        EngineFixture f;
+        f.server.setEmbeddingDelay(100);
+        f.makeModel();
+        bool called = false;
+        {
+            QObject context;
+            f.engine().generateEmbeddingForText("x", Timestamp(), "E", &context,
+                                                [&](const std::optional<OllamaError>&) { called = true; });
+        }
+        f.model.reset();
+        QTest::qWait(250);
+        QVERIFY(!called);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestModelServerClient)
+#include "tst_model_server_client.moc"

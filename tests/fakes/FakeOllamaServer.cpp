@@ -1,0 +1,222 @@
+#include "fakes/FakeOllamaServer.h"
+
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace quorvi::testing {
+
+namespace {
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
+    }
+}
+
+QByteArray json(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+FakeOllamaServer::FakeOllamaServer(QObject* parent)
+    : QObject(parent)
+    , m_server(new QTcpServer(this))
+{
+    connect(m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                m_buffers.remove(socket);
+                socket->deleteLater();
+            });
+        }
+    });
+}
+
+FakeOllamaServer::~FakeOllamaServer() = default;
+
+bool FakeOllamaServer::listen(quint16 port)
+{
+    return m_server->listen(QHostAddress::LocalHost, port);
+}
+
+quint16 FakeOllamaServer::port() const
+{
+    return m_server->serverPort();
+}
+
+QUrl FakeOllamaServer::baseUrl() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
+}
+
+void FakeOllamaServer::failEmbeddingAt(int n, Answer answer)
+{
+    m_embeddingFailures.insert(m_embeddingCount + n, std::move(answer));
+}
+
+int FakeOllamaServer::requestCount(const QByteArray& path) const
+{
+    int n = 0;
+    for (const Request& r : m_requests)
+        n += r.path == path ? 1 : 0;
+    return n;
+}
+
+void FakeOllamaServer::clearRecords()
+{
+    m_requests.clear();
+    m_embeddedPrompts.clear();
+    m_generatePrompts.clear();
+}
+
+QList<double> FakeOllamaServer::vectorFor(const QString& text)
+{
+    QList<double> vector(kDimension, 0.0);
+    QString word;
+    auto addWord = [&vector](const QString& w) {
+        // FNV-1a over the word's UTF-8 bytes.
+        quint32 hash = 2166136261u;
+        for (char c : w.toUtf8()) {
+            hash ^= quint8(c);
+            hash *= 16777619u;
+        }
+        vector[int(hash % kDimension)] += 1.0;
+    };
+    for (QChar c : text.toLower()) {
+        if (c.isLetterOrNumber()) {
+            word += c;
+        } else if (!word.isEmpty()) {
+            addWord(word);
+            word.clear();
+        }
+    }
+    if (!word.isEmpty())
+        addWord(word);
+    return vector;
+}
+
+void FakeOllamaServer::onReadyRead(QTcpSocket* socket)
+{
+    QByteArray& buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    for (;;) {
+        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        Request request;
+        request.method = requestLine.value(0);
+        request.path = requestLine.value(1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines.at(i).indexOf(':');
+            if (colon > 0)
+                request.headers.insert(lines.at(i).left(colon).trimmed().toLower(), lines.at(i).mid(colon + 1).trimmed());
+        }
+        const qsizetype length = request.headers.value("content-length", "0").toLongLong();
+        if (buffer.size() < headerEnd + 4 + length)
+            return;
+        request.body = buffer.mid(headerEnd + 4, length);
+        buffer.remove(0, headerEnd + 4 + length);
+        m_requests.append(request);
+        Q_EMIT requestReceived(request.method, request.path);
+        handle(socket, request);
+    }
+}
+
+void FakeOllamaServer::handle(QTcpSocket* socket, const Request& request)
+{
+    if (request.method == "GET" && request.path == "/api/tags") {
+        if (m_tagsAnswer) {
+            respond(socket, *m_tagsAnswer, m_tagsDelayMs);
+            return;
+        }
+        QJsonArray models;
+        for (const QString& name : m_models)
+            models.append(QJsonObject{{QStringLiteral("name"), name}});
+        respond(socket, {200, json({{QStringLiteral("models"), models}})}, m_tagsDelayMs);
+        return;
+    }
+    if (request.method == "POST" && request.path == "/api/embeddings") {
+        respond(socket, answerEmbeddings(request), m_embeddingDelayMs);
+        return;
+    }
+    if (request.method == "POST" && request.path == "/api/generate") {
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        m_generatePrompts.append(body.value(QStringLiteral("prompt")).toString());
+        if (m_generateAnswer) {
+            respond(socket, *m_generateAnswer, 0);
+            return;
+        }
+        respond(socket,
+                {200, json({{QStringLiteral("model"), body.value(QStringLiteral("model"))},
+                            {QStringLiteral("response"), m_generateReply},
+                            {QStringLiteral("done"), true}})},
+                0);
+        return;
+    }
+    respond(socket, {404, QByteArrayLiteral("404 page not found")}, 0);
+}
+
+FakeOllamaServer::Answer FakeOllamaServer::answerEmbeddings(const Request& request)
+{
+    ++m_embeddingCount;
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    const QString prompt = body.value(QStringLiteral("prompt")).toString();
+    m_embeddedPrompts.append(prompt);
+    if (const auto failure = m_embeddingFailures.constFind(m_embeddingCount); failure != m_embeddingFailures.constEnd())
+        return failure.value();
+    if (m_embeddingAnswer)
+        return *m_embeddingAnswer;
+    const QList<double> vector = m_vectors.contains(prompt) ? m_vectors.value(prompt) : vectorFor(prompt);
+    QJsonArray values;
+    for (double v : vector)
+        values.append(v);
+    return {200, json({{QStringLiteral("embedding"), values}})};
+}
+
+void FakeOllamaServer::respond(QTcpSocket* socket, const Answer& answer, int delayMs)
+{
+    QPointer<QTcpSocket> target(socket);
+    auto send = [target, answer] {
+        if (!target)
+            return;
+        if (!answer.status) {
+            target->abort();
+            return;
+        }
+        QByteArray reply = "HTTP/1.1 " + QByteArray::number(*answer.status) + ' ' + reasonPhrase(*answer.status) + "\r\n";
+        reply += "Content-Type: application/json; charset=utf-8\r\n";
+        reply += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+        reply += "Connection: close\r\n\r\n";
+        reply += answer.body;
+        target->write(reply);
+        target->disconnectFromHost();
+    };
+    if (delayMs > 0)
+        QTimer::singleShot(delayMs, this, send);
+    else
+        send();
+}
+
+} // namespace quorvi::testing
