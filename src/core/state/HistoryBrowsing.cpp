@@ -40,11 +40,11 @@ QString nfc(const QString& s)
 // the locale has its own mapping of the letter I, so only those locales take the slow path.
 struct LocaleFolder {
     QLocale locale; // the user's current locale
-    bool specialI = locale.language() == QLocale::Turkish || locale.language() == QLocale::Azerbaijani;
+    bool localIRules = locale.language() == QLocale::Turkish || locale.language() == QLocale::Azerbaijani;
 
     QString fold(const QString& s) const
     {
-        if (!specialI) {
+        if (!localIRules) {
             bool ascii = true;
             for (QChar c : s) {
                 if (c.unicode() >= 0x80) {
