@@ -4,6 +4,7 @@
 
 #include "core/state/HistoryBrowsing.h"
 #include "core/state/MainWindowModel.h"
+#include "ui/components/WidgetStyle.h"
 #include "ui/history/BusyIndicator.h"
 #include "ui/history/HistoryEntryActions.h"
 #include "ui/history/HistoryEntryModel.h"
@@ -40,10 +41,7 @@ HistoryContent::HistoryContent(MainWindowModel& model, QWidget* parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("historyContent"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    fillBackground(this, Qt::white);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

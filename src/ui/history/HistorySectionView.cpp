@@ -7,6 +7,7 @@
 #include "core/state/HistoryBrowsing.h"
 #include "core/state/HistoryLoading.h"
 #include "core/state/MainWindowModel.h"
+#include "ui/components/WidgetStyle.h"
 #include "ui/history/BusyIndicator.h"
 #include "ui/history/HistoryContent.h"
 #include "ui/history/HistoryFilterBar.h"
@@ -23,10 +24,7 @@ namespace {
 QWidget* whitePage(QWidget* parent)
 {
     auto* page = new QWidget(parent);
-    page->setAutoFillBackground(true);
-    QPalette pal = page->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    page->setPalette(pal);
+    fillBackground(page, Qt::white);
     return page;
 }
 
