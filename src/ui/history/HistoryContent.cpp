@@ -20,18 +20,11 @@ namespace {
 QWidget* centredBlock(QWidget* parent, int spacing, const QList<QWidget*>& items)
 {
     auto* area = new QWidget(parent);
-    auto* outer = new QVBoxLayout(area);
-    outer->setContentsMargins(20, 20, 20, 20);
-    outer->setSpacing(20);
-    outer->addStretch(1);
-    auto* block = new QVBoxLayout;
-    block->setSpacing(spacing);
+    QVBoxLayout* block = centredBlockLayout(area, 20, spacing);
     for (QWidget* item : items) {
         item->setParent(area);
         block->addWidget(item, 0, Qt::AlignHCenter);
     }
-    outer->addLayout(block);
-    outer->addStretch(1);
     return area;
 }
 } // namespace

@@ -28,20 +28,6 @@ QWidget* whitePage(QWidget* parent)
     return page;
 }
 
-// Fills the page with a centred block: flexible space, the block, flexible space.
-QVBoxLayout* centredBlock(QWidget* page, int spacing)
-{
-    auto* outer = new QVBoxLayout(page);
-    outer->setContentsMargins(20, 20, 20, 20);
-    outer->setSpacing(30);
-    outer->addStretch(1);
-    auto* block = new QVBoxLayout;
-    block->setSpacing(spacing);
-    outer->addLayout(block);
-    outer->addStretch(1);
-    return block;
-}
-
 // A column of texts with a spacing, each centred.
 QVBoxLayout* textColumn(int spacing, const QList<QLabel*>& labels)
 {
@@ -109,7 +95,7 @@ QWidget* HistorySectionView::buildFullLoadingView()
 {
     QWidget* page = whitePage(m_pages);
     page->setObjectName(QStringLiteral("historyLoadingView"));
-    QVBoxLayout* block = centredBlock(page, 20);
+    QVBoxLayout* block = centredBlockLayout(page, 30, 20);
     block->addWidget(new BusyIndicator(48, page), 0, Qt::AlignHCenter);
     block->addLayout(textColumn(8, {makeLabel(QStringLiteral("Loading History..."), 18, QFont::Medium, Qt::black, page),
                                     makeLabel(QStringLiteral("Scanning browser databases"), 14, QFont::Normal,
@@ -137,7 +123,7 @@ QWidget* HistorySectionView::buildLoadingState()
 {
     QWidget* page = whitePage(m_body);
     page->setObjectName(QStringLiteral("loadingHistoryState"));
-    QVBoxLayout* block = centredBlock(page, 20);
+    QVBoxLayout* block = centredBlockLayout(page, 30, 20);
     block->addWidget(new RingIndicator(page), 0, Qt::AlignHCenter);
     block->addLayout(
         textColumn(8, {makeLabel(QStringLiteral("Loading browser history..."), 18, QFont::Medium, Qt::black, page),
@@ -150,7 +136,7 @@ QWidget* HistorySectionView::buildEmptyState()
 {
     QWidget* page = whitePage(m_body);
     page->setObjectName(QStringLiteral("emptyHistoryState"));
-    QVBoxLayout* block = centredBlock(page, 20);
+    QVBoxLayout* block = centredBlockLayout(page, 30, 20);
     block->addWidget(makeSymbolLabel(QStringLiteral("clock.arrow.circlepath"), 60, SystemColor::blue(), page), 0,
                      Qt::AlignHCenter);
     QLabel* hint = makeLabel(QStringLiteral("Select browsers above to view their browsing history"), 14,
