@@ -140,9 +140,10 @@ void BM_ScanLimit10k(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * store.vectorBytes());
 }
 
-void BM_SearchWarm10k(benchmark::State& state)
+// One question against a store of `count` vectors already in memory.
+void searchWarm(benchmark::State& state, int count)
 {
-    const StoredEmbeddings store = memoryStore(10000);
+    const StoredEmbeddings store = memoryStore(count);
     const QList<double> q = questionVector();
     const Timestamp now = Timestamp::fromUnixSeconds(1765000000);
     for (auto _ : state)
@@ -150,14 +151,14 @@ void BM_SearchWarm10k(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * store.vectorBytes());
 }
 
+void BM_SearchWarm10k(benchmark::State& state)
+{
+    searchWarm(state, 10000);
+}
+
 void BM_SearchWarm100k(benchmark::State& state)
 {
-    const StoredEmbeddings store = memoryStore(100000);
-    const QList<double> q = questionVector();
-    const Timestamp now = Timestamp::fromUnixSeconds(1765000000);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(SimilaritySearch::search(store, q, QStringLiteral("what did I read about rust"), now));
-    state.SetBytesProcessed(state.iterations() * store.vectorBytes());
+    searchWarm(state, 100000);
 }
 
 void BM_SearchCold10k(benchmark::State& state)

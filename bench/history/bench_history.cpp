@@ -14,6 +14,7 @@
 #include "core/history/ChromeHistoryReader.h"
 #include "core/platform/Console.h"
 #include "core/platform/Folders.h"
+#include "HistoryFixtures.h"
 
 using namespace quorvi;
 
@@ -21,19 +22,6 @@ namespace {
 
 constexpr int kUrls = 60'000;
 constexpr int kVisits = 600'000;
-
-const char* const kSchema =
-    "CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, value LONGVARCHAR);"
-    "CREATE TABLE urls(id INTEGER PRIMARY KEY AUTOINCREMENT,url LONGVARCHAR,title LONGVARCHAR,"
-    "visit_count INTEGER DEFAULT 0 NOT NULL,typed_count INTEGER DEFAULT 0 NOT NULL,"
-    "last_visit_time INTEGER NOT NULL,hidden INTEGER DEFAULT 0 NOT NULL);"
-    "CREATE TABLE visits(id INTEGER PRIMARY KEY AUTOINCREMENT,url INTEGER NOT NULL,"
-    "visit_time INTEGER NOT NULL,from_visit INTEGER,transition INTEGER DEFAULT 0 NOT NULL,"
-    "segment_id INTEGER,visit_duration INTEGER DEFAULT 0 NOT NULL);"
-    "CREATE INDEX urls_url_index ON urls (url);"
-    "CREATE INDEX visits_url_index ON visits (url);"
-    "CREATE INDEX visits_from_index ON visits (from_visit);"
-    "CREATE INDEX visits_time_index ON visits (visit_time);";
 
 bool check(int rc, sqlite3* db)
 {
@@ -53,7 +41,7 @@ bool generateHistory(const QString& path)
     if (!check(sqlite3_open(QFile::encodeName(path).constData(), &db), db))
         return false;
     bool ok = check(sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr), db)
-        && check(sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr), db)
+        && check(sqlite3_exec(db, testing::kChromiumHistorySchema, nullptr, nullptr, nullptr), db)
         && check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
 
     std::mt19937_64 random(42);

@@ -13,6 +13,7 @@
 #include "core/auth/SupabaseAuthManager.h"
 #include "core/platform/Delays.h"
 #include "fakes/FakeBrowsers.h"
+#include "fakes/MainWindowTestBed.h"
 #include "fakes/TestEnvironment.h"
 #include "ui/shell/AppRootView.h"
 
@@ -123,9 +124,7 @@ private Q_SLOTS:
         testing::TestEnvironment env;
         platform::Delays::set(platform::Delays::uniform(0));
         testing::FakeBrowserDetector detector;
-        MainWindowServices services;
-        services.detector = &detector;
-        services.defaults = &env.defaults();
+        const MainWindowServices services = testing::fakeServices(detector, env);
         SupabaseAuthManager auth(env.defaults());
         {
             app::WindowGroup group(auth, services);

@@ -7,22 +7,12 @@
 #include <QUrl>
 #include <optional>
 
+#include "core/ai/HexDigit.h"
 #include "core/platform/Clock.h"
 
 namespace quorvi {
 
 namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Decodes %XX escapes into UTF-8 text; nothing when an escape or the UTF-8 is broken.
 std::optional<QString> percentDecoded(const QString& text)
@@ -38,8 +28,8 @@ std::optional<QString> percentDecoded(const QString& text)
         }
         if (i + 2 >= raw.size())
             return std::nullopt;
-        const int h = hexValue(raw.at(i + 1));
-        const int l = hexValue(raw.at(i + 2));
+        const int h = hexDigitValue(raw.at(i + 1));
+        const int l = hexDigitValue(raw.at(i + 2));
         if (h < 0 || l < 0)
             return std::nullopt;
         bytes.append(char(h * 16 + l));

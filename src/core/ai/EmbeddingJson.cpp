@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/ai/HexDigit.h"
+
 namespace quorvi::EmbeddingJson {
 
 namespace {
@@ -199,24 +201,13 @@ private:
         return true;
     }
 
-    static int hexDigit(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
     bool hex4(unsigned* out)
     {
         if (m_end - m_p < 4)
             return false;
         unsigned v = 0;
         for (int i = 0; i < 4; ++i) {
-            const int d = hexDigit(m_p[i]);
+            const int d = hexDigitValue(m_p[i]);
             if (d < 0)
                 return false;
             v = v * 16 + unsigned(d);

@@ -2,6 +2,7 @@
 
 #include "ui/components/SymbolIcons.h"
 #include "ui/components/Theme.h"
+#include "ui/components/WidgetStyle.h"
 
 namespace quorvi::ui {
 
@@ -40,10 +41,7 @@ QWidget* makeDivider(const QColor& color, QWidget* parent)
 {
     auto* line = new QWidget(parent);
     line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, color);
-    line->setPalette(palette);
+    fillBackground(line, color);
     return line;
 }
 

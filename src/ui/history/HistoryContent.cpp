@@ -4,6 +4,7 @@
 
 #include "core/state/HistoryBrowsing.h"
 #include "core/state/MainWindowModel.h"
+#include "ui/components/WidgetStyle.h"
 #include "ui/history/BusyIndicator.h"
 #include "ui/history/HistoryEntryActions.h"
 #include "ui/history/HistoryEntryModel.h"
@@ -19,18 +20,11 @@ namespace {
 QWidget* centredBlock(QWidget* parent, int spacing, const QList<QWidget*>& items)
 {
     auto* area = new QWidget(parent);
-    auto* outer = new QVBoxLayout(area);
-    outer->setContentsMargins(20, 20, 20, 20);
-    outer->setSpacing(20);
-    outer->addStretch(1);
-    auto* block = new QVBoxLayout;
-    block->setSpacing(spacing);
+    QVBoxLayout* block = centredBlockLayout(area, 20, spacing);
     for (QWidget* item : items) {
         item->setParent(area);
         block->addWidget(item, 0, Qt::AlignHCenter);
     }
-    outer->addLayout(block);
-    outer->addStretch(1);
     return area;
 }
 } // namespace
@@ -40,10 +34,7 @@ HistoryContent::HistoryContent(MainWindowModel& model, QWidget* parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("historyContent"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    fillBackground(this, Qt::white);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 
 #include "core/state/HistoryBrowsing.h"
 #include "core/state/MainWindowModel.h"
+#include "ui/components/WidgetStyle.h"
 #include "ui/history/HistoryStyle.h"
 #include "ui/history/HistoryWidgets.h"
 #include "ui/history/StyledButton.h"
@@ -21,10 +22,7 @@ HistoryFilterBar::HistoryFilterBar(MainWindowModel& model, QWidget* parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("historyFilterBar"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    fillBackground(this, Qt::white);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 10, 20, 10);

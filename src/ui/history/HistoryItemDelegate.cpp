@@ -21,6 +21,22 @@ QRect HistoryItemDelegate::openButtonRect(const QRect&) const
     return {};
 }
 
+HitTarget HistoryItemDelegate::hitTest(const QRect& itemRect, const QPoint& pos, bool hovered) const
+{
+    if (!hovered)
+        return HitTarget::none;
+    if (copyButtonRect(itemRect).contains(pos))
+        return HitTarget::copyButton;
+    if (openButtonRect(itemRect).contains(pos))
+        return HitTarget::openButton;
+    return HitTarget::none;
+}
+
+QRect HistoryItemDelegate::copyButtonBeside(const QRect& openButton, int gap)
+{
+    return openButton.translated(-(openButton.width() + gap), 0);
+}
+
 QSize HistoryItemDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
     return itemSize(m_view->viewport()->width());

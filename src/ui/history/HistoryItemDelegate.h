@@ -22,8 +22,9 @@ public:
     virtual QSize itemSize(int viewportWidth) const = 0;
     // The part of the item that tracks the pointer.
     virtual QRect hoverRect(const QRect& itemRect) const = 0;
-    // What the point hits, given whether the item is hovered.
-    virtual HitTarget hitTest(const QRect& itemRect, const QPoint& pos, bool hovered) const = 0;
+    // What the point hits, given whether the item is hovered. By default the copy and open
+    // buttons keep their place but take clicks only while the item is hovered.
+    virtual HitTarget hitTest(const QRect& itemRect, const QPoint& pos, bool hovered) const;
     // Where the copy and open buttons lie (empty when the layout has none).
     virtual QRect copyButtonRect(const QRect& itemRect) const;
     virtual QRect openButtonRect(const QRect& itemRect) const;
@@ -31,6 +32,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:
+    // A row's copy button: the open button's size, one gap to its left.
+    static QRect copyButtonBeside(const QRect& openButton, int gap);
     const AdvancedBrowsingEntry& entryFor(const QModelIndex& index) const;
     bool isHovered(const QModelIndex& index) const;
     HistoryEntryView* m_view;

@@ -7,6 +7,7 @@
 #include "core/state/HistoryBrowsing.h"
 #include "core/state/HistoryLoading.h"
 #include "core/state/MainWindowModel.h"
+#include "ui/components/WidgetStyle.h"
 #include "ui/history/BusyIndicator.h"
 #include "ui/history/HistoryContent.h"
 #include "ui/history/HistoryFilterBar.h"
@@ -23,25 +24,8 @@ namespace {
 QWidget* whitePage(QWidget* parent)
 {
     auto* page = new QWidget(parent);
-    page->setAutoFillBackground(true);
-    QPalette pal = page->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    page->setPalette(pal);
+    fillBackground(page, Qt::white);
     return page;
-}
-
-// Fills the page with a centred block: flexible space, the block, flexible space.
-QVBoxLayout* centredBlock(QWidget* page, int spacing)
-{
-    auto* outer = new QVBoxLayout(page);
-    outer->setContentsMargins(20, 20, 20, 20);
-    outer->setSpacing(30);
-    outer->addStretch(1);
-    auto* block = new QVBoxLayout;
-    block->setSpacing(spacing);
-    outer->addLayout(block);
-    outer->addStretch(1);
-    return block;
 }
 
 // A column of texts with a spacing, each centred.
@@ -111,7 +95,7 @@ QWidget* HistorySectionView::buildFullLoadingView()
 {
     QWidget* page = whitePage(m_pages);
     page->setObjectName(QStringLiteral("historyLoadingView"));
-    QVBoxLayout* block = centredBlock(page, 20);
+    QVBoxLayout* block = centredBlockLayout(page, 30, 20);
     block->addWidget(new BusyIndicator(48, page), 0, Qt::AlignHCenter);
     block->addLayout(textColumn(8, {makeLabel(QStringLiteral("Loading History..."), 18, QFont::Medium, Qt::black, page),
                                     makeLabel(QStringLiteral("Scanning browser databases"), 14, QFont::Normal,
@@ -139,7 +123,7 @@ QWidget* HistorySectionView::buildLoadingState()
 {
     QWidget* page = whitePage(m_body);
     page->setObjectName(QStringLiteral("loadingHistoryState"));
-    QVBoxLayout* block = centredBlock(page, 20);
+    QVBoxLayout* block = centredBlockLayout(page, 30, 20);
     block->addWidget(new RingIndicator(page), 0, Qt::AlignHCenter);
     block->addLayout(
         textColumn(8, {makeLabel(QStringLiteral("Loading browser history..."), 18, QFont::Medium, Qt::black, page),
@@ -152,7 +136,7 @@ QWidget* HistorySectionView::buildEmptyState()
 {
     QWidget* page = whitePage(m_body);
     page->setObjectName(QStringLiteral("emptyHistoryState"));
-    QVBoxLayout* block = centredBlock(page, 20);
+    QVBoxLayout* block = centredBlockLayout(page, 30, 20);
     block->addWidget(makeSymbolLabel(QStringLiteral("clock.arrow.circlepath"), 60, SystemColor::blue(), page), 0,
                      Qt::AlignHCenter);
     QLabel* hint = makeLabel(QStringLiteral("Select browsers above to view their browsing history"), 14,

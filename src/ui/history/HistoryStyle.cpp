@@ -8,13 +8,13 @@
 namespace quorvi::ui::history {
 
 namespace SystemColor {
-QColor blue() { return QColor(0, 122, 255); }
-QColor green() { return QColor(52, 199, 89); }
-QColor orange() { return QColor(255, 149, 0); }
-QColor purple() { return QColor(175, 82, 222); }
+QColor blue() { return Theme::systemBlue(); }
+QColor green() { return Theme::systemGreen(); }
+QColor orange() { return Theme::systemOrange(); }
+QColor purple() { return Theme::systemPurple(); }
 QColor pink() { return QColor(255, 45, 85); }
-QColor red() { return QColor(255, 59, 48); }
-QColor gray() { return QColor(142, 142, 147); }
+QColor red() { return Theme::systemRed(); }
+QColor gray() { return Theme::gray(); }
 } // namespace SystemColor
 
 QColor withOpacity(const QColor& color, qreal opacity)
@@ -32,15 +32,6 @@ QColor black(qreal opacity)
 QColor dividerColor()
 {
     return black(0.1);
-}
-
-QString cssColor(const QColor& color)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(QString::number(color.alphaF(), 'f', 3));
 }
 
 QFont historyFont(qreal size, QFont::Weight weight)

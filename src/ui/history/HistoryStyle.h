@@ -26,8 +26,6 @@ QColor withOpacity(const QColor& color, qreal opacity);
 QColor black(qreal opacity = 1.0);
 // The hairline between rows.
 QColor dividerColor();
-// A style-sheet colour text for a colour with its opacity.
-QString cssColor(const QColor& color);
 
 // The system font at a size in layout units (the view sizes are given in them).
 QFont historyFont(qreal size, QFont::Weight weight = QFont::Normal);

@@ -24,6 +24,19 @@ void setLabelColor(QLabel* label, const QColor& color)
     label->setPalette(pal);
 }
 
+QVBoxLayout* centredBlockLayout(QWidget* area, int outerSpacing, int spacing)
+{
+    auto* outer = new QVBoxLayout(area);
+    outer->setContentsMargins(20, 20, 20, 20);
+    outer->setSpacing(outerSpacing);
+    outer->addStretch(1);
+    auto* block = new QVBoxLayout;
+    block->setSpacing(spacing);
+    outer->addLayout(block);
+    outer->addStretch(1);
+    return block;
+}
+
 QLabel* makeSymbolLabel(const QString& name, qreal size, const QColor& tint, QWidget* parent)
 {
     auto* label = new QLabel(parent);

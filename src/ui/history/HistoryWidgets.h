@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace quorvi::ui::history {
@@ -13,6 +14,10 @@ QLabel* makeLabel(const QString& text, qreal size, QFont::Weight weight, const Q
 // A label showing one symbol at a size, tinted.
 QLabel* makeSymbolLabel(const QString& name, qreal size, const QColor& tint, QWidget* parent = nullptr);
 void setLabelColor(QLabel* label, const QColor& color);
+
+// Lays the area out as a block centred in it: flexible space, the block, flexible space,
+// inside 20-unit margins. Returns the block's layout, for the caller to fill.
+QVBoxLayout* centredBlockLayout(QWidget* area, int outerSpacing, int spacing);
 
 // A panel with a filled, optionally outlined, rounded background.
 class RoundedPanel : public QWidget {

@@ -59,19 +59,7 @@ QRect ListRowDelegate::openButtonRect(const QRect& itemRect) const
 
 QRect ListRowDelegate::copyButtonRect(const QRect& itemRect) const
 {
-    return openButtonRect(itemRect).translated(-(kButton + kButtonGap), 0);
-}
-
-HitTarget ListRowDelegate::hitTest(const QRect& itemRect, const QPoint& pos, bool hovered) const
-{
-    // The buttons keep their place but are invisible, and take no clicks, unless hovered.
-    if (!hovered)
-        return HitTarget::none;
-    if (copyButtonRect(itemRect).contains(pos))
-        return HitTarget::copyButton;
-    if (openButtonRect(itemRect).contains(pos))
-        return HitTarget::openButton;
-    return HitTarget::none;
+    return copyButtonBeside(openButtonRect(itemRect), kButtonGap);
 }
 
 void ListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -18,7 +18,6 @@ public:
 
     QSize itemSize(int viewportWidth) const override;
     QRect hoverRect(const QRect& itemRect) const override;
-    HitTarget hitTest(const QRect& itemRect, const QPoint& pos, bool hovered) const override;
     QRect copyButtonRect(const QRect& itemRect) const override;
     QRect openButtonRect(const QRect& itemRect) const override;
 

@@ -68,19 +68,7 @@ QRect TimelineRowDelegate::openButtonRect(const QRect& itemRect) const
 
 QRect TimelineRowDelegate::copyButtonRect(const QRect& itemRect) const
 {
-    return openButtonRect(itemRect).translated(-(kButton + kButtonGap), 0);
-}
-
-HitTarget TimelineRowDelegate::hitTest(const QRect& itemRect, const QPoint& pos, bool hovered) const
-{
-    // The buttons exist only while the pointer is over the row.
-    if (!hovered)
-        return HitTarget::none;
-    if (copyButtonRect(itemRect).contains(pos))
-        return HitTarget::copyButton;
-    if (openButtonRect(itemRect).contains(pos))
-        return HitTarget::openButton;
-    return HitTarget::none;
+    return copyButtonBeside(openButtonRect(itemRect), kButtonGap);
 }
 
 void TimelineRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

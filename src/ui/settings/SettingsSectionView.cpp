@@ -18,21 +18,12 @@
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/ToggleSwitch.h"
+#include "ui/components/WidgetStyle.h"
 #include "ui/settings/SettingsComponents.h"
 #include "ui/settings/SettingsExportAction.h"
 #include "ui/shell/SectionButton.h"
 
 namespace quorvi::ui {
-
-namespace {
-void paintWhite(QWidget* w)
-{
-    w->setAutoFillBackground(true);
-    QPalette palette = w->palette();
-    palette.setColor(QPalette::Window, Theme::white());
-    w->setPalette(palette);
-}
-} // namespace
 
 const QList<QPair<QString, double>>& SettingsSectionView::intervalChoices()
 {
@@ -53,7 +44,7 @@ SettingsSectionView::SettingsSectionView(MainWindowModel& model, QWidget* parent
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    paintWhite(viewport());
+    fillBackground(viewport(), Theme::white());
     verticalScrollBar()->setStyleSheet(
         QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
                        "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 40px; }"
@@ -63,7 +54,7 @@ SettingsSectionView::SettingsSectionView(MainWindowModel& model, QWidget* parent
             .arg(Theme::css(Theme::black(0.2)), Theme::css(Theme::black(0.35))));
 
     auto* page = new QWidget;
-    paintWhite(page);
+    fillBackground(page, Theme::white());
     auto* stack = new QVBoxLayout(page);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(32);
@@ -116,13 +107,7 @@ QWidget* SettingsSectionView::buildBrowserCard()
     refresh->setFont(Theme::uiFont(12));
     refresh->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), Theme::systemBlue(), 12));
     refresh->setIconSize(QSize(12, 12));
-    QColor bg = Theme::systemBlue();
-    bg.setAlphaF(0.1f);
-    QColor bgHover = Theme::systemBlue();
-    bgHover.setAlphaF(0.16f);
-    refresh->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 6px;"
-                                          " padding: 6px 12px; } QPushButton:hover { background: %3; }")
-                               .arg(Theme::css(Theme::systemBlue()), Theme::css(bg), Theme::css(bgHover)));
+    refresh->setStyleSheet(tintedButtonStyle(Theme::systemBlue(), Theme::systemBlue()));
     connect(refresh, &QPushButton::clicked, this, [this] { m_model.historyLoading().detectInstalledBrowsers(); });
     m_refresh = refresh;
     row->addWidget(refresh);

@@ -7,6 +7,7 @@
 #include "core/history/BrowserDetector.h"
 #include "core/platform/UserDefaults.h"
 #include "ui/components/Theme.h"
+#include "ui/components/WidgetStyle.h"
 #include "ui/shell/ModernContentView.h"
 #include "ui/shell/PendingViews.h"
 #include "ui/shell/SplashScreen.h"
@@ -19,10 +20,7 @@ AppRootView::AppRootView(SupabaseAuthManager& auth, MainWindowServices services,
     , m_services(std::move(services))
 {
     setObjectName(QStringLiteral("appRootView"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Theme::white());
-    setPalette(palette);
+    fillBackground(this, Theme::white());
 
     m_fade = new QVariantAnimation(this);
     m_fade->setDuration(kFadeMs);

@@ -7,6 +7,7 @@
 #include <QVariantAnimation>
 
 #include "ui/components/Theme.h"
+#include "ui/components/WidgetStyle.h"
 #include "ui/history/HistorySectionView.h"
 #include "ui/settings/SettingsSectionView.h"
 #include "ui/shell/ModernSidebar.h"
@@ -107,10 +108,7 @@ ModernContentView::ModernContentView(std::optional<SupportedBrowser> preferredBr
                                   this))
 {
     setObjectName(QStringLiteral("modernContentView"));
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Theme::white());
-    setPalette(palette);
+    fillBackground(this, Theme::white());
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);

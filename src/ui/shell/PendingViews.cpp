@@ -10,6 +10,7 @@
 #include "core/state/MainWindowModel.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
+#include "ui/components/WidgetStyle.h"
 
 namespace quorvi::ui {
 
@@ -39,10 +40,7 @@ protected:
 
 QWidget* whitePage(QWidget* page)
 {
-    page->setAutoFillBackground(true);
-    QPalette palette = page->palette();
-    palette.setColor(QPalette::Window, Theme::white());
-    page->setPalette(palette);
+    fillBackground(page, Theme::white());
     return page;
 }
 } // namespace

@@ -11,6 +11,7 @@
 #include "ui/components/SymbolIcons.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
+#include "ui/components/WidgetStyle.h"
 
 namespace quorvi::ui {
 
@@ -19,10 +20,7 @@ TopNavigationBar::TopNavigationBar(MainWindowModel& model, SupabaseAuthManager& 
     , m_model(model)
     , m_auth(auth)
 {
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Theme::white());
-    setPalette(palette);
+    fillBackground(this, Theme::white());
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(20, 12, 20, 12);
@@ -72,13 +70,7 @@ TopNavigationBar::TopNavigationBar(MainWindowModel& model, SupabaseAuthManager& 
     m_signOut->setIconSize(QSize(14, 14));
     QColor fg = Theme::systemRed();
     fg.setAlphaF(0.8f);
-    QColor bg = Theme::systemRed();
-    bg.setAlphaF(0.1f);
-    QColor bgHover = Theme::systemRed();
-    bgHover.setAlphaF(0.16f);
-    m_signOut->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 6px;"
-                                            " padding: 6px 12px; } QPushButton:hover { background: %3; }")
-                                 .arg(Theme::css(fg), Theme::css(bg), Theme::css(bgHover)));
+    m_signOut->setStyleSheet(tintedButtonStyle(fg, Theme::systemRed()));
     connect(m_signOut, &QPushButton::clicked, this, [this] { m_auth.signOut(); });
     right->addWidget(m_signOut);
     row->addLayout(right);

@@ -11,6 +11,7 @@
 #include "core/ai/EmbeddingEngine.h"
 #include "core/state/MainWindowModel.h"
 #include "fakes/FakeBrowsers.h"
+#include "fakes/MainWindowTestBed.h"
 #include "fakes/FakeOllamaServer.h"
 #include "fakes/TestEnvironment.h"
 
@@ -46,9 +47,7 @@ struct EngineFixture {
 
     MainWindowModel& makeModel(QUrl baseUrl = {})
     {
-        MainWindowServices services;
-        services.detector = &detector;
-        services.defaults = &env.defaults();
+        MainWindowServices services = fakeServices(detector, env);
         services.ollamaBaseUrl = baseUrl.isEmpty() ? server.baseUrl() : baseUrl;
         model = std::make_unique<MainWindowModel>(std::nullopt, QList<AdvancedBrowsingEntry>{}, 0, services);
         return *model;

@@ -52,6 +52,16 @@ struct Window {
     }
     MainWindowState& state() { return model.state(); }
     HistoryBrowsing& browsing() { return model.historyBrowsing(); }
+    // Optionally: one Chrome profile's loaded data, a selection of it, a few entries.
+    void arrange(bool data, bool selection, bool entries)
+    {
+        if (data)
+            state().setAllBrowserData({BrowserHistoryData{SupportedBrowser::chrome, 1, 10, std::nullopt, true}});
+        if (selection)
+            state().setSelectedBrowserProfiles({"Chrome"});
+        if (entries)
+            state().setHistoryEntries(sampleHistory(3, kNow));
+    }
     FakeBrowserDetector detector;
     MainWindowModel model;
 };
@@ -261,12 +271,7 @@ private Q_SLOTS:
         QFETCH(int, body);
         Window w;
         w.state().setIsLoadingHistory(loading);
-        if (data)
-            w.state().setAllBrowserData({BrowserHistoryData{SupportedBrowser::chrome, 1, 10, std::nullopt, true}});
-        if (selection)
-            w.state().setSelectedBrowserProfiles({"Chrome"});
-        if (entries)
-            w.state().setHistoryEntries(sampleHistory(3, kNow));
+        w.arrange(data, selection, entries);
         const HistoryScreen screen = w.browsing().currentScreen();
         QCOMPARE(screen.fullLoading, fullLoading);
         if (!fullLoading) {
@@ -313,12 +318,7 @@ private Q_SLOTS:
         QFETCH(bool, entries);
         QFETCH(int, started);
         Window w;
-        if (data)
-            w.state().setAllBrowserData({BrowserHistoryData{SupportedBrowser::chrome, 1, 10, std::nullopt, true}});
-        if (selection)
-            w.state().setSelectedBrowserProfiles({"Chrome"});
-        if (entries)
-            w.state().setHistoryEntries(sampleHistory(3, kNow));
+        w.arrange(data, selection, entries);
         QCOMPARE(int(w.browsing().sectionShown()), started);
     }
 

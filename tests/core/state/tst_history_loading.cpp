@@ -5,9 +5,7 @@
 #include "core/platform/Delays.h"
 #include "core/state/HistoryLoading.h"
 #include "core/state/MainWindowModel.h"
-#include "fakes/FakeBrowsers.h"
-#include "fakes/FakeClock.h"
-#include "fakes/TestEnvironment.h"
+#include "fakes/MainWindowTestBed.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -31,21 +29,8 @@ QStringList browsersOf(const QList<AdvancedBrowsingEntry>& entries)
 }
 } // namespace
 
-class TestHistoryLoading : public QObject {
+class TestHistoryLoading : public QObject, protected MainWindowTestBed {
     Q_OBJECT
-
-    std::unique_ptr<TestEnvironment> env;
-    std::unique_ptr<FakeClock> clock;
-    FakeBrowserDetector detector;
-
-    std::unique_ptr<MainWindowModel> makeModel(std::optional<SupportedBrowser> preferred = std::nullopt,
-                                               QList<AdvancedBrowsingEntry> preloaded = {}, qint64 count = 0)
-    {
-        MainWindowServices services;
-        services.detector = &detector;
-        services.defaults = &env->defaults();
-        return std::make_unique<MainWindowModel>(preferred, preloaded, count, services);
-    }
 
     // Runs the full load to its end.
     void loadAll(MainWindowModel& model)
@@ -59,17 +44,9 @@ class TestHistoryLoading : public QObject {
 private Q_SLOTS:
     void init()
     {
-        env = std::make_unique<TestEnvironment>();
-        clock = std::make_unique<FakeClock>(kNow);
-        detector = FakeBrowserDetector();
-        platform::Delays::set(platform::Delays::uniform(0));
+        setUp(kNow);
     }
-    void cleanup()
-    {
-        platform::Delays::set(platform::Delays::standard());
-        clock.reset();
-        env.reset();
-    }
+    void cleanup() { tearDown(); }
 
     void selectionFollowsRowsAndPreferredBrowser_data()
     {

@@ -4,9 +4,7 @@
 #include "core/state/ChatAssistant.h"
 #include "core/state/MainWindowModel.h"
 #include "core/state/ReportService.h"
-#include "fakes/FakeBrowsers.h"
-#include "fakes/FakeClock.h"
-#include "fakes/TestEnvironment.h"
+#include "fakes/MainWindowTestBed.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -36,40 +34,19 @@ public:
 };
 } // namespace
 
-class TestMainWindowLifecycle : public QObject {
+class TestMainWindowLifecycle : public QObject, protected MainWindowTestBed {
     Q_OBJECT
-
-    std::unique_ptr<TestEnvironment> env;
-    std::unique_ptr<FakeClock> clock;
-    FakeBrowserDetector detector;
-
-    std::unique_ptr<MainWindowModel> makeModel(std::optional<SupportedBrowser> preferred = std::nullopt,
-                                               QList<AdvancedBrowsingEntry> preloaded = {}, qint64 count = 0)
-    {
-        MainWindowServices services;
-        services.detector = &detector;
-        services.defaults = &env->defaults();
-        return std::make_unique<MainWindowModel>(preferred, preloaded, count, services);
-    }
 
 private Q_SLOTS:
     void init()
     {
-        env = std::make_unique<TestEnvironment>();
-        clock = std::make_unique<FakeClock>(kNow);
-        detector = FakeBrowserDetector();
+        setUp(kNow);
         detector.setInstalled({SupportedBrowser::chrome, SupportedBrowser::edge});
         detector.addProfile(SupportedBrowser::chrome, "Default", "/c/Default", makeRows(5, kNow));
         detector.addProfile(SupportedBrowser::edge, "Default", "/e/Default", makeRows(5, kNow));
         detector.addProfile(SupportedBrowser::edge, "Work", "/e/Work", makeRows(5, kNow));
-        platform::Delays::set(platform::Delays::uniform(0));
     }
-    void cleanup()
-    {
-        platform::Delays::set(platform::Delays::standard());
-        clock.reset();
-        env.reset();
-    }
+    void cleanup() { tearDown(); }
 
     void newWindowHoldsTheDefaultsUntilShown()
     {

@@ -12,9 +12,7 @@
 #include "core/platform/Delays.h"
 #include "core/state/ChatAssistant.h"
 #include "core/state/MainWindowModel.h"
-#include "fakes/FakeBrowsers.h"
-#include "fakes/FakeClock.h"
-#include "fakes/TestEnvironment.h"
+#include "fakes/MainWindowTestBed.h"
 #include "ui/components/Dialogs.h"
 #include "ui/components/ToggleSwitch.h"
 #include "ui/settings/SettingsComponents.h"
@@ -28,12 +26,9 @@ namespace {
 const Timestamp kNow = Timestamp::fromUnixSeconds(1'741'183'629);
 } // namespace
 
-class TestSettingsView : public QObject {
+class TestSettingsView : public QObject, protected MainWindowTestBed {
     Q_OBJECT
 
-    std::unique_ptr<TestEnvironment> env;
-    std::unique_ptr<FakeClock> clock;
-    FakeBrowserDetector detector;
     std::unique_ptr<MainWindowModel> model;
 
     ui::DataManagementRow* row(ui::SettingsSectionView& view, const QString& title)
@@ -48,22 +43,14 @@ class TestSettingsView : public QObject {
 private Q_SLOTS:
     void init()
     {
-        env = std::make_unique<TestEnvironment>();
-        clock = std::make_unique<FakeClock>(kNow);
-        detector = FakeBrowserDetector();
-        platform::Delays::set(platform::Delays::uniform(0));
-        MainWindowServices s;
-        s.detector = &detector;
-        s.defaults = &env->defaults();
-        model = std::make_unique<MainWindowModel>(std::nullopt, QList<AdvancedBrowsingEntry>{}, 0, s);
+        setUp(kNow);
+        model = makeModel();
         ui::Dialogs::resetTestAnswers();
     }
     void cleanup()
     {
         model.reset();
-        platform::Delays::set(platform::Delays::standard());
-        clock.reset();
-        env.reset();
+        tearDown();
     }
 
     void browserGridFollowsInstalledBrowsers_data()

@@ -4,6 +4,7 @@
 #include "core/auth/SupabaseAuthManager.h"
 #include "core/platform/Delays.h"
 #include "fakes/FakeBrowsers.h"
+#include "fakes/MainWindowTestBed.h"
 #include "fakes/TestEnvironment.h"
 #include "ui/shell/AppRootView.h"
 #include "ui/shell/ModernContentView.h"
@@ -24,13 +25,7 @@ class TestRootFlow : public QObject {
     std::unique_ptr<TestEnvironment> env;
     FakeBrowserDetector detector;
 
-    MainWindowServices services()
-    {
-        MainWindowServices s;
-        s.detector = &detector;
-        s.defaults = &env->defaults();
-        return s;
-    }
+    MainWindowServices services() { return fakeServices(detector, *env); }
 
     std::unique_ptr<ui::AppRootView> showRoot(SupabaseAuthManager& auth)
     {

@@ -6,6 +6,7 @@
 #include "core/state/ChatAssistant.h"
 #include "core/state/MainWindowModel.h"
 #include "fakes/FakeBrowsers.h"
+#include "fakes/MainWindowTestBed.h"
 #include "fakes/FakeClock.h"
 #include "fakes/ScreenCapture.h"
 #include "fakes/TestEnvironment.h"
@@ -27,13 +28,7 @@ class TestScreens : public QObject {
     FakeBrowserDetector detector;
     const Timestamp now = Timestamp::fromDateTime(QDateTime::currentDateTimeUtc());
 
-    MainWindowServices services()
-    {
-        MainWindowServices s;
-        s.detector = &detector;
-        s.defaults = &env->defaults();
-        return s;
-    }
+    MainWindowServices services() { return fakeServices(detector, *env); }
 
     void save(QWidget* widget, const QString& name)
     {

@@ -7,9 +7,7 @@
 #include "core/platform/Delays.h"
 #include "core/state/ChatAssistant.h"
 #include "core/state/HistoryLoading.h"
-#include "fakes/FakeBrowsers.h"
-#include "fakes/FakeClock.h"
-#include "fakes/TestEnvironment.h"
+#include "fakes/MainWindowTestBed.h"
 #include "ui/components/Theme.h"
 #include "ui/history/HistorySectionView.h"
 #include "ui/history/HistorySidebarBlock.h"
@@ -38,38 +36,18 @@ void hover(QWidget* w, bool inside)
 }
 } // namespace
 
-class TestShellViews : public QObject {
+class TestShellViews : public QObject, protected MainWindowTestBed {
     Q_OBJECT
-
-    std::unique_ptr<TestEnvironment> env;
-    std::unique_ptr<FakeClock> clock;
-    FakeBrowserDetector detector;
-
-    MainWindowServices services()
-    {
-        MainWindowServices s;
-        s.detector = &detector;
-        s.defaults = &env->defaults();
-        return s;
-    }
 
 private Q_SLOTS:
     void init()
     {
-        env = std::make_unique<TestEnvironment>();
-        clock = std::make_unique<FakeClock>(kNow);
-        detector = FakeBrowserDetector();
+        setUp(kNow);
         detector.setInstalled({SupportedBrowser::chrome});
         detector.addProfile(SupportedBrowser::chrome, "Default", "/c/Default", {});
         detector.addProfile(SupportedBrowser::chrome, "Work", "/c/Work", {});
-        platform::Delays::set(platform::Delays::uniform(0));
     }
-    void cleanup()
-    {
-        platform::Delays::set(platform::Delays::standard());
-        clock.reset();
-        env.reset();
-    }
+    void cleanup() { tearDown(); }
 
     void sectionButtonLooks()
     {
