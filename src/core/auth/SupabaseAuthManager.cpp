@@ -43,11 +43,13 @@ void SupabaseAuthManager::handleOAuthCallback(const QString& url)
 void SupabaseAuthManager::signOut()
 {
     QTimer::singleShot(0, this, [this] {
+        // Signed out before the onboarding flag drops, so that no window passes through
+        // the onboarding on its way back to the sign-in view.
         setCurrentUser(std::nullopt);
+        setSignedIn(false);
         setErrorMessage(std::nullopt);
         m_defaults.remove(onboardingCompletedKey);
         setOnboardingCompleted(false);
-        setSignedIn(false);
     });
 }
 

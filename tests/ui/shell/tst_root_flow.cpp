@@ -177,8 +177,11 @@ private Q_SLOTS:
         MainWindowModel* model = &main->model();
         QVERIFY(model->isOnScreen());
 
+        QList<Screen> shown;
+        connect(root.get(), &ui::AppRootView::screenChanged, this, [&shown](Screen s) { shown << s; });
         auth.signOut();
         settle(*root, Screen::signIn);
+        QCOMPARE(shown, QList<Screen>{Screen::signIn}); // straight back, never through the onboarding
         QTRY_VERIFY(main.isNull()); // the main window and its state are gone
         QVERIFY(!auth.isOnboardingCompleted());
         QVERIFY(!env->defaults().contains("onboarding_completed"));
