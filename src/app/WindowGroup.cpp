@@ -12,7 +12,6 @@ RootWindow::RootWindow(SupabaseAuthManager& auth, const MainWindowServices& serv
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Quorvi"));
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(1280, 860);
 
     QMenu* file = menuBar()->addMenu(tr("&File"));
@@ -21,6 +20,8 @@ RootWindow::RootWindow(SupabaseAuthManager& auth, const MainWindowServices& serv
     connect(m_newWindow, &QAction::triggered, this, &RootWindow::newWindowRequested);
 
     m_root = new ui::AppRootView(auth, services, this);
+    // The limit holds for the content; the menu bar comes on top of it.
+    m_root->setMinimumSize(kMinimumWidth, kMinimumHeight);
     setCentralWidget(m_root);
 }
 

@@ -129,7 +129,9 @@ private Q_SLOTS:
         {
             app::WindowGroup group(auth, services);
             app::RootWindow* first = group.newWindow();
-            QCOMPARE(first->minimumSize(), QSize(1200, 800));
+            QCOMPARE(first->rootView()->minimumSize(), QSize(1200, 800));
+            first->resize(100, 100);
+            QVERIFY(first->rootView()->width() >= 1200 && first->rootView()->height() >= 800);
             QCOMPARE(first->newWindowAction()->text(), "New Window");
             QCOMPARE(first->newWindowAction()->shortcut(), QKeySequence(QKeySequence::New));
 
