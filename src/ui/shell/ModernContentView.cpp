@@ -96,7 +96,7 @@ void SidebarColumn::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), Theme::white());
-    p.fillRect(rect(), Theme::gray(0.07));
+    p.fillRect(rect(), Theme::gray(0.03));
     p.fillRect(QRect(width() - 1, 0, 1, height()), Theme::gray(0.15));
 }
 
