@@ -39,7 +39,7 @@ void SettingsSection::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 12, 12);
-    p.fillPath(shape, Theme::gray(0.06));
+    p.fillPath(shape, Theme::gray(0.02));
 }
 
 QString BrowserCard::symbolName(SupportedBrowser browser)

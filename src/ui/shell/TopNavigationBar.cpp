@@ -66,10 +66,10 @@ TopNavigationBar::TopNavigationBar(MainWindowModel& model, SupabaseAuthManager& 
     m_signOut->setObjectName(QStringLiteral("signOut"));
     m_signOut->setCursor(Qt::PointingHandCursor);
     m_signOut->setFont(Theme::uiFont(12, QFont::Medium));
-    m_signOut->setIcon(symbolIcon(QStringLiteral("rectangle.portrait.and.arrow.right"), Theme::systemRed(), 14));
-    m_signOut->setIconSize(QSize(14, 14));
     QColor fg = Theme::systemRed();
     fg.setAlphaF(0.8f);
+    m_signOut->setIcon(symbolIcon(QStringLiteral("rectangle.portrait.and.arrow.right"), fg, 14));
+    m_signOut->setIconSize(QSize(14, 14));
     m_signOut->setStyleSheet(tintedButtonStyle(fg, Theme::systemRed()));
     connect(m_signOut, &QPushButton::clicked, this, [this] { m_auth.signOut(); });
     right->addWidget(m_signOut);
