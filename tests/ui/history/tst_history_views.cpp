@@ -108,7 +108,8 @@ private Q_SLOTS:
 
     void showsTheScreenOfTheState()
     {
-        platform::Delays::set(platform::Delays::uniform(50));
+        // Long enough that a busy machine still sees the loading view before the load ends.
+        platform::Delays::set(platform::Delays::uniform(500));
         Window w(SupportedBrowser::edge);
         HistorySectionView section(w.model);
         showSized(&section);
