@@ -120,9 +120,13 @@ QList<double> FakeOllamaServer::vectorFor(const QString& text)
 
 void FakeOllamaServer::onReadyRead(QTcpSocket* socket)
 {
-    QByteArray& buffer = m_buffers[socket];
-    buffer += socket->readAll();
+    m_buffers[socket] += socket->readAll();
     for (;;) {
+        // Looked up afresh each time: an answer that drops the connection forgets its buffer.
+        const auto found = m_buffers.find(socket);
+        if (found == m_buffers.end())
+            return;
+        QByteArray& buffer = *found;
         const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
         if (headerEnd < 0)
             return;

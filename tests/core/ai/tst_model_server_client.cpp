@@ -147,6 +147,8 @@ private Q_SLOTS:
         QTest::newRow("top level a list") << std::optional(Answer{200, "[1,2]"}) << -1 << false << parse;
         QTest::newRow("plain value") << std::optional(Answer{200, "5"}) << json << false << json;
         QTest::newRow("not JSON") << std::optional(Answer{200, "oops"}) << json << false << json;
+        const int transport = int(OllamaError::Kind::transport);
+        QTest::newRow("connection dropped") << std::optional(Answer{std::nullopt, ""}) << transport << false << transport;
     }
     void embeddingsReplies()
     {
