@@ -357,6 +357,35 @@ private Q_SLOTS:
         QCOMPARE(EmbeddingJson::count(json), std::optional<qsizetype>(700));
     }
 
+    // A value written elsewhere with much white space around its brackets stays valid JSON
+    // when an element is appended to it on disk.
+    void appendsToAValueWithMuchWhiteSpace_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<int>("count");
+        const QByteArray spaces(5000, ' ');
+        QTest::newRow("empty array") << QByteArray("[" + spaces + "]" + QByteArray(5000, '\n')) << 0;
+        QTest::newRow("one element")
+            << QByteArray("[{\"id\":\"a\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":1}" + spaces + "\n]\r\n" + spaces) << 1;
+    }
+    void appendsToAValueWithMuchWhiteSpace()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(int, count);
+        TestEnvironment env;
+        QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, json));
+        {
+            EmbeddingStore store(env.defaults());
+            QCOMPARE(store.count(), qsizetype(count));
+            store.storeEmbedding({2}, "new", Timestamp(), "B");
+        }
+        const auto decoded = EmbeddingJson::decode(*env.defaults().dataValue(EmbeddingStore::kKey));
+        QVERIFY(decoded.has_value());
+        QCOMPARE(decoded->size(), qsizetype(count + 1));
+        QCOMPARE(decoded->id(count), QStringLiteral("B"));
+        QVERIFY(env.printed().isEmpty());
+    }
+
     void textsThatAreNotValidUnicodeStillReadBack()
     {
         TestEnvironment env;
