@@ -12,6 +12,9 @@ namespace quorvi::testing {
 
 namespace {
 
+// The largest request body taken (the program's requests are a few kilobytes).
+constexpr qsizetype kMaxBody = 64 << 20;
+
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
@@ -117,9 +120,13 @@ QList<double> FakeOllamaServer::vectorFor(const QString& text)
 
 void FakeOllamaServer::onReadyRead(QTcpSocket* socket)
 {
-    QByteArray& buffer = m_buffers[socket];
-    buffer += socket->readAll();
+    m_buffers[socket] += socket->readAll();
     for (;;) {
+        // Looked up afresh each time: an answer that drops the connection forgets its buffer.
+        const auto found = m_buffers.find(socket);
+        if (found == m_buffers.end())
+            return;
+        QByteArray& buffer = *found;
         const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
         if (headerEnd < 0)
             return;
@@ -133,7 +140,14 @@ void FakeOllamaServer::onReadyRead(QTcpSocket* socket)
             if (colon > 0)
                 request.headers.insert(lines.at(i).left(colon).trimmed().toLower(), lines.at(i).mid(colon + 1).trimmed());
         }
-        const qsizetype length = request.headers.value("content-length", "0").toLongLong();
+        bool lengthOk = false;
+        const qsizetype length = request.headers.value("content-length", "0").toLongLong(&lengthOk);
+        if (!lengthOk || length < 0 || length > kMaxBody) {
+            // Not a request this server takes: answer once and drop the connection.
+            m_buffers.remove(socket);
+            respond(socket, {400, QByteArrayLiteral("bad request")}, 0);
+            return;
+        }
         if (buffer.size() < headerEnd + 4 + length)
             return;
         request.body = buffer.mid(headerEnd + 4, length);
@@ -198,7 +212,7 @@ FakeOllamaServer::Answer FakeOllamaServer::answerEmbeddings(const Request& reque
 void FakeOllamaServer::respond(QTcpSocket* socket, const Answer& answer, int delayMs)
 {
     QPointer<QTcpSocket> target(socket);
-    auto send = [target, answer] {
+    auto send = [target, answer, extra = m_extraHeaders] {
         if (!target)
             return;
         if (!answer.status) {
@@ -208,6 +222,7 @@ void FakeOllamaServer::respond(QTcpSocket* socket, const Answer& answer, int del
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(*answer.status) + ' ' + reasonPhrase(*answer.status) + "\r\n";
         reply += "Content-Type: application/json; charset=utf-8\r\n";
         reply += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+        reply += extra;
         reply += "Connection: close\r\n\r\n";
         reply += answer.body;
         target->write(reply);

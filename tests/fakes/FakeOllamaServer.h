@@ -51,6 +51,9 @@ public:
     quint16 port() const;
     QUrl baseUrl() const;
 
+    // Header lines (each ending in "\r\n") added to every reply, such as a redirect's Location.
+    void setExtraHeaders(const QByteArray& lines) { m_extraHeaders = lines; }
+
     // GET /api/tags
     void setModels(const QStringList& names) { m_models = names; }
     void setTagsAnswer(std::optional<Answer> answer) { m_tagsAnswer = std::move(answer); }
@@ -103,6 +106,7 @@ private:
     std::optional<Answer> m_generateAnswer;
     QStringList m_generatePrompts;
     QList<Request> m_requests;
+    QByteArray m_extraHeaders;
 };
 
 } // namespace quorvi::testing

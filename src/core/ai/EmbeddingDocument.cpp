@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QSet>
 #include <QStringDecoder>
+#include <QTextBoundaryFinder>
 #include <QUrl>
 #include <optional>
 
@@ -47,9 +48,15 @@ bool isAsciiLetterOrDigit(char32_t c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
+// Characters as a reader sees them: a letter with its combining marks, a flag or an emoji
+// sequence counts once.
 qsizetype characterCount(const QString& s)
 {
-    return s.toUcs4().size();
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    qsizetype n = 0;
+    while (finder.toNextBoundary() > 0)
+        ++n;
+    return n;
 }
 
 } // namespace

@@ -159,20 +159,30 @@ private:
         return true;
     }
 
-    // A number by the JSON grammar; converted when `out` is given.
+    // A number by the JSON grammar; converted when `out` is given. A number too large for a
+    // double is refused whether converted or not; one too small for it reads as zero.
     bool number(double* out)
     {
         const char* start = m_p;
         const char* p = m_p;
-        if (p < m_end && *p == '-')
+        const bool negative = p < m_end && *p == '-';
+        if (negative)
             ++p;
         if (p >= m_end)
             return false;
+        // The decimal exponent of the first significant digit, to tell a number that is too
+        // large for a double from one that is too small.
+        qint64 magnitude = 0;
+        bool significant = false;
         if (*p == '0') {
             ++p;
         } else if (*p >= '1' && *p <= '9') {
-            while (p < m_end && *p >= '0' && *p <= '9')
+            significant = true;
+            while (p < m_end && *p >= '0' && *p <= '9') {
                 ++p;
+                ++magnitude;
+            }
+            --magnitude;
         } else {
             return false;
         }
@@ -180,23 +190,41 @@ private:
             ++p;
             if (p >= m_end || *p < '0' || *p > '9')
                 return false;
-            while (p < m_end && *p >= '0' && *p <= '9')
-                ++p;
+            for (qint64 place = -1; p < m_end && *p >= '0' && *p <= '9'; ++p, --place) {
+                if (!significant && *p != '0') {
+                    significant = true;
+                    magnitude = place;
+                }
+            }
         }
         if (p < m_end && (*p == 'e' || *p == 'E')) {
             ++p;
+            const bool negativeExponent = p < m_end && *p == '-';
             if (p < m_end && (*p == '+' || *p == '-'))
                 ++p;
             if (p >= m_end || *p < '0' || *p > '9')
                 return false;
-            while (p < m_end && *p >= '0' && *p <= '9')
-                ++p;
+            qint64 exponent = 0;
+            for (; p < m_end && *p >= '0' && *p <= '9'; ++p)
+                exponent = std::min<qint64>(exponent * 10 + (*p - '0'), qint64(1) << 40);
+            magnitude += negativeExponent ? -exponent : exponent;
         }
-        if (out) {
-            const auto result = std::from_chars(start, p, *out);
-            if (result.ec != std::errc() || result.ptr != p)
+        // Doubles reach about 1.8e308; anything from 1e308 on is converted to be sure.
+        double value = 0.0;
+        if (out || (significant && magnitude >= 308)) {
+            const auto result = std::from_chars(start, p, value);
+            if (result.ptr != p)
                 return false;
+            if (result.ec == std::errc::result_out_of_range) {
+                if (significant && magnitude >= 0)
+                    return false; // too large
+                value = negative ? -0.0 : 0.0;
+            } else if (result.ec != std::errc()) {
+                return false;
+            }
         }
+        if (out)
+            *out = value;
         m_p = p;
         return true;
     }
@@ -236,6 +264,41 @@ private:
         }
     }
 
+    // Steps over one well-formed UTF-8 sequence of two to four bytes (no overlong forms, no
+    // surrogates, nothing above U+10FFFF).
+    bool utf8Sequence()
+    {
+        const auto byte = [this](qsizetype i) { return static_cast<unsigned char>(m_p[i]); };
+        const unsigned char lead = byte(0);
+        qsizetype length = 0;
+        unsigned char low = 0x80, high = 0xBF; // the allowed range of the second byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (m_end - m_p < length || byte(1) < low || byte(1) > high)
+            return false;
+        for (qsizetype i = 2; i < length; ++i) {
+            if (byte(i) < 0x80 || byte(i) > 0xBF)
+                return false;
+        }
+        m_p += length;
+        return true;
+    }
+
     // A string literal (the reader stands on its opening quote), unescaped into `out` as
     // UTF-8 when given.
     bool string(QByteArray* out)
@@ -243,8 +306,15 @@ private:
         ++m_p;
         const char* run = m_p;
         for (;;) {
-            while (m_p < m_end && *m_p != '"' && *m_p != '\\' && static_cast<unsigned char>(*m_p) >= 0x20)
-                ++m_p;
+            for (;;) {
+                while (m_p < m_end && *m_p != '"' && *m_p != '\\' && static_cast<unsigned char>(*m_p) >= 0x20
+                       && static_cast<unsigned char>(*m_p) < 0x80)
+                    ++m_p;
+                if (m_p >= m_end || static_cast<unsigned char>(*m_p) < 0x80)
+                    break;
+                if (!utf8Sequence())
+                    return false;
+            }
             if (m_p >= m_end || static_cast<unsigned char>(*m_p) < 0x20)
                 return false;
             if (out)

@@ -139,6 +139,27 @@ bool isJsonSpace(char c)
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
+// The offset of the last byte before `end` that is not JSON white space: -1 when there is
+// none, -2 when the file cannot be read.
+qint64 lastNonSpace(int fd, qint64 end)
+{
+    char buffer[4096];
+    while (end > 0) {
+        const qint64 start = std::max<qint64>(0, end - qint64(sizeof buffer));
+        const ssize_t n = ::pread(fd, buffer, size_t(end - start), start);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n != end - start)
+            return -2;
+        for (qint64 i = n - 1; i >= 0; --i) {
+            if (!isJsonSpace(buffer[i]))
+                return start + i;
+        }
+        end = start;
+    }
+    return -1;
+}
+
 struct LoadResult {
     FileIdentity identity;
     bool unreadable = false;
@@ -454,22 +475,24 @@ bool EmbeddingStoreFile::write(const Job& job)
         QFile base(m_path);
         if (base.open(QIODevice::ReadOnly)) {
             // Find the closing bracket and whether the array holds anything.
-            const qint64 size = base.size();
-            const qint64 tailStart = std::max<qint64>(0, size - 256);
-            base.seek(tailStart);
-            const QByteArray tail = base.read(size - tailStart);
-            qsizetype close = tail.size() - 1;
-            while (close >= 0 && isJsonSpace(tail.at(close)))
-                --close;
-            if (close < 0 || tail.at(close) != ']') {
+            const int from = int(base.handle());
+            const qint64 close = lastNonSpace(from, base.size());
+            char c = 0;
+            if (close < 0 || ::pread(from, &c, 1, close) != 1 || c != ']') {
                 out.cancelWriting();
                 return false;
             }
-            qsizetype before = close - 1;
-            while (before >= 0 && isJsonSpace(tail.at(before)))
-                --before;
-            hasElements = !(before >= 0 && tail.at(before) == '[');
-            ok = copyPrefix(int(base.handle()), fd, tailStart + close);
+            const qint64 before = lastNonSpace(from, close);
+            if (before < -1 || (before >= 0 && ::pread(from, &c, 1, before) != 1)) {
+                out.cancelWriting();
+                return false;
+            }
+            hasElements = !(before >= 0 && c == '[');
+            ok = copyPrefix(from, fd, close);
+        } else if (QFileInfo::exists(m_path)) {
+            // There is a value, only not readable now: try again later rather than lose it.
+            out.cancelWriting();
+            return false;
         } else {
             ok = writeAll(fd, "[", 1);
         }

@@ -41,7 +41,11 @@ void OllamaClient::send(QNetworkReply* reply, QObject* context, std::function<vo
             return;
         OllamaReply result;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid() || status.toInt() <= 0) {
+        // Errors below 200 are the network's own (refused, reset, timed out, ...): a reply cut
+        // off after its status line is a transport failure too, not an answer.
+        const int code = int(reply->error());
+        const bool networkFailure = code > 0 && code < 200;
+        if (networkFailure || !status.isValid() || status.toInt() <= 0) {
             result.error = OllamaError{OllamaError::Kind::transport, reply->errorString()};
         } else {
             result.status = status.toInt();
@@ -51,18 +55,25 @@ void OllamaClient::send(QNetworkReply* reply, QObject* context, std::function<vo
     });
 }
 
+QNetworkRequest OllamaClient::request(const QString& path) const
+{
+    QNetworkRequest request(endpoint(path));
+    request.setTransferTimeout(kTimeoutMs);
+    // Requests go to the configured server only: a redirect is an answer like any other.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    return request;
+}
+
 void OllamaClient::getTags(QObject* context, std::function<void(const OllamaReply&)> done)
 {
-    QNetworkRequest request(endpoint(QStringLiteral("/api/tags")));
-    request.setTransferTimeout(kTimeoutMs);
+    const QNetworkRequest request = this->request(QStringLiteral("/api/tags"));
     send(m_network->get(request), context, std::move(done));
 }
 
 void OllamaClient::postJson(const QString& path, const QJsonObject& body, QObject* context,
                             std::function<void(const OllamaReply&)> done)
 {
-    QNetworkRequest request(endpoint(path));
-    request.setTransferTimeout(kTimeoutMs);
+    QNetworkRequest request = this->request(path);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     send(m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)), context, std::move(done));
 }

@@ -11,6 +11,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
 
 namespace quorvi {
 
@@ -76,6 +77,7 @@ public:
 private:
     void send(QNetworkReply* reply, QObject* context, std::function<void(const OllamaReply&)> done);
     QUrl endpoint(const QString& path) const;
+    QNetworkRequest request(const QString& path) const;
 
     QUrl m_baseUrl;
     QString m_embeddingModel;

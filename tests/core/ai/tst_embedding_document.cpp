@@ -155,6 +155,9 @@ private Q_SLOTS:
             << "https://s.com/?a=1&b=2&c=3&q=missing" << QStringList();
         QTest::newRow("plus stays, broken escape kept raw")
             << "https://s.com/?s=c++%C3%28&search=x=y" << QStringList{"search: c++%C3%28"};
+        QTest::newRow("search terms counted in characters as seen")
+            << "https://s.com/?q=e%CC%81e%CC%81&s=%F0%9F%87%A9%F0%9F%87%AA%F0%9F%87%AB%F0%9F%87%B7%F0%9F%87%AE%F0%9F%87%B9"
+            << QStringList{QString::fromUtf8("search: \U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7\U0001F1EE\U0001F1F9")};
         QTest::newRow("invalid escape: no URL") << "https://s.com/?q=ab%zz" << QStringList();
         QTest::newRow("path words before search terms, duplicates kept")
             << "https://s.com/docs/docs?q=docs" << QStringList{"docs", "docs", "search: docs"};

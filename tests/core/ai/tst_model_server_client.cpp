@@ -1,6 +1,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include "AiTestSupport.h"
@@ -146,6 +147,8 @@ private Q_SLOTS:
         QTest::newRow("top level a list") << std::optional(Answer{200, "[1,2]"}) << -1 << false << parse;
         QTest::newRow("plain value") << std::optional(Answer{200, "5"}) << json << false << json;
         QTest::newRow("not JSON") << std::optional(Answer{200, "oops"}) << json << false << json;
+        const int transport = int(OllamaError::Kind::transport);
+        QTest::newRow("connection dropped") << std::optional(Answer{std::nullopt, ""}) << transport << false << transport;
     }
     void embeddingsReplies()
     {
@@ -189,6 +192,56 @@ private Q_SLOTS:
         QCOMPARE(body.value("model").toString(), QStringLiteral("nomic-embed-text:latest"));
         QCOMPARE(body.value("prompt").toString(), QStringLiteral("Website: a.com. Full URL: https://a.com/."));
         QCOMPARE(body.size(), 2);
+    }
+
+    // A redirect is an answer like any other status: nothing is sent anywhere else.
+    void redirectsAreNotFollowed()
+    {
+        EngineFixture f;
+        FakeOllamaServer elsewhere;
+        QVERIFY(elsewhere.listen());
+        f.server.setExtraHeaders("Location: " + elsewhere.baseUrl().toEncoded() + "/api/tags\r\n");
+        f.server.setTagsAnswer(Answer{302, ""});
+        f.server.setEmbeddingAnswer(Answer{307, ""});
+        f.makeModel();
+        f.state().setHasEmbeddings(true);
+        f.state().setOllamaAvailable(true);
+        f.engine().checkOllamaAvailability();
+        QTRY_VERIFY(!f.state().ollamaAvailable());
+        QVERIFY(f.state().hasEmbeddings());
+
+        std::optional<std::optional<OllamaError>> result;
+        f.engine().generateEmbeddingForText("x", Timestamp(), "E", this,
+                                            [&](const std::optional<OllamaError>& e) { result = e; });
+        QTRY_VERIFY(result.has_value());
+        QVERIFY(result->has_value());
+        QCOMPARE((*result)->kind, OllamaError::Kind::badServerResponse);
+        QCOMPARE(elsewhere.requests().size(), 0);
+    }
+
+    // A reply whose connection breaks off after the status line failed in transport.
+    void replyCutOffAfterItsStatusIsATransportError()
+    {
+        QTcpServer cutting;
+        QVERIFY(cutting.listen(QHostAddress::LocalHost));
+        connect(&cutting, &QTcpServer::newConnection, this, [&cutting] {
+            while (QTcpSocket* socket = cutting.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"models\":");
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        EngineFixture f;
+        f.makeModel(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(cutting.serverPort())));
+        f.state().setHasEmbeddings(true);
+        f.state().setOllamaAvailable(true);
+        QSignalSpy changes(&f.state(), &MainWindowState::changed);
+        f.engine().checkOllamaAvailability();
+        QTRY_VERIFY(changes.count() > 0);
+        QVERIFY(!f.state().ollamaAvailable());
+        QVERIFY(!f.state().hasEmbeddings());
     }
 
     void transportErrorIsReported()
