@@ -6,9 +6,27 @@
 
 namespace quorvi {
 
+namespace {
+// Seconds to whole microseconds, held within the 64-bit range (about 292,000 years either
+// way); a value that is not a number counts as zero. Stored values come from files, so
+// any double can arrive here.
+qint64 toMicros(double seconds)
+{
+    const double micros = seconds * 1e6;
+    if (std::isnan(micros))
+        return 0;
+    constexpr double kLimit = 9.2e18;
+    if (micros >= kLimit)
+        return qint64(kLimit);
+    if (micros <= -kLimit)
+        return -qint64(kLimit);
+    return qint64(std::llround(micros));
+}
+} // namespace
+
 Timestamp Timestamp::fromUnixSeconds(double seconds)
 {
-    return Timestamp(qint64(std::llround(seconds * 1e6)));
+    return Timestamp(toMicros(seconds));
 }
 
 Timestamp Timestamp::fromDateTime(const QDateTime& dateTime)
@@ -18,7 +36,7 @@ Timestamp Timestamp::fromDateTime(const QDateTime& dateTime)
 
 Timestamp Timestamp::fromReferenceSeconds(double seconds)
 {
-    return Timestamp(qint64(std::llround(seconds * 1e6)) + kReferenceToUnixSeconds * 1000000LL);
+    return Timestamp(toMicros(seconds) + kReferenceToUnixSeconds * 1000000LL);
 }
 
 double Timestamp::referenceSeconds() const
@@ -37,7 +55,7 @@ QDateTime Timestamp::toDateTime() const
 
 Timestamp Timestamp::addSeconds(double seconds) const
 {
-    return Timestamp(m_micros + qint64(std::llround(seconds * 1e6)));
+    return Timestamp(m_micros + toMicros(seconds));
 }
 
 size_t qHash(const Timestamp& t, size_t seed)

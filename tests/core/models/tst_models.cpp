@@ -1,5 +1,6 @@
 #include <QJsonDocument>
 #include <QTest>
+#include <cmath>
 
 #include "core/models/AppEnums.h"
 #include "core/models/Browser.h"
@@ -92,6 +93,16 @@ private Q_SLOTS:
         QString error;
         QVERIFY(!EmbeddingData::fromJson(QJsonDocument::fromJson(json).object(), &error).has_value());
         QVERIFY(!error.isEmpty());
+    }
+
+    void timestampFromAnyStoredNumberStaysInRange()
+    {
+        // Stored timestamps come from files: absurd values are held at the range's ends.
+        QVERIFY(Timestamp::fromReferenceSeconds(1e300) > Timestamp::fromUnixSeconds(1e12));
+        QVERIFY(Timestamp::fromReferenceSeconds(-1e300) < Timestamp::fromUnixSeconds(-1e12));
+        QCOMPARE(Timestamp::fromReferenceSeconds(std::nan("")), Timestamp::fromUnixSeconds(978307200));
+        // Ordinary values keep every microsecond.
+        QCOMPARE(Timestamp::fromReferenceSeconds(757000000.123456).unixMicros(), 1735307200123456LL);
     }
 
     void timestampKeepsMicroseconds()
