@@ -224,7 +224,7 @@ void BM_RestoreOnShow10k(benchmark::State& state)
         state.ResumeTiming();
         model->embeddingEngine().checkForOnboardingEmbeddings();
         state.PauseTiming();
-        if (model->state().embeddedHistoryCount() != 10000)
+        if (model->aiState().embeddedHistoryCount() != 10000)
             state.SkipWithError("wrong count");
         model.reset();
         state.ResumeTiming();

@@ -40,7 +40,7 @@ void BM_FilterAndShow10000(benchmark::State& benchState, HistoryViewMode mode)
 {
     testing::FakeBrowserDetector detector;
     MainWindowModel model(std::nullopt, {}, 0, MainWindowServices{&detector});
-    MainWindowState& state = model.state();
+    HistoryState& state = model.historyState();
     state.setAllBrowserData({BrowserHistoryData{SupportedBrowser::chrome, 2, 10000, kNow, true}});
     state.setSelectedBrowserProfiles({QStringLiteral("Chrome")});
     state.setHistoryViewMode(mode);

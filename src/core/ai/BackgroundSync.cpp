@@ -28,13 +28,13 @@ BackgroundSync::BackgroundSync(MainWindowModel& model, OllamaClient& client, Emb
 
 BackgroundSync::~BackgroundSync()
 {
-    if (QTimer* timer = m_model.state().backgroundSyncTimer())
+    if (QTimer* timer = m_model.aiState().backgroundSyncTimer())
         timer->stop();
 }
 
 void BackgroundSync::startBackgroundSync()
 {
-    MainWindowState& state = m_model.state();
+    AiState& state = m_model.aiState();
     if (!state.isBackgroundSyncEnabled() || state.backgroundSyncTimer())
         return;
     state.setLastBackgroundCheck(platform::Clock::current());
@@ -51,7 +51,7 @@ void BackgroundSync::startBackgroundSync()
 
 void BackgroundSync::stopBackgroundSync()
 {
-    MainWindowState& state = m_model.state();
+    AiState& state = m_model.aiState();
     if (QTimer* timer = state.backgroundSyncTimer()) {
         timer->stop();
         timer->deleteLater();
@@ -62,7 +62,7 @@ void BackgroundSync::stopBackgroundSync()
 
 void BackgroundSync::toggleBackgroundSync()
 {
-    MainWindowState& state = m_model.state();
+    AiState& state = m_model.aiState();
     const bool enabled = !state.isBackgroundSyncEnabled();
     state.setIsBackgroundSyncEnabled(enabled);
     if (enabled && state.hasEmbeddings())
@@ -74,7 +74,7 @@ void BackgroundSync::toggleBackgroundSync()
 
 void BackgroundSync::setBackgroundSyncInterval(double seconds)
 {
-    MainWindowState& state = m_model.state();
+    AiState& state = m_model.aiState();
     state.setBackgroundSyncInterval(seconds);
     m_model.defaults().setDouble(QStringLiteral("BackgroundSyncInterval"), seconds);
     if (state.backgroundSyncTimer()) {
@@ -88,7 +88,7 @@ void BackgroundSync::performBackgroundSync()
 {
     if (m_running)
         return;
-    const MainWindowState& state = m_model.state();
+    const AiState& state = m_model.aiState();
     if (!state.hasEmbeddings() || !state.ollamaAvailable())
         return;
     m_running = true;
@@ -103,7 +103,7 @@ void BackgroundSync::performBackgroundSync()
 
 void BackgroundSync::finishTick()
 {
-    MainWindowState& state = m_model.state();
+    AiState& state = m_model.aiState();
     state.setLastBackgroundCheck(m_tickStart);
     m_model.defaults().setDate(QStringLiteral("LastBackgroundSync"), m_tickStart);
     platform::printLine(QStringLiteral("Background sync completed - found %1 new entries").arg(state.newEntriesSinceLastSync()));
@@ -113,7 +113,7 @@ void BackgroundSync::finishTick()
 
 QList<AdvancedBrowsingEntry> BackgroundSync::collectNewEntries(Timestamp after) const
 {
-    const MainWindowState& state = m_model.state();
+    const HistoryState& state = m_model.historyState();
     QList<AdvancedBrowsingEntry> entries;
     for (const BrowserHistoryData& data : state.allBrowserData()) {
         const QString browserName = displayName(data.browser);
@@ -137,7 +137,7 @@ QList<AdvancedBrowsingEntry> BackgroundSync::collectNewEntries(Timestamp after) 
 
 void BackgroundSync::checkForNewHistoryEntries()
 {
-    MainWindowState& state = m_model.state();
+    AiState& state = m_model.aiState();
     const std::optional<Timestamp> last = state.lastEmbeddingSync();
     if (!last) {
         state.setNewEntriesSinceLastSync(0);
@@ -149,7 +149,7 @@ void BackgroundSync::checkForNewHistoryEntries()
 
 void BackgroundSync::generateEmbeddingsForNewEntries(std::function<void()> done)
 {
-    const MainWindowState& state = m_model.state();
+    const AiState& state = m_model.aiState();
     const std::optional<Timestamp> last = state.lastEmbeddingSync();
     if (state.newEntriesSinceLastSync() < 1 || !last) {
         done();
@@ -171,7 +171,7 @@ void BackgroundSync::generateEmbeddingsForNewEntries(std::function<void()> done)
 void BackgroundSync::embedNext(qsizetype index, std::function<void()> done)
 {
     if (index >= m_entries.size()) {
-        MainWindowState& state = m_model.state();
+        AiState& state = m_model.aiState();
         state.setLastEmbeddingSync(m_readTime);
         m_model.defaults().setDate(QStringLiteral("LastEmbeddingSync"), m_readTime);
         platform::printLine(QStringLiteral("Successfully generated embeddings for %1 new entries").arg(m_entries.size()));

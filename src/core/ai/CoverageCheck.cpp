@@ -22,7 +22,7 @@ CoverageCheck::CoverageCheck(MainWindowModel& model, EmbeddingStore& store, QObj
 void CoverageCheck::checkForOnboardingEmbeddings()
 {
     platform::UserDefaults& defaults = m_model.defaults();
-    MainWindowState& state = m_model.state();
+    AiState& state = m_model.aiState();
     if (defaults.boolValue(QStringLiteral("EmbeddingsExist")) != true)
         return;
     state.setHasEmbeddings(true);
@@ -42,7 +42,7 @@ bool CoverageCheck::checkExistingEmbeddings()
         return false;
     m_running = true;
     // Step 1: the scan, one browser per turn of the event loop.
-    MainWindowState& state = m_model.state();
+    AiState& state = m_model.aiState();
     state.setAllBrowserHistoryEntries({});
     state.setTotalHistoryCount(0);
     m_collected.clear();
@@ -71,7 +71,7 @@ void CoverageCheck::scanBrowser(qsizetype index)
                 m_collected.append(makeEntry(browserName, profile.path, row, row.title.isEmpty() ? domain : row.title,
                                              domain, categorizeURL(row.url)));
             }
-            m_model.state().setTotalHistoryCount(m_collected.size());
+            m_model.aiState().setTotalHistoryCount(m_collected.size());
         }
     }
     QTimer::singleShot(0, this, [this, index] { scanBrowser(index + 1); });
@@ -83,7 +83,7 @@ void CoverageCheck::finishScan()
                      [](const AdvancedBrowsingEntry& a, const AdvancedBrowsingEntry& b) { return a.visitTime > b.visitTime; });
     if (m_collected.size() > kMaxEntries)
         m_collected.resize(kMaxEntries);
-    MainWindowState& state = m_model.state();
+    AiState& state = m_model.aiState();
     state.setTotalHistoryCount(m_collected.size());
     state.setAllBrowserHistoryEntries(m_collected);
     m_collected.clear();
@@ -92,7 +92,7 @@ void CoverageCheck::finishScan()
 
 void CoverageCheck::validateExistingEmbeddings()
 {
-    MainWindowState& state = m_model.state();
+    AiState& state = m_model.aiState();
     state.setEmbeddedHistoryCount(0);
     const QSet<QString> ids = m_store.storedIds();
     qint64 embedded = 0;
@@ -106,7 +106,7 @@ void CoverageCheck::validateExistingEmbeddings()
 
 void CoverageCheck::checkForRecentHistory()
 {
-    MainWindowState& state = m_model.state();
+    AiState& state = m_model.aiState();
     state.setNewHistoryCount(0);
     if (const auto last = m_model.defaults().dateValue(QStringLiteral("LastEmbeddingSync"))) {
         const auto& entries = state.allBrowserHistoryEntries();
@@ -120,7 +120,7 @@ void CoverageCheck::checkForRecentHistory()
 
 void CoverageCheck::determineEmbeddingStatus()
 {
-    MainWindowState& state = m_model.state();
+    AiState& state = m_model.aiState();
     const qint64 total = state.totalHistoryCount();
     const double rate = total >= 1 ? double(state.embeddedHistoryCount()) / double(total) : 0.0;
     state.setEmbeddingCompletionRate(rate);

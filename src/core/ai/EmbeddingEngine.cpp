@@ -16,7 +16,7 @@ EmbeddingEngine::EmbeddingEngine(MainWindowModel& model)
     : m_model(model)
     , m_context(std::make_unique<QObject>())
 {
-    m_client = new OllamaClient(model.services().ollamaBaseUrl, model.state().embeddingModel(), m_context.get());
+    m_client = new OllamaClient(model.services().ollamaBaseUrl, model.aiState().embeddingModel(), m_context.get());
     m_store = std::make_unique<EmbeddingStore>(model.defaults());
     m_coverage = new CoverageCheck(model, *m_store, m_context.get());
     m_sync = new BackgroundSync(model, *m_client, *m_store, m_context.get());
@@ -56,7 +56,7 @@ void EmbeddingEngine::setBackgroundSyncInterval(double seconds)
 void EmbeddingEngine::checkOllamaAvailability()
 {
     m_client->getTags(m_context.get(), [this](const OllamaReply& reply) {
-        MainWindowState& state = m_model.state();
+        AiState& state = m_model.aiState();
         if (reply.error) {
             state.setOllamaAvailable(false);
             state.setHasEmbeddings(false);
@@ -72,13 +72,13 @@ void EmbeddingEngine::checkOllamaAvailability()
 void EmbeddingEngine::probeOllamaAvailability()
 {
     m_client->getTags(m_context.get(), [this](const OllamaReply& reply) {
-        m_model.state().setOllamaAvailable(!reply.error && reply.status == 200);
+        m_model.aiState().setOllamaAvailable(!reply.error && reply.status == 200);
     });
 }
 
 void EmbeddingEngine::checkEmbeddingModel()
 {
-    if (!m_model.state().ollamaAvailable())
+    if (!m_model.aiState().ollamaAvailable())
         return;
     m_client->getTags(m_context.get(), [this](const OllamaReply& reply) {
         if (reply.error)
@@ -86,7 +86,7 @@ void EmbeddingEngine::checkEmbeddingModel()
         const std::optional<QStringList> names = OllamaClient::modelNames(reply.body);
         if (!names)
             return;
-        const MainWindowState& state = m_model.state();
+        const AiState& state = m_model.aiState();
         if (OllamaClient::hasRequiredModels(*names, state.embeddingModel(), state.chatModel()))
             checkExistingEmbeddings();
     });
@@ -106,7 +106,7 @@ void EmbeddingEngine::searchSimilarContent(const QString& question, QObject* con
         if (!hadContext || guard)
             done(results);
     };
-    const MainWindowState& state = m_model.state();
+    const AiState& state = m_model.aiState();
     if (!state.hasEmbeddings() || !state.ollamaAvailable()) {
         QMetaObject::invokeMethod(m_context.get(), [deliver] { deliver({}); }, Qt::QueuedConnection);
         return;

@@ -2,12 +2,12 @@
 
 #include "core/models/HistoryEntry.h"
 #include "core/platform/Clock.h"
-#include "core/state/MainWindowModel.h"
+#include "core/state/ChatState.h"
 
 namespace quorvi {
 
-ChatAssistant::ChatAssistant(MainWindowModel& model)
-    : m_model(model)
+ChatAssistant::ChatAssistant(ChatState& state)
+    : m_state(state)
 {
 }
 
@@ -16,7 +16,7 @@ ChatAssistant::~ChatAssistant() = default;
 void ChatAssistant::loadRecentChats()
 {
     const Timestamp now = platform::Clock::current();
-    m_model.state().setRecentChats({
+    m_state.setRecentChats({
         RecentChatItem{newUuid(), QStringLiteral("Top websites this week"),
                        QStringLiteral("Analyzed your most visited sites"), now.addSeconds(-3600)},
         RecentChatItem{newUuid(), QStringLiteral("Browser comparison"),
@@ -28,7 +28,7 @@ void ChatAssistant::loadRecentChats()
 
 void ChatAssistant::clearRecentChats()
 {
-    m_model.state().setRecentChats({});
+    m_state.setRecentChats({});
 }
 
 } // namespace quorvi

@@ -2,12 +2,12 @@
 
 namespace quorvi {
 
-class MainWindowModel;
+class ChatState;
 
 // The chat's operations on the main window.
 class ChatAssistant {
 public:
-    explicit ChatAssistant(MainWindowModel& model);
+    explicit ChatAssistant(ChatState& state);
     ~ChatAssistant();
 
     // Replaces the recent-chat list with its three fixed sample items.
@@ -16,7 +16,7 @@ public:
     void clearRecentChats();
 
 private:
-    MainWindowModel& m_model;
+    ChatState& m_state;
 };
 
 } // namespace quorvi

@@ -11,7 +11,8 @@
 #include "core/history/UrlHelpers.h"
 #include "core/platform/Console.h"
 #include "core/state/HistoryLoading.h"
-#include "core/state/MainWindowModel.h"
+#include "core/state/FrameState.h"
+#include "core/state/HistoryState.h"
 
 namespace quorvi {
 
@@ -86,24 +87,23 @@ QString rawHost(const QString& text)
 
 } // namespace
 
-HistoryBrowsing::HistoryBrowsing(MainWindowModel& model)
-    : m_model(model)
+HistoryBrowsing::HistoryBrowsing(const FrameState& frame, HistoryState& history, HistoryLoading& loading,
+                                 const BrowserDetector& detector)
+    : m_frame(frame)
+    , m_history(history)
+    , m_loading(loading)
+    , m_detector(detector)
 {
 }
 
 HistoryBrowsing::~HistoryBrowsing() = default;
-
-MainWindowState& HistoryBrowsing::state() const
-{
-    return m_model.state();
-}
 
 // ---------------------------------------------------------------------------------------
 // Search and category filters
 
 QList<AdvancedBrowsingEntry> HistoryBrowsing::filteredUniversalHistory() const
 {
-    return filterEntries(state().historyEntries(), state().historySearchText(), state().selectedHistoryCategories());
+    return filterEntries(m_history.historyEntries(), m_history.historySearchText(), m_history.selectedHistoryCategories());
 }
 
 QList<AdvancedBrowsingEntry> HistoryBrowsing::filterEntries(const QList<AdvancedBrowsingEntry>& entries,
@@ -135,6 +135,11 @@ QList<AdvancedBrowsingEntry> HistoryBrowsing::filterEntries(const QList<Advanced
 
 void HistoryBrowsing::updateCategoriesFromRealData()
 {
+    updateCategories(m_history);
+}
+
+void HistoryBrowsing::updateCategories(HistoryState& history)
+{
     QStringList names;
     QSet<QString> seen;
     auto add = [&](const QString& name) {
@@ -144,43 +149,43 @@ void HistoryBrowsing::updateCategoriesFromRealData()
         seen.insert(key);
         names.append(name);
     };
-    for (const AdvancedBrowsingEntry& e : state().historyEntries())
+    for (const AdvancedBrowsingEntry& e : history.historyEntries())
         add(e.category);
     for (const QString& name : categoryNames())
         add(name);
     std::stable_sort(names.begin(), names.end(), scalarLess);
-    state().setHistoryCategories(names);
+    history.setHistoryCategories(names);
 }
 
 void HistoryBrowsing::toggleCategory(const QString& name)
 {
-    QSet<QString> selected = state().selectedHistoryCategories();
+    QSet<QString> selected = m_history.selectedHistoryCategories();
     if (selected.contains(name))
         selected.remove(name);
     else
         selected.insert(name);
-    state().setSelectedHistoryCategories(selected);
+    m_history.setSelectedHistoryCategories(selected);
 }
 
 int HistoryBrowsing::getSelectedBrowserCount() const
 {
-    if (!state().selectedBrowserProfiles().isEmpty())
-        return int(state().selectedBrowserProfiles().size());
-    return int(std::count_if(state().allBrowserData().cbegin(), state().allBrowserData().cend(),
+    if (!m_history.selectedBrowserProfiles().isEmpty())
+        return int(m_history.selectedBrowserProfiles().size());
+    return int(std::count_if(m_history.allBrowserData().cbegin(), m_history.allBrowserData().cend(),
                              [](const BrowserHistoryData& d) { return d.totalEntries >= 1; }));
 }
 
 int HistoryBrowsing::getCategoriesCount() const
 {
-    if (!state().selectedBrowserProfiles().isEmpty())
-        return int(state().historyCategories().size());
-    return state().allBrowserData().isEmpty() ? 0 : 7;
+    if (!m_history.selectedBrowserProfiles().isEmpty())
+        return int(m_history.historyCategories().size());
+    return m_history.allBrowserData().isEmpty() ? 0 : 7;
 }
 
 void HistoryBrowsing::exportUniversalHistory() const
 {
     platform::printLine(QStringLiteral("Exporting universal history for %1 browsers")
-                            .arg(state().selectedBrowserProfiles().size()));
+                            .arg(m_history.selectedBrowserProfiles().size()));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -189,15 +194,15 @@ void HistoryBrowsing::exportUniversalHistory() const
 HistoryScreen HistoryBrowsing::currentScreen() const
 {
     HistoryScreen screen;
-    if (state().isLoadingHistory()) {
+    if (m_history.isLoadingHistory()) {
         screen.fullLoading = true;
         return screen;
     }
-    const bool noData = state().allBrowserData().isEmpty();
+    const bool noData = m_history.allBrowserData().isEmpty();
     screen.banner = noData;
     if (noData)
         screen.body = HistoryScreen::Body::loadingState;
-    else if (state().selectedBrowserProfiles().isEmpty())
+    else if (m_history.selectedBrowserProfiles().isEmpty())
         screen.body = HistoryScreen::Body::emptyState;
     else
         screen.body = HistoryScreen::Body::historyStack;
@@ -215,16 +220,16 @@ HistoryBrowsing::AutoLoad HistoryBrowsing::runOnAppearRule()
     // Without a browser a load ends as it began, with no per-browser data; loading again
     // every time the loading view gives way would never stop. One automatic load per
     // showing of the section; the refresh buttons still load on demand.
-    if (state().isLoadingHistory() || !m_autoLoadAllowed)
+    if (m_history.isLoadingHistory() || !m_autoLoadAllowed)
         return AutoLoad::none;
-    if (state().allBrowserData().isEmpty()) {
+    if (m_history.allBrowserData().isEmpty()) {
         m_autoLoadAllowed = false;
-        m_model.historyLoading().loadAllBrowserHistory();
+        m_loading.loadAllBrowserHistory();
         return AutoLoad::allBrowserHistory;
     }
-    if (state().historyEntries().isEmpty() && !state().selectedBrowserProfiles().isEmpty()) {
+    if (m_history.historyEntries().isEmpty() && !m_history.selectedBrowserProfiles().isEmpty()) {
         m_autoLoadAllowed = false;
-        m_model.historyLoading().loadUniversalHistory();
+        m_loading.loadUniversalHistory();
         return AutoLoad::universalHistory;
     }
     return AutoLoad::none;
@@ -232,14 +237,14 @@ HistoryBrowsing::AutoLoad HistoryBrowsing::runOnAppearRule()
 
 QString HistoryBrowsing::bannerTitle() const
 {
-    if (const auto& preferred = state().preferredBrowser())
+    if (const auto& preferred = m_frame.preferredBrowser())
         return displayName(*preferred) + QStringLiteral(" Not Found");
     return QStringLiteral("No Browsers Detected");
 }
 
 QString HistoryBrowsing::bannerMessage() const
 {
-    if (const auto& preferred = state().preferredBrowser())
+    if (const auto& preferred = m_frame.preferredBrowser())
         return QStringLiteral("Please make sure ") + displayName(*preferred)
             + QStringLiteral(" is installed and has browsing history.");
     return QStringLiteral("Install browsers like Chrome, Safari, Firefox, or others to see their history here.");
@@ -248,11 +253,11 @@ QString HistoryBrowsing::bannerMessage() const
 QStringList HistoryBrowsing::debugInfoLines() const
 {
     QStringList lines{
-        QStringLiteral("History entries: %1").arg(state().historyEntries().size()),
-        QStringLiteral("Browser profiles: %1").arg(state().selectedBrowserProfiles().size()),
-        QStringLiteral("Browser data: %1").arg(state().allBrowserData().size()),
+        QStringLiteral("History entries: %1").arg(m_history.historyEntries().size()),
+        QStringLiteral("Browser profiles: %1").arg(m_history.selectedBrowserProfiles().size()),
+        QStringLiteral("Browser data: %1").arg(m_history.allBrowserData().size()),
     };
-    if (const auto& preferred = state().preferredBrowser())
+    if (const auto& preferred = m_frame.preferredBrowser())
         lines.append(QStringLiteral("Preferred: ") + displayName(*preferred));
     return lines;
 }
@@ -262,28 +267,28 @@ QStringList HistoryBrowsing::debugInfoLines() const
 
 QString HistoryBrowsing::pageText() const
 {
-    return QStringLiteral("%1 of %2").arg(state().currentPage()).arg(state().totalPages());
+    return QStringLiteral("%1 of %2").arg(m_history.currentPage()).arg(m_history.totalPages());
 }
 
 QString HistoryBrowsing::rangeText() const
 {
-    const qint64 n = state().totalAvailableEntries();
+    const qint64 n = m_history.totalAvailableEntries();
     if (n < 1)
         return {};
-    const qint64 perPage = state().entriesPerPage();
-    const qint64 first = qint64(state().currentPage() - 1) * perPage + 1;
-    const qint64 last = std::min<qint64>(n, qint64(state().currentPage()) * perPage);
+    const qint64 perPage = m_history.entriesPerPage();
+    const qint64 first = qint64(m_history.currentPage() - 1) * perPage + 1;
+    const qint64 last = std::min<qint64>(n, qint64(m_history.currentPage()) * perPage);
     return QStringLiteral("Showing %1-%2 of %3").arg(first).arg(last).arg(n);
 }
 
 QString HistoryBrowsing::updatedText() const
 {
-    return QStringLiteral("Updated ") + timeAgo(state().lastRefreshTime());
+    return QStringLiteral("Updated ") + timeAgo(m_history.lastRefreshTime());
 }
 
 QString HistoryBrowsing::pageLoadingText() const
 {
-    return QStringLiteral("Loading page %1...").arg(state().currentPage());
+    return QStringLiteral("Loading page %1...").arg(m_history.currentPage());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -291,23 +296,23 @@ QString HistoryBrowsing::pageLoadingText() const
 
 void HistoryBrowsing::loadPage(int page)
 {
-    if (page < 1 || page > state().totalPages() || page == state().currentPage() || !state().preferredBrowser())
+    if (page < 1 || page > m_history.totalPages() || page == m_history.currentPage() || !m_frame.preferredBrowser())
         return;
 
-    state().setIsLoadingPage(true);
-    state().setCurrentPage(page);
+    m_history.setIsLoadingPage(true);
+    m_history.setCurrentPage(page);
 
-    const SupportedBrowser browser = *state().preferredBrowser();
-    const qint64 perPage = state().entriesPerPage();
+    const SupportedBrowser browser = *m_frame.preferredBrowser();
+    const qint64 perPage = m_history.entriesPerPage();
     const qint64 offset = qint64(page - 1) * perPage;
     const quint64 request = ++m_pageRequest;
 
     // The reader is made here, from the installed browsers of this moment; the reads, the
     // conversion and the sort run on the pool and touch no state.
     std::shared_ptr<const BrowserReader> reader;
-    const QList<BrowserInfo>& installed = state().installedBrowsers();
+    const QList<BrowserInfo>& installed = m_frame.installedBrowsers();
     if (std::any_of(installed.cbegin(), installed.cend(), [&](const BrowserInfo& b) { return b.type == browser; }))
-        reader = m_model.detector().getBrowserReader(browser);
+        reader = m_detector.getBrowserReader(browser);
 
     QFuture<std::optional<QList<AdvancedBrowsingEntry>>> future = QtConcurrent::run(
         [reader, browser, perPage, offset]() -> std::optional<QList<AdvancedBrowsingEntry>> {
@@ -338,23 +343,23 @@ void HistoryBrowsing::applyPage(quint64 request, std::optional<QList<AdvancedBro
     if (request != m_pageRequest)
         return;
     if (!entries) {
-        state().setIsLoadingPage(false);
+        m_history.setIsLoadingPage(false);
         return;
     }
-    state().setHistoryEntries(*entries);
-    state().setIsLoadingPage(false);
+    m_history.setHistoryEntries(*entries);
+    m_history.setIsLoadingPage(false);
     updateCategoriesFromRealData();
 }
 
 void HistoryBrowsing::goToNextPage()
 {
-    if (state().currentPage() < state().totalPages())
-        loadPage(state().currentPage() + 1);
+    if (m_history.currentPage() < m_history.totalPages())
+        loadPage(m_history.currentPage() + 1);
 }
 
 QList<int> HistoryBrowsing::getPageNumbers() const
 {
-    return pageNumbers(state().currentPage(), state().totalPages());
+    return pageNumbers(m_history.currentPage(), m_history.totalPages());
 }
 
 QList<int> HistoryBrowsing::pageNumbers(int c, int t)

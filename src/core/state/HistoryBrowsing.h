@@ -12,8 +12,10 @@
 
 namespace quorvi {
 
-class MainWindowModel;
-class MainWindowState;
+class BrowserDetector;
+class FrameState;
+class HistoryLoading;
+class HistoryState;
 
 // What the History section's main area shows, decided from the window's state alone.
 struct HistoryScreen {
@@ -30,7 +32,8 @@ struct HistoryScreen {
 // result back here.
 class HistoryBrowsing : public QObject {
 public:
-    explicit HistoryBrowsing(MainWindowModel& model);
+    HistoryBrowsing(const FrameState& frame, HistoryState& history, HistoryLoading& loading,
+                    const BrowserDetector& detector);
     ~HistoryBrowsing() override;
 
     // --- Search and category filters -------------------------------------------------
@@ -46,6 +49,7 @@ public:
     // Rebuilds the category list from the loaded entries (always holding the seven
     // default names). Runs after every replacement of the entries.
     void updateCategoriesFromRealData();
+    static void updateCategories(HistoryState& history);
     // Ticks or unticks one category.
     void toggleCategory(const QString& name);
 
@@ -98,10 +102,12 @@ public:
     static QString hostForDisplay(const QString& urlText);
 
 private:
-    MainWindowState& state() const;
     void applyPage(quint64 request, std::optional<QList<AdvancedBrowsingEntry>> entries);
 
-    MainWindowModel& m_model;
+    const FrameState& m_frame;
+    HistoryState& m_history;
+    HistoryLoading& m_loading;
+    const BrowserDetector& m_detector;
     bool m_autoLoadAllowed = true;
     quint64 m_pageRequest = 0; // the newest page request; older results are dropped
 };

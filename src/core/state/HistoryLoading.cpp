@@ -9,13 +9,18 @@
 #include "core/platform/Clock.h"
 #include "core/platform/Delays.h"
 #include "core/state/HistoryBrowsing.h"
-#include "core/state/MainWindowModel.h"
+#include "core/state/FrameState.h"
+#include "core/state/HistoryState.h"
 #include "core/state/ReportService.h"
 
 namespace quorvi {
 
-HistoryLoading::HistoryLoading(MainWindowModel& model)
-    : m_model(model)
+HistoryLoading::HistoryLoading(FrameState& frame, HistoryState& history, const BrowserDetector& detector,
+                               ReportService& reports)
+    : m_frame(frame)
+    , m_history(history)
+    , m_detector(detector)
+    , m_reports(reports)
 {
 }
 
@@ -23,50 +28,46 @@ HistoryLoading::~HistoryLoading() = default;
 
 void HistoryLoading::detectInstalledBrowsers()
 {
-    MainWindowState& state = m_model.state();
-    QList<BrowserInfo> browsers = m_model.detector().detectInstalledBrowsers();
-    if (const auto preferred = state.preferredBrowser()) {
+    QList<BrowserInfo> browsers = m_detector.detectInstalledBrowsers();
+    if (const auto preferred = m_frame.preferredBrowser()) {
         browsers.removeIf([&](const BrowserInfo& info) { return info.type != *preferred; });
     }
-    state.setInstalledBrowsers(browsers);
+    m_frame.setInstalledBrowsers(browsers);
     loadBrowserProfiles();
 }
 
 void HistoryLoading::loadBrowserProfiles()
 {
-    MainWindowState& state = m_model.state();
     QList<BrowserProfile> profiles;
-    for (const BrowserInfo& info : state.installedBrowsers()) {
-        const auto reader = m_model.detector().getBrowserReader(info.type);
+    for (const BrowserInfo& info : m_frame.installedBrowsers()) {
+        const auto reader = m_detector.getBrowserReader(info.type);
         if (!reader)
             continue;
         profiles.append(reader->getAllProfiles());
     }
-    state.setAvailableProfiles(profiles);
-    if (!state.selectedProfile() && !profiles.isEmpty())
-        state.setSelectedProfile(profiles.first());
+    m_frame.setAvailableProfiles(profiles);
+    if (!m_frame.selectedProfile() && !profiles.isEmpty())
+        m_frame.setSelectedProfile(profiles.first());
 }
 
 void HistoryLoading::loadAllBrowserHistory()
 {
-    MainWindowState& state = m_model.state();
-    state.setIsLoadingHistory(true);
-    state.setAllBrowserData({});
-    state.setHistoryEntries({});
-    QTimer::singleShot(platform::Delays::current().historyLoad, &m_model, [this] {
+    m_history.setIsLoadingHistory(true);
+    m_history.setAllBrowserData({});
+    m_history.setHistoryEntries({});
+    QTimer::singleShot(platform::Delays::current().historyLoad, &m_history, [this] {
         loadBrowserData(10000);
         selectBrowsersWithData();
-        m_model.state().setIsLoadingHistory(false);
+        m_history.setIsLoadingHistory(false);
     });
 }
 
 void HistoryLoading::loadBrowserData(qint64 limit)
 {
-    MainWindowState& state = m_model.state();
     const qint64 cap = std::min(limit, kRowsPerProfile);
     QList<BrowserHistoryData> summaries;
-    for (const BrowserInfo& info : state.installedBrowsers()) {
-        const auto reader = m_model.detector().getBrowserReader(info.type);
+    for (const BrowserInfo& info : m_frame.installedBrowsers()) {
+        const auto reader = m_detector.getBrowserReader(info.type);
         if (!reader)
             continue;
         const QList<BrowserProfile> profiles = reader->getAllProfiles();
@@ -84,44 +85,42 @@ void HistoryLoading::loadBrowserData(qint64 limit)
                      [](const BrowserHistoryData& a, const BrowserHistoryData& b) {
                          return a.totalEntries > b.totalEntries;
                      });
-    state.setAllBrowserData(summaries);
-    state.setHistoryCategories(categoryNames());
+    m_history.setAllBrowserData(summaries);
+    m_history.setHistoryCategories(categoryNames());
 }
 
 void HistoryLoading::selectBrowsersWithData()
 {
-    MainWindowState& state = m_model.state();
     QSet<QString> selected;
-    const auto preferred = state.preferredBrowser();
-    for (const BrowserHistoryData& summary : state.allBrowserData()) {
+    const auto preferred = m_frame.preferredBrowser();
+    for (const BrowserHistoryData& summary : m_history.allBrowserData()) {
         if (summary.totalEntries < 1)
             continue;
         if (preferred && summary.browser != *preferred)
             continue;
         selected.insert(displayName(summary.browser));
     }
-    state.setSelectedBrowserProfiles(selected);
-    QTimer::singleShot(0, &m_model, [this] { loadUniversalHistory(); });
+    m_history.setSelectedBrowserProfiles(selected);
+    QTimer::singleShot(0, &m_history, [this] { loadUniversalHistory(); });
 }
 
 void HistoryLoading::loadUniversalHistory()
 {
-    MainWindowState& state = m_model.state();
-    if (state.selectedBrowserProfiles().isEmpty()) {
-        state.setHistoryEntries({});
+    if (m_history.selectedBrowserProfiles().isEmpty()) {
+        m_history.setHistoryEntries({});
         return;
     }
 
     QList<AdvancedBrowsingEntry> entries;
-    for (const QString& name : state.selectedBrowserProfiles()) {
+    for (const QString& name : m_history.selectedBrowserProfiles()) {
         const auto browser = browserFromDisplayName(name);
         if (!browser)
             continue;
-        const auto installed = std::find_if(state.installedBrowsers().cbegin(), state.installedBrowsers().cend(),
+        const auto installed = std::find_if(m_frame.installedBrowsers().cbegin(), m_frame.installedBrowsers().cend(),
                                             [&](const BrowserInfo& info) { return info.type == *browser; });
-        if (installed == state.installedBrowsers().cend())
+        if (installed == m_frame.installedBrowsers().cend())
             continue;
-        const auto reader = m_model.detector().getBrowserReader(*browser);
+        const auto reader = m_detector.getBrowserReader(*browser);
         if (!reader)
             continue;
         for (const BrowserProfile& profile : reader->getAllProfiles()) {
@@ -140,27 +139,49 @@ void HistoryLoading::loadUniversalHistory()
     std::stable_sort(entries.begin(), entries.end(), [](const AdvancedBrowsingEntry& a, const AdvancedBrowsingEntry& b) {
         return a.visitTime > b.visitTime;
     });
-    state.setHistoryEntries(entries);
-    m_model.historyBrowsing().updateCategoriesFromRealData();
+    m_history.setHistoryEntries(entries);
+    HistoryBrowsing::updateCategories(m_history);
 
-    if (state.selectedSection() == AppSection::report && !state.report() && !state.historyEntries().isEmpty())
-        m_model.reports().generateWeeklyReport();
+    if (m_frame.selectedSection() == AppSection::report)
+        m_reports.generateWhenMissing();
 }
 
 void HistoryLoading::manualRefresh()
 {
-    MainWindowState& state = m_model.state();
-    state.setLastRefreshTime(platform::Clock::current());
+    m_history.setLastRefreshTime(platform::Clock::current());
     detectInstalledBrowsers();
-    state.setIsLoadingHistory(false);
-    state.setIsLoadingPage(false);
-    if (!state.preloadedData().isEmpty()) {
-        state.setHistoryEntries(state.preloadedData());
-        state.setTotalAvailableEntries(state.totalEntryCount());
-        m_model.historyBrowsing().updateCategoriesFromRealData();
+    m_history.setIsLoadingHistory(false);
+    m_history.setIsLoadingPage(false);
+    if (!m_frame.preloadedData().isEmpty()) {
+        putBackOnboardingEntries();
+        HistoryBrowsing::updateCategories(m_history);
         return;
     }
     loadAllBrowserHistory();
+}
+
+void HistoryLoading::putBackOnboardingEntries()
+{
+    m_history.setHistoryEntries(m_frame.preloadedData());
+    m_history.setTotalAvailableEntries(m_frame.totalEntryCount());
+}
+
+bool HistoryLoading::takeOverOnboardingEntries()
+{
+    const QList<AdvancedBrowsingEntry>& preloaded = m_frame.preloadedData();
+    if (preloaded.isEmpty())
+        return false;
+    putBackOnboardingEntries();
+    const qint64 total = m_frame.totalEntryCount();
+    const qint64 perPage = m_history.entriesPerPage();
+    m_history.setTotalPages(int(std::max<qint64>(1, (total + perPage - 1) / perPage)));
+    m_history.setCurrentPage(1);
+    if (const auto preferred = m_frame.preferredBrowser()) {
+        m_history.setAllBrowserData({BrowserHistoryData{*preferred, 1, total, preloaded.first().visitTime, true}});
+        m_history.setSelectedBrowserProfiles({displayName(*preferred)});
+    }
+    HistoryBrowsing::updateCategories(m_history);
+    return true;
 }
 
 } // namespace quorvi

@@ -4,14 +4,17 @@
 
 namespace quorvi {
 
-class MainWindowModel;
+class BrowserDetector;
+class FrameState;
+class HistoryState;
+class ReportService;
 
 // The merged history loading of the main window: the installed browsers, their profiles,
 // a per-browser summary and the merged, newest-first history of the selected browsers.
 // Runs on the GUI thread; the browsers' databases are read synchronously.
 class HistoryLoading {
 public:
-    explicit HistoryLoading(MainWindowModel& model);
+    HistoryLoading(FrameState& frame, HistoryState& history, const BrowserDetector& detector, ReportService& reports);
     ~HistoryLoading();
 
     // Rows read per profile at most, for the summaries and the merged list.
@@ -34,9 +37,19 @@ public:
     void loadUniversalHistory();
     // Re-detects and reloads, or puts the onboarding's entries back.
     void manualRefresh();
+    // The window's start-up take-over of the onboarding's entries: the entries, the paging,
+    // a one-browser summary and selection (with a preferred browser) and the category
+    // list. Does nothing and answers false when the onboarding left no entries.
+    bool takeOverOnboardingEntries();
 
 private:
-    MainWindowModel& m_model;
+    // historyEntries and totalAvailableEntries from the onboarding's values.
+    void putBackOnboardingEntries();
+
+    FrameState& m_frame;
+    HistoryState& m_history;
+    const BrowserDetector& m_detector;
+    ReportService& m_reports;
 };
 
 } // namespace quorvi

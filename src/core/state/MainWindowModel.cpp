@@ -8,8 +8,6 @@
 #include "core/state/HistoryLoading.h"
 #include "core/state/ReportService.h"
 
-#include <algorithm>
-
 namespace quorvi {
 
 MainWindowModel::MainWindowModel(std::optional<SupportedBrowser> preferredBrowser,
@@ -17,14 +15,18 @@ MainWindowModel::MainWindowModel(std::optional<SupportedBrowser> preferredBrowse
                                  MainWindowServices services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
-    , m_state(new MainWindowState(preferredBrowser, std::move(preloadedData), totalEntryCount, this))
+    , m_frame(new FrameState(preferredBrowser, std::move(preloadedData), totalEntryCount, this))
+    , m_history(new HistoryState(this))
+    , m_ai(new AiState(this))
+    , m_chat(new ChatState(this))
+    , m_report(new ReportState(this))
 {
-    m_historyLoading = std::make_unique<HistoryLoading>(*this);
-    m_historyBrowsing = std::make_unique<HistoryBrowsing>(*this);
+    m_reports = std::make_unique<ReportService>(*m_frame, *m_history, *m_report);
+    m_historyLoading = std::make_unique<HistoryLoading>(*m_frame, *m_history, detector(), *m_reports);
+    m_historyBrowsing = std::make_unique<HistoryBrowsing>(*m_frame, *m_history, *m_historyLoading, detector());
     m_embeddingEngine = std::make_unique<EmbeddingEngine>(*this);
-    m_chat = std::make_unique<ChatAssistant>(*this);
-    m_reports = std::make_unique<ReportService>(*this);
-    connect(m_state, &MainWindowState::changed, this, &MainWindowModel::onStateChanged);
+    m_chatAssistant = std::make_unique<ChatAssistant>(*m_chat);
+    connect(m_frame, &FrameState::changed, this, &MainWindowModel::onFrameChanged);
 }
 
 MainWindowModel::~MainWindowModel() = default;
@@ -44,33 +46,17 @@ void MainWindowModel::onAppear()
     if (m_onScreen)
         return;
     m_onScreen = true;
-    MainWindowState& state = *m_state;
-    m_observedSection = state.selectedSection();
-    m_observedProfileId = state.selectedProfile() ? std::optional<QString>(state.selectedProfile()->id)
-                                                  : std::nullopt;
+    m_observedSection = m_frame->selectedSection();
+    m_observedProfileId = m_frame->selectedProfile() ? std::optional<QString>(m_frame->selectedProfile()->id)
+                                                     : std::nullopt;
 
     m_historyLoading->detectInstalledBrowsers();
-    m_chat->loadRecentChats();
-
-    if (!state.preloadedData().isEmpty()) {
-        const qint64 total = state.totalEntryCount();
-        state.setHistoryEntries(state.preloadedData());
-        state.setTotalAvailableEntries(total);
-        const qint64 perPage = state.entriesPerPage();
-        state.setTotalPages(int(std::max<qint64>(1, (total + perPage - 1) / perPage)));
-        state.setCurrentPage(1);
-        if (const auto preferred = state.preferredBrowser()) {
-            state.setAllBrowserData({BrowserHistoryData{*preferred, 1, total,
-                                                        state.preloadedData().first().visitTime, true}});
-            state.setSelectedBrowserProfiles({displayName(*preferred)});
-        }
-        m_historyBrowsing->updateCategoriesFromRealData();
-        if (state.selectedSection() == AppSection::report && !state.report())
-            m_reports->generateWeeklyReport();
-    }
+    m_chatAssistant->loadRecentChats();
+    if (m_historyLoading->takeOverOnboardingEntries() && m_frame->selectedSection() == AppSection::report)
+        m_reports->generateWhenMissing();
 
     m_embeddingEngine->checkForOnboardingEmbeddings();
-    if (state.hasEmbeddings() && state.isBackgroundSyncEnabled())
+    if (m_ai->hasEmbeddings() && m_ai->isBackgroundSyncEnabled())
         m_embeddingEngine->startBackgroundSync();
     m_embeddingEngine->probeOllamaAvailability();
 }
@@ -83,14 +69,14 @@ void MainWindowModel::onDisappear()
     m_embeddingEngine->stopBackgroundSync();
 }
 
-void MainWindowModel::onStateChanged(StateField field)
+void MainWindowModel::onFrameChanged(FrameState::Field field)
 {
     if (!m_onScreen)
         return;
-    if (field == StateField::selectedSection) {
-        sectionChanged(m_state->selectedSection());
-    } else if (field == StateField::selectedProfile) {
-        const auto& profile = m_state->selectedProfile();
+    if (field == FrameState::Field::selectedSection) {
+        sectionChanged(m_frame->selectedSection());
+    } else if (field == FrameState::Field::selectedProfile) {
+        const auto& profile = m_frame->selectedProfile();
         profileIdChanged(profile ? std::optional<QString>(profile->id) : std::nullopt);
     }
 }
@@ -100,8 +86,8 @@ void MainWindowModel::sectionChanged(AppSection section)
     if (section == m_observedSection)
         return;
     m_observedSection = section;
-    if (section == AppSection::report && !m_state->report() && !m_state->historyEntries().isEmpty())
-        m_reports->generateWeeklyReport();
+    if (section == AppSection::report)
+        m_reports->generateWhenMissing();
 }
 
 void MainWindowModel::profileIdChanged(const std::optional<QString>& id)
@@ -111,10 +97,10 @@ void MainWindowModel::profileIdChanged(const std::optional<QString>& id)
     m_observedProfileId = id;
     if (!id)
         return;
-    if (m_state->previousProfileId() == id)
+    if (m_frame->previousProfileId() == id)
         return;
-    m_state->setPreviousProfileId(id);
-    if (m_state->selectedSection() == AppSection::report)
+    m_frame->setPreviousProfileId(id);
+    if (m_frame->selectedSection() == AppSection::report)
         m_reports->generateWeeklyReport();
 }
 

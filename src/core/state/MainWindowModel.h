@@ -5,7 +5,11 @@
 #include <memory>
 #include <optional>
 
-#include "core/state/MainWindowState.h"
+#include "core/ai/AiState.h"
+#include "core/state/ChatState.h"
+#include "core/state/FrameState.h"
+#include "core/state/HistoryState.h"
+#include "core/state/ReportState.h"
 
 namespace quorvi {
 
@@ -27,8 +31,8 @@ struct MainWindowServices {
     QUrl ollamaBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:11434"));
 };
 
-// The main window without its widgets: its state and the operations of each subsystem
-// working on it. Views read the state and call the operations.
+// The main window without its widgets: the state of each subsystem and the operations
+// working on it. Views read the state they show, follow its changes and call the operations.
 class MainWindowModel : public QObject {
     Q_OBJECT
 public:
@@ -36,8 +40,16 @@ public:
                     qint64 totalEntryCount, MainWindowServices services = {}, QObject* parent = nullptr);
     ~MainWindowModel() override;
 
-    MainWindowState& state() { return *m_state; }
-    const MainWindowState& state() const { return *m_state; }
+    FrameState& frameState() { return *m_frame; }
+    const FrameState& frameState() const { return *m_frame; }
+    HistoryState& historyState() { return *m_history; }
+    const HistoryState& historyState() const { return *m_history; }
+    AiState& aiState() { return *m_ai; }
+    const AiState& aiState() const { return *m_ai; }
+    ChatState& chatState() { return *m_chat; }
+    const ChatState& chatState() const { return *m_chat; }
+    ReportState& reportState() { return *m_report; }
+    const ReportState& reportState() const { return *m_report; }
 
     const BrowserDetector& detector() const;
     platform::UserDefaults& defaults() const;
@@ -46,7 +58,7 @@ public:
     HistoryLoading& historyLoading() { return *m_historyLoading; }
     HistoryBrowsing& historyBrowsing() { return *m_historyBrowsing; }
     EmbeddingEngine& embeddingEngine() { return *m_embeddingEngine; }
-    ChatAssistant& chat() { return *m_chat; }
+    ChatAssistant& chat() { return *m_chatAssistant; }
     ReportService& reports() { return *m_reports; }
 
     // The window came on screen: the start-up sequence, in order: browsers and profiles,
@@ -59,17 +71,23 @@ public:
     bool isOnScreen() const { return m_onScreen; }
 
 private:
-    void onStateChanged(StateField field);
+    void onFrameChanged(FrameState::Field field);
     void sectionChanged(AppSection section);
     void profileIdChanged(const std::optional<QString>& id);
 
     MainWindowServices m_services;
-    MainWindowState* m_state = nullptr; // child QObject
+    // Child QObjects.
+    FrameState* m_frame = nullptr;
+    HistoryState* m_history = nullptr;
+    AiState* m_ai = nullptr;
+    ChatState* m_chat = nullptr;
+    ReportState* m_report = nullptr;
+    // In the order of their construction; each may use those above it.
+    std::unique_ptr<ReportService> m_reports;
     std::unique_ptr<HistoryLoading> m_historyLoading;
     std::unique_ptr<HistoryBrowsing> m_historyBrowsing;
     std::unique_ptr<EmbeddingEngine> m_embeddingEngine;
-    std::unique_ptr<ChatAssistant> m_chat;
-    std::unique_ptr<ReportService> m_reports;
+    std::unique_ptr<ChatAssistant> m_chatAssistant;
 
     bool m_onScreen = false;
     // The values the two change reactions last saw.

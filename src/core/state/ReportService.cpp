@@ -3,12 +3,16 @@
 #include <QTimer>
 
 #include "core/platform/Delays.h"
-#include "core/state/MainWindowModel.h"
+#include "core/state/FrameState.h"
+#include "core/state/HistoryState.h"
+#include "core/state/ReportState.h"
 
 namespace quorvi {
 
-ReportService::ReportService(MainWindowModel& model)
-    : m_model(model)
+ReportService::ReportService(const FrameState& frame, const HistoryState& history, ReportState& state)
+    : m_frame(frame)
+    , m_history(history)
+    , m_state(state)
 {
 }
 
@@ -16,13 +20,18 @@ ReportService::~ReportService() = default;
 
 void ReportService::generateWeeklyReport()
 {
-    MainWindowState& state = m_model.state();
-    const bool fromEntries = !state.historyEntries().isEmpty();
-    if (!fromEntries && !state.selectedProfile() && state.installedBrowsers().isEmpty())
+    const bool fromEntries = !m_history.historyEntries().isEmpty();
+    if (!fromEntries && !m_frame.selectedProfile() && m_frame.installedBrowsers().isEmpty())
         return;
-    state.setIsLoading(true);
-    QTimer::singleShot(platform::Delays::current().reportGeneration, &m_model,
-                       [this] { m_model.state().setIsLoading(false); });
+    m_state.setIsLoading(true);
+    ReportState* state = &m_state;
+    QTimer::singleShot(platform::Delays::current().reportGeneration, state, [state] { state->setIsLoading(false); });
+}
+
+void ReportService::generateWhenMissing()
+{
+    if (!m_state.report() && !m_history.historyEntries().isEmpty())
+        generateWeeklyReport();
 }
 
 } // namespace quorvi

@@ -2,7 +2,9 @@
 
 namespace quorvi {
 
-class MainWindowModel;
+class FrameState;
+class HistoryState;
+class ReportState;
 
 // The weekly report's operations on the main window.
 //
@@ -11,14 +13,18 @@ class MainWindowModel;
 // Report section keeps saying that the report is not available yet.
 class ReportService {
 public:
-    explicit ReportService(MainWindowModel& model);
+    ReportService(const FrameState& frame, const HistoryState& history, ReportState& state);
     ~ReportService();
 
     // Starts a generation when there is something to build it from; returns at once.
     void generateWeeklyReport();
+    // Starts a generation only when no report exists yet and history entries are loaded.
+    void generateWhenMissing();
 
 private:
-    MainWindowModel& m_model;
+    const FrameState& m_frame;
+    const HistoryState& m_history;
+    ReportState& m_state;
 };
 
 } // namespace quorvi

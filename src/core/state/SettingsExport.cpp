@@ -4,11 +4,11 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-#include "core/state/MainWindowState.h"
+#include "core/ai/AiState.h"
 
 namespace quorvi::SettingsExport {
 
-QJsonObject snapshot(const MainWindowState& state)
+QJsonObject snapshot(const AiState& state)
 {
     return QJsonObject{
         {QStringLiteral("chatModel"), state.chatModel()},

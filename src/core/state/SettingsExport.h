@@ -10,13 +10,13 @@
 
 namespace quorvi {
 
-class MainWindowState;
+class AiState;
 
 // The settings file: a snapshot of the model settings and the embedding status.
 namespace SettingsExport {
 
 // The JSON object of the file, from the state's current values.
-QJsonObject snapshot(const MainWindowState& state);
+QJsonObject snapshot(const AiState& state);
 // "lastSync": "2025-03-05 14:07:09 +0000" in UTC, or "Never".
 QString lastSyncText(const std::optional<Timestamp>& lastSync);
 // The date in the locale's abbreviated style ("Mar 5, 2025" in US English).

@@ -69,29 +69,29 @@ HistoryContent::HistoryContent(MainWindowModel& model, QWidget* parent)
     connect(m_view, &HistoryEntryView::copyUrlRequested, this, [](const QString& url) { copyEntryUrl(url); });
     connect(m_view, &HistoryEntryView::openUrlRequested, this, [](const QString& url) { openEntryUrl(url); });
 
-    m_view->setMode(model.state().historyViewMode());
+    m_view->setMode(model.historyState().historyViewMode());
     refilter();
-    m_pagination->setVisible(model.state().totalPages() >= 2);
+    m_pagination->setVisible(model.historyState().totalPages() >= 2);
 }
 
-void HistoryContent::onStateChanged(StateField field)
+void HistoryContent::onStateChanged(HistoryState::Field field)
 {
     switch (field) {
-    case StateField::historyEntries:
-    case StateField::historySearchText:
-    case StateField::selectedHistoryCategories:
+    case HistoryState::Field::historyEntries:
+    case HistoryState::Field::historySearchText:
+    case HistoryState::Field::selectedHistoryCategories:
         refilter();
         break;
-    case StateField::historyViewMode:
-        m_view->setMode(m_model.state().historyViewMode());
+    case HistoryState::Field::historyViewMode:
+        m_view->setMode(m_model.historyState().historyViewMode());
         break;
-    case StateField::isLoadingPage:
+    case HistoryState::Field::isLoadingPage:
         updateBlock();
         break;
-    case StateField::currentPage:
-    case StateField::totalPages:
+    case HistoryState::Field::currentPage:
+    case HistoryState::Field::totalPages:
         m_pageLoadingText->setText(m_model.historyBrowsing().pageLoadingText());
-        m_pagination->setVisible(m_model.state().totalPages() >= 2);
+        m_pagination->setVisible(m_model.historyState().totalPages() >= 2);
         m_pagination->refresh();
         break;
     default:
@@ -109,7 +109,7 @@ void HistoryContent::updateBlock()
 {
     m_pageLoadingText->setText(m_model.historyBrowsing().pageLoadingText());
     QWidget* block = m_view;
-    if (m_model.state().isLoadingPage())
+    if (m_model.historyState().isLoadingPage())
         block = m_pageLoading;
     else if (m_entryModel->rowCount() == 0)
         block = m_noResults;

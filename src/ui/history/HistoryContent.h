@@ -4,7 +4,7 @@
 #include <QStackedWidget>
 #include <QWidget>
 
-#include "core/state/MainWindowState.h"
+#include "core/state/HistoryState.h"
 
 namespace quorvi {
 class MainWindowModel;
@@ -24,7 +24,7 @@ public:
     explicit HistoryContent(MainWindowModel& model, QWidget* parent = nullptr);
 
     // Reacts to one changed field of the window's state.
-    void onStateChanged(StateField field);
+    void onStateChanged(HistoryState::Field field);
     // Filters the entries again and shows the result.
     void refilter();
 

@@ -79,7 +79,7 @@ HistoryFilterBar::HistoryFilterBar(MainWindowModel& model, QWidget* parent)
         button->setSymbolFrame(20);
         button->setPadding(8, 6);
         button->setCornerRadius(6);
-        connect(button, &StyledButton::clicked, this, [this, mode] { m_model.state().setHistoryViewMode(mode); });
+        connect(button, &StyledButton::clicked, this, [this, mode] { m_model.historyState().setHistoryViewMode(mode); });
         modeRow->addWidget(button);
         m_modeButtons[int(mode)] = button;
     }
@@ -87,8 +87,8 @@ HistoryFilterBar::HistoryFilterBar(MainWindowModel& model, QWidget* parent)
     column->addLayout(status);
 
     connect(m_search, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_model.state().setHistorySearchText(text); });
-    connect(m_clear, &StyledButton::clicked, this, [this] { m_model.state().setHistorySearchText(QString()); });
+            [this](const QString& text) { m_model.historyState().setHistorySearchText(text); });
+    connect(m_clear, &StyledButton::clicked, this, [this] { m_model.historyState().setHistorySearchText(QString()); });
 
     m_ageTimer.setInterval(30 * 1000);
     connect(&m_ageTimer, &QTimer::timeout, this, &HistoryFilterBar::refresh);
@@ -97,7 +97,7 @@ HistoryFilterBar::HistoryFilterBar(MainWindowModel& model, QWidget* parent)
 
 void HistoryFilterBar::refresh()
 {
-    const MainWindowState& state = m_model.state();
+    const HistoryState& state = m_model.historyState();
     if (m_search->text() != state.historySearchText())
         m_search->setText(state.historySearchText());
     m_clear->setVisible(!state.historySearchText().isEmpty());

@@ -86,7 +86,7 @@ HistorySectionView::HistorySectionView(MainWindowModel& model, QWidget* parent)
     column->addWidget(m_body, 1);
     m_pages->addWidget(m_historyView);
 
-    connect(&model.state(), &MainWindowState::changed, this, &HistorySectionView::onStateChanged);
+    connect(&model.historyState(), &HistoryState::changed, this, &HistorySectionView::onStateChanged);
     updateTexts();
     updateScreen();
 }
@@ -172,38 +172,38 @@ QWidget* HistorySectionView::buildEmptyState()
     return page;
 }
 
-void HistorySectionView::onStateChanged(StateField field)
+void HistorySectionView::onStateChanged(HistoryState::Field field)
 {
     switch (field) {
-    case StateField::isLoadingHistory:
-    case StateField::allBrowserData:
-    case StateField::selectedBrowserProfiles:
+    case HistoryState::Field::isLoadingHistory:
+    case HistoryState::Field::allBrowserData:
+    case HistoryState::Field::selectedBrowserProfiles:
         updateScreen();
         break;
     default:
         break;
     }
     switch (field) {
-    case StateField::historyEntries:
-    case StateField::selectedBrowserProfiles:
-    case StateField::allBrowserData:
+    case HistoryState::Field::historyEntries:
+    case HistoryState::Field::selectedBrowserProfiles:
+    case HistoryState::Field::allBrowserData:
         updateTexts();
         break;
     default:
         break;
     }
     switch (field) {
-    case StateField::totalAvailableEntries:
-    case StateField::currentPage:
-    case StateField::totalPages:
-    case StateField::selectedBrowserProfiles:
-    case StateField::allBrowserData:
-    case StateField::historyCategories:
+    case HistoryState::Field::totalAvailableEntries:
+    case HistoryState::Field::currentPage:
+    case HistoryState::Field::totalPages:
+    case HistoryState::Field::selectedBrowserProfiles:
+    case HistoryState::Field::allBrowserData:
+    case HistoryState::Field::historyCategories:
         m_statsBar->refresh();
         break;
-    case StateField::historySearchText:
-    case StateField::historyViewMode:
-    case StateField::lastRefreshTime:
+    case HistoryState::Field::historySearchText:
+    case HistoryState::Field::historyViewMode:
+    case HistoryState::Field::lastRefreshTime:
         m_filterBar->refresh();
         break;
     default:

@@ -4,7 +4,7 @@
 #include <QStackedWidget>
 #include <QWidget>
 
-#include "core/state/MainWindowState.h"
+#include "core/state/HistoryState.h"
 
 namespace quorvi {
 class MainWindowModel;
@@ -45,7 +45,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void onStateChanged(StateField field);
+    void onStateChanged(HistoryState::Field field);
     void updateScreen();
     void updateTexts();
     QWidget* buildFullLoadingView();

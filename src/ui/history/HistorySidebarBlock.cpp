@@ -45,8 +45,8 @@ HistorySidebarBlock::HistorySidebarBlock(MainWindowModel& model, QWidget* parent
     column->addLayout(sections);
     column->addStretch(1);
 
-    connect(&model.state(), &MainWindowState::changed, this, [this](StateField field) {
-        if (field == StateField::historyCategories || field == StateField::selectedHistoryCategories)
+    connect(&model.historyState(), &HistoryState::changed, this, [this](HistoryState::Field field) {
+        if (field == HistoryState::Field::historyCategories || field == HistoryState::Field::selectedHistoryCategories)
             rebuild();
     });
     rebuild();
@@ -61,8 +61,8 @@ void HistorySidebarBlock::rebuild()
         option->deleteLater();
     }
     m_options.clear();
-    const QStringList names = m_model.state().historyCategories();
-    const QSet<QString>& selected = m_model.state().selectedHistoryCategories();
+    const QStringList names = m_model.historyState().historyCategories();
+    const QSet<QString>& selected = m_model.historyState().selectedHistoryCategories();
     for (int i = 0; i < names.size() && i < kShownCategories; ++i) {
         const QString name = names.at(i);
         auto* option = new FilterOption(name, selected.contains(name),

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "core/state/MainWindowState.h"
+#include "core/state/HistoryState.h"
 
 namespace quorvi {
 class MainWindowModel;

@@ -34,7 +34,7 @@ HistoryStatsBar::HistoryStatsBar(MainWindowModel& model, QWidget* parent)
 
 void HistoryStatsBar::refresh()
 {
-    const MainWindowState& state = m_model.state();
+    const HistoryState& state = m_model.historyState();
     const HistoryBrowsing& browsing = m_model.historyBrowsing();
     m_pills[0]->setValue(QString::number(state.totalAvailableEntries()));
     m_pills[1]->setValue(QString::number(browsing.getSelectedBrowserCount()));

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "core/state/MainWindowState.h"
+#include "core/state/HistoryState.h"
 #include "ui/history/HistoryWidgets.h"
 
 namespace quorvi {

@@ -47,7 +47,7 @@ PaginationControls::PaginationControls(MainWindowModel& model, QWidget* parent)
     inner->addWidget(m_next);
 
     connect(m_previous, &StyledButton::clicked, this, [this] {
-        const int page = m_model.state().currentPage();
+        const int page = m_model.historyState().currentPage();
         if (page >= 2)
             m_model.historyBrowsing().loadPage(page - 1);
     });
@@ -57,7 +57,7 @@ PaginationControls::PaginationControls(MainWindowModel& model, QWidget* parent)
 
 void PaginationControls::refresh()
 {
-    const MainWindowState& state = m_model.state();
+    const HistoryState& state = m_model.historyState();
     const int current = state.currentPage();
     const int total = state.totalPages();
 

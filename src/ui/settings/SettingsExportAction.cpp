@@ -15,7 +15,7 @@ namespace quorvi::ui {
 
 void exportSettings(MainWindowModel& model, QWidget* parent)
 {
-    const QJsonObject snapshot = SettingsExport::snapshot(model.state());
+    const QJsonObject snapshot = SettingsExport::snapshot(model.aiState());
     const QDate today = platform::Clock::current().toLocalDateTime().date();
     Dialogs::SaveRequest request{QObject::tr("Export Settings"), SettingsExport::proposedFileName(today),
                                  QObject::tr("JSON (*.json)"), QStringLiteral("json")};

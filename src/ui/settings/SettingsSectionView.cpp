@@ -88,7 +88,11 @@ SettingsSectionView::SettingsSectionView(MainWindowModel& model, QWidget* parent
 
     showBrowsers();
     showSync();
-    connect(&m_model.state(), &MainWindowState::changed, this, &SettingsSectionView::onStateChanged);
+    connect(&m_model.frameState(), &FrameState::changed, this, [this](FrameState::Field field) {
+        if (field == FrameState::Field::installedBrowsers)
+            showBrowsers();
+    });
+    connect(&m_model.aiState(), &AiState::changed, this, &SettingsSectionView::onAiStateChanged);
 }
 
 QWidget* SettingsSectionView::buildBrowserCard()
@@ -230,14 +234,13 @@ QList<DataManagementRow*> SettingsSectionView::dataRows() const
     return widget()->findChildren<DataManagementRow*>();
 }
 
-void SettingsSectionView::onStateChanged(StateField field)
+void SettingsSectionView::onAiStateChanged(AiState::Field field)
 {
     switch (field) {
-    case StateField::installedBrowsers: showBrowsers(); break;
-    case StateField::isBackgroundSyncEnabled:
-    case StateField::backgroundSyncInterval:
-    case StateField::lastBackgroundCheck:
-    case StateField::newEntriesSinceLastSync: showSync(); break;
+    case AiState::Field::isBackgroundSyncEnabled:
+    case AiState::Field::backgroundSyncInterval:
+    case AiState::Field::lastBackgroundCheck:
+    case AiState::Field::newEntriesSinceLastSync: showSync(); break;
     default: break;
     }
 }
@@ -248,14 +251,14 @@ void SettingsSectionView::showBrowsers()
         delete item->widget();
         delete item;
     }
-    const auto& browsers = m_model.state().installedBrowsers();
+    const auto& browsers = m_model.frameState().installedBrowsers();
     for (int i = 0; i < browsers.size(); ++i)
         m_grid->addWidget(new BrowserCard(browsers.at(i), m_gridHost), i / 3, i % 3);
 }
 
 void SettingsSectionView::showSync()
 {
-    const MainWindowState& s = m_model.state();
+    const AiState& s = m_model.aiState();
     m_syncSwitch->setChecked(s.isBackgroundSyncEnabled());
     m_syncSwitch->update();
     m_syncDetails->setVisible(s.isBackgroundSyncEnabled());

@@ -7,9 +7,10 @@ class QComboBox;
 class QGridLayout;
 class QLabel;
 
+#include "core/ai/AiState.h"
+
 namespace quorvi {
 class MainWindowModel;
-enum class StateField;
 } // namespace quorvi
 
 namespace quorvi::ui {
@@ -44,7 +45,7 @@ private:
     QWidget* buildBrowserCard();
     QWidget* buildSyncCard();
     QWidget* buildDataCard();
-    void onStateChanged(StateField field);
+    void onAiStateChanged(AiState::Field field);
     void showBrowsers();
     void showSync();
 

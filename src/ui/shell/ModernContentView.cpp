@@ -130,14 +130,14 @@ ModernContentView::ModernContentView(std::optional<SupportedBrowser> preferredBr
     row->addWidget(m_mainArea, 1);
     stack->addLayout(row, 1);
 
-    m_sidebarColumn->setSidebarShown(m_model->state().sidebarVisible(), false);
+    m_sidebarColumn->setSidebarShown(m_model->frameState().sidebarVisible(), false);
     showSection();
 
-    connect(&m_model->state(), &MainWindowState::changed, this, [this](StateField field) {
-        if (field == StateField::selectedSection)
+    connect(&m_model->frameState(), &FrameState::changed, this, [this](FrameState::Field field) {
+        if (field == FrameState::Field::selectedSection)
             showSection();
-        else if (field == StateField::sidebarVisible)
-            m_sidebarColumn->setSidebarShown(m_model->state().sidebarVisible());
+        else if (field == FrameState::Field::sidebarVisible)
+            m_sidebarColumn->setSidebarShown(m_model->frameState().sidebarVisible());
     });
 }
 
@@ -177,7 +177,7 @@ void ModernContentView::showSection()
         m_section->hide();
         m_section->deleteLater();
     }
-    switch (m_model->state().selectedSection()) {
+    switch (m_model->frameState().selectedSection()) {
     case AppSection::chat: m_section = makeChatPendingView(m_mainArea); break;
     case AppSection::history: m_section = new HistorySectionView(*m_model, m_mainArea); break;
     case AppSection::report: m_section = makeReportPendingView(m_mainArea); break;

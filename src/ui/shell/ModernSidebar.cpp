@@ -31,8 +31,8 @@ ModernSidebar::ModernSidebar(MainWindowModel& model, QWidget* parent)
     buttons->setContentsMargins(16, 20, 16, 0);
     buttons->setSpacing(4);
     for (AppSection section : allAppSections()) {
-        auto* button = new SectionButton(section, section == m_model.state().selectedSection(),
-                                         [this, section] { m_model.state().setSelectedSection(section); }, this);
+        auto* button = new SectionButton(section, section == m_model.frameState().selectedSection(),
+                                         [this, section] { m_model.frameState().setSelectedSection(section); }, this);
         m_buttons << button;
         buttons->addWidget(button);
     }
@@ -53,7 +53,7 @@ ModernSidebar::ModernSidebar(MainWindowModel& model, QWidget* parent)
     auto* row = new QHBoxLayout;
     row->setContentsMargins(16, 0, 16, 16);
     row->setSpacing(8);
-    m_profileCount = makeLabel(profileCountText(m_model.state().availableProfiles().size()), 11, QFont::Normal,
+    m_profileCount = makeLabel(profileCountText(m_model.frameState().availableProfiles().size()), 11, QFont::Normal,
                                Theme::black(0.4), this);
     row->addWidget(m_profileCount);
     row->addStretch(1);
@@ -70,7 +70,7 @@ ModernSidebar::ModernSidebar(MainWindowModel& model, QWidget* parent)
     footer->addLayout(row);
     stack->addLayout(footer);
 
-    connect(&m_model.state(), &MainWindowState::changed, this, &ModernSidebar::onStateChanged);
+    connect(&m_model.frameState(), &FrameState::changed, this, &ModernSidebar::onFrameChanged);
 }
 
 QString ModernSidebar::profileCountText(qsizetype count)
@@ -78,14 +78,14 @@ QString ModernSidebar::profileCountText(qsizetype count)
     return QString::number(count) + QStringLiteral(" profile") + (count == 1 ? QString() : QStringLiteral("s"));
 }
 
-void ModernSidebar::onStateChanged(StateField field)
+void ModernSidebar::onFrameChanged(FrameState::Field field)
 {
-    if (field == StateField::selectedSection) {
+    if (field == FrameState::Field::selectedSection) {
         for (SectionButton* button : m_buttons)
-            button->setSelected(button->section() == m_model.state().selectedSection());
+            button->setSelected(button->section() == m_model.frameState().selectedSection());
         showSectionBlock();
-    } else if (field == StateField::availableProfiles) {
-        m_profileCount->setText(profileCountText(m_model.state().availableProfiles().size()));
+    } else if (field == FrameState::Field::availableProfiles) {
+        m_profileCount->setText(profileCountText(m_model.frameState().availableProfiles().size()));
     }
 }
 
@@ -99,7 +99,7 @@ void ModernSidebar::showSectionBlock()
         delete item;
     }
     m_block = nullptr;
-    switch (m_model.state().selectedSection()) {
+    switch (m_model.frameState().selectedSection()) {
     case AppSection::chat: m_block = new RecentChatsBlock(m_model, this); break;
     case AppSection::history: m_block = new HistorySidebarBlock(m_model, this); break;
     case AppSection::report: {
@@ -116,7 +116,7 @@ void ModernSidebar::showSectionBlock()
     }
     // The report's block scrolls within the column; the others keep their own height and
     // the space below them stays empty.
-    const bool fills = m_model.state().selectedSection() == AppSection::report;
+    const bool fills = m_model.frameState().selectedSection() == AppSection::report;
     m_blockHolder->addWidget(m_block, fills ? 1 : 0);
     if (!fills)
         m_blockHolder->addStretch(1);

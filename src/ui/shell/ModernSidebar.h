@@ -6,9 +6,10 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
+#include "core/state/FrameState.h"
+
 namespace quorvi {
 class MainWindowModel;
-enum class StateField;
 } // namespace quorvi
 
 namespace quorvi::ui {
@@ -31,7 +32,7 @@ public:
     static QString profileCountText(qsizetype count);
 
 private:
-    void onStateChanged(StateField field);
+    void onFrameChanged(FrameState::Field field);
     void showSectionBlock();
 
     MainWindowModel& m_model;

@@ -145,8 +145,8 @@ RecentChatsBlock::RecentChatsBlock(MainWindowModel& model, QWidget* parent)
     outer->addLayout(m_list);
 
     rebuild();
-    connect(&m_model.state(), &MainWindowState::changed, this, [this](StateField f) {
-        if (f == StateField::recentChats)
+    connect(&m_model.chatState(), &ChatState::changed, this, [this](ChatState::Field f) {
+        if (f == ChatState::Field::recentChats)
             rebuild();
     });
 }
@@ -154,7 +154,7 @@ RecentChatsBlock::RecentChatsBlock(MainWindowModel& model, QWidget* parent)
 QStringList RecentChatsBlock::shownTitles() const
 {
     QStringList titles;
-    for (const RecentChatItem& item : m_model.state().recentChats())
+    for (const RecentChatItem& item : m_model.chatState().recentChats())
         titles << item.title;
     return titles;
 }
@@ -165,7 +165,7 @@ void RecentChatsBlock::rebuild()
         delete item->widget();
         delete item;
     }
-    const auto& chats = m_model.state().recentChats();
+    const auto& chats = m_model.chatState().recentChats();
     m_clearAll->setVisible(!chats.isEmpty());
     if (chats.isEmpty()) {
         m_list->addWidget(makeLabel(tr("No recent chats"), 12, QFont::Normal, Theme::black(0.4), this));

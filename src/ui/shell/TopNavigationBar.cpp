@@ -37,7 +37,7 @@ TopNavigationBar::TopNavigationBar(MainWindowModel& model, SupabaseAuthManager& 
     m_toggle->setToolTip(tr("Show or hide the sidebar"));
     m_toggle->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
     connect(m_toggle, &QPushButton::clicked, this,
-            [this] { m_model.state().setSidebarVisible(!m_model.state().sidebarVisible()); });
+            [this] { m_model.frameState().setSidebarVisible(!m_model.frameState().sidebarVisible()); });
     left->addWidget(m_toggle);
     auto* title = makeLabel(QStringLiteral("QUORVI"), 16, QFont::Bold, Theme::black(), this);
     QFont titleFont = title->font();

@@ -52,7 +52,9 @@ struct EngineFixture {
         model = std::make_unique<MainWindowModel>(std::nullopt, QList<AdvancedBrowsingEntry>{}, 0, services);
         return *model;
     }
-    MainWindowState& state() { return model->state(); }
+    AiState& aiState() { return model->aiState(); }
+    HistoryState& historyState() { return model->historyState(); }
+    FrameState& frameState() { return model->frameState(); }
     EmbeddingEngine& engine() { return model->embeddingEngine(); }
 };
 

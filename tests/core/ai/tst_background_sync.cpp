@@ -26,12 +26,12 @@ private:
         f.detector.addProfile(SupportedBrowser::chrome, "Default", "/p/chrome/Default", rows);
         f.detector.addProfile(SupportedBrowser::edge, "Default", "/p/edge/Default", makeRows(5, kNow, "https://edge/"));
         MainWindowModel& m = f.makeModel();
-        m.state().setAllBrowserData({BrowserHistoryData{SupportedBrowser::chrome, 1, 0, {}, true},
+        m.historyState().setAllBrowserData({BrowserHistoryData{SupportedBrowser::chrome, 1, 0, {}, true},
                                      BrowserHistoryData{SupportedBrowser::edge, 1, 0, {}, true}});
-        m.state().setSelectedBrowserProfiles({"Chrome"});
-        m.state().setHasEmbeddings(true);
-        m.state().setOllamaAvailable(true);
-        m.state().setLastEmbeddingSync(kLastRun);
+        m.historyState().setSelectedBrowserProfiles({"Chrome"});
+        m.aiState().setHasEmbeddings(true);
+        m.aiState().setOllamaAvailable(true);
+        m.aiState().setLastEmbeddingSync(kLastRun);
         return m;
     }
 
@@ -61,37 +61,37 @@ private Q_SLOTS:
         FakeClock clock(kNow);
         MainWindowModel& m = f.makeModel();
         EmbeddingEngine& engine = m.embeddingEngine();
-        m.state().setBackgroundSyncInterval(120);
+        m.aiState().setBackgroundSyncInterval(120);
         engine.startBackgroundSync();
-        QVERIFY(m.state().backgroundSyncTimer());
-        QCOMPARE(m.state().backgroundSyncTimer()->interval(), 120000);
-        QVERIFY(m.state().backgroundSyncTimer()->isActive());
-        QCOMPARE(m.state().lastBackgroundCheck(), std::optional(kNow));
-        QPointer<QTimer> first = m.state().backgroundSyncTimer();
+        QVERIFY(m.aiState().backgroundSyncTimer());
+        QCOMPARE(m.aiState().backgroundSyncTimer()->interval(), 120000);
+        QVERIFY(m.aiState().backgroundSyncTimer()->isActive());
+        QCOMPARE(m.aiState().lastBackgroundCheck(), std::optional(kNow));
+        QPointer<QTimer> first = m.aiState().backgroundSyncTimer();
 
         clock.advance(5); // a second start changes nothing
         engine.startBackgroundSync();
-        QCOMPARE(m.state().backgroundSyncTimer(), first);
-        QCOMPARE(m.state().lastBackgroundCheck(), std::optional(kNow));
+        QCOMPARE(m.aiState().backgroundSyncTimer(), first);
+        QCOMPARE(m.aiState().lastBackgroundCheck(), std::optional(kNow));
 
         engine.stopBackgroundSync();
-        QVERIFY(!m.state().backgroundSyncTimer());
+        QVERIFY(!m.aiState().backgroundSyncTimer());
         QCOMPARE(f.env.takePrinted(), QStringList({"Background sync started - will check for new history every 2 minutes",
                                                    "Background sync stopped"}));
 
         // Switch on while no embeddings exist: stopped, and stored.
-        m.state().setIsBackgroundSyncEnabled(false);
+        m.aiState().setIsBackgroundSyncEnabled(false);
         engine.toggleBackgroundSync();
-        QVERIFY(m.state().isBackgroundSyncEnabled());
-        QVERIFY(!m.state().backgroundSyncTimer());
+        QVERIFY(m.aiState().isBackgroundSyncEnabled());
+        QVERIFY(!m.aiState().backgroundSyncTimer());
         QCOMPARE(f.env.defaults().boolValue("BackgroundSyncEnabled"), std::optional(true));
-        m.state().setHasEmbeddings(true);
+        m.aiState().setHasEmbeddings(true);
         engine.toggleBackgroundSync(); // off
         QCOMPARE(f.env.defaults().boolValue("BackgroundSyncEnabled"), std::optional(false));
         engine.startBackgroundSync(); // the switch is off
-        QVERIFY(!m.state().backgroundSyncTimer());
+        QVERIFY(!m.aiState().backgroundSyncTimer());
         engine.toggleBackgroundSync(); // on, with embeddings
-        QVERIFY(m.state().backgroundSyncTimer());
+        QVERIFY(m.aiState().backgroundSyncTimer());
         QCOMPARE(f.env.takePrinted(),
                  QStringList({"Background sync stopped", "Background sync stopped",
                               "Background sync started - will check for new history every 2 minutes"}));
@@ -106,18 +106,18 @@ private Q_SLOTS:
         engine.setBackgroundSyncInterval(90); // no timer: only stored
         QCOMPARE(f.env.defaults().doubleValue("BackgroundSyncInterval"), std::optional(90.0));
         QVERIFY(f.env.printed().isEmpty());
-        m.state().setHasEmbeddings(true);
+        m.aiState().setHasEmbeddings(true);
         engine.startBackgroundSync();
         clock.advance(30);
         engine.setBackgroundSyncInterval(1800);
-        QCOMPARE(m.state().backgroundSyncTimer()->interval(), 1800000);
-        QCOMPARE(m.state().lastBackgroundCheck(), std::optional(kNow.addSeconds(30)));
+        QCOMPARE(m.aiState().backgroundSyncTimer()->interval(), 1800000);
+        QCOMPARE(m.aiState().lastBackgroundCheck(), std::optional(kNow.addSeconds(30)));
         QCOMPARE(f.env.takePrinted(), QStringList({"Background sync started - will check for new history every 1 minutes",
                                                    "Background sync stopped",
                                                    "Background sync started - will check for new history every 30 minutes"}));
-        m.state().setHasEmbeddings(false); // a running timer is stopped but not started again
+        m.aiState().setHasEmbeddings(false); // a running timer is stopped but not started again
         engine.setBackgroundSyncInterval(600);
-        QVERIFY(!m.state().backgroundSyncTimer());
+        QVERIFY(!m.aiState().backgroundSyncTimer());
         QCOMPARE(f.env.takePrinted(), QStringList({"Background sync stopped"}));
     }
 
@@ -127,13 +127,13 @@ private Q_SLOTS:
             EngineFixture f;
             MainWindowModel& m = setUp(f, threeNewRows());
             if (variant == 0)
-                m.state().setHasEmbeddings(false);
+                m.aiState().setHasEmbeddings(false);
             else
-                m.state().setOllamaAvailable(false);
+                m.aiState().setOllamaAvailable(false);
             m.embeddingEngine().backgroundSync().performBackgroundSync();
             QTest::qWait(20);
             QVERIFY(f.env.printed().isEmpty());
-            QVERIFY(!m.state().lastBackgroundCheck());
+            QVERIFY(!m.aiState().lastBackgroundCheck());
             QVERIFY(!f.env.defaults().contains("LastBackgroundSync"));
             QCOMPARE(f.detector.readerCalls, 0);
         }
@@ -144,12 +144,12 @@ private Q_SLOTS:
         EngineFixture f;
         FakeClock clock(kNow);
         MainWindowModel& m = setUp(f, threeNewRows());
-        m.state().setLastEmbeddingSync(std::nullopt);
+        m.aiState().setLastEmbeddingSync(std::nullopt);
         tick(f);
         QCOMPARE(f.env.printed(), QStringList({"Starting background sync check...", "Background sync completed - found 0 new entries"}));
-        QCOMPARE(m.state().newEntriesSinceLastSync(), 0);
+        QCOMPARE(m.aiState().newEntriesSinceLastSync(), 0);
         QCOMPARE(f.env.defaults().dateValue("LastBackgroundSync"), std::optional(kNow));
-        QCOMPARE(m.state().lastBackgroundCheck(), std::optional(kNow));
+        QCOMPARE(m.aiState().lastBackgroundCheck(), std::optional(kNow));
         QCOMPARE(f.server.requestCount("/api/embeddings"), 0);
     }
 
@@ -165,10 +165,10 @@ private Q_SLOTS:
                                                "Successfully generated embeddings for 3 new entries",
                                                "Background sync completed - found 3 new entries"}));
         // Stamped with the time the run read the histories, so later visits are found next time.
-        QCOMPARE(m.state().lastEmbeddingSync(), std::optional(kNow));
+        QCOMPARE(m.aiState().lastEmbeddingSync(), std::optional(kNow));
         QCOMPARE(f.env.defaults().dateValue("LastEmbeddingSync"), std::optional(kNow));
         QCOMPARE(f.env.defaults().dateValue("LastBackgroundSync"), std::optional(kNow));
-        QCOMPARE(m.state().newEntriesSinceLastSync(), 3);
+        QCOMPARE(m.aiState().newEntriesSinceLastSync(), 3);
 
         const QList<EmbeddingData> stored = m.embeddingEngine().store().getStoredEmbeddings();
         QCOMPARE(stored.size(), 3);
@@ -196,7 +196,7 @@ private Q_SLOTS:
                                                "Failed to generate embeddings for new entries: The model server answered with status 500",
                                                "Background sync completed - found 3 new entries"}));
         QCOMPARE(m.embeddingEngine().store().count(), 1);
-        QCOMPARE(m.state().lastEmbeddingSync(), std::optional(kLastRun));
+        QCOMPARE(m.aiState().lastEmbeddingSync(), std::optional(kLastRun));
         QVERIFY(!f.env.defaults().contains("LastEmbeddingSync"));
         QCOMPARE(f.env.defaults().dateValue("LastBackgroundSync"), std::optional(kNow));
         QCOMPARE(f.server.requestCount("/api/embeddings"), 2);
@@ -205,7 +205,7 @@ private Q_SLOTS:
         f.env.takePrinted();
         tick(f);
         QCOMPARE(m.embeddingEngine().store().count(), 4);
-        QCOMPARE(m.state().lastEmbeddingSync(), std::optional(kNow));
+        QCOMPARE(m.aiState().lastEmbeddingSync(), std::optional(kNow));
     }
 
     void repliesWithoutAVectorStillAdvanceTheStamp()
@@ -216,7 +216,7 @@ private Q_SLOTS:
         f.server.setEmbeddingAnswer(FakeOllamaServer::Answer{200, "{}"});
         tick(f);
         QCOMPARE(m.embeddingEngine().store().count(), 0);
-        QCOMPARE(m.state().lastEmbeddingSync(), std::optional(kNow));
+        QCOMPARE(m.aiState().lastEmbeddingSync(), std::optional(kNow));
         QVERIFY(f.env.printed().contains("Successfully generated embeddings for 3 new entries"));
     }
 
@@ -225,10 +225,10 @@ private Q_SLOTS:
         EngineFixture f;
         FakeClock clock(kNow);
         MainWindowModel& m = setUp(f, threeNewRows());
-        m.state().setSelectedBrowserProfiles({});
+        m.historyState().setSelectedBrowserProfiles({});
         tick(f);
         QCOMPARE(f.detector.readerCalls, 0);
-        QCOMPARE(m.state().newEntriesSinceLastSync(), 0);
+        QCOMPARE(m.aiState().newEntriesSinceLastSync(), 0);
     }
 
     void onlyTheNewest1000PerProfileAreTaken()
@@ -236,10 +236,10 @@ private Q_SLOTS:
         EngineFixture f;
         FakeClock clock(kNow);
         MainWindowModel& m = setUp(f, makeRows(1005, kNow));
-        m.state().setLastEmbeddingSync(kNow.addSeconds(-1e7));
+        m.aiState().setLastEmbeddingSync(kNow.addSeconds(-1e7));
         f.server.setEmbeddingAnswer(FakeOllamaServer::Answer{200, "{}"}); // quick replies
         m.embeddingEngine().backgroundSync().performBackgroundSync();
-        QCOMPARE(m.state().newEntriesSinceLastSync(), 1000);
+        QCOMPARE(m.aiState().newEntriesSinceLastSync(), 1000);
         // Stop waiting for the whole run: dropping the window cancels it.
         f.model.reset();
     }
@@ -265,7 +265,7 @@ private Q_SLOTS:
     {
         EngineFixture f;
         MainWindowModel& m = setUp(f, threeNewRows());
-        m.state().setLastEmbeddingSync(std::nullopt);
+        m.aiState().setLastEmbeddingSync(std::nullopt);
         m.embeddingEngine().setBackgroundSyncInterval(0.05);
         m.embeddingEngine().startBackgroundSync();
         QSignalSpy done(&m.embeddingEngine().backgroundSync(), &BackgroundSync::tickFinished);

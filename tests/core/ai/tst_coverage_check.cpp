@@ -85,17 +85,17 @@ private Q_SLOTS:
                 store.storeEmbedding({1, 2}, "doc", kNewest, QString::number(i % 6)); // duplicates count here
         }
         f.makeModel();
-        f.state().setTotalHistoryCount(7);
-        f.state().setEmbeddingCompletionRate(0.5);
-        f.state().setNewHistoryCount(3);
+        f.aiState().setTotalHistoryCount(7);
+        f.aiState().setEmbeddingCompletionRate(0.5);
+        f.aiState().setNewHistoryCount(3);
 
         f.engine().checkForOnboardingEmbeddings();
-        QCOMPARE(f.state().hasEmbeddings(), hasEmbeddings);
-        QCOMPARE(f.state().totalHistoryCount(), total);
-        QCOMPARE(f.state().embeddingCompletionRate(), rate);
-        QCOMPARE(f.state().newHistoryCount(), newCount);
-        QCOMPARE(f.state().embeddedHistoryCount(), hasEmbeddings ? 8 : 0);
-        QCOMPARE(f.state().lastEmbeddingSync(), hasEmbeddings ? std::optional(last) : std::nullopt);
+        QCOMPARE(f.aiState().hasEmbeddings(), hasEmbeddings);
+        QCOMPARE(f.aiState().totalHistoryCount(), total);
+        QCOMPARE(f.aiState().embeddingCompletionRate(), rate);
+        QCOMPARE(f.aiState().newHistoryCount(), newCount);
+        QCOMPARE(f.aiState().embeddedHistoryCount(), hasEmbeddings ? 8 : 0);
+        QCOMPARE(f.aiState().lastEmbeddingSync(), hasEmbeddings ? std::optional(last) : std::nullopt);
     }
 
     void decisionThresholds_data()
@@ -132,15 +132,15 @@ private Q_SLOTS:
         if (newVisits >= 0) // a visit at the stamp itself is not new
             f.env.defaults().setDate("LastEmbeddingSync", collected ? rows[newVisits].visitTime : kNewest);
         f.makeModel();
-        f.state().setHasEmbeddings(!hasEmbeddings);
+        f.aiState().setHasEmbeddings(!hasEmbeddings);
 
         runCheck(f);
-        QCOMPARE(f.state().totalHistoryCount(), qint64(collected));
-        QCOMPARE(f.state().embeddedHistoryCount(), qint64(embedded));
-        QCOMPARE(f.state().newHistoryCount(), qint64(newVisits >= 0 ? newVisits : collected));
-        QCOMPARE(f.state().hasEmbeddings(), hasEmbeddings);
-        QCOMPARE(f.state().embeddingCompletionRate(), collected ? double(embedded) / collected : 0.0);
-        QCOMPARE(f.state().lastEmbeddingSync().has_value(), newVisits >= 0);
+        QCOMPARE(f.aiState().totalHistoryCount(), qint64(collected));
+        QCOMPARE(f.aiState().embeddedHistoryCount(), qint64(embedded));
+        QCOMPARE(f.aiState().newHistoryCount(), qint64(newVisits >= 0 ? newVisits : collected));
+        QCOMPARE(f.aiState().hasEmbeddings(), hasEmbeddings);
+        QCOMPARE(f.aiState().embeddingCompletionRate(), collected ? double(embedded) / collected : 0.0);
+        QCOMPARE(f.aiState().lastEmbeddingSync().has_value(), newVisits >= 0);
     }
 
     void scanCollectsNewestFirstAndSkipsWhatItShould()
@@ -157,7 +157,7 @@ private Q_SLOTS:
         f.makeModel();
         runCheck(f);
 
-        const QList<AdvancedBrowsingEntry> entries = f.state().allBrowserHistoryEntries();
+        const QList<AdvancedBrowsingEntry> entries = f.aiState().allBrowserHistoryEntries();
         QStringList seen;
         for (const AdvancedBrowsingEntry& e : entries)
             seen << e.browser + QLatin1Char(' ') + e.url;
@@ -178,9 +178,9 @@ private Q_SLOTS:
                        makeRows(2001, kNewest.addSeconds(-p * 7.0), QStringLiteral("https://p%1.example/").arg(p)));
         f.makeModel();
         runCheck(f);
-        const auto& entries = f.state().allBrowserHistoryEntries();
+        const auto& entries = f.aiState().allBrowserHistoryEntries();
         QCOMPARE(entries.size(), 40000);
-        QCOMPARE(f.state().totalHistoryCount(), 40000);
+        QCOMPARE(f.aiState().totalHistoryCount(), 40000);
         // The oldest visits are the ones dropped.
         QList<Timestamp> all;
         for (int p = 0; p < 21; ++p) {

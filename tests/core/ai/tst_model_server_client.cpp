@@ -74,11 +74,11 @@ private Q_SLOTS:
         f.server.setModels(models);
         f.server.setTagsAnswer(answer);
         f.makeModel(refused ? closedPort() : QUrl());
-        f.state().setHasEmbeddings(true);
+        f.aiState().setHasEmbeddings(true);
         if (refused)
-            f.state().setOllamaAvailable(true);
+            f.aiState().setOllamaAvailable(true);
         QSignalSpy checked(&f.engine().coverageCheck(), &CoverageCheck::finished);
-        QSignalSpy changes(&f.state(), &MainWindowState::changed);
+        QSignalSpy changes(&f.aiState(), &AiState::changed);
 
         f.engine().checkOllamaAvailability();
         if (refused) {
@@ -87,13 +87,13 @@ private Q_SLOTS:
             QTRY_COMPARE(f.server.requestCount("/api/tags"), available ? 2 : 1);
             QTest::qWait(30);
         }
-        QCOMPARE(f.state().ollamaAvailable(), available);
+        QCOMPARE(f.aiState().ollamaAvailable(), available);
         if (coverage)
             QTRY_COMPARE(checked.count(), 1);
         else
             QCOMPARE(checked.count(), 0);
         if (!coverage) // a coverage check would have decided it; otherwise it is untouched
-            QCOMPARE(f.state().hasEmbeddings(), hasEmbeddings);
+            QCOMPARE(f.aiState().hasEmbeddings(), hasEmbeddings);
         for (const auto& r : f.server.requests())
             QVERIFY(r.body.isEmpty());
     }
@@ -115,15 +115,15 @@ private Q_SLOTS:
         EngineFixture f;
         f.server.setTagsAnswer(Answer{status, "{\"models\":[{\"name\":\"llama3.2:3b\"},{\"name\":\"nomic-embed-text\"}]}"});
         f.makeModel(refused ? closedPort() : QUrl());
-        f.state().setHasEmbeddings(true);
-        f.state().setOllamaAvailable(!available);
+        f.aiState().setHasEmbeddings(true);
+        f.aiState().setOllamaAvailable(!available);
         QSignalSpy checked(&f.engine().coverageCheck(), &CoverageCheck::finished);
         f.engine().probeOllamaAvailability();
-        QTRY_COMPARE(f.state().ollamaAvailable(), available);
+        QTRY_COMPARE(f.aiState().ollamaAvailable(), available);
         QTest::qWait(30);
         QCOMPARE(f.server.requestCount("/api/tags"), refused ? 0 : 1);
         QCOMPARE(checked.count(), 0);
-        QVERIFY(f.state().hasEmbeddings());
+        QVERIFY(f.aiState().hasEmbeddings());
     }
 
     void embeddingsReplies_data()
@@ -204,11 +204,11 @@ private Q_SLOTS:
         f.server.setTagsAnswer(Answer{302, ""});
         f.server.setEmbeddingAnswer(Answer{307, ""});
         f.makeModel();
-        f.state().setHasEmbeddings(true);
-        f.state().setOllamaAvailable(true);
+        f.aiState().setHasEmbeddings(true);
+        f.aiState().setOllamaAvailable(true);
         f.engine().checkOllamaAvailability();
-        QTRY_VERIFY(!f.state().ollamaAvailable());
-        QVERIFY(f.state().hasEmbeddings());
+        QTRY_VERIFY(!f.aiState().ollamaAvailable());
+        QVERIFY(f.aiState().hasEmbeddings());
 
         std::optional<std::optional<OllamaError>> result;
         f.engine().generateEmbeddingForText("x", Timestamp(), "E", this,
@@ -235,13 +235,13 @@ private Q_SLOTS:
         });
         EngineFixture f;
         f.makeModel(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(cutting.serverPort())));
-        f.state().setHasEmbeddings(true);
-        f.state().setOllamaAvailable(true);
-        QSignalSpy changes(&f.state(), &MainWindowState::changed);
+        f.aiState().setHasEmbeddings(true);
+        f.aiState().setOllamaAvailable(true);
+        QSignalSpy changes(&f.aiState(), &AiState::changed);
         f.engine().checkOllamaAvailability();
         QTRY_VERIFY(changes.count() > 0);
-        QVERIFY(!f.state().ollamaAvailable());
-        QVERIFY(!f.state().hasEmbeddings());
+        QVERIFY(!f.aiState().ollamaAvailable());
+        QVERIFY(!f.aiState().hasEmbeddings());
     }
 
     void transportErrorIsReported()

@@ -190,14 +190,14 @@ private Q_SLOTS:
         };
 
         // Without a tested server or without embeddings: empty, and no request.
-        m.state().setHasEmbeddings(true);
+        m.aiState().setHasEmbeddings(true);
         QVERIFY(search("what about rust").isEmpty());
-        m.state().setHasEmbeddings(false);
-        m.state().setOllamaAvailable(true);
+        m.aiState().setHasEmbeddings(false);
+        m.aiState().setOllamaAvailable(true);
         QVERIFY(search("what about rust").isEmpty());
         QCOMPARE(f.server.requestCount("/api/embeddings"), 0);
 
-        m.state().setHasEmbeddings(true);
+        m.aiState().setHasEmbeddings(true);
         // An element stored while the question is being embedded is found too.
         f.server.setEmbeddingDelay(100);
         std::optional<QList<EmbeddingData>> result;

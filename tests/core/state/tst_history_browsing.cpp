@@ -50,7 +50,7 @@ struct Window {
         : model(preferred, {}, 0, MainWindowServices{&detector})
     {
     }
-    MainWindowState& state() { return model.state(); }
+    HistoryState& state() { return model.historyState(); }
     HistoryBrowsing& browsing() { return model.historyBrowsing(); }
     // Optionally: one Chrome profile's loaded data, a selection of it, a few entries.
     void arrange(bool data, bool selection, bool entries)
@@ -423,10 +423,10 @@ private Q_SLOTS:
         Window w(preferred ? std::optional(SupportedBrowser::chrome) : std::nullopt);
         w.detector.setInstalled({SupportedBrowser::chrome});
         w.detector.addProfile(SupportedBrowser::chrome, "Default", "/p/Default", makeRows(50, kNow));
-        w.state().setInstalledBrowsers(w.detector.detectInstalledBrowsers());
+        w.model.frameState().setInstalledBrowsers(w.detector.detectInstalledBrowsers());
         w.state().setTotalPages(5);
         w.state().setCurrentPage(2);
-        QSignalSpy changes(&w.state(), &MainWindowState::changed);
+        QSignalSpy changes(&w.state(), &HistoryState::changed);
         w.browsing().loadPage(page);
         QCOMPARE(changes.count(), 0);
         QCOMPARE(w.state().currentPage(), 2);
@@ -442,7 +442,7 @@ private Q_SLOTS:
         w.detector.setInstalled({SupportedBrowser::chrome});
         w.detector.addProfile(SupportedBrowser::chrome, "Default", "/p/Default", first);
         w.detector.addProfile(SupportedBrowser::chrome, "Profile 1", "/p/Profile 1", second);
-        w.state().setInstalledBrowsers(w.detector.detectInstalledBrowsers());
+        w.model.frameState().setInstalledBrowsers(w.detector.detectInstalledBrowsers());
         w.state().setTotalPages(5);
         w.state().setHistoryEntries(sampleHistory(10, kNow));
         w.browsing().toggleCategory("Other");
@@ -479,7 +479,7 @@ private Q_SLOTS:
     {
         Window w(SupportedBrowser::edge);
         w.detector.setInstalled({SupportedBrowser::chrome});
-        w.state().setInstalledBrowsers(w.detector.detectInstalledBrowsers());
+        w.model.frameState().setInstalledBrowsers(w.detector.detectInstalledBrowsers());
         w.state().setTotalPages(3);
         const QList<AdvancedBrowsingEntry> shown = sampleHistory(5, kNow);
         w.state().setHistoryEntries(shown);
@@ -508,25 +508,25 @@ private Q_SLOTS:
         MainWindowModel model(SupportedBrowser::chrome, {}, 0, MainWindowServices{&detector});
         detector.setInstalled({SupportedBrowser::chrome});
         detector.addProfile(SupportedBrowser::chrome, "Default", "/p/Default", makeRows(500, kNow));
-        model.state().setInstalledBrowsers(detector.detectInstalledBrowsers());
-        model.state().setTotalPages(5);
+        model.frameState().setInstalledBrowsers(detector.detectInstalledBrowsers());
+        model.historyState().setTotalPages(5);
         detector.gatedOffset = 100; // page 2 hangs until released
 
         model.historyBrowsing().loadPage(2);
         model.historyBrowsing().loadPage(4);
-        QCOMPARE(model.state().currentPage(), 4);
-        QTRY_VERIFY(!model.state().isLoadingPage());
-        QCOMPARE(model.state().historyEntries().first().url, QStringLiteral("https://site.example/page300"));
+        QCOMPARE(model.historyState().currentPage(), 4);
+        QTRY_VERIFY(!model.historyState().isLoadingPage());
+        QCOMPARE(model.historyState().historyEntries().first().url, QStringLiteral("https://site.example/page300"));
 
         // The slow, older page arrives late and is dropped.
-        QSignalSpy changes(&model.state(), &MainWindowState::changed);
+        QSignalSpy changes(&model.historyState(), &HistoryState::changed);
         detector.gate.release();
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
         QCOMPARE(changes.count(), 0);
-        QCOMPARE(model.state().currentPage(), 4);
-        QCOMPARE(model.state().historyEntries().first().url, QStringLiteral("https://site.example/page300"));
-        QVERIFY(!model.state().isLoadingPage());
+        QCOMPARE(model.historyState().currentPage(), 4);
+        QCOMPARE(model.historyState().historyEntries().first().url, QStringLiteral("https://site.example/page300"));
+        QVERIFY(!model.historyState().isLoadingPage());
     }
 
     // ---- entry actions ------------------------------------------------------------------

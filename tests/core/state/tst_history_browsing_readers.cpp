@@ -61,15 +61,15 @@ private Q_SLOTS:
 
         const BrowserDetector detector(BrowserPlatform::linuxDesktop);
         MainWindowModel model(SupportedBrowser::chrome, {}, 0, MainWindowServices{&detector});
-        model.state().setInstalledBrowsers(detector.detectInstalledBrowsers());
-        QCOMPARE(model.state().installedBrowsers().size(), 1);
-        model.state().setTotalPages(5);
+        model.frameState().setInstalledBrowsers(detector.detectInstalledBrowsers());
+        QCOMPARE(model.frameState().installedBrowsers().size(), 1);
+        model.historyState().setTotalPages(5);
 
         model.historyBrowsing().loadPage(page);
-        QTRY_VERIFY(!model.state().isLoadingPage());
-        const QList<AdvancedBrowsingEntry>& entries = model.state().historyEntries();
+        QTRY_VERIFY(!model.historyState().isLoadingPage());
+        const QList<AdvancedBrowsingEntry>& entries = model.historyState().historyEntries();
         QCOMPARE(entries.size(), expected);
-        QCOMPARE(model.state().currentPage(), page);
+        QCOMPARE(model.historyState().currentPage(), page);
         if (expected == 0)
             return;
         QCOMPARE(entries.first().url, newestUrl);

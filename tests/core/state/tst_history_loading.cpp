@@ -36,7 +36,7 @@ class TestHistoryLoading : public QObject, protected MainWindowTestBed {
     void loadAll(MainWindowModel& model)
     {
         model.historyLoading().loadAllBrowserHistory();
-        QTRY_VERIFY(!model.state().isLoadingHistory());
+        QTRY_VERIFY(!model.historyState().isLoadingHistory());
         QTest::qWait(5);
         QCoreApplication::processEvents();
     }
@@ -93,7 +93,7 @@ private Q_SLOTS:
         model->historyLoading().detectInstalledBrowsers();
         loadAll(*model);
 
-        const MainWindowState& s = model->state();
+        const HistoryState& s = model->historyState();
         QStringList order;
         for (const auto& summary : s.allBrowserData())
             order << displayName(summary.browser);
@@ -111,8 +111,8 @@ private Q_SLOTS:
         for (const auto& e : s.historyEntries())
             QVERIFY(selected.contains(e.browser));
         if (preferred && !installed.contains(*preferred)) {
-            QVERIFY(s.installedBrowsers().isEmpty());
-            QVERIFY(s.availableProfiles().isEmpty());
+            QVERIFY(model->frameState().installedBrowsers().isEmpty());
+            QVERIFY(model->frameState().availableProfiles().isEmpty());
         }
         if (!summaryOrder.isEmpty()) {
             // A merge of selected browsers ends by rebuilding the list from its entries:
@@ -130,11 +130,11 @@ private Q_SLOTS:
         detector.addProfile(SupportedBrowser::chrome, "Default", profileWithHistory(*env, "c"), makeRows(10, kNow));
         auto model = makeModel();
         model->historyLoading().detectInstalledBrowsers();
-        model->state().setHistoryEntries({makeEntry("Chrome", "/x", makeRows(1, kNow).first(), "t", "d", "Other")});
+        model->historyState().setHistoryEntries({makeEntry("Chrome", "/x", makeRows(1, kNow).first(), "t", "d", "Other")});
 
         platform::Delays::set(platform::Delays::uniform(40));
         model->historyLoading().loadAllBrowserHistory();
-        const MainWindowState& s = model->state();
+        const HistoryState& s = model->historyState();
         QVERIFY(s.isLoadingHistory());
         QVERIFY(s.allBrowserData().isEmpty());
         QVERIFY(s.historyEntries().isEmpty());
@@ -143,8 +143,8 @@ private Q_SLOTS:
         qsizetype summaries = -1;
         qsizetype entriesWhenCounted = -1;
         QSet<QString> selection;
-        connect(&s, &MainWindowState::changed, this, [&](StateField f) {
-            if (f == StateField::isLoadingHistory && !s.isLoadingHistory()) {
+        connect(&s, &HistoryState::changed, this, [&](HistoryState::Field f) {
+            if (f == HistoryState::Field::isLoadingHistory && !s.isLoadingHistory()) {
                 summaries = s.allBrowserData().size();
                 selection = s.selectedBrowserProfiles();
                 entriesWhenCounted = s.historyEntries().size();
@@ -174,7 +174,7 @@ private Q_SLOTS:
         model->historyLoading().detectInstalledBrowsers();
         loadAll(*model);
 
-        const auto& entries = model->state().historyEntries();
+        const auto& entries = model->historyState().historyEntries();
         QCOMPARE(entries.size(), 3);
         QCOMPARE(entries[0].title, extractDomain(rows[0].url));
         QCOMPARE(entries[0].domain, extractDomain(rows[0].url));
@@ -183,8 +183,8 @@ private Q_SLOTS:
         QCOMPARE(entries[1].url, entries[2].url);
         QVERIFY(entries[1].id != entries[2].id);
         // The empty-URL row still counts in the summary.
-        QCOMPARE(model->state().allBrowserData().first().totalEntries, 4);
-        QCOMPARE(model->state().allBrowserData().first().lastActivity, std::optional(kNow));
+        QCOMPARE(model->historyState().allBrowserData().first().totalEntries, 4);
+        QCOMPARE(model->historyState().allBrowserData().first().lastActivity, std::optional(kNow));
     }
 
     void browsersInterleaveNewestFirstWithStableTies()
@@ -202,7 +202,7 @@ private Q_SLOTS:
         loadAll(*model);
 
         QStringList titles;
-        for (const auto& e : model->state().historyEntries())
+        for (const auto& e : model->historyState().historyEntries())
             titles << e.title;
         QCOMPARE(titles.size(), 5);
         QCOMPARE(titles.first(), "c1");
@@ -210,7 +210,7 @@ private Q_SLOTS:
         // Within one browser equal times keep the reader's order.
         QVERIFY(titles.indexOf("c2") < titles.indexOf("c3"));
         QCOMPARE(titles.last(), "e2");
-        QCOMPARE(browsersOf(model->state().historyEntries()).count("Edge"), 2);
+        QCOMPARE(browsersOf(model->historyState().historyEntries()).count("Edge"), 2);
     }
 
     void rowsPerProfileAreCappedAt2000()
@@ -222,12 +222,12 @@ private Q_SLOTS:
         auto model = makeModel();
         model->historyLoading().detectInstalledBrowsers();
         loadAll(*model);
-        QCOMPARE(model->state().allBrowserData().first().totalEntries, 2030);
-        QCOMPARE(model->state().allBrowserData().first().profileCount, 2);
-        QCOMPARE(model->state().historyEntries().size(), 2030);
+        QCOMPARE(model->historyState().allBrowserData().first().totalEntries, 2030);
+        QCOMPARE(model->historyState().allBrowserData().first().profileCount, 2);
+        QCOMPARE(model->historyState().historyEntries().size(), 2030);
 
         model->historyLoading().loadBrowserData(100);
-        QCOMPARE(model->state().allBrowserData().first().totalEntries, 130);
+        QCOMPARE(model->historyState().allBrowserData().first().totalEntries, 130);
     }
 
     void profileWithoutHistoryFileIsCountedButGivesNoEntries()
@@ -238,9 +238,9 @@ private Q_SLOTS:
         auto model = makeModel();
         model->historyLoading().detectInstalledBrowsers();
         loadAll(*model);
-        QCOMPARE(model->state().allBrowserData().first().totalEntries, 12);
-        QCOMPARE(model->state().selectedBrowserProfiles(), QSet<QString>{"Chrome"});
-        QVERIFY(model->state().historyEntries().isEmpty());
+        QCOMPARE(model->historyState().allBrowserData().first().totalEntries, 12);
+        QCOMPARE(model->historyState().selectedBrowserProfiles(), QSet<QString>{"Chrome"});
+        QVERIFY(model->historyState().historyEntries().isEmpty());
     }
 
     void mergedLoadGeneratesTheReportOnlyInTheReportSectionWithoutOne_data()
@@ -261,16 +261,16 @@ private Q_SLOTS:
         detector.addProfile(SupportedBrowser::chrome, "Default", profileWithHistory(*env, "c"), makeRows(3, kNow));
         auto model = makeModel();
         model->historyLoading().detectInstalledBrowsers();
-        model->state().setSelectedSection(section);
+        model->frameState().setSelectedSection(section);
         if (hasReport)
-            model->state().setReport(WeeklyReport{});
-        QSignalSpy spy(&model->state(), &MainWindowState::changed);
+            model->reportState().setReport(WeeklyReport{});
+        QSignalSpy spy(&model->reportState(), &ReportState::changed);
         loadAll(*model);
         // Each generation switches isLoading on and off again: two notifications.
-        QTRY_VERIFY(!model->state().isLoading());
+        QTRY_VERIFY(!model->reportState().isLoading());
         int notes = 0;
         for (const auto& args : spy)
-            notes += args.at(0).value<StateField>() == StateField::isLoading;
+            notes += args.at(0).value<ReportState::Field>() == ReportState::Field::isLoading;
         QCOMPARE(notes, generations * 2);
     }
 
@@ -282,7 +282,7 @@ private Q_SLOTS:
         for (const auto& row : makeRows(250, kNow))
             preloaded << makeEntry("Edge", "/e", row, row.title, "d", "Other");
         auto model = makeModel(SupportedBrowser::edge, preloaded, 250);
-        MainWindowState& s = model->state();
+        HistoryState& s = model->historyState();
         s.setCurrentPage(3);
         s.setTotalPages(3);
         s.setHistoryEntries(preloaded.mid(0, 100));
@@ -296,7 +296,7 @@ private Q_SLOTS:
         QVERIFY(!s.isLoadingPage());
         QVERIFY(!s.isLoadingHistory());
         QCOMPARE(s.lastRefreshTime(), kNow.addSeconds(90));
-        QCOMPARE(s.installedBrowsers().size(), 1);
+        QCOMPARE(model->frameState().installedBrowsers().size(), 1);
         QVERIFY(s.allBrowserData().isEmpty());
     }
 
@@ -306,8 +306,8 @@ private Q_SLOTS:
         detector.addProfile(SupportedBrowser::chrome, "Default", profileWithHistory(*env, "c"), makeRows(7, kNow));
         auto model = makeModel();
         model->historyLoading().manualRefresh();
-        QVERIFY(model->state().isLoadingHistory());
-        QTRY_COMPARE(model->state().historyEntries().size(), 7);
+        QVERIFY(model->historyState().isLoadingHistory());
+        QTRY_COMPARE(model->historyState().historyEntries().size(), 7);
     }
 
     void profilesKeepAnExistingSelection()
@@ -317,7 +317,7 @@ private Q_SLOTS:
         detector.addProfile(SupportedBrowser::chrome, "Profile 1", "/c/Profile 1", {});
         detector.addProfile(SupportedBrowser::edge, "Default", "/e/Default", {});
         auto model = makeModel();
-        MainWindowState& s = model->state();
+        FrameState& s = model->frameState();
         model->historyLoading().detectInstalledBrowsers();
         QCOMPARE(s.availableProfiles().size(), 3);
         QCOMPARE(s.availableProfiles().at(2).path, "/e/Default");

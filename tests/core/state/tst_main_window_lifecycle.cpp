@@ -23,10 +23,10 @@ QList<AdvancedBrowsingEntry> entries(int count, const QString& browser = QString
 // Counts report generations: each one switches isLoading on.
 class GenerationCounter : public QObject {
 public:
-    explicit GenerationCounter(MainWindowState& state)
+    explicit GenerationCounter(ReportState& state)
     {
-        connect(&state, &MainWindowState::changed, this, [this, &state](StateField f) {
-            if (f == StateField::isLoading && state.isLoading())
+        connect(&state, &ReportState::changed, this, [this, &state](ReportState::Field f) {
+            if (f == ReportState::Field::isLoading && state.isLoading())
                 ++count;
         });
     }
@@ -51,21 +51,21 @@ private Q_SLOTS:
     void newWindowHoldsTheDefaultsUntilShown()
     {
         auto model = makeModel();
-        const MainWindowState& s = model->state();
+        const FrameState& s = model->frameState();
         QCOMPARE(s.preferredBrowser(), std::nullopt);
         QVERIFY(s.preloadedData().isEmpty());
         QCOMPARE(s.totalEntryCount(), 0);
         QCOMPARE(s.selectedSection(), AppSection::history);
-        QCOMPARE(s.currentPage(), 1);
-        QCOMPARE(s.totalPages(), 1);
-        QCOMPARE(s.entriesPerPage(), 100);
-        QVERIFY(s.isBackgroundSyncEnabled());
-        QCOMPARE(s.backgroundSyncInterval(), 300.0);
-        QCOMPARE(s.embeddingModel(), "nomic-embed-text:latest");
-        QCOMPARE(s.chatModel(), "llama3.2:3b");
-        QCOMPARE(s.lastRefreshTime(), kNow);
+        QCOMPARE(model->historyState().currentPage(), 1);
+        QCOMPARE(model->historyState().totalPages(), 1);
+        QCOMPARE(model->historyState().entriesPerPage(), 100);
+        QVERIFY(model->aiState().isBackgroundSyncEnabled());
+        QCOMPARE(model->aiState().backgroundSyncInterval(), 300.0);
+        QCOMPARE(model->aiState().embeddingModel(), "nomic-embed-text:latest");
+        QCOMPARE(model->aiState().chatModel(), "llama3.2:3b");
+        QCOMPARE(model->historyState().lastRefreshTime(), kNow);
         QVERIFY(s.installedBrowsers().isEmpty());
-        QVERIFY(s.recentChats().isEmpty());
+        QVERIFY(model->chatState().recentChats().isEmpty());
         QCOMPARE(detector.detectCalls, 0);
     }
 
@@ -95,7 +95,7 @@ private Q_SLOTS:
         const auto preloaded = entries(delivered);
         auto model = makeModel(preferred, preloaded, chosen);
         model->onAppear();
-        const MainWindowState& s = model->state();
+        const HistoryState& s = model->historyState();
 
         QCOMPARE(s.historyEntries(), preloaded);
         QCOMPARE(s.totalPages(), totalPages);
@@ -115,20 +115,20 @@ private Q_SLOTS:
             QVERIFY(s.selectedBrowserProfiles().isEmpty());
         }
         // Detection is limited to the preferred browser, and a profile is preselected.
-        QCOMPARE(s.installedBrowsers().size(), preferred ? 1 : 2);
-        QCOMPARE(s.availableProfiles().size(), preferred ? 2 : 3);
-        QVERIFY(s.selectedProfile().has_value());
+        QCOMPARE(model->frameState().installedBrowsers().size(), preferred ? 1 : 2);
+        QCOMPARE(model->frameState().availableProfiles().size(), preferred ? 2 : 3);
+        QVERIFY(model->frameState().selectedProfile().has_value());
         // The preselected profile is only recorded: the window starts in History.
-        QCOMPARE(s.previousProfileId(), std::optional(s.selectedProfile()->id));
-        QVERIFY(!s.isLoading());
+        QCOMPARE(model->frameState().previousProfileId(), std::optional(model->frameState().selectedProfile()->id));
+        QVERIFY(!model->reportState().isLoading());
     }
 
     void startUpFillsTheSampleRecentChats()
     {
         auto model = makeModel();
-        model->state().setChatInput("draft");
+        model->chatState().setChatInput("draft");
         model->onAppear();
-        const auto& chats = model->state().recentChats();
+        const auto& chats = model->chatState().recentChats();
         QCOMPARE(chats.size(), 3);
         const QStringList titles = {chats[0].title, chats[1].title, chats[2].title};
         QCOMPARE(titles, QStringList({"Top websites this week", "Browser comparison", "Browsing patterns"}));
@@ -141,13 +141,13 @@ private Q_SLOTS:
         QVERIFY(chats[0].id != chats[1].id && chats[1].id != chats[2].id);
 
         // Clearing empties only the list.
-        model->state().setChatMessages({ChatMessage{newUuid(), "hi", true, kNow, std::nullopt}});
+        model->chatState().setChatMessages({ChatMessage{newUuid(), "hi", true, kNow, std::nullopt}});
         model->chat().clearRecentChats();
-        QVERIFY(model->state().recentChats().isEmpty());
-        QCOMPARE(model->state().chatMessages().size(), 1);
-        QCOMPARE(model->state().chatInput(), "draft");
+        QVERIFY(model->chatState().recentChats().isEmpty());
+        QCOMPARE(model->chatState().chatMessages().size(), 1);
+        QCOMPARE(model->chatState().chatInput(), "draft");
         model->chat().clearRecentChats();
-        QVERIFY(model->state().recentChats().isEmpty());
+        QVERIFY(model->chatState().recentChats().isEmpty());
     }
 
     void startUpInTheReportSectionGeneratesTheReport_data()
@@ -166,8 +166,8 @@ private Q_SLOTS:
         QFETCH(int, generations);
         detector.setInstalled({}); // no profile to preselect, so only the entries count
         auto model = makeModel(SupportedBrowser::edge, entries(preloaded), preloaded);
-        model->state().setSelectedSection(section);
-        GenerationCounter counter(model->state());
+        model->frameState().setSelectedSection(section);
+        GenerationCounter counter(model->reportState());
         model->onAppear();
         QCOMPARE(counter.count, generations);
     }
@@ -187,13 +187,13 @@ private Q_SLOTS:
         QFETCH(bool, withReport);
         QFETCH(int, generations);
         auto model = makeModel();
-        MainWindowState& s = model->state();
+        FrameState& s = model->frameState();
         model->onAppear();
         if (withEntries)
-            s.setHistoryEntries(entries(5));
+            model->historyState().setHistoryEntries(entries(5));
         if (withReport)
-            s.setReport(WeeklyReport{});
-        GenerationCounter counter(s);
+            model->reportState().setReport(WeeklyReport{});
+        GenerationCounter counter(model->reportState());
         s.setSelectedSection(AppSection::report);
         QCOMPARE(counter.count, generations);
         s.setSelectedSection(AppSection::report); // the same section again: no change
@@ -204,15 +204,15 @@ private Q_SLOTS:
     {
         detector.setInstalled({});
         auto model = makeModel();
-        model->state().setHistoryEntries(entries(5));
-        GenerationCounter counter(model->state());
-        model->state().setSelectedSection(AppSection::report);
+        model->historyState().setHistoryEntries(entries(5));
+        GenerationCounter counter(model->reportState());
+        model->frameState().setSelectedSection(AppSection::report);
         QCOMPARE(counter.count, 0);
 
         model->onAppear();
         model->onDisappear();
-        model->state().setSelectedSection(AppSection::chat);
-        model->state().setSelectedSection(AppSection::report);
+        model->frameState().setSelectedSection(AppSection::chat);
+        model->frameState().setSelectedSection(AppSection::report);
         QCOMPARE(counter.count, 0);
     }
 
@@ -235,13 +235,13 @@ private Q_SLOTS:
         QFETCH(QString, recorded);
         QFETCH(int, generations);
         auto model = makeModel();
-        MainWindowState& s = model->state();
+        FrameState& s = model->frameState();
         model->onAppear();
         QCOMPARE(s.previousProfileId(), std::optional<QString>("/c/Default"));
         // A report exists, so the section change itself generates nothing.
-        s.setReport(WeeklyReport{});
+        model->reportState().setReport(WeeklyReport{});
         s.setSelectedSection(section);
-        GenerationCounter counter(s);
+        GenerationCounter counter(model->reportState());
         if (newId.isEmpty())
             s.setSelectedProfile(std::nullopt);
         else
@@ -253,11 +253,11 @@ private Q_SLOTS:
     void profileReselectedAfterNoneIsNotNew()
     {
         auto model = makeModel();
-        MainWindowState& s = model->state();
+        FrameState& s = model->frameState();
         model->onAppear();
         s.setSelectedSection(AppSection::report);
-        s.setReport(WeeklyReport{});
-        GenerationCounter counter(s);
+        model->reportState().setReport(WeeklyReport{});
+        GenerationCounter counter(model->reportState());
         const BrowserProfile first = *s.selectedProfile();
         s.setSelectedProfile(std::nullopt);
         s.setSelectedProfile(first);
@@ -267,13 +267,13 @@ private Q_SLOTS:
     void reportGenerationNeedsSomethingToBuildFrom()
     {
         auto model = makeModel();
-        MainWindowState& s = model->state();
-        GenerationCounter counter(s);
+        ReportState& s = model->reportState();
+        GenerationCounter counter(model->reportState());
         model->reports().generateWeeklyReport();
         QCOMPARE(counter.count, 0);
 
         platform::Delays::set(platform::Delays::uniform(30));
-        s.setInstalledBrowsers(detector.detectInstalledBrowsers());
+        model->frameState().setInstalledBrowsers(detector.detectInstalledBrowsers());
         model->reports().generateWeeklyReport();
         QCOMPARE(counter.count, 1);
         QVERIFY(s.isLoading());

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <unistd.h>
 
-#include "core/state/MainWindowState.h"
+#include "core/ai/AiState.h"
 #include "core/state/SettingsExport.h"
 #include "fakes/FakeClock.h"
 
@@ -18,7 +18,7 @@ private Q_SLOTS:
     void snapshotHoldsTheEightFields()
     {
         testing::FakeClock clock(Timestamp::fromUnixSeconds(1'700'000'000));
-        MainWindowState state(std::nullopt, {}, 0);
+        AiState state;
         QJsonObject fresh = SettingsExport::snapshot(state);
         QCOMPARE(fresh.keys().size(), 8);
         QCOMPARE(fresh.value("chatModel").toString(), "llama3.2:3b");

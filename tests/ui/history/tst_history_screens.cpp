@@ -50,7 +50,7 @@ struct Screen {
 
 void fillWithHistory(MainWindowModel& model, int count)
 {
-    MainWindowState& s = model.state();
+    HistoryState& s = model.historyState();
     s.setAllBrowserData({BrowserHistoryData{SupportedBrowser::chrome, 2, 1800, kNow, true},
                          BrowserHistoryData{SupportedBrowser::edge, 1, 400, kNow, true}});
     s.setSelectedBrowserProfiles({QStringLiteral("Chrome"), QStringLiteral("Edge")});
@@ -80,7 +80,7 @@ private Q_SLOTS:
         FakeBrowserDetector detector;
         MainWindowModel model(std::nullopt, {}, 0, MainWindowServices{&detector});
         fillWithHistory(model, 240);
-        model.state().setHistoryViewMode(mode);
+        model.historyState().setHistoryViewMode(mode);
         Screen screen(model);
         // The pointer rests on the second item, so its hover look shows.
         screen.root.resize(1280, 860);
@@ -97,10 +97,10 @@ private Q_SLOTS:
         FakeBrowserDetector detector;
         MainWindowModel model(std::nullopt, {}, 0, MainWindowServices{&detector});
         fillWithHistory(model, 240);
-        model.state().setHistorySearchText(QStringLiteral("git"));
+        model.historyState().setHistorySearchText(QStringLiteral("git"));
         model.historyBrowsing().toggleCategory(QStringLiteral("Development"));
-        model.state().setCurrentPage(6);
-        model.state().setHistoryViewMode(HistoryViewMode::list);
+        model.historyState().setCurrentPage(6);
+        model.historyState().setHistoryViewMode(HistoryViewMode::list);
         Screen screen(model);
         QVERIFY(!saveScreen(&screen.root, QStringLiteral("history_list_filtered")).isEmpty());
     }
@@ -121,7 +121,7 @@ private Q_SLOTS:
         const bool preferred = name == QLatin1String("history_empty");
         MainWindowModel model(preferred ? std::optional(SupportedBrowser::edge) : std::nullopt, {}, 0,
                               MainWindowServices{&detector});
-        MainWindowState& s = model.state();
+        HistoryState& s = model.historyState();
         if (name == QLatin1String("history_loading")) {
             s.setIsLoadingHistory(true);
         } else if (name == QLatin1String("history_empty")) {
@@ -141,8 +141,8 @@ private Q_SLOTS:
             platform::Delays::set(platform::Delays::uniform(100));
             screen.root.resize(1280, 860);
             screen.root.show();
-            QTRY_VERIFY(model.state().isLoadingHistory());
-            QTRY_VERIFY(!model.state().isLoadingHistory());
+            QTRY_VERIFY(model.historyState().isLoadingHistory());
+            QTRY_VERIFY(!model.historyState().isLoadingHistory());
             QTRY_VERIFY(screen.section->historyView()->isVisible());
             platform::Delays::set(platform::Delays::standard());
         }

@@ -51,7 +51,7 @@ struct Window {
         : model(preferred, {}, 0, MainWindowServices{&detector})
     {
     }
-    MainWindowState& state() { return model.state(); }
+    HistoryState& state() { return model.historyState(); }
     void fill(const QList<AdvancedBrowsingEntry>& entries)
     {
         state().setAllBrowserData({BrowserHistoryData{SupportedBrowser::chrome, 1, entries.size(), kNow, true}});
@@ -128,10 +128,10 @@ private Q_SLOTS:
         QVERIFY(texts.contains("Please make sure Edge is installed and has browsing history."));
         QVERIFY(texts.contains("Loading browser history..."));
         QVERIFY(texts.contains("Scanning installed browsers and profiles"));
-        QSignalSpy loads(&w.state(), &MainWindowState::changed);
+        QSignalSpy loads(&w.state(), &HistoryState::changed);
         QTest::qWait(300);
         for (const QList<QVariant>& change : loads)
-            QVERIFY(change.at(0).value<StateField>() != StateField::isLoadingHistory);
+            QVERIFY(change.at(0).value<HistoryState::Field>() != HistoryState::Field::isLoadingHistory);
 
         // Coming on screen again allows one more load.
         section.hide();

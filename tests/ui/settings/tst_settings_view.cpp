@@ -106,7 +106,7 @@ private Q_SLOTS:
     {
         ui::SettingsSectionView view(*model);
         view.show();
-        MainWindowState& s = model->state();
+        AiState& s = model->aiState();
         QVERIFY(view.syncSwitch()->isChecked());
         QVERIFY(view.syncDetails()->isVisible());
         QCOMPARE(view.intervalMenu()->currentText(), "5 minutes");
@@ -144,35 +144,35 @@ private Q_SLOTS:
             quick << b->text();
         QCOMPARE(quick, QStringList({"Test Ollama", "Refresh Data", "Reset Chat"}));
 
-        model->state().setChatInput("draft");
+        model->chatState().setChatInput("draft");
         for (int pass = 0; pass < 2; ++pass) {
             model->chat().loadRecentChats();
             if (pass == 0)
                 row(view, "Clear Chat History")->executeButton()->click();
             else
                 sidebar.quickActions().at(2)->click();
-            QVERIFY(model->state().recentChats().isEmpty());
-            QCOMPARE(model->state().chatInput(), "draft");
+            QVERIFY(model->chatState().recentChats().isEmpty());
+            QCOMPARE(model->chatState().chatInput(), "draft");
         }
         // On an empty list nothing changes.
         row(view, "Clear Chat History")->executeButton()->click();
-        QVERIFY(model->state().recentChats().isEmpty());
+        QVERIFY(model->chatState().recentChats().isEmpty());
 
         sidebar.quickActions().at(1)->click();
-        QCOMPARE(model->state().lastRefreshTime(), kNow);
+        QCOMPARE(model->historyState().lastRefreshTime(), kNow);
     }
 
     void exportWritesTheSnapshotTakenAtThePress()
     {
         QTemporaryDir dir;
         ui::SettingsSectionView view(*model);
-        model->state().setLastEmbeddingSync(kNow);
-        model->state().setTotalHistoryCount(10);
+        model->aiState().setLastEmbeddingSync(kNow);
+        model->aiState().setTotalHistoryCount(10);
         ui::Dialogs::setNextSaveAnswer(dir.filePath("mine"));
         row(view, "Export Settings")->executeButton()->click();
         // Changed while the panel is open: not in the file.
-        model->state().setLastEmbeddingSync(std::nullopt);
-        model->state().setTotalHistoryCount(99);
+        model->aiState().setLastEmbeddingSync(std::nullopt);
+        model->aiState().setTotalHistoryCount(99);
 
         const auto requests = ui::Dialogs::saveRequests();
         QCOMPARE(requests.size(), 1);

@@ -107,7 +107,7 @@ private Q_SLOTS:
         QCOMPARE(root->availableBrowsers().size(), 2);
         if (screen == Screen::mainWindow) {
             // A returning user's main window gets no browser, no entries and 0.
-            const MainWindowState& s = mainWindow(*root)->model().state();
+            const FrameState& s = mainWindow(*root)->model().frameState();
             QCOMPARE(s.preferredBrowser(), std::nullopt);
             QVERIFY(s.preloadedData().isEmpty());
             QCOMPARE(s.totalEntryCount(), 0);
@@ -158,12 +158,12 @@ private Q_SLOTS:
         QCOMPARE(env->defaults().boolValue("onboarding_completed"), std::optional(true));
         settle(*root, Screen::mainWindow);
 
-        const MainWindowState& s = mainWindow(*root)->model().state();
+        const FrameState& s = mainWindow(*root)->model().frameState();
         QCOMPARE(s.preferredBrowser(), std::optional(SupportedBrowser::edge));
         QCOMPARE(s.preloadedData(), entries);
         QCOMPARE(s.totalEntryCount(), 250);
-        QCOMPARE(s.totalPages(), 3);
-        QCOMPARE(s.selectedBrowserProfiles(), QSet<QString>{"Edge"});
+        QCOMPARE(mainWindow(*root)->model().historyState().totalPages(), 3);
+        QCOMPARE(mainWindow(*root)->model().historyState().selectedBrowserProfiles(), QSet<QString>{"Edge"});
     }
 
     void signOutReturnsToSignInAndTheNextSignInOnboardsAgain()
@@ -212,8 +212,8 @@ private Q_SLOTS:
         settle(*first, Screen::mainWindow);
         settle(*second, Screen::mainWindow);
         // Only the window that onboarded builds its main window from the onboarding.
-        QCOMPARE(mainWindow(*first)->model().state().totalEntryCount(), 5);
-        QCOMPARE(mainWindow(*second)->model().state().totalEntryCount(), 0);
+        QCOMPARE(mainWindow(*first)->model().frameState().totalEntryCount(), 5);
+        QCOMPARE(mainWindow(*second)->model().frameState().totalEntryCount(), 0);
         QVERIFY(&mainWindow(*first)->model() != &mainWindow(*second)->model());
     }
 

@@ -43,7 +43,7 @@ class TestScreens : public QObject {
     {
         auto view = std::make_unique<ui::ModernContentView>(std::nullopt, QList<AdvancedBrowsingEntry>{}, 0, auth,
                                                             services());
-        view->model().state().setSelectedSection(section);
+        view->model().frameState().setSelectedSection(section);
         view->resize(1280, 860);
         view->show();
         // Let the History section's load run its course.
@@ -121,7 +121,7 @@ private Q_SLOTS:
                                        "google", std::nullopt, std::nullopt});
         auto view = mainWindow(auth, section);
         if (section == AppSection::settings) {
-            MainWindowState& s = view->model().state();
+            AiState& s = view->model().aiState();
             s.setLastBackgroundCheck(now.addSeconds(-300));
             s.setNewEntriesSinceLastSync(12);
         }
@@ -132,7 +132,7 @@ private Q_SLOTS:
     {
         SupabaseAuthManager auth(env->defaults());
         auto view = mainWindow(auth, AppSection::settings);
-        view->model().state().setSidebarVisible(false);
+        view->model().frameState().setSidebarVisible(false);
         QTRY_VERIFY(!view->sidebarColumn()->isVisible());
         save(view.get(), QStringLiteral("08-main-sidebar-hidden"));
     }

@@ -122,7 +122,7 @@ private Q_SLOTS:
         QCOMPARE(sidebar.profileCountLabel()->text(), "0 profiles");
 
         buttons[3]->click();
-        QCOMPARE(model.state().selectedSection(), AppSection::settings);
+        QCOMPARE(model.frameState().selectedSection(), AppSection::settings);
         QVERIFY(buttons[3]->isSelected());
         QVERIFY(!buttons[1]->isSelected());
         QVERIFY(qobject_cast<ui::SettingsSidebarBlock*>(sidebar.sectionBlock()));
@@ -135,7 +135,7 @@ private Q_SLOTS:
         // The footer's refresh runs the manual refresh.
         clock->advance(60);
         sidebar.refreshButton()->click();
-        QCOMPARE(model.state().lastRefreshTime(), kNow.addSeconds(60));
+        QCOMPARE(model.historyState().lastRefreshTime(), kNow.addSeconds(60));
     }
 
     void recentChatsClearAll()
@@ -146,7 +146,7 @@ private Q_SLOTS:
         model.chat().loadRecentChats();
         QCOMPARE(block.shownTitles().size(), 3);
         block.clearAllButton()->click();
-        QVERIFY(model.state().recentChats().isEmpty());
+        QVERIFY(model.chatState().recentChats().isEmpty());
     }
 
     void topBarShowsTheUser_data()
@@ -188,9 +188,9 @@ private Q_SLOTS:
         MainWindowModel model(std::nullopt, {}, 0, services());
         ui::TopNavigationBar bar(model, auth);
         bar.sidebarToggle()->click();
-        QVERIFY(!model.state().sidebarVisible());
+        QVERIFY(!model.frameState().sidebarVisible());
         bar.sidebarToggle()->click();
-        QVERIFY(model.state().sidebarVisible());
+        QVERIFY(model.frameState().sidebarVisible());
 
         bar.signOutButton()->click();
         QTRY_VERIFY(!auth.isSignedIn());
@@ -202,12 +202,12 @@ private Q_SLOTS:
         SupabaseAuthManager auth(env->defaults());
         ui::ModernContentView view(std::nullopt, {}, 0, auth, services());
         QVERIFY(!view.model().isOnScreen());
-        QVERIFY(view.model().state().installedBrowsers().isEmpty());
+        QVERIFY(view.model().frameState().installedBrowsers().isEmpty());
         view.resize(1200, 800);
         view.show();
         QVERIFY(view.model().isOnScreen());
-        QCOMPARE(view.model().state().installedBrowsers().size(), 1);
-        QCOMPARE(view.model().state().recentChats().size(), 3);
+        QCOMPARE(view.model().frameState().installedBrowsers().size(), 1);
+        QCOMPARE(view.model().chatState().recentChats().size(), 3);
         view.hide();
         QVERIFY(!view.model().isOnScreen());
     }
@@ -223,7 +223,7 @@ private Q_SLOTS:
 
         // What the History section sees when it comes on screen.
         struct Probe : QObject {
-            const MainWindowState* state = nullptr;
+            const HistoryState* state = nullptr;
             qsizetype entries = -1;
             qsizetype summaries = -1;
             bool eventFilter(QObject*, QEvent* e) override
@@ -235,7 +235,7 @@ private Q_SLOTS:
                 return false;
             }
         } probe;
-        probe.state = &view.model().state();
+        probe.state = &view.model().historyState();
         view.sectionView()->installEventFilter(&probe);
         view.show();
         QCOMPARE(probe.entries, 30);
@@ -249,14 +249,14 @@ private Q_SLOTS:
         view.resize(1200, 800);
         view.show();
         QVERIFY(qobject_cast<ui::HistorySectionView*>(view.sectionView()));
-        view.model().state().setSelectedSection(AppSection::settings);
+        view.model().frameState().setSelectedSection(AppSection::settings);
         QVERIFY(qobject_cast<ui::SettingsSectionView*>(view.sectionView()));
         QVERIFY(view.sectionView()->isVisible());
-        view.model().state().setSelectedSection(AppSection::chat);
+        view.model().frameState().setSelectedSection(AppSection::chat);
         auto* notice = qobject_cast<ui::PendingNotice*>(view.sectionView());
         QVERIFY(notice);
         QCOMPARE(notice->title(), "Chat is not available yet");
-        view.model().state().setSelectedSection(AppSection::report);
+        view.model().frameState().setSelectedSection(AppSection::report);
         QVERIFY(qobject_cast<ui::PendingNotice*>(view.sectionView()));
     }
 
@@ -270,12 +270,12 @@ private Q_SLOTS:
         QPointer<ui::ModernSidebar> first = view.sidebarColumn()->sidebar();
         QVERIFY(first);
 
-        view.model().state().setSidebarVisible(false);
+        view.model().frameState().setSidebarVisible(false);
         QVERIFY(view.sidebarColumn()->isSliding());
         QTRY_VERIFY(!view.sidebarColumn()->isVisible());
         QTRY_VERIFY(first.isNull());
         QTRY_COMPARE(view.mainArea()->width(), 1200);
-        QCOMPARE(view.model().state().selectedSection(), AppSection::history);
+        QCOMPARE(view.model().frameState().selectedSection(), AppSection::history);
         // The top bar keeps the toggle.
         QVERIFY(view.topBar()->sidebarToggle()->isVisible());
 

@@ -1,0 +1,10 @@
+#include "core/ai/AiState.h"
+
+namespace quorvi {
+
+AiState::AiState(QObject* parent)
+    : QObject(parent)
+{
+}
+
+} // namespace quorvi

@@ -1,0 +1,10 @@
+#include "core/state/ChatState.h"
+
+namespace quorvi {
+
+ChatState::ChatState(QObject* parent)
+    : QObject(parent)
+{
+}
+
+} // namespace quorvi
