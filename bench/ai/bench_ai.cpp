@@ -14,7 +14,7 @@
 #include <random>
 
 #include "core/ai/EmbeddingDocument.h"
-#include "core/ai/EmbeddingEngine.h"
+#include "core/state/EmbeddingEngine.h"
 #include "core/ai/EmbeddingStore.h"
 #include "core/ai/SimilaritySearch.h"
 #include "core/history/UrlHelpers.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/ai/AiState.h"
 #include "core/ai/EmbeddingDocument.h"
 #include "core/ai/EmbeddingRequests.h"
 #include "core/ai/EmbeddingStore.h"
@@ -14,27 +15,31 @@
 #include "core/platform/Clock.h"
 #include "core/platform/Console.h"
 #include "core/platform/UserDefaults.h"
-#include "core/state/MainWindowModel.h"
 
 namespace quorvi {
 
-BackgroundSync::BackgroundSync(MainWindowModel& model, OllamaClient& client, EmbeddingStore& store, QObject* parent)
+BackgroundSync::BackgroundSync(AiState& state, OllamaClient& client, EmbeddingStore& store,
+                               platform::UserDefaults& defaults, const BrowserDetector& detector,
+                               BrowserSelection browsers, QObject* parent)
     : QObject(parent)
-    , m_model(model)
+    , m_state(state)
     , m_client(client)
     , m_store(store)
+    , m_defaults(defaults)
+    , m_detector(detector)
+    , m_browsers(std::move(browsers))
 {
 }
 
 BackgroundSync::~BackgroundSync()
 {
-    if (QTimer* timer = m_model.aiState().backgroundSyncTimer())
+    if (QTimer* timer = m_state.backgroundSyncTimer())
         timer->stop();
 }
 
 void BackgroundSync::startBackgroundSync()
 {
-    AiState& state = m_model.aiState();
+    AiState& state = m_state;
     if (!state.isBackgroundSyncEnabled() || state.backgroundSyncTimer())
         return;
     state.setLastBackgroundCheck(platform::Clock::current());
@@ -51,7 +56,7 @@ void BackgroundSync::startBackgroundSync()
 
 void BackgroundSync::stopBackgroundSync()
 {
-    AiState& state = m_model.aiState();
+    AiState& state = m_state;
     if (QTimer* timer = state.backgroundSyncTimer()) {
         timer->stop();
         timer->deleteLater();
@@ -62,21 +67,21 @@ void BackgroundSync::stopBackgroundSync()
 
 void BackgroundSync::toggleBackgroundSync()
 {
-    AiState& state = m_model.aiState();
+    AiState& state = m_state;
     const bool enabled = !state.isBackgroundSyncEnabled();
     state.setIsBackgroundSyncEnabled(enabled);
     if (enabled && state.hasEmbeddings())
         startBackgroundSync();
     else
         stopBackgroundSync();
-    m_model.defaults().setBool(QStringLiteral("BackgroundSyncEnabled"), enabled);
+    m_defaults.setBool(QStringLiteral("BackgroundSyncEnabled"), enabled);
 }
 
 void BackgroundSync::setBackgroundSyncInterval(double seconds)
 {
-    AiState& state = m_model.aiState();
+    AiState& state = m_state;
     state.setBackgroundSyncInterval(seconds);
-    m_model.defaults().setDouble(QStringLiteral("BackgroundSyncInterval"), seconds);
+    m_defaults.setDouble(QStringLiteral("BackgroundSyncInterval"), seconds);
     if (state.backgroundSyncTimer()) {
         stopBackgroundSync();
         if (state.isBackgroundSyncEnabled() && state.hasEmbeddings())
@@ -88,7 +93,7 @@ void BackgroundSync::performBackgroundSync()
 {
     if (m_running)
         return;
-    const AiState& state = m_model.aiState();
+    const AiState& state = m_state;
     if (!state.hasEmbeddings() || !state.ollamaAvailable())
         return;
     m_running = true;
@@ -103,9 +108,9 @@ void BackgroundSync::performBackgroundSync()
 
 void BackgroundSync::finishTick()
 {
-    AiState& state = m_model.aiState();
+    AiState& state = m_state;
     state.setLastBackgroundCheck(m_tickStart);
-    m_model.defaults().setDate(QStringLiteral("LastBackgroundSync"), m_tickStart);
+    m_defaults.setDate(QStringLiteral("LastBackgroundSync"), m_tickStart);
     platform::printLine(QStringLiteral("Background sync completed - found %1 new entries").arg(state.newEntriesSinceLastSync()));
     m_running = false;
     Q_EMIT tickFinished();
@@ -113,13 +118,10 @@ void BackgroundSync::finishTick()
 
 QList<AdvancedBrowsingEntry> BackgroundSync::collectNewEntries(Timestamp after) const
 {
-    const HistoryState& state = m_model.historyState();
     QList<AdvancedBrowsingEntry> entries;
-    for (const BrowserHistoryData& data : state.allBrowserData()) {
-        const QString browserName = displayName(data.browser);
-        if (!state.selectedBrowserProfiles().contains(browserName))
-            continue;
-        const std::unique_ptr<BrowserReader> reader = m_model.detector().getBrowserReader(data.browser);
+    for (const SupportedBrowser browser : m_browsers ? m_browsers() : QList<SupportedBrowser>()) {
+        const QString browserName = displayName(browser);
+        const std::unique_ptr<BrowserReader> reader = m_detector.getBrowserReader(browser);
         if (!reader)
             continue;
         for (const BrowserProfile& profile : reader->getAllProfiles()) {
@@ -137,7 +139,7 @@ QList<AdvancedBrowsingEntry> BackgroundSync::collectNewEntries(Timestamp after) 
 
 void BackgroundSync::checkForNewHistoryEntries()
 {
-    AiState& state = m_model.aiState();
+    AiState& state = m_state;
     const std::optional<Timestamp> last = state.lastEmbeddingSync();
     if (!last) {
         state.setNewEntriesSinceLastSync(0);
@@ -149,7 +151,7 @@ void BackgroundSync::checkForNewHistoryEntries()
 
 void BackgroundSync::generateEmbeddingsForNewEntries(std::function<void()> done)
 {
-    const AiState& state = m_model.aiState();
+    const AiState& state = m_state;
     const std::optional<Timestamp> last = state.lastEmbeddingSync();
     if (state.newEntriesSinceLastSync() < 1 || !last) {
         done();
@@ -171,9 +173,9 @@ void BackgroundSync::generateEmbeddingsForNewEntries(std::function<void()> done)
 void BackgroundSync::embedNext(qsizetype index, std::function<void()> done)
 {
     if (index >= m_entries.size()) {
-        AiState& state = m_model.aiState();
+        AiState& state = m_state;
         state.setLastEmbeddingSync(m_readTime);
-        m_model.defaults().setDate(QStringLiteral("LastEmbeddingSync"), m_readTime);
+        m_defaults.setDate(QStringLiteral("LastEmbeddingSync"), m_readTime);
         platform::printLine(QStringLiteral("Successfully generated embeddings for %1 new entries").arg(m_entries.size()));
         m_entries.clear();
         done();

@@ -8,12 +8,16 @@
 
 namespace quorvi {
 
+class AiState;
+class BrowserDetector;
 class EmbeddingStore;
-class MainWindowModel;
 class OllamaClient;
+namespace platform {
+class UserDefaults;
+}
 
 // The periodic sync that embeds the visits made since the last embedding run, in the
-// browsers the window shows. Its timer lives in the window's state (backgroundSyncTimer).
+// browsers that its owner names. Its timer lives in the AI state (backgroundSyncTimer).
 // A tick that finds the previous one still running returns at once.
 class BackgroundSync : public QObject {
     Q_OBJECT
@@ -21,7 +25,11 @@ public:
     static constexpr qint64 kRowsPerProfile = 1000;
     static constexpr int kPauseMs = 100;
 
-    BackgroundSync(MainWindowModel& model, OllamaClient& client, EmbeddingStore& store, QObject* parent = nullptr);
+    // The browsers whose new visits a tick embeds, asked for at each read.
+    using BrowserSelection = std::function<QList<SupportedBrowser>()>;
+
+    BackgroundSync(AiState& state, OllamaClient& client, EmbeddingStore& store, platform::UserDefaults& defaults,
+                   const BrowserDetector& detector, BrowserSelection browsers, QObject* parent = nullptr);
     ~BackgroundSync() override;
 
     void startBackgroundSync();
@@ -44,9 +52,12 @@ private:
     void embedNext(qsizetype index, std::function<void()> done);
     void finishTick();
 
-    MainWindowModel& m_model;
+    AiState& m_state;
     OllamaClient& m_client;
     EmbeddingStore& m_store;
+    platform::UserDefaults& m_defaults;
+    const BrowserDetector& m_detector;
+    BrowserSelection m_browsers;
     bool m_running = false;
     Timestamp m_tickStart;
     Timestamp m_readTime;

@@ -4,25 +4,28 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "core/ai/AiState.h"
 #include "core/ai/EmbeddingStore.h"
 #include "core/history/BrowserDetector.h"
 #include "core/history/UrlHelpers.h"
 #include "core/platform/UserDefaults.h"
-#include "core/state/MainWindowModel.h"
 
 namespace quorvi {
 
-CoverageCheck::CoverageCheck(MainWindowModel& model, EmbeddingStore& store, QObject* parent)
+CoverageCheck::CoverageCheck(AiState& state, EmbeddingStore& store, platform::UserDefaults& defaults,
+                             const BrowserDetector& detector, QObject* parent)
     : QObject(parent)
-    , m_model(model)
+    , m_state(state)
     , m_store(store)
+    , m_defaults(defaults)
+    , m_detector(detector)
 {
 }
 
 void CoverageCheck::checkForOnboardingEmbeddings()
 {
-    platform::UserDefaults& defaults = m_model.defaults();
-    AiState& state = m_model.aiState();
+    platform::UserDefaults& defaults = m_defaults;
+    AiState& state = m_state;
     if (defaults.boolValue(QStringLiteral("EmbeddingsExist")) != true)
         return;
     state.setHasEmbeddings(true);
@@ -42,11 +45,11 @@ bool CoverageCheck::checkExistingEmbeddings()
         return false;
     m_running = true;
     // Step 1: the scan, one browser per turn of the event loop.
-    AiState& state = m_model.aiState();
+    AiState& state = m_state;
     state.setAllBrowserHistoryEntries({});
     state.setTotalHistoryCount(0);
     m_collected.clear();
-    m_browsers = m_model.detector().detectInstalledBrowsers();
+    m_browsers = m_detector.detectInstalledBrowsers();
     m_store.preload();
     QTimer::singleShot(0, this, [this] { scanBrowser(0); });
     return true;
@@ -59,7 +62,7 @@ void CoverageCheck::scanBrowser(qsizetype index)
         return;
     }
     const SupportedBrowser browser = m_browsers.at(index).type;
-    if (const std::unique_ptr<BrowserReader> reader = m_model.detector().getBrowserReader(browser)) {
+    if (const std::unique_ptr<BrowserReader> reader = m_detector.getBrowserReader(browser)) {
         const QString browserName = displayName(browser);
         for (const BrowserProfile& profile : reader->getAllProfiles()) {
             if (!QFileInfo::exists(profile.path + QStringLiteral("/History")))
@@ -71,7 +74,7 @@ void CoverageCheck::scanBrowser(qsizetype index)
                 m_collected.append(makeEntry(browserName, profile.path, row, row.title.isEmpty() ? domain : row.title,
                                              domain, categorizeURL(row.url)));
             }
-            m_model.aiState().setTotalHistoryCount(m_collected.size());
+            m_state.setTotalHistoryCount(m_collected.size());
         }
     }
     QTimer::singleShot(0, this, [this, index] { scanBrowser(index + 1); });
@@ -83,7 +86,7 @@ void CoverageCheck::finishScan()
                      [](const AdvancedBrowsingEntry& a, const AdvancedBrowsingEntry& b) { return a.visitTime > b.visitTime; });
     if (m_collected.size() > kMaxEntries)
         m_collected.resize(kMaxEntries);
-    AiState& state = m_model.aiState();
+    AiState& state = m_state;
     state.setTotalHistoryCount(m_collected.size());
     state.setAllBrowserHistoryEntries(m_collected);
     m_collected.clear();
@@ -92,7 +95,7 @@ void CoverageCheck::finishScan()
 
 void CoverageCheck::validateExistingEmbeddings()
 {
-    AiState& state = m_model.aiState();
+    AiState& state = m_state;
     state.setEmbeddedHistoryCount(0);
     const QSet<QString> ids = m_store.storedIds();
     qint64 embedded = 0;
@@ -106,9 +109,9 @@ void CoverageCheck::validateExistingEmbeddings()
 
 void CoverageCheck::checkForRecentHistory()
 {
-    AiState& state = m_model.aiState();
+    AiState& state = m_state;
     state.setNewHistoryCount(0);
-    if (const auto last = m_model.defaults().dateValue(QStringLiteral("LastEmbeddingSync"))) {
+    if (const auto last = m_defaults.dateValue(QStringLiteral("LastEmbeddingSync"))) {
         const auto& entries = state.allBrowserHistoryEntries();
         state.setNewHistoryCount(std::count_if(entries.begin(), entries.end(),
                                                [&](const AdvancedBrowsingEntry& e) { return e.visitTime > *last; }));
@@ -120,12 +123,12 @@ void CoverageCheck::checkForRecentHistory()
 
 void CoverageCheck::determineEmbeddingStatus()
 {
-    AiState& state = m_model.aiState();
+    AiState& state = m_state;
     const qint64 total = state.totalHistoryCount();
     const double rate = total >= 1 ? double(state.embeddedHistoryCount()) / double(total) : 0.0;
     state.setEmbeddingCompletionRate(rate);
     state.setHasEmbeddings(rate >= kMinimumRate && state.newHistoryCount() <= kMaximumNew);
-    if (const auto last = m_model.defaults().dateValue(QStringLiteral("LastEmbeddingSync")))
+    if (const auto last = m_defaults.dateValue(QStringLiteral("LastEmbeddingSync")))
         state.setLastEmbeddingSync(last);
     m_running = false;
     Q_EMIT finished();

@@ -7,10 +7,14 @@
 
 namespace quorvi {
 
+class AiState;
+class BrowserDetector;
 class EmbeddingStore;
-class MainWindowModel;
+namespace platform {
+class UserDefaults;
+}
 
-// Whether the stored embeddings count as present (the window's hasEmbeddings), with the
+// Whether the stored embeddings count as present (hasEmbeddings), with the
 // coverage figures: the restore of what the onboarding recorded, and the check that reads
 // every installed browser's newest history and counts how much of it is embedded.
 class CoverageCheck : public QObject {
@@ -21,7 +25,8 @@ public:
     static constexpr double kMinimumRate = 0.95;
     static constexpr qint64 kMaximumNew = 10;
 
-    CoverageCheck(MainWindowModel& model, EmbeddingStore& store, QObject* parent = nullptr);
+    CoverageCheck(AiState& state, EmbeddingStore& store, platform::UserDefaults& defaults,
+                  const BrowserDetector& detector, QObject* parent = nullptr);
 
     // Takes over "EmbeddingsExist", "LastEmbeddingSync" and "LastSyncHistoryCount".
     void checkForOnboardingEmbeddings();
@@ -40,8 +45,10 @@ private:
     void checkForRecentHistory();
     void determineEmbeddingStatus();
 
-    MainWindowModel& m_model;
+    AiState& m_state;
     EmbeddingStore& m_store;
+    platform::UserDefaults& m_defaults;
+    const BrowserDetector& m_detector;
     bool m_running = false;
     QList<BrowserInfo> m_browsers;
     QList<AdvancedBrowsingEntry> m_collected;

@@ -1,9 +1,9 @@
 #include "core/state/MainWindowModel.h"
 
-#include "core/ai/EmbeddingEngine.h"
 #include "core/history/BrowserDetector.h"
 #include "core/platform/UserDefaults.h"
 #include "core/state/ChatAssistant.h"
+#include "core/state/EmbeddingEngine.h"
 #include "core/state/HistoryBrowsing.h"
 #include "core/state/HistoryLoading.h"
 #include "core/state/ReportService.h"
@@ -24,7 +24,8 @@ MainWindowModel::MainWindowModel(std::optional<SupportedBrowser> preferredBrowse
     m_reports = std::make_unique<ReportService>(*m_frame, *m_history, *m_report);
     m_historyLoading = std::make_unique<HistoryLoading>(*m_frame, *m_history, detector(), *m_reports);
     m_historyBrowsing = std::make_unique<HistoryBrowsing>(*m_frame, *m_history, *m_historyLoading, detector());
-    m_embeddingEngine = std::make_unique<EmbeddingEngine>(*this);
+    m_embeddingEngine = std::make_unique<EmbeddingEngine>(*m_ai, *m_history, defaults(), detector(),
+                                                          m_services.ollamaBaseUrl);
     m_chatAssistant = std::make_unique<ChatAssistant>(*m_chat);
     connect(m_frame, &FrameState::changed, this, &MainWindowModel::onFrameChanged);
 }

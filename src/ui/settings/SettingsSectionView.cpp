@@ -9,7 +9,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "core/ai/EmbeddingEngine.h"
+#include "core/state/EmbeddingEngine.h"
 #include "core/history/UrlHelpers.h"
 #include "core/state/ChatAssistant.h"
 #include "core/state/HistoryLoading.h"

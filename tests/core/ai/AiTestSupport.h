@@ -8,7 +8,7 @@
 #include <ctime>
 #include <memory>
 
-#include "core/ai/EmbeddingEngine.h"
+#include "core/state/EmbeddingEngine.h"
 #include "core/state/MainWindowModel.h"
 #include "fakes/FakeBrowsers.h"
 #include "fakes/MainWindowTestBed.h"

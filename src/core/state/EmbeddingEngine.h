@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,17 +12,25 @@
 
 namespace quorvi {
 
+class AiState;
 class BackgroundSync;
+class BrowserDetector;
 class CoverageCheck;
 class EmbeddingStore;
-class MainWindowModel;
+class HistoryState;
+namespace platform {
+class UserDefaults;
+}
 
 // The local AI engine's operations on the main window: the model server test, the restore
 // and coverage check of the embedding state, the background sync and the similarity search.
-// Everything runs on the GUI thread; replies arrive asynchronously.
+// It writes the AI state; of the history it reads only the browsers the background sync
+// embeds (those summarised and selected). Everything runs on the GUI thread; replies
+// arrive asynchronously.
 class EmbeddingEngine {
 public:
-    explicit EmbeddingEngine(MainWindowModel& model);
+    EmbeddingEngine(AiState& state, const HistoryState& history, platform::UserDefaults& defaults,
+                    const BrowserDetector& detector, const QUrl& ollamaBaseUrl);
     ~EmbeddingEngine();
 
     // Restores the embedding state from the user defaults.
@@ -55,7 +64,7 @@ public:
     CoverageCheck& coverageCheck() { return *m_coverage; }
 
 private:
-    MainWindowModel& m_model;
+    AiState& m_state;
     std::unique_ptr<QObject> m_context; // parent of the parts below; guards their callbacks
     OllamaClient* m_client = nullptr;
     std::unique_ptr<EmbeddingStore> m_store;

@@ -1,25 +1,36 @@
-#include "core/ai/EmbeddingEngine.h"
+#include "core/state/EmbeddingEngine.h"
 
 #include <QPointer>
 
+#include "core/ai/AiState.h"
 #include "core/ai/BackgroundSync.h"
 #include "core/ai/CoverageCheck.h"
 #include "core/ai/EmbeddingRequests.h"
 #include "core/ai/EmbeddingStore.h"
 #include "core/ai/SimilaritySearch.h"
 #include "core/platform/Clock.h"
-#include "core/state/MainWindowModel.h"
+#include "core/state/HistoryState.h"
 
 namespace quorvi {
 
-EmbeddingEngine::EmbeddingEngine(MainWindowModel& model)
-    : m_model(model)
+EmbeddingEngine::EmbeddingEngine(AiState& state, const HistoryState& history, platform::UserDefaults& defaults,
+                                 const BrowserDetector& detector, const QUrl& ollamaBaseUrl)
+    : m_state(state)
     , m_context(std::make_unique<QObject>())
 {
-    m_client = new OllamaClient(model.services().ollamaBaseUrl, model.aiState().embeddingModel(), m_context.get());
-    m_store = std::make_unique<EmbeddingStore>(model.defaults());
-    m_coverage = new CoverageCheck(model, *m_store, m_context.get());
-    m_sync = new BackgroundSync(model, *m_client, *m_store, m_context.get());
+    m_client = new OllamaClient(ollamaBaseUrl, state.embeddingModel(), m_context.get());
+    m_store = std::make_unique<EmbeddingStore>(defaults);
+    m_coverage = new CoverageCheck(state, *m_store, defaults, detector, m_context.get());
+    // The sync embeds the summarised browsers that are selected, in the summaries' order.
+    auto browsers = [&history] {
+        QList<SupportedBrowser> selected;
+        for (const BrowserHistoryData& data : history.allBrowserData()) {
+            if (history.selectedBrowserProfiles().contains(displayName(data.browser)))
+                selected.append(data.browser);
+        }
+        return selected;
+    };
+    m_sync = new BackgroundSync(state, *m_client, *m_store, defaults, detector, browsers, m_context.get());
 }
 
 EmbeddingEngine::~EmbeddingEngine()
@@ -56,7 +67,7 @@ void EmbeddingEngine::setBackgroundSyncInterval(double seconds)
 void EmbeddingEngine::checkOllamaAvailability()
 {
     m_client->getTags(m_context.get(), [this](const OllamaReply& reply) {
-        AiState& state = m_model.aiState();
+        AiState& state = m_state;
         if (reply.error) {
             state.setOllamaAvailable(false);
             state.setHasEmbeddings(false);
@@ -72,13 +83,13 @@ void EmbeddingEngine::checkOllamaAvailability()
 void EmbeddingEngine::probeOllamaAvailability()
 {
     m_client->getTags(m_context.get(), [this](const OllamaReply& reply) {
-        m_model.aiState().setOllamaAvailable(!reply.error && reply.status == 200);
+        m_state.setOllamaAvailable(!reply.error && reply.status == 200);
     });
 }
 
 void EmbeddingEngine::checkEmbeddingModel()
 {
-    if (!m_model.aiState().ollamaAvailable())
+    if (!m_state.ollamaAvailable())
         return;
     m_client->getTags(m_context.get(), [this](const OllamaReply& reply) {
         if (reply.error)
@@ -86,7 +97,7 @@ void EmbeddingEngine::checkEmbeddingModel()
         const std::optional<QStringList> names = OllamaClient::modelNames(reply.body);
         if (!names)
             return;
-        const AiState& state = m_model.aiState();
+        const AiState& state = m_state;
         if (OllamaClient::hasRequiredModels(*names, state.embeddingModel(), state.chatModel()))
             checkExistingEmbeddings();
     });
@@ -106,7 +117,7 @@ void EmbeddingEngine::searchSimilarContent(const QString& question, QObject* con
         if (!hadContext || guard)
             done(results);
     };
-    const AiState& state = m_model.aiState();
+    const AiState& state = m_state;
     if (!state.hasEmbeddings() || !state.ollamaAvailable()) {
         QMetaObject::invokeMethod(m_context.get(), [deliver] { deliver({}); }, Qt::QueuedConnection);
         return;
