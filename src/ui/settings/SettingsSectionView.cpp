@@ -21,7 +21,7 @@
 #include "ui/components/WidgetStyle.h"
 #include "ui/settings/SettingsComponents.h"
 #include "ui/settings/SettingsExportAction.h"
-#include "ui/shell/SectionButton.h"
+#include "ui/components/QuickActionButton.h"
 
 namespace quorvi::ui {
 

@@ -8,10 +8,8 @@
 
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
-#include "ui/history/HistorySectionView.h"
-#include "ui/settings/SettingsSectionView.h"
 #include "ui/shell/ModernSidebar.h"
-#include "ui/shell/PendingViews.h"
+#include "ui/shell/SectionRegistry.h"
 #include "ui/shell/TopNavigationBar.h"
 
 namespace quorvi::ui {
@@ -177,12 +175,7 @@ void ModernContentView::showSection()
         m_section->hide();
         m_section->deleteLater();
     }
-    switch (m_model->frameState().selectedSection()) {
-    case AppSection::chat: m_section = makeChatPendingView(m_mainArea); break;
-    case AppSection::history: m_section = new HistorySectionView(*m_model, m_mainArea); break;
-    case AppSection::report: m_section = makeReportPendingView(m_mainArea); break;
-    case AppSection::settings: m_section = new SettingsSectionView(*m_model, m_mainArea); break;
-    }
+    m_section = sectionEntry(m_model->frameState().selectedSection()).mainView(*m_model, m_mainArea);
     m_mainLayout->addWidget(m_section);
     if (m_mainArea->isVisible())
         m_section->show();

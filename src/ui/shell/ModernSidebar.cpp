@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/state/HistoryLoading.h"
@@ -11,10 +10,8 @@
 #include "ui/components/SymbolIcons.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
-#include "ui/history/HistorySidebarBlock.h"
-#include "ui/settings/SettingsSectionView.h"
-#include "ui/shell/PendingViews.h"
 #include "ui/shell/SectionButton.h"
+#include "ui/shell/SectionRegistry.h"
 
 namespace quorvi::ui {
 
@@ -30,7 +27,8 @@ ModernSidebar::ModernSidebar(MainWindowModel& model, QWidget* parent)
     auto* buttons = new QVBoxLayout;
     buttons->setContentsMargins(16, 20, 16, 0);
     buttons->setSpacing(4);
-    for (AppSection section : allAppSections()) {
+    for (const SectionEntry& entry : sectionRegistry()) {
+        const AppSection section = entry.section;
         auto* button = new SectionButton(section, section == m_model.frameState().selectedSection(),
                                          [this, section] { m_model.frameState().setSelectedSection(section); }, this);
         m_buttons << button;
@@ -98,25 +96,9 @@ void ModernSidebar::showSectionBlock()
         }
         delete item;
     }
-    m_block = nullptr;
-    switch (m_model.frameState().selectedSection()) {
-    case AppSection::chat: m_block = new RecentChatsBlock(m_model, this); break;
-    case AppSection::history: m_block = new HistorySidebarBlock(m_model, this); break;
-    case AppSection::report: {
-        auto* scroll = new QScrollArea(this);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-        scroll->setWidget(makeReportSidebarPendingBlock());
-        m_block = scroll;
-        break;
-    }
-    case AppSection::settings: m_block = new SettingsSidebarBlock(m_model, this); break;
-    }
-    // The report's block scrolls within the column; the others keep their own height and
-    // the space below them stays empty.
-    const bool fills = m_model.frameState().selectedSection() == AppSection::report;
+    const SectionEntry& entry = sectionEntry(m_model.frameState().selectedSection());
+    m_block = entry.sidebarBlock(m_model, this);
+    const bool fills = entry.sidebarBlockFills;
     m_blockHolder->addWidget(m_block, fills ? 1 : 0);
     if (!fills)
         m_blockHolder->addStretch(1);

@@ -6,12 +6,12 @@
 
 #include "ui/components/SymbolIcons.h"
 #include "ui/components/Theme.h"
+#include "ui/shell/SectionRegistry.h"
 
 namespace quorvi::ui {
 
 namespace {
 constexpr int kSymbolSize = 18;
-constexpr int kQuickSymbolSize = 13;
 } // namespace
 
 SectionButton::SectionButton(AppSection section, bool isSelected, std::function<void()> onSelect, QWidget* parent)
@@ -40,13 +40,7 @@ void SectionButton::setSelected(bool selected)
 
 QString SectionButton::symbolName(AppSection section)
 {
-    switch (section) {
-    case AppSection::chat: return QStringLiteral("message");
-    case AppSection::history: return QStringLiteral("clock.arrow.circlepath");
-    case AppSection::report: return QStringLiteral("doc.text");
-    case AppSection::settings: return QStringLiteral("gear");
-    }
-    return {};
+    return sectionEntry(section).symbol;
 }
 
 QColor SectionButton::backgroundColor() const
@@ -92,73 +86,6 @@ void SectionButton::enterEvent(QEnterEvent* event)
 }
 
 void SectionButton::leaveEvent(QEvent* event)
-{
-    m_isHovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
-QuickActionButton::QuickActionButton(const QString& icon, const QString& text, std::function<void()> action,
-                                     QWidget* parent)
-    : QAbstractButton(parent)
-    , m_icon(icon)
-    , m_action(std::move(action))
-{
-    setText(text);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_action)
-            m_action();
-    });
-}
-
-QColor QuickActionButton::backgroundColor() const
-{
-    return Theme::black(m_isHovered ? 0.05 : 0.02);
-}
-
-QColor QuickActionButton::foregroundColor() const
-{
-    return m_isHovered ? Theme::black() : Theme::black(0.6);
-}
-
-QSize QuickActionButton::sizeHint() const
-{
-    const QFontMetrics fm(Theme::uiFont(12, QFont::Medium));
-    return QSize(12 + kQuickSymbolSize + 6 + fm.horizontalAdvance(text()) + 12, qMax(kQuickSymbolSize, fm.height()) + 16);
-}
-
-void QuickActionButton::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 6, 6);
-    p.fillPath(shape, backgroundColor());
-
-    const QColor color = foregroundColor();
-    p.setFont(Theme::uiFont(12, QFont::Medium));
-    const QFontMetrics fm = p.fontMetrics();
-    const int available = width() - 24 - kQuickSymbolSize - 6;
-    const QString label = fm.elidedText(text(), Qt::ElideRight, qMax(0, available));
-    const int contentWidth = kQuickSymbolSize + 6 + fm.horizontalAdvance(label);
-    const int x = (width() - contentWidth) / 2;
-    p.drawPixmap(QRect(x, (height() - kQuickSymbolSize) / 2, kQuickSymbolSize, kQuickSymbolSize),
-                 symbolPixmap(m_icon, kQuickSymbolSize, color, devicePixelRatioF()));
-    p.setPen(color);
-    p.drawText(QRect(x + kQuickSymbolSize + 6, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, label);
-}
-
-void QuickActionButton::enterEvent(QEnterEvent* event)
-{
-    m_isHovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void QuickActionButton::leaveEvent(QEvent* event)
 {
     m_isHovered = false;
     update();

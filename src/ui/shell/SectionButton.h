@@ -19,7 +19,7 @@ public:
     // The caller recomputes the selection whenever the selected section changes.
     void setSelected(bool selected);
     bool isHovered() const { return m_isHovered; }
-    // The symbol of each section.
+    // The symbol of each section, from the section registry.
     static QString symbolName(AppSection section);
     // The background currently drawn (transparent when clear).
     QColor backgroundColor() const;
@@ -35,32 +35,6 @@ private:
     AppSection m_section;
     bool m_isSelected;
     std::function<void()> m_onSelect;
-    bool m_isHovered = false;
-};
-
-// A compact full-width button with a symbol and a short label, always on a faint
-// background that deepens while the pointer is over it.
-class QuickActionButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    QuickActionButton(const QString& icon, const QString& text, std::function<void()> action,
-                      QWidget* parent = nullptr);
-
-    QString icon() const { return m_icon; }
-    bool isHovered() const { return m_isHovered; }
-    QColor backgroundColor() const;
-    QColor foregroundColor() const;
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    QString m_icon;
-    std::function<void()> m_action;
     bool m_isHovered = false;
 };
 

@@ -17,7 +17,7 @@
 #include "ui/components/ToggleSwitch.h"
 #include "ui/settings/SettingsComponents.h"
 #include "ui/settings/SettingsSectionView.h"
-#include "ui/shell/SectionButton.h"
+#include "ui/components/QuickActionButton.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;

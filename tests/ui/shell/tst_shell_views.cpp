@@ -8,6 +8,7 @@
 #include "core/state/ChatAssistant.h"
 #include "core/state/HistoryLoading.h"
 #include "fakes/MainWindowTestBed.h"
+#include "ui/components/QuickActionButton.h"
 #include "ui/components/Theme.h"
 #include "ui/history/HistorySectionView.h"
 #include "ui/history/HistorySidebarBlock.h"
@@ -16,6 +17,7 @@
 #include "ui/shell/ModernSidebar.h"
 #include "ui/shell/PendingViews.h"
 #include "ui/shell/SectionButton.h"
+#include "ui/shell/SectionRegistry.h"
 #include "ui/shell/TopNavigationBar.h"
 
 using namespace quorvi;
@@ -74,6 +76,17 @@ private Q_SLOTS:
         QCOMPARE(ui::SectionButton::symbolName(AppSection::history), "clock.arrow.circlepath");
         QCOMPARE(ui::SectionButton::symbolName(AppSection::report), "doc.text");
         QCOMPARE(ui::SectionButton::symbolName(AppSection::settings), "gear");
+    }
+
+    void everySectionHasOneRegistryEntryInSidebarOrder()
+    {
+        QList<AppSection> registered;
+        for (const ui::SectionEntry& entry : ui::sectionRegistry()) {
+            registered << entry.section;
+            QVERIFY(entry.mainView && entry.sidebarBlock);
+            QVERIFY(!entry.symbol.isEmpty());
+        }
+        QCOMPARE(registered, allAppSections());
     }
 
     void quickActionButtonDeepensOnHover()

@@ -1,0 +1,72 @@
+#include "ui/shell/SectionRegistry.h"
+
+#include <QScrollArea>
+#include <algorithm>
+
+#include "ui/history/HistorySectionView.h"
+#include "ui/history/HistorySidebarBlock.h"
+#include "ui/settings/SettingsSectionView.h"
+#include "ui/shell/PendingViews.h"
+
+namespace quorvi::ui {
+
+namespace {
+
+// The report's sidebar block scrolls within the column.
+QWidget* makeReportSidebarBlock(QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setWidget(makeReportSidebarPendingBlock());
+    return scroll;
+}
+
+QList<SectionEntry> makeRegistry()
+{
+    return {
+        SectionEntry{AppSection::chat, QStringLiteral("message"),
+                     [](MainWindowModel&, QWidget* parent) { return makeChatPendingView(parent); },
+                     [](MainWindowModel& model, QWidget* parent) -> QWidget* {
+                         return new RecentChatsBlock(model, parent);
+                     }},
+        SectionEntry{AppSection::history, QStringLiteral("clock.arrow.circlepath"),
+                     [](MainWindowModel& model, QWidget* parent) -> QWidget* {
+                         return new HistorySectionView(model, parent);
+                     },
+                     [](MainWindowModel& model, QWidget* parent) -> QWidget* {
+                         return new HistorySidebarBlock(model, parent);
+                     }},
+        SectionEntry{AppSection::report, QStringLiteral("doc.text"),
+                     [](MainWindowModel&, QWidget* parent) { return makeReportPendingView(parent); },
+                     [](MainWindowModel&, QWidget* parent) { return makeReportSidebarBlock(parent); }, true},
+        SectionEntry{AppSection::settings, QStringLiteral("gear"),
+                     [](MainWindowModel& model, QWidget* parent) -> QWidget* {
+                         return new SettingsSectionView(model, parent);
+                     },
+                     [](MainWindowModel& model, QWidget* parent) -> QWidget* {
+                         return new SettingsSidebarBlock(model, parent);
+                     }},
+    };
+}
+
+} // namespace
+
+const QList<SectionEntry>& sectionRegistry()
+{
+    static const QList<SectionEntry> registry = makeRegistry();
+    return registry;
+}
+
+const SectionEntry& sectionEntry(AppSection section)
+{
+    const QList<SectionEntry>& registry = sectionRegistry();
+    const auto it = std::find_if(registry.cbegin(), registry.cend(),
+                                 [section](const SectionEntry& e) { return e.section == section; });
+    Q_ASSERT(it != registry.cend());
+    return *it;
+}
+
+} // namespace quorvi::ui
