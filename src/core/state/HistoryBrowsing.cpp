@@ -331,8 +331,12 @@ void HistoryBrowsing::loadPage(int page)
             std::stable_sort(entries.begin(), entries.end(), newerFirst);
             return entries;
         });
+    // A read that ends before the continuation is attached would run it right here, inside
+    // this call; the result is always applied on a later turn of the event loop instead.
     future.then(this, [this, request](std::optional<QList<AdvancedBrowsingEntry>> entries) {
-        applyPage(request, std::move(entries));
+        QMetaObject::invokeMethod(
+            this, [this, request, entries = std::move(entries)]() mutable { applyPage(request, std::move(entries)); },
+            Qt::QueuedConnection);
     });
 }
 
