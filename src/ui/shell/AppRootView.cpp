@@ -19,6 +19,8 @@ AppRootView::AppRootView(SupabaseAuthManager& auth, MainWindowServices services,
     , m_auth(auth)
     , m_services(std::move(services))
 {
+    platform::UserDefaults& defaults = m_services.defaults ? *m_services.defaults : platform::UserDefaults::standard();
+    m_flow = new RootFlow(m_auth, defaults, this);
     setObjectName(QStringLiteral("appRootView"));
     fillBackground(this, Theme::white());
 
@@ -38,12 +40,11 @@ AppRootView::AppRootView(SupabaseAuthManager& auth, MainWindowServices services,
     });
     connect(m_fade, &QVariantAnimation::finished, this, &AppRootView::finishFade);
 
-    m_screen = chooseScreen();
+    m_screen = m_flow->screen();
     m_current = makeScreen(m_screen);
     m_current->setGeometry(rect());
 
-    connect(&m_auth, &SupabaseAuthManager::isSignedInChanged, this, &AppRootView::updateScreen);
-    connect(&m_auth, &SupabaseAuthManager::isOnboardingCompletedChanged, this, &AppRootView::updateScreen);
+    connect(m_flow, &RootFlow::screenChanged, this, &AppRootView::updateScreen);
 }
 
 AppRootView::~AppRootView() = default;
@@ -55,31 +56,13 @@ bool AppRootView::isFading() const
 
 void AppRootView::completeSplash(const QList<BrowserInfo>& browsers)
 {
-    m_availableBrowsers = browsers;
-    m_showSplash = false;
-    updateScreen();
+    m_flow->completeSplash(browsers);
 }
 
 void AppRootView::completeOnboarding(SupportedBrowser browser, const QList<AdvancedBrowsingEntry>& entries,
                                      qint64 count)
 {
-    m_selectedBrowser = browser;
-    m_preloadedHistoryData = entries;
-    m_totalHistoryCount = count;
-    m_auth.setOnboardingCompleted(true);
-    platform::UserDefaults& defaults = m_services.defaults ? *m_services.defaults : platform::UserDefaults::standard();
-    defaults.setBool(SupabaseAuthManager::onboardingCompletedKey, true);
-}
-
-AppRootView::Screen AppRootView::chooseScreen() const
-{
-    if (m_showSplash)
-        return Screen::splash;
-    if (!m_auth.isSignedIn())
-        return Screen::signIn;
-    if (!m_auth.isOnboardingCompleted())
-        return Screen::onboarding;
-    return Screen::mainWindow;
+    m_flow->completeOnboarding(browser, entries, count);
 }
 
 QWidget* AppRootView::makeScreen(Screen screen)
@@ -92,15 +75,15 @@ QWidget* AppRootView::makeScreen(Screen screen)
     case Screen::signIn: return makeSignInPendingScreen(this);
     case Screen::onboarding: return makeOnboardingPendingScreen(this);
     case Screen::mainWindow:
-        return new ModernContentView(m_selectedBrowser, m_preloadedHistoryData, m_totalHistoryCount, m_auth,
-                                     m_services, this);
+        return new ModernContentView(m_flow->selectedBrowser(), m_flow->preloadedHistoryData(),
+                                     m_flow->totalHistoryCount(), m_auth, m_services, this);
     }
     return nullptr;
 }
 
 void AppRootView::updateScreen()
 {
-    const Screen next = chooseScreen();
+    const Screen next = m_flow->screen();
     if (next == m_screen)
         return;
     if (isFading()) {

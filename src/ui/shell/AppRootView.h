@@ -8,6 +8,7 @@
 #include "core/models/Browser.h"
 #include "core/models/HistoryEntry.h"
 #include "core/state/MainWindowModel.h"
+#include "core/state/RootFlow.h"
 
 class QVariantAnimation;
 
@@ -17,13 +18,12 @@ class SupabaseAuthManager;
 
 namespace quorvi::ui {
 
-// The content of one window: the splash screen, then sign-in, onboarding or the main
-// window as the shared authentication manager's flags select, with a 0.5 s cross-fade
-// at every change. It holds what one screen hands to the next.
+// The content of one window: the screen its root flow names (the splash screen, then
+// sign-in, onboarding or the main window), with a 0.5 s cross-fade at every change.
 class AppRootView : public QWidget {
     Q_OBJECT
 public:
-    enum class Screen { splash, signIn, onboarding, mainWindow };
+    using Screen = RootFlow::Screen;
     static constexpr int kFadeMs = 500;
 
     // services reach the main window; their detector also serves the splash screen's
@@ -31,40 +31,37 @@ public:
     AppRootView(SupabaseAuthManager& auth, MainWindowServices services = {}, QWidget* parent = nullptr);
     ~AppRootView() override;
 
+    // The window's flow, which the screens move on.
+    RootFlow& flow() { return *m_flow; }
     Screen currentScreen() const { return m_screen; }
     QWidget* screenWidget() const { return m_current; }
     bool isFading() const;
 
-    bool showSplash() const { return m_showSplash; }
-    const QList<BrowserInfo>& availableBrowsers() const { return m_availableBrowsers; }
-    const std::optional<SupportedBrowser>& selectedBrowser() const { return m_selectedBrowser; }
-    const QList<AdvancedBrowsingEntry>& preloadedHistoryData() const { return m_preloadedHistoryData; }
-    qint64 totalHistoryCount() const { return m_totalHistoryCount; }
+    bool showSplash() const { return m_flow->showSplash(); }
+    const QList<BrowserInfo>& availableBrowsers() const { return m_flow->availableBrowsers(); }
+    const std::optional<SupportedBrowser>& selectedBrowser() const { return m_flow->selectedBrowser(); }
+    const QList<AdvancedBrowsingEntry>& preloadedHistoryData() const { return m_flow->preloadedHistoryData(); }
+    qint64 totalHistoryCount() const { return m_flow->totalHistoryCount(); }
 
-    // The splash screen's completion: keeps the browsers and leaves the splash screen.
+    // The flow's completions (see RootFlow).
     void completeSplash(const QList<BrowserInfo>& browsers);
-    // The onboarding's completion: keeps its three values and sets the onboarding flag.
     void completeOnboarding(SupportedBrowser browser, const QList<AdvancedBrowsingEntry>& entries, qint64 count);
 
 Q_SIGNALS:
-    void screenChanged(quorvi::ui::AppRootView::Screen screen);
+    // A new screen has been put in place (its fade-in has begun).
+    void screenChanged(quorvi::RootFlow::Screen screen);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    Screen chooseScreen() const;
     void updateScreen();
     QWidget* makeScreen(Screen screen);
     void finishFade();
 
     SupabaseAuthManager& m_auth;
     MainWindowServices m_services;
-    bool m_showSplash = true;
-    std::optional<SupportedBrowser> m_selectedBrowser;
-    QList<BrowserInfo> m_availableBrowsers;
-    QList<AdvancedBrowsingEntry> m_preloadedHistoryData;
-    qint64 m_totalHistoryCount = 0;
+    RootFlow* m_flow = nullptr; // child QObject
 
     Screen m_screen = Screen::splash;
     QPointer<QWidget> m_current;

@@ -1,0 +1,126 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include "core/auth/SupabaseAuthManager.h"
+#include "core/state/RootFlow.h"
+#include "fakes/SampleHistory.h"
+#include "fakes/TestEnvironment.h"
+
+using namespace quorvi;
+using namespace quorvi::testing;
+using Screen = RootFlow::Screen;
+
+namespace {
+const SupabaseUser kUser{"u1", "ada@example.org", QStringLiteral("Ada"), std::nullopt, "google", std::nullopt,
+                         std::nullopt};
+const QList<BrowserInfo> kBrowsers{BrowserInfo{SupportedBrowser::chrome, true, std::nullopt, std::nullopt},
+                                   BrowserInfo{SupportedBrowser::edge, true, std::nullopt, std::nullopt}};
+
+QList<SupportedBrowser> typesOf(const QList<BrowserInfo>& browsers)
+{
+    QList<SupportedBrowser> types;
+    for (const BrowserInfo& info : browsers)
+        types << info.type;
+    return types;
+}
+
+QList<Screen> screensOf(const QSignalSpy& spy)
+{
+    QList<Screen> screens;
+    for (const QList<QVariant>& args : spy)
+        screens << args.at(0).value<Screen>();
+    return screens;
+}
+} // namespace
+
+// The window's way from the splash screen to the main window, without a screen.
+class TestRootFlowDecisions : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestEnvironment> env;
+
+private Q_SLOTS:
+    void init() { env = std::make_unique<TestEnvironment>(); }
+    void cleanup() { env.reset(); }
+
+    void screenFollowsTheSplashAndTheManagersFlags_data()
+    {
+        QTest::addColumn<bool>("splashDone");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("onboarded");
+        QTest::addColumn<Screen>("screen");
+        QTest::newRow("splash, returning user") << false << true << true << Screen::splash;
+        QTest::newRow("no session") << true << false << false << Screen::signIn;
+        QTest::newRow("no session, onboarded before") << true << false << true << Screen::signIn;
+        QTest::newRow("signed in, not onboarded") << true << true << false << Screen::onboarding;
+        QTest::newRow("returning user") << true << true << true << Screen::mainWindow;
+    }
+    void screenFollowsTheSplashAndTheManagersFlags()
+    {
+        QFETCH(bool, splashDone);
+        QFETCH(bool, signedIn);
+        QFETCH(bool, onboarded);
+        QFETCH(Screen, screen);
+        env->defaults().setBool(SupabaseAuthManager::onboardingCompletedKey, onboarded);
+        SupabaseAuthManager auth(env->defaults());
+        if (signedIn)
+            auth.takeOverUser(kUser);
+        RootFlow flow(auth, env->defaults());
+        QCOMPARE(flow.screen(), Screen::splash);
+        if (splashDone)
+            flow.completeSplash(kBrowsers);
+        QCOMPARE(flow.screen(), screen);
+        QCOMPARE(flow.showSplash(), !splashDone);
+        // A returning user's main window is built from no browser, no entries and 0.
+        QCOMPARE(flow.selectedBrowser(), std::nullopt);
+        QVERIFY(flow.preloadedHistoryData().isEmpty());
+        QCOMPARE(flow.totalHistoryCount(), 0);
+    }
+
+    void newUserGoesThroughSignInAndOnboarding()
+    {
+        SupabaseAuthManager auth(env->defaults());
+        RootFlow flow(auth, env->defaults());
+        QSignalSpy changes(&flow, &RootFlow::screenChanged);
+
+        flow.completeSplash(kBrowsers);
+        QCOMPARE(typesOf(flow.availableBrowsers()), typesOf(kBrowsers));
+        auth.takeOverUser(kUser);
+        const QList<AdvancedBrowsingEntry> entries = sampleHistory(3, Timestamp::fromUnixSeconds(1'760'000'000));
+        flow.completeOnboarding(SupportedBrowser::edge, entries, 250);
+        QCOMPARE(screensOf(changes), (QList<Screen>{Screen::signIn, Screen::onboarding, Screen::mainWindow}));
+
+        // The main window gets the onboarding's three values; the flag is stored for the next start.
+        QCOMPARE(flow.selectedBrowser(), std::optional(SupportedBrowser::edge));
+        QCOMPARE(flow.preloadedHistoryData(), entries);
+        QCOMPARE(flow.totalHistoryCount(), 250);
+        QVERIFY(auth.isOnboardingCompleted());
+        QCOMPARE(env->defaults().boolValue("onboarding_completed"), std::optional(true));
+        SupabaseAuthManager nextStart(env->defaults());
+        QVERIFY(nextStart.isOnboardingCompleted());
+    }
+
+    void signingOutGoesStraightBackToSignIn()
+    {
+        env->defaults().setBool(SupabaseAuthManager::onboardingCompletedKey, true);
+        SupabaseAuthManager auth(env->defaults());
+        auth.takeOverUser(kUser);
+        RootFlow flow(auth, env->defaults());
+        flow.completeSplash(kBrowsers);
+        QCOMPARE(flow.screen(), Screen::mainWindow);
+        QSignalSpy changes(&flow, &RootFlow::screenChanged);
+
+        auth.signOut();
+        QTRY_COMPARE(flow.screen(), Screen::signIn);
+        QTRY_VERIFY(!auth.isOnboardingCompleted());
+        QCOMPARE(screensOf(changes), QList<Screen>{Screen::signIn}); // never through the onboarding
+        QCOMPARE(typesOf(flow.availableBrowsers()), typesOf(kBrowsers)); // the splash does not run again
+        QVERIFY(!flow.showSplash());
+
+        auth.takeOverUser(kUser);
+        QCOMPARE(flow.screen(), Screen::onboarding);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRootFlowDecisions)
+#include "tst_root_flow_decisions.moc"
