@@ -17,6 +17,8 @@ TestEnvironment::TestEnvironment()
     platform::Folders::setHome(home());
     platform::Folders::setApplicationsRoot(applicationsRoot());
     platform::Folders::setTemporary(temporary());
+    // The real $XDG_CONFIG_HOME must not leak into a test.
+    platform::Folders::setXdgConfigHome(home() + QStringLiteral("/.config"));
     m_defaults = std::make_unique<platform::UserDefaults>(m_dir.path() + QStringLiteral("/defaults.ini"));
     platform::UserDefaults::setStandard(m_defaults.get());
     platform::setPrintSink([this](const QString& line) { m_printed.append(line); });

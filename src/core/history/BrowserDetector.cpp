@@ -9,7 +9,6 @@
 #include "core/history/OperaBrowserReader.h"
 #include "core/history/SafariBrowserReader.h"
 #include "core/history/VivaldiBrowserReader.h"
-#include "core/platform/Folders.h"
 
 namespace quorvi {
 
@@ -33,19 +32,12 @@ BrowserInfo BrowserDetector::probe(SupportedBrowser browser) const
 {
     BrowserInfo info;
     info.type = browser;
-    const BrowserLocation& location = browserLocation(browser, m_platform);
-    const QString root = platform::Folders::applicationsRoot();
-    const QString dataFolder = browserDataFolder(browser, m_platform);
-    for (const QString& application : location.applicationPaths) {
-        if (!pathExists(root + application))
-            continue;
-        // Safari counts only with its history file; the other data folders are not tested.
-        if (!location.requiredDataFile.isEmpty() && !pathExists(dataFolder + location.requiredDataFile))
-            return info;
+    // One browser installed several ways counts once, with the install chosen in the
+    // fixed order native, snap, flatpak.
+    if (const auto found = findInstalledBrowser(browser, m_platform)) {
         info.isInstalled = true;
-        info.applicationPath = application;
-        info.historyPath = dataFolder;
-        return info;
+        info.applicationPath = found->applicationPath;
+        info.historyPath = found->dataFolders.first();
     }
     return info;
 }

@@ -1,5 +1,7 @@
 #include "core/history/FirefoxBrowserReader.h"
 
+#include <algorithm>
+
 #include "core/history/DirectoryListing.h"
 #include "core/history/VisitRowReader.h"
 #include "core/platform/Console.h"
@@ -26,19 +28,27 @@ FirefoxBrowserReader::FirefoxBrowserReader(BrowserPlatform platform)
 QList<BrowserProfile> FirefoxBrowserReader::getAllProfiles() const
 {
     QList<BrowserProfile> profiles;
-    const QString folder = browserDataFolder(SupportedBrowser::firefox, m_platform);
-    if (folder.isEmpty() || !pathExists(folder))
-        return profiles;
-    QString error;
-    const auto names = listDirectory(folder, &error);
-    if (!names) {
-        platform::printLine(QStringLiteral("Error reading Firefox profiles: ") + error);
-        return profiles;
-    }
-    for (const QString& name : *names) {
-        const QString path = folder + QLatin1Char('/') + name;
-        if (pathExists(path + QStringLiteral("/places.sqlite")))
-            profiles.append({name, QStringLiteral("Firefox Profile"), SupportedBrowser::firefox, path});
+    // Both profile folders of the install: ~/.mozilla/firefox and the one in the
+    // configuration folder (or their counterparts inside a sandbox).
+    for (const QString& folder : browserDataFolders(SupportedBrowser::firefox, m_platform)) {
+        if (folder.isEmpty() || !pathExists(folder))
+            continue;
+        QString error;
+        const auto names = listDirectory(folder, &error);
+        if (!names) {
+            platform::printLine(QStringLiteral("Error reading Firefox profiles: ") + error);
+            continue;
+        }
+        for (const QString& name : *names) {
+            const QString path = folder + QLatin1Char('/') + name;
+            if (!pathExists(path + QStringLiteral("/places.sqlite")))
+                continue;
+            // A folder name already listed from the other profile folder would give two
+            // profiles one id; the later one is told apart by its full path.
+            const bool taken = std::any_of(profiles.cbegin(), profiles.cend(),
+                                           [&name](const BrowserProfile& p) { return p.id == name; });
+            profiles.append({taken ? path : name, QStringLiteral("Firefox Profile"), SupportedBrowser::firefox, path});
+        }
     }
     return profiles;
 }

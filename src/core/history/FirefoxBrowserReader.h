@@ -5,7 +5,7 @@
 
 namespace quorvi {
 
-// Firefox's profiles (every folder of its profiles folder holding "places.sqlite") and
+// Firefox's profiles (every folder of its profiles folders holding "places.sqlite") and
 // their visits, read from a private read-only copy of the database together with its
 // write-ahead log.
 class FirefoxBrowserReader : public BrowserReader {

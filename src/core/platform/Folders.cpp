@@ -12,6 +12,7 @@ struct Overrides {
     std::optional<QString> home;
     std::optional<QString> applicationsRoot;
     std::optional<QString> temporary;
+    std::optional<QString> xdgConfigHome;
 };
 
 Overrides& overrides()
@@ -46,6 +47,20 @@ QString Folders::temporary()
     return overrides().temporary.value_or(stripSlash(QDir::tempPath()));
 }
 
+QString Folders::xdgConfigHome()
+{
+    {
+        QMutexLocker lock(&overrides().mutex);
+        if (overrides().xdgConfigHome)
+            return *overrides().xdgConfigHome;
+    }
+    // A relative value is invalid and ignored, as the base directory rules say.
+    const QString fromEnvironment = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (fromEnvironment.startsWith(QLatin1Char('/')))
+        return stripSlash(fromEnvironment);
+    return home() + QStringLiteral("/.config");
+}
+
 void Folders::setHome(const QString& path)
 {
     QMutexLocker lock(&overrides().mutex);
@@ -64,12 +79,19 @@ void Folders::setTemporary(const QString& path)
     overrides().temporary = stripSlash(path);
 }
 
+void Folders::setXdgConfigHome(const QString& path)
+{
+    QMutexLocker lock(&overrides().mutex);
+    overrides().xdgConfigHome = stripSlash(path);
+}
+
 void Folders::reset()
 {
     QMutexLocker lock(&overrides().mutex);
     overrides().home.reset();
     overrides().applicationsRoot.reset();
     overrides().temporary.reset();
+    overrides().xdgConfigHome.reset();
 }
 
 } // namespace quorvi::platform

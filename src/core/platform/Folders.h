@@ -15,10 +15,14 @@ public:
     static QString applicationsRoot();
     // The folder for temporary files (no trailing slash).
     static QString temporary();
+    // The user's configuration folder: $XDG_CONFIG_HOME when it holds an absolute path,
+    // else home() + "/.config" (no trailing slash).
+    static QString xdgConfigHome();
 
     static void setHome(const QString& path);
     static void setApplicationsRoot(const QString& path);
     static void setTemporary(const QString& path);
+    static void setXdgConfigHome(const QString& path);
     // Back to the real folders.
     static void reset();
 };

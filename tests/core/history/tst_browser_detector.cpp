@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "core/history/BrowserDetector.h"
+#include "core/platform/Folders.h"
 #include "fakes/TestEnvironment.h"
 
 using namespace quorvi;
@@ -72,6 +73,87 @@ private Q_SLOTS:
                            "Brave|/opt/brave.com/brave-nightly/brave|/.config/BraveSoftware/Brave-Browser",
                            "Opera|/usr/bin/opera-developer|/.config/opera",
                            "Vivaldi|/usr/bin/vivaldi-snapshot|/.config/vivaldi"};
+
+        // Snap and flatpak installs: the launcher and the data folder inside the sandbox.
+        QTest::newRow("linux: Firefox snap")
+            << lnx << QStringList{"/snap/bin/firefox", "~/snap/firefox/common/.mozilla/firefox/"}
+            << QStringList{"Firefox|/snap/bin/firefox|/snap/firefox/common/.mozilla/firefox"};
+        QTest::newRow("linux: a snap never started keeps its data folder")
+            << lnx << QStringList{"/snap/bin/firefox"}
+            << QStringList{"Firefox|/snap/bin/firefox|/snap/firefox/common/.mozilla/firefox"};
+        QTest::newRow("linux: Vivaldi snap launcher names the app")
+            << lnx << QStringList{"/snap/bin/vivaldi.vivaldi-stable", "~/snap/vivaldi/current/.config/vivaldi/"}
+            << QStringList{"Vivaldi|/snap/bin/vivaldi.vivaldi-stable|/snap/vivaldi/current/.config/vivaldi"};
+        QTest::newRow("linux: Brave snap in its revision home")
+            << lnx << QStringList{"/snap/bin/brave", "~/snap/brave/current/.config/BraveSoftware/Brave-Browser/"}
+            << QStringList{"Brave|/snap/bin/brave|/snap/brave/current/.config/BraveSoftware/Brave-Browser"};
+        QTest::newRow("linux: Brave snap's common folder first")
+            << lnx
+            << QStringList{"/snap/bin/brave", "~/snap/brave/current/.config/BraveSoftware/Brave-Browser/",
+                           "~/snap/brave/common/BraveSoftware/Brave-Browser/"}
+            << QStringList{"Brave|/snap/bin/brave|/snap/brave/common/BraveSoftware/Brave-Browser"};
+        QTest::newRow("linux: system-wide flatpak")
+            << lnx
+            << QStringList{"/var/lib/flatpak/exports/bin/com.google.Chrome",
+                           "~/.var/app/com.google.Chrome/config/google-chrome/"}
+            << QStringList{"Chrome|/var/lib/flatpak/exports/bin/com.google.Chrome|/.var/app/com.google.Chrome/config/google-chrome"};
+        QTest::newRow("linux: per-user flatpak")
+            << lnx
+            << QStringList{"~/.local/share/flatpak/exports/bin/com.opera.Opera", "~/.var/app/com.opera.Opera/config/opera/"}
+            << QStringList{"Opera|~/.local/share/flatpak/exports/bin/com.opera.Opera|/.var/app/com.opera.Opera/config/opera"};
+        QTest::newRow("linux: Edge flatpak's beta folder")
+            << lnx
+            << QStringList{"/var/lib/flatpak/exports/bin/com.microsoft.Edge",
+                           "~/.var/app/com.microsoft.Edge/config/microsoft-edge-beta/"}
+            << QStringList{"Edge|/var/lib/flatpak/exports/bin/com.microsoft.Edge|/.var/app/com.microsoft.Edge/config/microsoft-edge-beta"};
+        QTest::newRow("linux: Firefox flatpak with a persisted .mozilla")
+            << lnx
+            << QStringList{"/var/lib/flatpak/exports/bin/org.mozilla.firefox",
+                           "~/.var/app/org.mozilla.firefox/.mozilla/firefox/"}
+            << QStringList{"Firefox|/var/lib/flatpak/exports/bin/org.mozilla.firefox|/.var/app/org.mozilla.firefox/.mozilla/firefox"};
+        QTest::newRow("linux: Firefox flatpak in its configuration folder")
+            << lnx
+            << QStringList{"/var/lib/flatpak/exports/bin/org.mozilla.firefox",
+                           "~/.var/app/org.mozilla.firefox/config/mozilla/firefox/"}
+            << QStringList{"Firefox|/var/lib/flatpak/exports/bin/org.mozilla.firefox|/.var/app/org.mozilla.firefox/config/mozilla/firefox"};
+        QTest::newRow("linux: a sandbox's data without its launcher is no install")
+            << lnx << QStringList{"~/.var/app/com.vivaldi.Vivaldi/config/vivaldi/", "~/snap/firefox/common/.mozilla/firefox/"}
+            << QStringList();
+
+        // Firefox's two folders of a native install.
+        QTest::newRow("linux: Firefox in the configuration folder")
+            << lnx << QStringList{"/usr/bin/firefox", "~/.config/mozilla/firefox/"}
+            << QStringList{"Firefox|/usr/bin/firefox|/.config/mozilla/firefox"};
+        QTest::newRow("linux: Firefox keeps ~/.mozilla where it exists")
+            << lnx << QStringList{"/usr/bin/firefox", "~/.config/mozilla/firefox/", "~/.mozilla/firefox/"}
+            << QStringList{"Firefox|/usr/bin/firefox|/.mozilla/firefox"};
+
+        // One browser installed several ways: listed once, the first install in the order
+        // native, snap, flatpak whose program and data folder both exist.
+        QTest::newRow("linux: native and flatpak, both used")
+            << lnx
+            << QStringList{"/usr/bin/brave-browser", "~/.config/BraveSoftware/Brave-Browser/",
+                           "/var/lib/flatpak/exports/bin/com.brave.Browser",
+                           "~/.var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser/"}
+            << QStringList{"Brave|/usr/bin/brave-browser|/.config/BraveSoftware/Brave-Browser"};
+        QTest::newRow("linux: native never started, flatpak used")
+            << lnx
+            << QStringList{"/usr/bin/brave-browser", "/var/lib/flatpak/exports/bin/com.brave.Browser",
+                           "~/.var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser/"}
+            << QStringList{"Brave|/var/lib/flatpak/exports/bin/com.brave.Browser|/.var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser"};
+        QTest::newRow("linux: snap before flatpak")
+            << lnx
+            << QStringList{"/snap/bin/firefox", "~/snap/firefox/common/.mozilla/firefox/",
+                           "~/.local/share/flatpak/exports/bin/org.mozilla.firefox",
+                           "~/.var/app/org.mozilla.firefox/.mozilla/firefox/"}
+            << QStringList{"Firefox|/snap/bin/firefox|/snap/firefox/common/.mozilla/firefox"};
+        QTest::newRow("linux: installed three ways, none started")
+            << lnx
+            << QStringList{"/var/lib/flatpak/exports/bin/org.mozilla.firefox", "/snap/bin/firefox", "/usr/bin/firefox-esr"}
+            << QStringList{"Firefox|/usr/bin/firefox-esr|/.mozilla/firefox"};
+        QTest::newRow("linux: another browser's sandbox does not count")
+            << lnx << QStringList{"/usr/bin/vivaldi", "~/.var/app/com.opera.Opera/config/opera/"}
+            << QStringList{"Vivaldi|/usr/bin/vivaldi|/.config/vivaldi"};
     }
     void detectsInstalledBrowsers()
     {
@@ -93,11 +175,52 @@ private Q_SLOTS:
             QVERIFY(info.isInstalled);
             QVERIFY(info.applicationPath && info.historyPath);
             QVERIFY2(info.historyPath->startsWith(env.home() + "/"), qPrintable(*info.historyPath));
-            found << displayName(info.type) + '|' + *info.applicationPath + '|'
+            found << displayName(info.type) + '|' + QString(*info.applicationPath).replace(env.home(), "~") + '|'
                     + info.historyPath->mid(env.home().size());
         }
         QCOMPARE(found, expected);
         QCOMPARE(env.printed(), QStringList());
+    }
+
+    // The configuration folder comes from $XDG_CONFIG_HOME, wherever that points.
+    void firefoxFollowsTheConfigurationFolder()
+    {
+        TestEnvironment env;
+        env.makeFile("root/usr/bin/firefox", "x");
+        env.makeDir("elsewhere/mozilla/firefox");
+        platform::Folders::setXdgConfigHome(env.root() + "/elsewhere");
+        const QList<BrowserInfo> found = BrowserDetector(BrowserPlatform::linuxDesktop).detectInstalledBrowsers();
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(*found.first().historyPath, env.root() + "/elsewhere/mozilla/firefox");
+    }
+
+    void configurationFolderFromTheEnvironment_data()
+    {
+        QTest::addColumn<QByteArray>("value"); // empty: unset
+        QTest::addColumn<QString>("expected"); // "~" stands for the home folder
+        QTest::newRow("unset") << QByteArray() << "~/.config";
+        QTest::newRow("absolute") << QByteArray("/srv/conf/") << "/srv/conf";
+        QTest::newRow("relative is ignored") << QByteArray("conf") << "~/.config";
+    }
+    void configurationFolderFromTheEnvironment()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, expected);
+        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+        const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        platform::Folders::reset();
+        platform::Folders::setHome("/home/someone");
+        if (value.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", value);
+        const QString folder = platform::Folders::xdgConfigHome();
+        if (wasSet)
+            qputenv("XDG_CONFIG_HOME", saved);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+        platform::Folders::reset();
+        QCOMPARE(folder, expected.replace("~", "/home/someone"));
     }
 
     void theBuildsOwnTableByDefault()

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "HistoryFixtures.h"
+#include "core/history/BrowserDetector.h"
 #include "core/history/FirefoxBrowserReader.h"
 #include "core/history/SafariBrowserReader.h"
 #include "fakes/TestEnvironment.h"
@@ -244,6 +245,45 @@ private Q_SLOTS:
         const QString head = "Error reading detailed history for profile " + profile.name + ": ";
         QVERIFY2(lines[0].startsWith(head) && lines[0].size() > head.size(), qPrintable(lines[0]));
         QCOMPARE(fileBytes(file), before);
+        verifyNoCopyLeft();
+    }
+
+    // A profile in the configuration folder, a snap or a flatpak is found and read like
+    // one in ~/.mozilla/firefox.
+    void sandboxedProfilesAreRead_data()
+    {
+        QTest::addColumn<QString>("program");      // below the root, or "~/..." below home
+        QTest::addColumn<QString>("profileFolder"); // below home
+        QTest::newRow("configuration folder") << "/usr/bin/firefox" << "/.config/mozilla/firefox/x1.default-release";
+        QTest::newRow("snap") << "/snap/bin/firefox" << "/snap/firefox/common/.mozilla/firefox/x1.default";
+        QTest::newRow("flatpak") << "~/.local/share/flatpak/exports/bin/org.mozilla.firefox"
+                                 << "/.var/app/org.mozilla.firefox/.mozilla/firefox/x1.default";
+    }
+    void sandboxedProfilesAreRead()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, profileFolder);
+        m_env->makeFile(program.startsWith('~') ? "home" + program.mid(1) : "root" + program, "x");
+        {
+            FixtureDatabase db(m_env->home() + profileFolder + "/places.sqlite");
+            db.exec(kFirefoxPlacesSchema);
+            addFirefoxPlace(db, 1, "https://sandboxed.example/", "S", 1);
+            addFirefoxVisit(db, 1, kFirefoxBase);
+            QVERIFY(db.ok());
+        }
+        const BrowserDetector detector(BrowserPlatform::linuxDesktop);
+        const QList<BrowserInfo> installed = detector.detectInstalledBrowsers();
+        QCOMPARE(installed.size(), 1);
+        QCOMPARE(*installed.first().historyPath, m_env->home() + profileFolder.section('/', 0, -2));
+
+        const auto reader = detector.getBrowserReader(SupportedBrowser::firefox);
+        const QList<BrowserProfile> profiles = reader->getAllProfiles();
+        QCOMPARE(profiles.size(), 1);
+        QCOMPARE(profiles.first().path, m_env->home() + profileFolder);
+        const QList<BrowsingEntry> entries = reader->getDetailedHistory(profiles.first(), 10, 0);
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().url, "https://sandboxed.example/");
+        QCOMPARE(m_env->printed(), QStringList());
         verifyNoCopyLeft();
     }
 };

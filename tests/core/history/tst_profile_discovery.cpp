@@ -18,11 +18,12 @@ namespace {
 
 const QString kMacSupport = QStringLiteral("~/Library/Application Support");
 
-// Creates the files of a fake home tree ("~/..."; a trailing "/" makes a folder).
+// Creates the files of a fake tree: "~/..." below the home folder, other paths below the
+// applications root; a trailing "/" makes a folder.
 void buildTree(TestEnvironment& env, const QStringList& tree)
 {
     for (const QString& path : tree) {
-        const QString relative = "home" + path.mid(1);
+        const QString relative = path.startsWith('~') ? "home" + path.mid(1) : "root" + path;
         if (relative.endsWith('/'))
             env.makeDir(relative);
         else
@@ -124,6 +125,64 @@ private Q_SLOTS:
                                           << QStringList{"~/Library/Safari/History.db"} << QStringList();
         QTest::newRow("linux: no Arc") << lnx << SupportedBrowser::arc
                                        << QStringList{arc + "/Default/History"} << QStringList();
+
+        // Profiles of snap, flatpak and configuration-folder installs.
+        QTest::newRow("linux: Firefox in the configuration folder")
+            << lnx << SupportedBrowser::firefox
+            << QStringList{"~/.config/mozilla/firefox/n1.default-release/places.sqlite",
+                           "~/.config/mozilla/firefox/profiles.ini"}
+            << QStringList{"n1.default-release|Firefox Profile|~/.config/mozilla/firefox/n1.default-release"};
+        QTest::newRow("linux: Firefox's two folders, a name in both")
+            << lnx << SupportedBrowser::firefox
+            << QStringList{"/usr/bin/firefox", "~/.mozilla/firefox/o1.old/places.sqlite",
+                           "~/.mozilla/firefox/same.default/places.sqlite",
+                           "~/.config/mozilla/firefox/n2.new/places.sqlite",
+                           "~/.config/mozilla/firefox/same.default/places.sqlite"}
+            << QStringList{"o1.old|Firefox Profile|~/.mozilla/firefox/o1.old",
+                           "same.default|Firefox Profile|~/.mozilla/firefox/same.default",
+                           "n2.new|Firefox Profile|~/.config/mozilla/firefox/n2.new",
+                           "~/.config/mozilla/firefox/same.default|Firefox Profile|~/.config/mozilla/firefox/same.default"};
+        QTest::newRow("linux: Firefox snap")
+            << lnx << SupportedBrowser::firefox
+            << QStringList{"/snap/bin/firefox", "~/snap/firefox/common/.mozilla/firefox/s1.default/places.sqlite"}
+            << QStringList{"s1.default|Firefox Profile|~/snap/firefox/common/.mozilla/firefox/s1.default"};
+        QTest::newRow("linux: Firefox flatpak, both sandbox folders")
+            << lnx << SupportedBrowser::firefox
+            << QStringList{"~/.local/share/flatpak/exports/bin/org.mozilla.firefox",
+                           "~/.var/app/org.mozilla.firefox/.mozilla/firefox/f1.default/places.sqlite",
+                           "~/.var/app/org.mozilla.firefox/config/mozilla/firefox/f2.default/places.sqlite"}
+            << QStringList{"f1.default|Firefox Profile|~/.var/app/org.mozilla.firefox/.mozilla/firefox/f1.default",
+                           "f2.default|Firefox Profile|~/.var/app/org.mozilla.firefox/config/mozilla/firefox/f2.default"};
+        QTest::newRow("linux: a sandbox's profiles are listed without its launcher")
+            << lnx << SupportedBrowser::firefox
+            << QStringList{"~/snap/firefox/common/.mozilla/firefox/s1.default/places.sqlite"}
+            << QStringList{"s1.default|Firefox Profile|~/snap/firefox/common/.mozilla/firefox/s1.default"};
+        QTest::newRow("linux: Chrome flatpak")
+            << lnx << SupportedBrowser::chrome
+            << QStringList{"/var/lib/flatpak/exports/bin/com.google.Chrome",
+                           "~/.var/app/com.google.Chrome/config/google-chrome/Default/History"}
+            << QStringList{"~/.var/app/com.google.Chrome/config/google-chrome/Default|Default|~/.var/app/com.google.Chrome/config/google-chrome/Default"};
+        QTest::newRow("linux: Vivaldi snap")
+            << lnx << SupportedBrowser::vivaldi
+            << QStringList{"/snap/bin/vivaldi.vivaldi-stable", "~/snap/vivaldi/current/.config/vivaldi/Default/History",
+                           "~/snap/vivaldi/current/.config/vivaldi/Profile 1/History"}
+            << QStringList{"vivaldi-default|Default|~/snap/vivaldi/current/.config/vivaldi/Default",
+                           "Profile 1|Profile 1|~/snap/vivaldi/current/.config/vivaldi/Profile 1"};
+        QTest::newRow("linux: Opera per-user flatpak")
+            << lnx << SupportedBrowser::opera
+            << QStringList{"~/.local/share/flatpak/exports/bin/com.opera.Opera", "~/.var/app/com.opera.Opera/config/opera/History"}
+            << QStringList{"opera-default|Default|~/.var/app/com.opera.Opera/config/opera"};
+        QTest::newRow("linux: Brave installed twice, native used")
+            << lnx << SupportedBrowser::brave
+            << QStringList{"/usr/bin/brave-browser", "~/.config/BraveSoftware/Brave-Browser/Default/History",
+                           "/var/lib/flatpak/exports/bin/com.brave.Browser",
+                           "~/.var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser/Default/History"}
+            << QStringList{"brave-default|Default|~/.config/BraveSoftware/Brave-Browser/Default"};
+        QTest::newRow("linux: Brave installed twice, only the flatpak used")
+            << lnx << SupportedBrowser::brave
+            << QStringList{"/usr/bin/brave-browser", "/var/lib/flatpak/exports/bin/com.brave.Browser",
+                           "~/.var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser/Default/History"}
+            << QStringList{"brave-default|Default|~/.var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser/Default"};
     }
     void listsProfiles()
     {
