@@ -60,14 +60,23 @@ bool copyPrivately(const QString& source, const QString& target, QString* error,
         return false;
     };
 
-    FileDescriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
+    // Opened without blocking, so a FIFO or a device in the file's place cannot hold the
+    // read up; anything but a regular file is refused before a byte is read.
+    FileDescriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (in.get() < 0)
         return fail(QStringLiteral("cannot open \"%1\"").arg(source), errno);
     struct stat info {};
     if (::fstat(in.get(), &info) != 0)
         return fail(QStringLiteral("cannot read \"%1\"").arg(source), errno);
-    if (!S_ISREG(info.st_mode))
-        return fail(QStringLiteral("cannot copy \"%1\"").arg(source), EISDIR);
+    if (!S_ISREG(info.st_mode)) {
+        if (errorCode)
+            *errorCode = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        *error = QStringLiteral("cannot copy \"%1\": not a regular file").arg(source);
+        return false;
+    }
+    const int flags = ::fcntl(in.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return fail(QStringLiteral("cannot read \"%1\"").arg(source), errno);
 
     FileDescriptor out(::open(QFile::encodeName(target).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
@@ -164,6 +173,14 @@ bool HistoryDatabaseCopy::open(const QString& sourcePath, Companions companions,
         why = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(m_db);
         m_db = nullptr;
+        return false;
+    }
+    // The file comes from outside: nothing in its schema is trusted to run functions with
+    // side effects, and the connection refuses what could damage a database.
+    int applied = 0;
+    if (sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, &applied) != SQLITE_OK || applied != 1
+        || sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &applied) != SQLITE_OK || applied != 0) {
+        why = QStringLiteral("cannot configure the database connection safely");
         return false;
     }
     return true;
