@@ -1,12 +1,27 @@
 #include "app/SingleInstance.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTimer>
+#include <cerrno>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvi::app {
+
+namespace {
+
+const QString kSocketName = QStringLiteral("quorvi-instance");
+
+bool ownedByUser(const struct stat& info)
+{
+    return info.st_uid == ::getuid();
+}
+
+} // namespace
 
 SingleInstance::SingleInstance(QString serverName, QObject* parent)
     : QObject(parent)
@@ -17,33 +32,51 @@ SingleInstance::SingleInstance(QString serverName, QObject* parent)
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
 }
 
-QString SingleInstance::defaultServerName()
+bool SingleInstance::isPrivateFolder(const QString& folder)
 {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty() && QDir(runtime).exists())
-        return runtime + QStringLiteral("/quorvi-instance");
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty())
-        user = qEnvironmentVariable("USERNAME");
-    return QStringLiteral("quorvi-instance-") + user;
+    struct stat info {};
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && ownedByUser(info) && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::optional<QString> SingleInstance::defaultServerName()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && isPrivateFolder(runtime))
+        return runtime + QLatin1Char('/') + kSocketName;
+
+    // Without a runtime folder: one of our own, made 0700 and checked every time, since
+    // anybody can create a name in the temporary folder first.
+    const QString folder = QDir::tempPath() + QStringLiteral("/quorvi-%1").arg(::getuid());
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST)
+        return std::nullopt;
+    if (!isPrivateFolder(folder))
+        return std::nullopt;
+    return folder + QLatin1Char('/') + kSocketName;
 }
 
 bool SingleInstance::handOver(const QString& text, int timeoutMs) const
 {
-    QLocalSocket socket;
-    socket.connectToServer(m_name);
-    if (!socket.waitForConnected(timeoutMs))
+    // Only a socket of this user's own is trusted with the text (a sign-in URL).
+    struct stat info {};
+    if (::lstat(QFile::encodeName(m_name).constData(), &info) != 0 || !S_ISSOCK(info.st_mode) || !ownedByUser(info))
         return false;
     QByteArray message = text.toUtf8();
     message.replace('\n', ' ');
-    if (message.size() >= kMaxMessage)
+    if (message.size() + 1 > kMaxMessage)
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(m_name);
+    if (!socket.waitForConnected(timeoutMs))
         return false;
     socket.write(message + '\n');
     if (!socket.waitForBytesWritten(timeoutMs))
         return false;
     // The running instance confirms before it closes the connection.
     QByteArray answer;
-    while (!answer.contains('\n') && socket.waitForReadyRead(timeoutMs))
+    while (!answer.contains('\n') && answer.size() < 16 && socket.waitForReadyRead(timeoutMs))
         answer += socket.readAll();
     return answer.startsWith("ok\n");
 }
@@ -65,20 +98,26 @@ void SingleInstance::accept()
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {
         socket->setParent(this);
         auto buffer = std::make_shared<QByteArray>();
+        auto taken = std::make_shared<bool>(false);
         auto* deadline = new QTimer(socket);
         deadline->setSingleShot(true);
         connect(deadline, &QTimer::timeout, socket, &QLocalSocket::abort);
         deadline->start(5000);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
-            buffer->append(socket->readAll());
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer, taken] {
+            if (*taken) // one message a connection; nothing more is read
+                return;
+            buffer->append(socket->read(kMaxMessage + 1 - buffer->size()));
             const qsizetype end = buffer->indexOf('\n');
-            if (end < 0) {
-                if (buffer->size() >= kMaxMessage)
-                    socket->abort();
+            // The limit holds for every message, with or without its newline.
+            if ((end < 0 && buffer->size() >= kMaxMessage) || end >= kMaxMessage) {
+                socket->abort();
                 return;
             }
+            if (end < 0)
+                return;
             const QString text = QString::fromUtf8(buffer->left(end));
+            *taken = true;
             buffer->clear();
             socket->write("ok\n");
             socket->flush();

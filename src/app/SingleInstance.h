@@ -3,23 +3,31 @@
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
+#include <optional>
 
 namespace quorvi::app {
 
-// One running instance per user takes the URLs that later starts were given: a start
-// with a URL hands it over a per-user local socket and exits when an instance took it.
+// One running instance per user. Every later start hands its argument (or nothing) to the
+// running instance over a local socket in a folder that belongs to the user alone, and exits
+// once that instance took it.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    // Longest message accepted, in bytes.
+    // Longest message accepted, in bytes, with its closing newline.
     static constexpr int kMaxMessage = 8192;
 
-    explicit SingleInstance(QString serverName = defaultServerName(), QObject* parent = nullptr);
+    explicit SingleInstance(QString serverName, QObject* parent = nullptr);
 
-    // The per-user socket: in the user's private runtime folder where there is one.
-    static QString defaultServerName();
+    // The per-user socket: in the user's private runtime folder, or else in a 0700 folder of
+    // the program's own below the temporary folder. Nothing when no such folder can be had
+    // safely (wrong owner or mode, a link in its place): the program then runs on its own.
+    static std::optional<QString> defaultServerName();
+    // Whether folder is a real folder (not a link) that belongs to this user and that no one
+    // else may write to.
+    static bool isPrivateFolder(const QString& folder);
 
-    // Gives the text to a running instance; true once that instance confirmed it.
+    // Gives the text (empty for a plain start) to a running instance; true once that
+    // instance confirmed it. Never to a socket that belongs to another user.
     bool handOver(const QString& text, int timeoutMs = 2000) const;
     // Starts taking texts from later starts. Fails while another live instance listens;
     // a socket left behind by a crashed instance is replaced.

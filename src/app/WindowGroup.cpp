@@ -1,6 +1,7 @@
 #include "app/WindowGroup.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenuBar>
 
 #include "ui/shell/AppRootView.h"
@@ -46,6 +47,25 @@ RootWindow* WindowGroup::newWindow()
     m_windows.append(window);
     window->show();
     return window;
+}
+
+RootWindow* WindowGroup::raise()
+{
+    // The window the user worked in last, or else the newest one.
+    RootWindow* target = nullptr;
+    for (const QPointer<RootWindow>& w : m_windows) {
+        if (w && w->isVisible())
+            target = w.data();
+    }
+    if (auto* active = qobject_cast<RootWindow*>(QApplication::activeWindow()))
+        target = active;
+    if (!target)
+        return newWindow();
+    if (target->isMinimized())
+        target->showNormal();
+    target->raise();
+    target->activateWindow();
+    return target;
 }
 
 QList<RootWindow*> WindowGroup::windows() const

@@ -47,6 +47,9 @@ public:
 
     // Opens a new window with a root view of its own.
     RootWindow* newWindow();
+    // Brings the program's window to the front (a later plain start asked for it); opens
+    // one when there is none.
+    RootWindow* raise();
     QList<RootWindow*> windows() const;
 
 private:

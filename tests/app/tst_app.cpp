@@ -4,7 +4,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QDir>
+#include <QFileInfo>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "app/SingleInstance.h"
 #include "app/UrlRouting.h"
@@ -103,8 +107,20 @@ private Q_SLOTS:
         QVERIFY(instance.listen());
     }
 
+    // The size limit holds for every message, whether or not its newline has come.
+    void oversizedMessagesAreDropped_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<int>("taken");
+        QTest::newRow("no newline, over the limit") << QByteArray(app::SingleInstance::kMaxMessage + 10, 'a') << 0;
+        QTest::newRow("100,000 bytes, then a newline") << QByteArray(100000, 'a') + '\n' << 0;
+        QTest::newRow("one byte too many") << QByteArray(app::SingleInstance::kMaxMessage, 'a') + '\n' << 0;
+        QTest::newRow("exactly at the limit") << QByteArray(app::SingleInstance::kMaxMessage - 1, 'a') + '\n' << 1;
+    }
     void oversizedMessagesAreDropped()
     {
+        QFETCH(QByteArray, message);
+        QFETCH(int, taken);
         QTemporaryDir dir;
         const QString name = dir.filePath("big");
         app::SingleInstance first(name);
@@ -113,9 +129,65 @@ private Q_SLOTS:
         QLocalSocket socket;
         socket.connectToServer(name);
         QVERIFY(socket.waitForConnected(1000));
-        socket.write(QByteArray(app::SingleInstance::kMaxMessage + 10, 'a'));
+        socket.write(message);
         socket.flush();
         QTRY_COMPARE(socket.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(received.size(), taken);
+    }
+
+    // The socket's folder must be the user's own: a real folder, not writable by others.
+    void socketFolderMustBePrivate()
+    {
+        QTemporaryDir dir;
+        const QString own = dir.filePath("own");
+        const QString open = dir.filePath("open");
+        QVERIFY(QDir().mkdir(own) && QDir().mkdir(open));
+        QVERIFY(QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QCOMPARE(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+        QVERIFY(QFile::link(own, dir.filePath("link")));
+        QVERIFY(app::SingleInstance::isPrivateFolder(own));
+        QVERIFY(!app::SingleInstance::isPrivateFolder(open));
+        QVERIFY(!app::SingleInstance::isPrivateFolder(dir.filePath("link")));
+        QVERIFY(!app::SingleInstance::isPrivateFolder(dir.filePath("missing")));
+
+        // Without a usable runtime folder the socket goes into a 0700 folder of our own
+        // in the temporary folder; one that somebody else prepared there is refused.
+        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray savedTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(dir.path()));
+        for (const QByteArray& runtime : {QByteArray(), QFile::encodeName(open)}) {
+            qputenv("XDG_RUNTIME_DIR", runtime);
+            const auto name = app::SingleInstance::defaultServerName();
+            QVERIFY(name);
+            QCOMPARE(QFileInfo(*name).path(), dir.filePath(QStringLiteral("quorvi-%1").arg(::getuid())));
+            QVERIFY(app::SingleInstance::isPrivateFolder(QFileInfo(*name).path()));
+        }
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(own));
+        QCOMPARE(app::SingleInstance::defaultServerName(), std::optional(own + "/quorvi-instance"));
+        const QString prepared = dir.filePath(QStringLiteral("quorvi-%1").arg(::getuid()));
+        QCOMPARE(::chmod(QFile::encodeName(prepared).constData(), 0777), 0);
+        qputenv("XDG_RUNTIME_DIR", QByteArray());
+        QCOMPARE(app::SingleInstance::defaultServerName(), std::nullopt);
+        qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        qputenv("TMPDIR", savedTmp);
+    }
+
+    // A URL goes only to a socket that belongs to the user.
+    void nothingIsHandedToAnotherUsersSocket()
+    {
+        QTemporaryDir dir;
+        const QString name = dir.filePath("instance");
+        app::SingleInstance first(name);
+        QVERIFY(first.listen());
+        QSignalSpy received(&first, &app::SingleInstance::received);
+        QFile plain(dir.filePath("plain"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        QVERIFY(!app::SingleInstance(plain.fileName()).handOver("quorvi://auth?code=1", 300));
+        if (::getuid() != 0)
+            QSKIP("handing a socket to another user needs root");
+        QCOMPARE(::lchown(QFile::encodeName(name).constData(), 4242, 4242), 0);
+        QVERIFY(!app::SingleInstance(name).handOver("quorvi://auth?code=1", 300));
         QCOMPARE(received.size(), 0);
     }
 

@@ -65,11 +65,14 @@ public:
                 if (!peek('"') || !string(&key) || !take(':'))
                     return false;
                 skipSpace();
+                // A repeated key counts with its last value, as in other JSON readers.
                 if (key == "id") {
+                    id.clear();
                     if (!peek('"') || !string(m_convert ? &id : nullptr))
                         return false;
                     hasId = true;
                 } else if (key == "text") {
+                    text.clear();
                     if (!peek('"') || !string(m_convert ? &text : nullptr))
                         return false;
                     hasText = true;

@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <memory>
 
 namespace quorvi {
 
@@ -35,11 +36,36 @@ QUrl OllamaClient::endpoint(const QString& path) const
 void OllamaClient::send(QNetworkReply* reply, QObject* context, std::function<void(const OllamaReply&)> done)
 {
     QPointer<QObject> guard(context);
-    connect(reply, &QNetworkReply::finished, this, [reply, guard, hadContext = context != nullptr, done = std::move(done)] {
+    // A reply that announces or delivers more than the limit is broken off at once, so a
+    // misbehaving server cannot fill the memory.
+    auto tooLarge = std::make_shared<bool>(false);
+    const qint64 limit = m_maxReplyBytes;
+    auto refuse = [reply, tooLarge] {
+        if (!*tooLarge) {
+            *tooLarge = true;
+            reply->abort();
+        }
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, limit, refuse] {
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > limit)
+            refuse();
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [reply, limit, refuse] {
+        if (reply->bytesAvailable() > limit)
+            refuse();
+    });
+    connect(reply, &QNetworkReply::finished, this,
+            [reply, guard, tooLarge, hadContext = context != nullptr, done = std::move(done)] {
         reply->deleteLater();
         if (hadContext && !guard)
             return;
         OllamaReply result;
+        if (*tooLarge) {
+            result.error = OllamaError{OllamaError::Kind::badServerResponse,
+                                       QStringLiteral("The model server's reply is too large")};
+            done(result);
+            return;
+        }
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         // Errors below 200 are the network's own (refused, reset, timed out, ...): a reply cut
         // off after its status line is a transport failure too, not an answer.

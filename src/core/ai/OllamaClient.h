@@ -42,6 +42,9 @@ class OllamaClient : public QObject {
     Q_OBJECT
 public:
     static constexpr int kTimeoutMs = 60000;
+    // The largest reply body taken: far above a 768-value embedding or a long answer. A
+    // larger reply is cut off and counts as a bad server response.
+    static constexpr qint64 kDefaultMaxReplyBytes = 32LL * 1024 * 1024;
 
     explicit OllamaClient(QUrl baseUrl, QString embeddingModel = QStringLiteral("nomic-embed-text:latest"),
                           QObject* parent = nullptr);
@@ -49,6 +52,7 @@ public:
 
     const QUrl& baseUrl() const { return m_baseUrl; }
     const QString& embeddingModel() const { return m_embeddingModel; }
+    void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
 
     // GET "/api/tags".
     void getTags(QObject* context, std::function<void(const OllamaReply&)> done);
@@ -82,6 +86,7 @@ private:
     QUrl m_baseUrl;
     QString m_embeddingModel;
     QNetworkAccessManager* m_network = nullptr;
+    qint64 m_maxReplyBytes = kDefaultMaxReplyBytes;
 };
 
 // A short description of an error, for printed lines.

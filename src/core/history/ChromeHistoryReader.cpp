@@ -20,6 +20,7 @@ const VisitQuery kChromiumVisits = {
     " ORDER BY visits.visit_time DESC LIMIT ?1 OFFSET ?2",
     VisitTimeUnit::chromiumMicros,
     HistoryDatabaseCopy::Companions::none, // Chromium keeps a rollback journal, not a log
+    {"urls", "visits"},
 };
 
 std::optional<QString> nonEmptyText(const QJsonValue& value)

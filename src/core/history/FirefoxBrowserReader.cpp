@@ -17,6 +17,7 @@ const VisitQuery kFirefoxVisits = {
     " ORDER BY moz_historyvisits.visit_date DESC LIMIT ?1 OFFSET ?2",
     VisitTimeUnit::unixMicros,
     HistoryDatabaseCopy::Companions::writeAheadLog,
+    {"moz_places", "moz_historyvisits"},
 };
 } // namespace
 

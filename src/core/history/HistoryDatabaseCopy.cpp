@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <csignal>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -24,6 +26,27 @@ namespace {
 QString systemError(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
+}
+
+const QString kFolderPrefix = QStringLiteral("quorvi-copy-");
+
+// Removes the files in a private copy folder, then the folder.
+bool removeFolder(const QString& folder, QStringList& failures)
+{
+    const qsizetype before = failures.size();
+    QString listError;
+    if (const auto names = listDirectory(folder, &listError)) {
+        for (const QString& name : *names) {
+            const QString path = folder + QLatin1Char('/') + name;
+            if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+                failures << QStringLiteral("cannot remove \"%1\": %2").arg(path, systemError(errno));
+        }
+    } else {
+        failures << listError;
+    }
+    if (::rmdir(QFile::encodeName(folder).constData()) != 0 && errno != ENOENT)
+        failures << QStringLiteral("cannot remove \"%1\": %2").arg(folder, systemError(errno));
+    return failures.size() == before;
 }
 
 class FileDescriptor {
@@ -60,14 +83,23 @@ bool copyPrivately(const QString& source, const QString& target, QString* error,
         return false;
     };
 
-    FileDescriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
+    // Opened without blocking, so a FIFO or a device in the file's place cannot hold the
+    // read up; anything but a regular file is refused before a byte is read.
+    FileDescriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (in.get() < 0)
         return fail(QStringLiteral("cannot open \"%1\"").arg(source), errno);
     struct stat info {};
     if (::fstat(in.get(), &info) != 0)
         return fail(QStringLiteral("cannot read \"%1\"").arg(source), errno);
-    if (!S_ISREG(info.st_mode))
-        return fail(QStringLiteral("cannot copy \"%1\"").arg(source), EISDIR);
+    if (!S_ISREG(info.st_mode)) {
+        if (errorCode)
+            *errorCode = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        *error = QStringLiteral("cannot copy \"%1\": not a regular file").arg(source);
+        return false;
+    }
+    const int flags = ::fcntl(in.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(in.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return fail(QStringLiteral("cannot read \"%1\"").arg(source), errno);
 
     FileDescriptor out(::open(QFile::encodeName(target).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
@@ -132,7 +164,8 @@ bool HistoryDatabaseCopy::open(const QString& sourcePath, Companions companions,
     QString ignored;
     QString& why = error ? *error : ignored;
 
-    QByteArray folderTemplate = QFile::encodeName(platform::Folders::temporary() + QStringLiteral("/quorvi-XXXXXX"));
+    QByteArray folderTemplate = QFile::encodeName(platform::Folders::temporary() + QLatin1Char('/') + kFolderPrefix
+                                                  + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
     // mkdtemp makes the folder with mode 0700.
     if (!::mkdtemp(folderTemplate.data())) {
         why = QStringLiteral("cannot create a private temporary folder in \"%1\": %2")
@@ -166,6 +199,14 @@ bool HistoryDatabaseCopy::open(const QString& sourcePath, Companions companions,
         m_db = nullptr;
         return false;
     }
+    // The file comes from outside: nothing in its schema is trusted to run functions with
+    // side effects, and the connection refuses what could damage a database.
+    int applied = 0;
+    if (sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, &applied) != SQLITE_OK || applied != 1
+        || sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &applied) != SQLITE_OK || applied != 0) {
+        why = QStringLiteral("cannot configure the database connection safely");
+        return false;
+    }
     return true;
 }
 
@@ -180,18 +221,7 @@ bool HistoryDatabaseCopy::release(QString* error)
 
     QStringList failures;
     // The folder is ours alone: everything in it is the copy or a file SQLite made beside it.
-    QString listError;
-    if (const auto names = listDirectory(m_folder, &listError)) {
-        for (const QString& name : *names) {
-            const QString path = m_folder + QLatin1Char('/') + name;
-            if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-                failures << QStringLiteral("cannot remove \"%1\": %2").arg(path, systemError(errno));
-        }
-    } else {
-        failures << listError;
-    }
-    if (::rmdir(QFile::encodeName(m_folder).constData()) != 0 && errno != ENOENT)
-        failures << QStringLiteral("cannot remove \"%1\": %2").arg(m_folder, systemError(errno));
+    removeFolder(m_folder, failures);
 
     m_folder.clear();
     m_copyPath.clear();
@@ -200,6 +230,35 @@ bool HistoryDatabaseCopy::release(QString* error)
     if (error)
         *error = failures.join(QStringLiteral("; "));
     return false;
+}
+
+int HistoryDatabaseCopy::removeLeftovers()
+{
+    const QString temporary = platform::Folders::temporary();
+    const auto names = listDirectory(temporary, nullptr);
+    if (!names)
+        return 0;
+    int removed = 0;
+    for (const QString& name : *names) {
+        if (!name.startsWith(kFolderPrefix))
+            continue;
+        bool ok = false;
+        const qint64 pid = name.mid(kFolderPrefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
+        if (!ok || pid <= 0 || pid == ::getpid() || pid > std::numeric_limits<pid_t>::max())
+            continue;
+        // Still running (or not ours to ask about): leave it.
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        const QString folder = temporary + QLatin1Char('/') + name;
+        struct stat info {};
+        if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode)
+            || info.st_uid != ::getuid())
+            continue;
+        QStringList failures;
+        if (removeFolder(folder, failures))
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace quorvi

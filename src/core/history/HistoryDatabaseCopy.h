@@ -8,7 +8,8 @@ namespace quorvi {
 
 // A private, read-only copy of a browser's history database. The browser's own files are
 // only ever read: the database is copied into a new folder only the user can enter (0700)
-// below platform::Folders::temporary(), as "<UUID>_History" readable by the user alone
+// below platform::Folders::temporary() (named after the process, so a later run can tell
+// the folders of killed processes), as "<UUID>_History" readable by the user alone
 // (0600), and SQLite opens that copy read-only. release() (or the destructor) closes the
 // database and removes the copy together with its folder.
 class HistoryDatabaseCopy {
@@ -38,6 +39,11 @@ public:
     // Closes the database and removes the copy and its folder. False, with the reason in
     // error, when something could not be removed.
     bool release(QString* error = nullptr);
+
+    // Removes the private folders (and the copies in them) that earlier runs of the program
+    // left behind when they were killed: only this user's folders of this kind whose process
+    // no longer runs. Returns how many folders were removed.
+    static int removeLeftovers();
 
 private:
     QString m_folder;

@@ -13,6 +13,7 @@ const VisitQuery kSafariVisits = {
     " ORDER BY history_visits.visit_time DESC LIMIT ?1 OFFSET ?2",
     VisitTimeUnit::referenceSeconds,
     HistoryDatabaseCopy::Companions::writeAheadLog,
+    {"history_items", "history_visits"},
 };
 } // namespace
 

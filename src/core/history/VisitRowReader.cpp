@@ -1,5 +1,6 @@
 #include "core/history/VisitRowReader.h"
 
+#include <QDeadlineTimer>
 #include <sqlite3.h>
 
 #include "core/platform/Console.h"
@@ -98,9 +99,44 @@ bool readRows(sqlite3* db, sqlite3_stmt* statement, VisitTimeUnit unit, const QS
     }
 }
 
-bool runQuery(sqlite3* db, const VisitQuery& query, const QString& profileName, qint64 limit, qint64 offset,
-              QList<BrowsingEntry>& entries, QString& error)
+// Whether every table the query reads is a real table: a view or a virtual table in its
+// place could run any query at all.
+bool tablesAreReal(sqlite3* db, const VisitQuery& query, QString& error)
 {
+    for (const char* table : query.tables) {
+        if (!table)
+            continue;
+        sqlite3_stmt* statement = nullptr;
+        const char* sql = "SELECT type, coalesce(sql, '') FROM main.sqlite_master WHERE name = ?1 COLLATE NOCASE";
+        bool real = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_bind_text(statement, 1, table, -1, SQLITE_STATIC) == SQLITE_OK;
+        int rows = 0;
+        while (real && sqlite3_step(statement) == SQLITE_ROW) {
+            ++rows;
+            const QByteArray type(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+            const QByteArray definition =
+                QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1))).simplified().toUpper();
+            real = type == "table" && !definition.startsWith("CREATE VIRTUAL");
+        }
+        sqlite3_finalize(statement);
+        if (!real || rows != 1) {
+            error = QStringLiteral("\"%1\" is not a table of the history database").arg(QString::fromUtf8(table));
+            return false;
+        }
+    }
+    return true;
+}
+
+int stopWhenLate(void* deadline)
+{
+    return static_cast<QDeadlineTimer*>(deadline)->hasExpired() ? 1 : 0;
+}
+
+bool runBoundedQuery(sqlite3* db, const VisitQuery& query, const QString& profileName, qint64 limit, qint64 offset,
+                     QList<BrowsingEntry>& entries, QString& error)
+{
+    if (!tablesAreReal(db, query, error))
+        return false;
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, query.sql, -1, &statement, nullptr) != SQLITE_OK) {
         error = QString::fromUtf8(sqlite3_errmsg(db));
@@ -117,7 +153,27 @@ bool runQuery(sqlite3* db, const VisitQuery& query, const QString& profileName, 
     return ok;
 }
 
+bool runQuery(sqlite3* db, const VisitQuery& query, const QString& profileName, qint64 limit, qint64 offset,
+              QList<BrowsingEntry>& entries, QString& error)
+{
+    const VisitReadLimits limits = visitReadLimits();
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, limits.maxValueBytes);
+    QDeadlineTimer deadline(limits.timeLimitMs);
+    sqlite3_progress_handler(db, 1000, stopWhenLate, &deadline);
+    const bool ok = runBoundedQuery(db, query, profileName, limit, offset, entries, error);
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    if (!ok && deadline.hasExpired())
+        error = QStringLiteral("the read took longer than %1 ms and was stopped").arg(limits.timeLimitMs);
+    return ok;
+}
+
 } // namespace
+
+VisitReadLimits& visitReadLimits()
+{
+    static VisitReadLimits limits;
+    return limits;
+}
 
 QList<BrowsingEntry> readVisitRows(const QString& databaseFile, const VisitQuery& query, const QString& profileName,
                                    qint64 limit, qint64 offset)

@@ -18,11 +18,22 @@ enum class VisitTimeUnit {
 // One browser's visit query. The statement selects, in this order, the URL (text), the
 // title (text or NULL), the visit time and the URL's visit count (integer), newest visit
 // first, and takes the limit as parameter 1 and the offset as parameter 2.
+// The tables it reads must be real tables of the database (not views or virtual tables).
 struct VisitQuery {
     const char* sql;
     VisitTimeUnit timeUnit;
     HistoryDatabaseCopy::Companions companions;
+    const char* tables[2];
 };
+
+// Bounds on one read, so a damaged or hostile database can make it neither run nor grow
+// without end; reaching one fails the read like any other error. Process-wide; tests
+// lower them.
+struct VisitReadLimits {
+    qint64 timeLimitMs = 30000;
+    int maxValueBytes = 4 * 1024 * 1024; // the longest text a row may hold
+};
+VisitReadLimits& visitReadLimits();
 
 // Reads one window of visits from a private read-only copy of the database file. A NULL
 // title reads as empty text; any other NULL or mistyped value ends the read. On failure

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QTimeZone>
 #include <cmath>
+#include <limits>
 
 namespace quorvi {
 
@@ -22,7 +23,29 @@ qint64 toMicros(double seconds)
         return -qint64(kLimit);
     return qint64(std::llround(micros));
 }
+// Integer arithmetic held at the ends of the 64-bit range instead of overflowing: stored
+// visit times and dates can hold any value.
+qint64 saturatingAdd(qint64 a, qint64 b)
+{
+    qint64 result = 0;
+    if (!__builtin_add_overflow(a, b, &result))
+        return result;
+    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
+
+qint64 saturatingMultiply(qint64 a, qint64 b)
+{
+    qint64 result = 0;
+    if (!__builtin_mul_overflow(a, b, &result))
+        return result;
+    return (a < 0) != (b < 0) ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+}
 } // namespace
+
+Timestamp Timestamp::fromWebKitMicros(qint64 micros)
+{
+    return Timestamp(saturatingAdd(micros, -kWebKitToUnixMicros));
+}
 
 Timestamp Timestamp::fromUnixSeconds(double seconds)
 {
@@ -31,17 +54,17 @@ Timestamp Timestamp::fromUnixSeconds(double seconds)
 
 Timestamp Timestamp::fromDateTime(const QDateTime& dateTime)
 {
-    return Timestamp(dateTime.toMSecsSinceEpoch() * 1000);
+    return Timestamp(saturatingMultiply(dateTime.toMSecsSinceEpoch(), 1000));
 }
 
 Timestamp Timestamp::fromReferenceSeconds(double seconds)
 {
-    return Timestamp(toMicros(seconds) + kReferenceToUnixSeconds * 1000000LL);
+    return Timestamp(saturatingAdd(toMicros(seconds), kReferenceToUnixSeconds * 1000000LL));
 }
 
 double Timestamp::referenceSeconds() const
 {
-    return double(m_micros - kReferenceToUnixSeconds * 1000000LL) / 1e6;
+    return (double(m_micros) - double(kReferenceToUnixSeconds * 1000000LL)) / 1e6;
 }
 
 QDateTime Timestamp::toDateTime() const
@@ -55,7 +78,15 @@ QDateTime Timestamp::toDateTime() const
 
 Timestamp Timestamp::addSeconds(double seconds) const
 {
-    return Timestamp(m_micros + toMicros(seconds));
+    return Timestamp(saturatingAdd(m_micros, toMicros(seconds)));
+}
+
+qint64 Timestamp::floorUnixSeconds() const
+{
+    qint64 seconds = m_micros / 1000000;
+    if (m_micros % 1000000 < 0)
+        --seconds;
+    return seconds;
 }
 
 size_t qHash(const Timestamp& t, size_t seed)

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTimeZone>
 
 #include "core/ai/AiState.h"
 
@@ -27,10 +28,7 @@ QString lastSyncText(const std::optional<Timestamp>& lastSync)
     if (!lastSync)
         return QStringLiteral("Never");
     // Whole seconds, rounded towards the past.
-    qint64 seconds = lastSync->unixMicros() / 1000000;
-    if (lastSync->unixMicros() % 1000000 < 0)
-        --seconds;
-    const QDateTime utc = Timestamp::fromUnixMicros(seconds * 1000000).toDateTime();
+    const QDateTime utc = QDateTime::fromSecsSinceEpoch(lastSync->floorUnixSeconds(), QTimeZone::utc());
     return utc.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
 }
 
@@ -46,12 +44,20 @@ QString abbreviatedDate(const QDate& date, const QLocale& locale)
     return text.isEmpty() ? locale.toString(date, QLocale::ShortFormat) : text;
 }
 
-QString proposedFileName(const QDate& date, const QLocale& locale)
+QString fileNameDate(const QDate& date, const QLocale& locale)
 {
     QString day = abbreviatedDate(date, locale);
     day.replace(u'/', u'-');
     day.replace(u':', u'-');
-    return QStringLiteral("quorvi_settings_") + day + QStringLiteral(".json");
+    // Some locales end their abbreviated date with a dot; the extension brings its own.
+    while (day.endsWith(u'.'))
+        day.chop(1);
+    return day;
+}
+
+QString proposedFileName(const QDate& date, const QLocale& locale)
+{
+    return QStringLiteral("quorvi_settings_") + fileNameDate(date, locale) + QStringLiteral(".json");
 }
 
 QByteArray serialise(const QJsonObject& object)

@@ -198,6 +198,18 @@ private Q_SLOTS:
         }
     }
 
+    void repeatedKeysCountWithTheirLastValue()
+    {
+        const QByteArray json = "[{\"id\":\"a\",\"text\":\"first\",\"embedding\":[1,2],\"timestamp\":1,"
+                                "\"id\":\"b\",\"text\":\"second\",\"embedding\":[3],\"timestamp\":2}]";
+        const auto decoded = EmbeddingJson::decode(json);
+        QVERIFY(decoded);
+        QCOMPARE(decoded->id(0), QStringLiteral("b"));
+        QCOMPARE(decoded->text(0), QStringLiteral("second"));
+        QCOMPARE(decoded->at(0).embedding, QList<double>({3}));
+        QCOMPARE(decoded->timestamp(0), Timestamp::fromReferenceSeconds(2));
+    }
+
     void jsonReaderStrings_data()
     {
         QTest::addColumn<QByteArray>("literal"); // the text value as it stands in the JSON

@@ -219,6 +219,54 @@ private Q_SLOTS:
         QCOMPARE(elsewhere.requests().size(), 0);
     }
 
+    // A reply larger than the limit is broken off and refused, whether its length is
+    // announced or it just keeps coming.
+    void oversizedRepliesAreRefused_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("with Content-Length") << true;
+        QTest::newRow("streamed without a length") << false;
+    }
+    void oversizedRepliesAreRefused()
+    {
+        QFETCH(bool, announced);
+        QByteArray body = "{\"embedding\":[1";
+        while (body.size() < 200000)
+            body += ",1";
+        body += "]}";
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        connect(&server, &QTcpServer::newConnection, this, [&server, &body, announced] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, &body, announced] {
+                    socket->readAll();
+                    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+                    if (announced)
+                        head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+                    socket->write(head + "\r\n" + body); // and the connection stays open
+                });
+            }
+        });
+        OllamaClient client(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort())));
+        client.setMaxReplyBytes(4096);
+        std::optional<OllamaClient::EmbeddingResult> result;
+        client.embed("x", this, [&](const OllamaClient::EmbeddingResult& r) { result = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
+        QVERIFY(result->error.has_value());
+        QCOMPARE(result->error->kind, OllamaError::Kind::badServerResponse);
+        QVERIFY(!result->vector);
+
+        // The same reply within the limit reads as usual.
+        client.setMaxReplyBytes(OllamaClient::kDefaultMaxReplyBytes);
+        if (announced) {
+            result.reset();
+            client.embed("x", this, [&](const OllamaClient::EmbeddingResult& r) { result = r; });
+            QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
+            QVERIFY(!result->error);
+            QVERIFY(result->vector->size() > 90000);
+        }
+    }
+
     // A reply whose connection breaks off after the status line failed in transport.
     void replyCutOffAfterItsStatusIsATransportError()
     {

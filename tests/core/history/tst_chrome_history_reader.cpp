@@ -1,6 +1,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
+#include <QDir>
+#include <limits>
 #include <memory>
 #include <sys/stat.h>
 #include <thread>
@@ -9,6 +11,7 @@
 #include "core/history/ChromeHistoryReader.h"
 #include "core/history/EdgeBrowserReader.h"
 #include "core/history/HistoryDatabaseCopy.h"
+#include "core/history/VisitRowReader.h"
 #include "fakes/TestEnvironment.h"
 
 using namespace quorvi;
@@ -199,6 +202,11 @@ private Q_SLOTS:
         QTest::newRow("NULL url stops the read") << "null url" << 2 << true;
         QTest::newRow("text visit_count stops the read") << "text count" << 2 << true;
         QTest::newRow("text visit_time, sorted first, stops the read") << "text time" << 0 << true;
+        QTest::newRow("History is a FIFO") << "fifo" << 0 << true;
+        QTest::newRow("visits is an endless view") << "endless view" << 0 << true;
+        QTest::newRow("urls is a view") << "urls view" << 0 << true;
+        QTest::newRow("a title longer than any page's") << "huge title" << 2 << true;
+        QTest::newRow("visit times at the int64 edges") << "extreme times" << 5 << false;
     }
     void failuresAreReportedAndCleanedUp()
     {
@@ -215,7 +223,25 @@ private Q_SLOTS:
         } else if (fixture == "no tables") {
             FixtureDatabase db(m_history);
             db.exec("CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, value LONGVARCHAR)");
+        } else if (fixture == "fifo") {
+            QDir().mkpath(m_profile);
+            QCOMPARE(::mkfifo(QFile::encodeName(m_history).constData(), 0600), 0);
+        } else if (fixture == "endless view" || fixture == "urls view") {
+            writeChromiumHistory(m_history, visits);
+            FixtureDatabase db(m_history);
+            if (fixture == "endless view")
+                db.exec("DROP TABLE visits; CREATE VIEW visits AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n)"
+                        " SELECT i AS id, 1 AS url, i AS visit_time FROM n");
+            else
+                db.exec("ALTER TABLE urls RENAME TO real_urls; CREATE VIEW urls AS SELECT * FROM real_urls");
+            QVERIFY(db.ok());
         } else if (fixture != "missing") {
+            if (fixture == "huge title")
+                visits[2].title = QString(5 * 1024 * 1024, QLatin1Char('t'));
+            else if (fixture == "extreme times") {
+                visits[0].visitTime = std::numeric_limits<qint64>::min();
+                visits[4].visitTime = std::numeric_limits<qint64>::max();
+            }
             if (fixture == "null title")
                 visits[2].title = QVariant();
             else if (fixture == "null url")
@@ -226,12 +252,17 @@ private Q_SLOTS:
                 visits[2].visitTime = "yesterday";
             writeChromiumHistory(m_history, visits);
         }
-        const QByteArray before = fileBytes(m_history);
+        const bool regular = fixture != "fifo"; // reading a FIFO here would block the test itself
+        const QByteArray before = regular ? fileBytes(m_history) : QByteArray();
 
         const QList<BrowsingEntry> entries = read(100, 0);
         QCOMPARE(entries.size(), count);
         for (int i = 0; i < entries.size(); ++i)
             QCOMPARE(entries[i].url, QStringLiteral("https://site.example/%1").arg(i));
+        if (fixture == "extreme times") {
+            QCOMPARE(entries[0].visitTime.unixMicros(), std::numeric_limits<qint64>::max() - Timestamp::kWebKitToUnixMicros);
+            QCOMPARE(entries[4].visitTime.unixMicros(), std::numeric_limits<qint64>::min());
+        }
         if (fixture == "null title")
             QCOMPARE(entries[2].title, "");
 
@@ -243,8 +274,25 @@ private Q_SLOTS:
         } else {
             QCOMPARE(lines, QStringList());
         }
-        QCOMPARE(fileBytes(m_history), before);
+        if (regular)
+            QCOMPARE(fileBytes(m_history), before);
         verifyNoCopyLeft();
+    }
+
+    // A read that runs past its time bound stops like any other failure, keeping what it read.
+    void aReadPastItsTimeBoundStops()
+    {
+        writeChromiumHistory(m_history, pages(2000));
+        const VisitReadLimits saved = visitReadLimits();
+        visitReadLimits().timeLimitMs = 0;
+        const QList<BrowsingEntry> entries = read(100, 0);
+        visitReadLimits() = saved;
+        QVERIFY(entries.size() < 2000);
+        const QStringList lines = m_env->printed();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].contains("took longer than 0 ms"), qPrintable(lines[0]));
+        verifyNoCopyLeft();
+        QCOMPARE(read(3000, 0).size(), 2000);
     }
 
     void copiesArePrivateAndRemoved()

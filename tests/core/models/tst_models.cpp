@@ -1,6 +1,8 @@
 #include <QJsonDocument>
 #include <QTest>
+#include <QTimeZone>
 #include <cmath>
+#include <limits>
 
 #include "core/models/AppEnums.h"
 #include "core/models/Browser.h"
@@ -103,6 +105,27 @@ private Q_SLOTS:
         QCOMPARE(Timestamp::fromReferenceSeconds(std::nan("")), Timestamp::fromUnixSeconds(978307200));
         // Ordinary values keep every microsecond.
         QCOMPARE(Timestamp::fromReferenceSeconds(757000000.123456).unixMicros(), 1735307200123456LL);
+    }
+
+    void timestampConversionsSaturateAtTheInt64Edges()
+    {
+        constexpr qint64 lo = std::numeric_limits<qint64>::min();
+        constexpr qint64 hi = std::numeric_limits<qint64>::max();
+        QCOMPARE(Timestamp::fromWebKitMicros(lo).unixMicros(), lo);
+        QCOMPARE(Timestamp::fromWebKitMicros(hi).unixMicros(), hi - Timestamp::kWebKitToUnixMicros);
+        QCOMPARE(Timestamp::fromUnixMicros(hi).addSeconds(1).unixMicros(), hi);
+        QCOMPARE(Timestamp::fromUnixMicros(lo).addSeconds(-1).unixMicros(), lo);
+        QVERIFY(Timestamp::fromReferenceSeconds(9.3e12).unixMicros() > 9000000000000000000LL);
+        QCOMPARE(Timestamp::fromDateTime(QDateTime::fromMSecsSinceEpoch(hi, QTimeZone::utc())).unixMicros(), hi);
+        QCOMPARE(Timestamp::fromDateTime(QDateTime::fromMSecsSinceEpoch(lo / 2, QTimeZone::utc())).unixMicros(), lo);
+        // Differences and the epoch shifts run in floating point, so the far ends compare
+        // the right way round instead of wrapping.
+        QVERIFY(Timestamp::fromUnixMicros(hi).secondsSince(Timestamp::fromUnixMicros(lo)) > 0);
+        QVERIFY(Timestamp::fromUnixMicros(lo).referenceSeconds() < 0);
+        QCOMPARE(Timestamp::fromUnixMicros(lo).floorUnixSeconds(), lo / 1000000 - 1);
+        // The far ends still read as dates on the right side of the epoch.
+        QVERIFY(Timestamp::fromUnixMicros(lo).toDateTime().date().year() < -200000);
+        QVERIFY(Timestamp::fromUnixMicros(hi).toDateTime().date().year() > 200000);
     }
 
     void timestampKeepsMicroseconds()

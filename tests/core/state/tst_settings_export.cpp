@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 #include <unistd.h>
 
 #include "core/ai/AiState.h"
@@ -69,6 +70,28 @@ private Q_SLOTS:
         QVERIFY2(name.endsWith(".json"), qPrintable(name));
         QVERIFY2(!name.contains('/') && !name.contains(':'), qPrintable(name));
         QVERIFY2(name.size() > QStringLiteral("quorvi_settings_.json").size(), qPrintable(name));
+    }
+
+    void proposedNameHasNoDoubledDotBeforeTheExtension_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("ru_RU") << "ru_RU";
+        QTest::newRow("uk_UA") << "uk_UA";
+        QTest::newRow("sr_RS") << "sr_RS";
+    }
+    void proposedNameHasNoDoubledDotBeforeTheExtension()
+    {
+        QFETCH(QString, locale);
+        const QString name = SettingsExport::proposedFileName(QDate(2025, 3, 5), QLocale(locale));
+        QVERIFY2(name.endsWith(".json") && !name.endsWith("..json"), qPrintable(name));
+    }
+
+    void lastSyncAtTheInt64EdgesStaysOnItsSideOfTheEpoch()
+    {
+        const QString low = SettingsExport::lastSyncText(Timestamp::fromUnixMicros(std::numeric_limits<qint64>::min()));
+        const QString high = SettingsExport::lastSyncText(Timestamp::fromUnixMicros(std::numeric_limits<qint64>::max()));
+        QVERIFY2(low.startsWith('-'), qPrintable(low));
+        QVERIFY2(high.startsWith("29"), qPrintable(high));
     }
 
     void usEnglishReadsLikeTheUsualAbbreviatedDate()
