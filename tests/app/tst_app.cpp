@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QDir>
 #include <QFileInfo>
 #include <sys/stat.h>
@@ -216,6 +217,9 @@ private Q_SLOTS:
             second->close();
             QTRY_COMPARE(group.windows().size(), 1);
         }
+        // The splash's detection runs on the pool with this test's detector: let it end
+        // before the detector goes.
+        QThreadPool::globalInstance()->waitForDone();
         platform::Delays::set(platform::Delays::standard());
     }
 };
