@@ -63,15 +63,14 @@ bool SingleInstance::handOver(const QString& text, int timeoutMs) const
     struct stat info {};
     if (::lstat(QFile::encodeName(m_name).constData(), &info) != 0 || !S_ISSOCK(info.st_mode) || !ownedByUser(info))
         return false;
-    QByteArray message = text.toUtf8();
-    message.replace('\n', ' ');
-    if (message.size() + 1 > kMaxMessage)
+    const QByteArray message = HandOffMessage::encode(text);
+    if (message.isEmpty())
         return false;
     QLocalSocket socket;
     socket.connectToServer(m_name);
     if (!socket.waitForConnected(timeoutMs))
         return false;
-    socket.write(message + '\n');
+    socket.write(message);
     if (!socket.waitForBytesWritten(timeoutMs))
         return false;
     // The running instance confirms before it closes the connection.
@@ -108,15 +107,14 @@ void SingleInstance::accept()
             if (*taken) // one message a connection; nothing more is read
                 return;
             buffer->append(socket->read(kMaxMessage + 1 - buffer->size()));
-            const qsizetype end = buffer->indexOf('\n');
-            // The limit holds for every message, with or without its newline.
-            if ((end < 0 && buffer->size() >= kMaxMessage) || end >= kMaxMessage) {
+            const HandOffMessage message = HandOffMessage::read(*buffer);
+            if (message.status == HandOffMessage::Status::refused) {
                 socket->abort();
                 return;
             }
-            if (end < 0)
+            if (message.status == HandOffMessage::Status::incomplete)
                 return;
-            const QString text = QString::fromUtf8(buffer->left(end));
+            const QString text = message.text;
             *taken = true;
             buffer->clear();
             socket->write("ok\n");

@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+#include "app/HandOffMessage.h"
+
 namespace quorvi::app {
 
 // One running instance per user. Every later start hands its argument (or nothing) to the
@@ -14,7 +16,7 @@ class SingleInstance : public QObject {
     Q_OBJECT
 public:
     // Longest message accepted, in bytes, with its closing newline.
-    static constexpr int kMaxMessage = 8192;
+    static constexpr int kMaxMessage = HandOffMessage::kMaxBytes;
 
     explicit SingleInstance(QString serverName, QObject* parent = nullptr);
 

@@ -1,6 +1,7 @@
 #include "core/history/ChromeHistoryReader.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +14,7 @@ namespace quorvi {
 namespace {
 
 const QString kProfilePrefix = QStringLiteral("Profile ");
+constexpr qint64 kMaxPreferencesBytes = 64LL * 1024 * 1024;
 
 const VisitQuery kChromiumVisits = {
     "SELECT urls.url, urls.title, visits.visit_time, urls.visit_count"
@@ -30,12 +32,11 @@ std::optional<QString> nonEmptyText(const QJsonValue& value)
     return std::nullopt;
 }
 
-std::optional<QString> nameFromPreferences(const QString& profilePath)
+} // namespace
+
+std::optional<QString> profileNameFromPreferences(const QByteArray& preferences)
 {
-    QFile file(profilePath + QStringLiteral("/Preferences"));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonDocument document = QJsonDocument::fromJson(preferences);
     if (!document.isObject())
         return std::nullopt;
     const QJsonObject top = document.object();
@@ -68,6 +69,21 @@ std::optional<QString> nameFromPreferences(const QString& profilePath)
         }
     }
     return std::nullopt;
+}
+
+namespace {
+
+std::optional<QString> nameFromPreferences(const QString& profilePath)
+{
+    // Only a regular file of a sensible size is read: a FIFO in its place would block.
+    const QString path = profilePath + QStringLiteral("/Preferences");
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > kMaxPreferencesBytes)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return profileNameFromPreferences(file.read(kMaxPreferencesBytes));
 }
 
 // "Profile 007" -> "Profile 7", "Profile +3" -> "Profile 3"; anything else unchanged.

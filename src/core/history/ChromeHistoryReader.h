@@ -1,12 +1,19 @@
 #pragma once
 
 #include <QList>
+#include <QByteArray>
 #include <QString>
+#include <optional>
 
 #include "core/history/BrowserLocations.h"
 #include "core/models/HistoryEntry.h"
 
 namespace quorvi {
+
+// A profile's display name from the text of its "Preferences" file: the profile's name
+// (unless it is the default "Person 1"), its local name, the account's given name or full
+// name; nothing when the text holds none of them.
+std::optional<QString> profileNameFromPreferences(const QByteArray& preferences);
 
 // Knows the Chromium profile layout and its "History" database: lists Chrome's profiles,
 // named from their "Preferences" files, and reads one profile's visits newest first from
