@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         seen = part.status;
     }
-    if (whole.status == HandOffMessage::Status::complete && whole.text.toUtf8().size() >= HandOffMessage::kMaxBytes)
+    // A message is taken only when its line, newline included, fits the limit.
+    if (whole.status == HandOffMessage::Status::complete && bytes.indexOf('\n') + 1 > HandOffMessage::kMaxBytes)
         std::abort();
     const QString text = QString::fromUtf8(bytes);
     const QByteArray sent = HandOffMessage::encode(text);
