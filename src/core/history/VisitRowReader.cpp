@@ -119,8 +119,8 @@ bool runQuery(sqlite3* db, const VisitQuery& query, const QString& profileName, 
 
 } // namespace
 
-QList<BrowsingEntry> readVisitRows(const QString& databaseFile, const VisitQuery& query, const QString& profileName,
-                                   qint64 limit, qint64 offset)
+HistoryReadResult readVisitRows(const QString& databaseFile, const VisitQuery& query, const QString& profileName,
+                                qint64 limit, qint64 offset)
 {
     QList<BrowsingEntry> entries;
     QString error;
@@ -136,7 +136,11 @@ QList<BrowsingEntry> readVisitRows(const QString& databaseFile, const VisitQuery
     else if (!removed)
         platform::printLine(
             QStringLiteral("Error reading detailed history for profile %1: %2").arg(profileName, removalError));
-    return entries;
+    if (ok)
+        error.clear();
+    else if (error.isEmpty())
+        error = QStringLiteral("unknown error");
+    return {std::move(entries), std::move(error)};
 }
 
 } // namespace quorvi
