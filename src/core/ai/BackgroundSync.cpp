@@ -69,14 +69,14 @@ void BackgroundSync::toggleBackgroundSync()
         startBackgroundSync();
     else
         stopBackgroundSync();
-    m_model.defaults().setBool(QStringLiteral("BackgroundSyncEnabled"), enabled);
+    m_model.defaults().setBool(platform::DefaultsKey::backgroundSyncEnabled, enabled);
 }
 
 void BackgroundSync::setBackgroundSyncInterval(double seconds)
 {
     MainWindowState& state = m_model.state();
     state.setBackgroundSyncInterval(seconds);
-    m_model.defaults().setDouble(QStringLiteral("BackgroundSyncInterval"), seconds);
+    m_model.defaults().setDouble(platform::DefaultsKey::backgroundSyncInterval, seconds);
     if (state.backgroundSyncTimer()) {
         stopBackgroundSync();
         if (state.isBackgroundSyncEnabled() && state.hasEmbeddings())
@@ -105,7 +105,7 @@ void BackgroundSync::finishTick()
 {
     MainWindowState& state = m_model.state();
     state.setLastBackgroundCheck(m_tickStart);
-    m_model.defaults().setDate(QStringLiteral("LastBackgroundSync"), m_tickStart);
+    m_model.defaults().setDate(platform::DefaultsKey::lastBackgroundSync, m_tickStart);
     platform::printLine(QStringLiteral("Background sync completed - found %1 new entries").arg(state.newEntriesSinceLastSync()));
     m_running = false;
     Q_EMIT tickFinished();
@@ -173,7 +173,7 @@ void BackgroundSync::embedNext(qsizetype index, std::function<void()> done)
     if (index >= m_entries.size()) {
         MainWindowState& state = m_model.state();
         state.setLastEmbeddingSync(m_readTime);
-        m_model.defaults().setDate(QStringLiteral("LastEmbeddingSync"), m_readTime);
+        m_model.defaults().setDate(platform::DefaultsKey::lastEmbeddingSync, m_readTime);
         platform::printLine(QStringLiteral("Successfully generated embeddings for %1 new entries").arg(m_entries.size()));
         m_entries.clear();
         done();
