@@ -205,7 +205,7 @@ private Q_SLOTS:
         f.engine().checkExistingEmbeddings(); // refused
         QVERIFY(!f.engine().coverageCheck().checkExistingEmbeddings());
         QTRY_COMPARE(done.count(), 1);
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         QCOMPARE(done.count(), 1);
         QCOMPARE(f.detector.detectCalls, 1);
         // Once it has ended a new check runs.
