@@ -1,6 +1,8 @@
 // The embedding store and the similarity search on generated stores of 768-dimensional
 // records with realistic documents. BM_ScanLimit10k is the reference: a plain dot-product
-// scan over the same vectors, bounded by memory bandwidth.
+// scan over the same vectors, bounded by memory bandwidth. BM_DecodeQJsonDocument10k is
+// the reference of the store's strict reader (BM_DecodeStrict10k): Qt's general JSON
+// parser reading the same 10,000-record value into the same elements.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -8,12 +10,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <malloc.h>
 #include <memory>
 #include <random>
 
 #include "core/ai/EmbeddingDocument.h"
+#include "core/ai/EmbeddingJson.h"
 #include "core/state/EmbeddingEngine.h"
 #include "core/ai/EmbeddingStore.h"
 #include "core/ai/SimilaritySearch.h"
@@ -73,8 +79,8 @@ struct StoreOnDisk {
     {
         iniPath = dir.path() + QStringLiteral("/defaults.ini");
         platform::UserDefaults defaults(iniPath);
-        defaults.setBool(QStringLiteral("EmbeddingsExist"), true);
-        defaults.setInteger(QStringLiteral("LastSyncHistoryCount"), count);
+        defaults.setBool(platform::DefaultsKey::embeddingsExist, true);
+        defaults.setInteger(platform::DefaultsKey::lastSyncHistoryCount, count);
         defaults.sync();
         EmbeddingStore store(defaults);
         store.replaceAll(makeRecords(count, 42));
@@ -231,8 +237,65 @@ void BM_RestoreOnShow10k(benchmark::State& state)
     }
 }
 
+QByteArray storedValue10k()
+{
+    QFile file(platform::UserDefaults(disk10k().iniPath).dataFilePath(EmbeddingStore::kKey));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void BM_DecodeStrict10k(benchmark::State& state)
+{
+    const QByteArray json = storedValue10k();
+    for (auto _ : state) {
+        const std::optional<StoredEmbeddings> decoded = EmbeddingJson::decode(json);
+        if (!decoded || decoded->size() != 10000)
+            state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(decoded);
+    }
+    state.SetBytesProcessed(state.iterations() * json.size());
+}
+
+// The reference: the same value through QJsonDocument into the same contiguous elements,
+// checking the same keys and types.
+void BM_DecodeQJsonDocument10k(benchmark::State& state)
+{
+    const QByteArray json = storedValue10k();
+    for (auto _ : state) {
+        const QJsonDocument doc = QJsonDocument::fromJson(json);
+        const QJsonArray array = doc.array();
+        StoredEmbeddings decoded;
+        decoded.reserveValues(array.size() * kDimension);
+        std::vector<double> vector;
+        bool ok = doc.isArray();
+        for (const QJsonValue& value : array) {
+            const QJsonObject o = value.toObject();
+            const QJsonValue id = o.value(QLatin1String("id"));
+            const QJsonValue embedding = o.value(QLatin1String("embedding"));
+            const QJsonValue text = o.value(QLatin1String("text"));
+            const QJsonValue timestamp = o.value(QLatin1String("timestamp"));
+            if (!id.isString() || !embedding.isArray() || !text.isString() || !timestamp.isDouble()) {
+                ok = false;
+                break;
+            }
+            vector.clear();
+            for (const QJsonValue& x : embedding.toArray())
+                vector.push_back(x.toDouble());
+            decoded.append(id.toString(), vector.data(), qsizetype(vector.size()), text.toString().toUtf8(),
+                           Timestamp::fromReferenceSeconds(timestamp.toDouble()));
+        }
+        if (!ok || decoded.size() != 10000)
+            state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(decoded);
+    }
+    state.SetBytesProcessed(state.iterations() * json.size());
+}
+
 } // namespace
 
+BENCHMARK(BM_DecodeStrict10k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeQJsonDocument10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanLimit10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchWarm10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchCold10k)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -17,8 +17,12 @@ QList<BrowserProfile> FakeBrowserReader::getAllProfiles() const
     return out;
 }
 
-QList<BrowsingEntry> FakeBrowserReader::getDetailedHistory(const BrowserProfile& profile, qint64 limit,
-                                                           qint64 offset) const
+QString FakeBrowserReader::historyFileName() const
+{
+    return QStringLiteral("History");
+}
+
+HistoryReadResult FakeBrowserReader::readHistory(const BrowserProfile& profile, qint64 limit, qint64 offset) const
 {
     for (const Profile& p : m_profiles) {
         if (p.profile.path != profile.path)
@@ -29,7 +33,7 @@ QList<BrowsingEntry> FakeBrowserReader::getDetailedHistory(const BrowserProfile&
             row.profileName = profile.name;
             out.append(row);
         }
-        return out;
+        return {out, {}};
     }
     return {};
 }

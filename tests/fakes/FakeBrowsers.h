@@ -19,8 +19,9 @@ public:
     explicit FakeBrowserReader(QList<Profile> profiles);
 
     QList<BrowserProfile> getAllProfiles() const override;
-    QList<BrowsingEntry> getDetailedHistory(const BrowserProfile& profile, qint64 limit,
-                                            qint64 offset) const override;
+    HistoryReadResult readHistory(const BrowserProfile& profile, qint64 limit, qint64 offset) const override;
+    // "History", as the Chromium family names it.
+    QString historyFileName() const override;
 
 private:
     QList<Profile> m_profiles;

@@ -74,14 +74,14 @@ void BackgroundSync::toggleBackgroundSync()
         startBackgroundSync();
     else
         stopBackgroundSync();
-    m_defaults.setBool(QStringLiteral("BackgroundSyncEnabled"), enabled);
+    m_defaults.setBool(platform::DefaultsKey::backgroundSyncEnabled, enabled);
 }
 
 void BackgroundSync::setBackgroundSyncInterval(double seconds)
 {
     AiState& state = m_state;
     state.setBackgroundSyncInterval(seconds);
-    m_defaults.setDouble(QStringLiteral("BackgroundSyncInterval"), seconds);
+    m_defaults.setDouble(platform::DefaultsKey::backgroundSyncInterval, seconds);
     if (state.backgroundSyncTimer()) {
         stopBackgroundSync();
         if (state.isBackgroundSyncEnabled() && state.hasEmbeddings())
@@ -110,7 +110,7 @@ void BackgroundSync::finishTick()
 {
     AiState& state = m_state;
     state.setLastBackgroundCheck(m_tickStart);
-    m_defaults.setDate(QStringLiteral("LastBackgroundSync"), m_tickStart);
+    m_defaults.setDate(platform::DefaultsKey::lastBackgroundSync, m_tickStart);
     platform::printLine(QStringLiteral("Background sync completed - found %1 new entries").arg(state.newEntriesSinceLastSync()));
     m_running = false;
     Q_EMIT tickFinished();
@@ -175,7 +175,7 @@ void BackgroundSync::embedNext(qsizetype index, std::function<void()> done)
     if (index >= m_entries.size()) {
         AiState& state = m_state;
         state.setLastEmbeddingSync(m_readTime);
-        m_defaults.setDate(QStringLiteral("LastEmbeddingSync"), m_readTime);
+        m_defaults.setDate(platform::DefaultsKey::lastEmbeddingSync, m_readTime);
         platform::printLine(QStringLiteral("Successfully generated embeddings for %1 new entries").arg(m_entries.size()));
         m_entries.clear();
         done();

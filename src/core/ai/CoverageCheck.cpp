@@ -26,13 +26,13 @@ void CoverageCheck::checkForOnboardingEmbeddings()
 {
     platform::UserDefaults& defaults = m_defaults;
     AiState& state = m_state;
-    if (defaults.boolValue(QStringLiteral("EmbeddingsExist")) != true)
+    if (defaults.boolValue(platform::DefaultsKey::embeddingsExist) != true)
         return;
     state.setHasEmbeddings(true);
-    if (const auto last = defaults.dateValue(QStringLiteral("LastEmbeddingSync")))
+    if (const auto last = defaults.dateValue(platform::DefaultsKey::lastEmbeddingSync))
         state.setLastEmbeddingSync(last);
     state.setEmbeddedHistoryCount(m_store.count());
-    if (const auto total = defaults.integerValue(QStringLiteral("LastSyncHistoryCount"))) {
+    if (const auto total = defaults.integerValue(platform::DefaultsKey::lastSyncHistoryCount)) {
         state.setTotalHistoryCount(*total);
         state.setEmbeddingCompletionRate(*total >= 1 ? double(state.embeddedHistoryCount()) / double(*total) : 0.0);
         state.setNewHistoryCount(0);
@@ -111,7 +111,7 @@ void CoverageCheck::checkForRecentHistory()
 {
     AiState& state = m_state;
     state.setNewHistoryCount(0);
-    if (const auto last = m_defaults.dateValue(QStringLiteral("LastEmbeddingSync"))) {
+    if (const auto last = m_defaults.dateValue(platform::DefaultsKey::lastEmbeddingSync)) {
         const auto& entries = state.allBrowserHistoryEntries();
         state.setNewHistoryCount(std::count_if(entries.begin(), entries.end(),
                                                [&](const AdvancedBrowsingEntry& e) { return e.visitTime > *last; }));
@@ -128,7 +128,7 @@ void CoverageCheck::determineEmbeddingStatus()
     const double rate = total >= 1 ? double(state.embeddedHistoryCount()) / double(total) : 0.0;
     state.setEmbeddingCompletionRate(rate);
     state.setHasEmbeddings(rate >= kMinimumRate && state.newHistoryCount() <= kMaximumNew);
-    if (const auto last = m_defaults.dateValue(QStringLiteral("LastEmbeddingSync")))
+    if (const auto last = m_defaults.dateValue(platform::DefaultsKey::lastEmbeddingSync))
         state.setLastEmbeddingSync(last);
     m_running = false;
     Q_EMIT finished();

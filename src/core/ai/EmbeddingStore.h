@@ -7,6 +7,7 @@
 
 #include "core/ai/StoredEmbeddings.h"
 #include "core/models/EmbeddingData.h"
+#include "core/platform/UserDefaultsKeys.h"
 
 namespace quorvi {
 
@@ -24,8 +25,8 @@ class EmbeddingStoreFile;
 // application quits. Used on the GUI thread.
 class EmbeddingStore {
 public:
-    static inline const QString kKey = QStringLiteral("ChatEmbeddings");
-    static inline const QString kUnreadableKey = QStringLiteral("ChatEmbeddings.unreadable");
+    static inline const QString kKey = platform::DefaultsKey::chatEmbeddings;
+    static inline const QString kUnreadableKey = platform::DefaultsKey::chatEmbeddingsUnreadable;
 
     explicit EmbeddingStore(platform::UserDefaults& defaults);
     ~EmbeddingStore();

@@ -6,7 +6,7 @@
 
 namespace quorvi {
 
-const QString SupabaseAuthManager::onboardingCompletedKey = QStringLiteral("onboarding_completed");
+const QString SupabaseAuthManager::onboardingCompletedKey = platform::DefaultsKey::onboardingCompleted;
 
 SupabaseAuthManager& SupabaseAuthManager::shared()
 {

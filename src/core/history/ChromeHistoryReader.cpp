@@ -150,6 +150,11 @@ QString ChromeHistoryReader::getProfileName(const QString& profilePath, const QS
 QList<BrowsingEntry> ChromeHistoryReader::getDetailedHistory(const ChromeProfile& profile, qint64 limit,
                                                              qint64 offset) const
 {
+    return readHistory(profile, limit, offset).rows;
+}
+
+HistoryReadResult ChromeHistoryReader::readHistory(const ChromeProfile& profile, qint64 limit, qint64 offset) const
+{
     return readVisitRows(profile.path + QStringLiteral("/History"), kChromiumVisits, profile.name, limit, offset);
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/history/BrowserLocations.h"
+#include "core/history/HistoryReadResult.h"
 #include "core/models/HistoryEntry.h"
 
 namespace quorvi {
@@ -28,7 +29,9 @@ public:
     // holding "History", in directory order. Never fails.
     QList<ChromeProfile> getAllProfiles() const;
     // At most limit visits after skipping the offset newest ones, newest first. On failure
-    // prints one line and returns the visits read before it.
+    // prints one line and returns the visits read before it with the error.
+    HistoryReadResult readHistory(const ChromeProfile& profile, qint64 limit, qint64 offset) const;
+    // The rows of readHistory() alone.
     QList<BrowsingEntry> getDetailedHistory(const ChromeProfile& profile, qint64 limit, qint64 offset) const;
 
 private:

@@ -38,10 +38,14 @@ QList<BrowserProfile> ChromiumFamilyReader::getAllProfiles() const
     return profiles;
 }
 
-QList<BrowsingEntry> ChromiumFamilyReader::getDetailedHistory(const BrowserProfile& profile, qint64 limit,
-                                                              qint64 offset) const
+HistoryReadResult ChromiumFamilyReader::readHistory(const BrowserProfile& profile, qint64 limit, qint64 offset) const
 {
-    return m_chromeReader.getDetailedHistory(ChromeProfile{profile.name, profile.path}, limit, offset);
+    return m_chromeReader.readHistory(ChromeProfile{profile.name, profile.path}, limit, offset);
+}
+
+QString ChromiumFamilyReader::historyFileName() const
+{
+    return QStringLiteral("History");
 }
 
 } // namespace quorvi

@@ -54,11 +54,15 @@ QList<BrowserProfile> FirefoxBrowserReader::getAllProfiles() const
     return profiles;
 }
 
-QList<BrowsingEntry> FirefoxBrowserReader::getDetailedHistory(const BrowserProfile& profile, qint64 limit,
-                                                              qint64 offset) const
+HistoryReadResult FirefoxBrowserReader::readHistory(const BrowserProfile& profile, qint64 limit, qint64 offset) const
 {
     return readVisitRows(profile.path + QStringLiteral("/places.sqlite"), kFirefoxVisits, profile.name, limit,
                          offset);
+}
+
+QString FirefoxBrowserReader::historyFileName() const
+{
+    return QStringLiteral("places.sqlite");
 }
 
 } // namespace quorvi

@@ -13,8 +13,8 @@ public:
     explicit FirefoxBrowserReader(BrowserPlatform platform = buildBrowserPlatform());
 
     QList<BrowserProfile> getAllProfiles() const override;
-    QList<BrowsingEntry> getDetailedHistory(const BrowserProfile& profile, qint64 limit,
-                                            qint64 offset) const override;
+    HistoryReadResult readHistory(const BrowserProfile& profile, qint64 limit, qint64 offset) const override;
+    QString historyFileName() const override;
 
 private:
     BrowserPlatform m_platform;

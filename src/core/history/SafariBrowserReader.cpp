@@ -30,10 +30,14 @@ QList<BrowserProfile> SafariBrowserReader::getAllProfiles() const
     return {{QStringLiteral("safari-default"), QStringLiteral("Safari"), SupportedBrowser::safari, folder}};
 }
 
-QList<BrowsingEntry> SafariBrowserReader::getDetailedHistory(const BrowserProfile& profile, qint64 limit,
-                                                             qint64 offset) const
+HistoryReadResult SafariBrowserReader::readHistory(const BrowserProfile& profile, qint64 limit, qint64 offset) const
 {
     return readVisitRows(profile.path + QStringLiteral("/History.db"), kSafariVisits, profile.name, limit, offset);
+}
+
+QString SafariBrowserReader::historyFileName() const
+{
+    return QStringLiteral("History.db");
 }
 
 } // namespace quorvi

@@ -175,8 +175,8 @@ VisitReadLimits& visitReadLimits()
     return limits;
 }
 
-QList<BrowsingEntry> readVisitRows(const QString& databaseFile, const VisitQuery& query, const QString& profileName,
-                                   qint64 limit, qint64 offset)
+HistoryReadResult readVisitRows(const QString& databaseFile, const VisitQuery& query, const QString& profileName,
+                                qint64 limit, qint64 offset)
 {
     QList<BrowsingEntry> entries;
     QString error;
@@ -192,7 +192,11 @@ QList<BrowsingEntry> readVisitRows(const QString& databaseFile, const VisitQuery
     else if (!removed)
         platform::printLine(
             QStringLiteral("Error reading detailed history for profile %1: %2").arg(profileName, removalError));
-    return entries;
+    if (ok)
+        error.clear();
+    else if (error.isEmpty())
+        error = QStringLiteral("unknown error");
+    return {std::move(entries), std::move(error)};
 }
 
 } // namespace quorvi

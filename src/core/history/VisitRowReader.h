@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "core/history/HistoryDatabaseCopy.h"
+#include "core/history/HistoryReadResult.h"
 #include "core/models/HistoryEntry.h"
 
 namespace quorvi {
@@ -38,8 +39,9 @@ VisitReadLimits& visitReadLimits();
 // Reads one window of visits from a private read-only copy of the database file. A NULL
 // title reads as empty text; any other NULL or mistyped value ends the read. On failure
 // prints "Error reading detailed history for profile <name>: <error>" and returns the
-// entries read before it. The copy is removed on every path.
-QList<BrowsingEntry> readVisitRows(const QString& databaseFile, const VisitQuery& query, const QString& profileName,
+// entries read before it together with the error. The copy is removed on every path; a
+// copy that cannot be removed after a good read is printed but leaves the read good.
+HistoryReadResult readVisitRows(const QString& databaseFile, const VisitQuery& query, const QString& profileName,
                                    qint64 limit, qint64 offset);
 
 } // namespace quorvi

@@ -12,9 +12,56 @@ namespace quorvi::platform {
 namespace {
 std::atomic<UserDefaults*> g_standard{nullptr};
 
-// Values are tagged with their kind so a read can tell an integer from a text even in
-// file formats that keep everything as text.
+// Values other than texts are stored as texts tagged with their kind ("int:100",
+// "bool:true", "date:<microseconds>"), because the settings file keeps every value as
+// text: untagged, an integer and the text of its digits would read back alike after a
+// restart. A text that itself begins like a tag is stored behind the text tag, so every
+// stored value has exactly one kind.
+const QString kBoolPrefix = QStringLiteral("bool:");
+const QString kIntegerPrefix = QStringLiteral("int:");
+const QString kDoublePrefix = QStringLiteral("double:");
 const QString kDatePrefix = QStringLiteral("date:");
+const QString kTextPrefix = QStringLiteral("text:");
+
+bool hasTag(const QString& stored)
+{
+    for (const QString* prefix : {&kBoolPrefix, &kIntegerPrefix, &kDoublePrefix, &kDatePrefix, &kTextPrefix}) {
+        if (stored.startsWith(*prefix))
+            return true;
+    }
+    return false;
+}
+
+// The tagged payload of a stored text, when the text carries that tag.
+std::optional<QString> payload(const QVariant& v, const QString& prefix)
+{
+    if (v.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString s = v.toString();
+    if (!s.startsWith(prefix))
+        return std::nullopt;
+    return s.mid(prefix.size());
+}
+
+std::optional<qint64> storedInteger(const QVariant& v)
+{
+    // A value typed by the store itself (a native settings format keeps kinds).
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+        return v.toLongLong();
+    default:
+        break;
+    }
+    if (const auto text = payload(v, kIntegerPrefix)) {
+        bool ok = false;
+        const qint64 n = text->toLongLong(&ok);
+        if (ok)
+            return n;
+    }
+    return std::nullopt;
+}
 } // namespace
 
 UserDefaults::UserDefaults()
@@ -64,11 +111,10 @@ std::optional<bool> UserDefaults::boolValue(const QString& key) const
     const QVariant v = m_settings->value(key);
     if (v.typeId() == QMetaType::Bool)
         return v.toBool();
-    if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString();
-        if (s == QLatin1String("true"))
+    if (const auto text = payload(v, kBoolPrefix)) {
+        if (*text == QLatin1String("true"))
             return true;
-        if (s == QLatin1String("false"))
+        if (*text == QLatin1String("false"))
             return false;
     }
     return std::nullopt;
@@ -76,44 +122,25 @@ std::optional<bool> UserDefaults::boolValue(const QString& key) const
 
 std::optional<qint64> UserDefaults::integerValue(const QString& key) const
 {
-    const QVariant v = m_settings->value(key);
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return v.toLongLong();
-    case QMetaType::QString: {
-        bool ok = false;
-        const qint64 n = v.toString().toLongLong(&ok);
-        if (ok)
-            return n;
-        return std::nullopt;
-    }
-    default:
-        return std::nullopt;
-    }
+    return storedInteger(m_settings->value(key));
 }
 
 std::optional<double> UserDefaults::doubleValue(const QString& key) const
 {
+    // A number: a stored double, or a stored integer taken as one.
     const QVariant v = m_settings->value(key);
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
         return v.toDouble();
-    case QMetaType::QString: {
+    if (const auto text = payload(v, kDoublePrefix)) {
         bool ok = false;
-        const double d = v.toString().toDouble(&ok);
+        const double d = text->toDouble(&ok);
         if (ok)
             return d;
         return std::nullopt;
     }
-    default:
-        return std::nullopt;
-    }
+    if (const auto n = storedInteger(v))
+        return double(*n);
+    return std::nullopt;
 }
 
 std::optional<Timestamp> UserDefaults::dateValue(const QString& key) const
@@ -121,14 +148,11 @@ std::optional<Timestamp> UserDefaults::dateValue(const QString& key) const
     const QVariant v = m_settings->value(key);
     if (v.typeId() == QMetaType::QDateTime && v.toDateTime().isValid())
         return Timestamp::fromDateTime(v.toDateTime());
-    if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString();
-        if (s.startsWith(kDatePrefix)) {
-            bool ok = false;
-            const qint64 micros = s.mid(kDatePrefix.size()).toLongLong(&ok);
-            if (ok)
-                return Timestamp::fromUnixMicros(micros);
-        }
+    if (const auto text = payload(v, kDatePrefix)) {
+        bool ok = false;
+        const qint64 micros = text->toLongLong(&ok);
+        if (ok)
+            return Timestamp::fromUnixMicros(micros);
     }
     return std::nullopt;
 }
@@ -136,24 +160,30 @@ std::optional<Timestamp> UserDefaults::dateValue(const QString& key) const
 std::optional<QString> UserDefaults::stringValue(const QString& key) const
 {
     const QVariant v = m_settings->value(key);
-    if (v.typeId() == QMetaType::QString)
-        return v.toString();
-    return std::nullopt;
+    if (v.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString s = v.toString();
+    if (s.startsWith(kTextPrefix))
+        return s.mid(kTextPrefix.size());
+    if (hasTag(s))
+        return std::nullopt; // a value of another kind
+    return s;
 }
 
 void UserDefaults::setBool(const QString& key, bool value)
 {
-    m_settings->setValue(key, value);
+    m_settings->setValue(key, kBoolPrefix + (value ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
 void UserDefaults::setInteger(const QString& key, qint64 value)
 {
-    m_settings->setValue(key, value);
+    m_settings->setValue(key, kIntegerPrefix + QString::number(value));
 }
 
 void UserDefaults::setDouble(const QString& key, double value)
 {
-    m_settings->setValue(key, value);
+    // Enough digits that the same double reads back.
+    m_settings->setValue(key, kDoublePrefix + QString::number(value, 'g', 17));
 }
 
 void UserDefaults::setDate(const QString& key, Timestamp value)
@@ -164,7 +194,7 @@ void UserDefaults::setDate(const QString& key, Timestamp value)
 
 void UserDefaults::setString(const QString& key, const QString& value)
 {
-    m_settings->setValue(key, value);
+    m_settings->setValue(key, hasTag(value) ? kTextPrefix + value : value);
 }
 
 QString UserDefaults::dataFilePath(const QString& key) const

@@ -6,14 +6,17 @@
 #include <optional>
 
 #include "core/models/Timestamp.h"
+#include "core/platform/UserDefaultsKeys.h"
 
 class QSettings;
 
 namespace quorvi::platform {
 
-// The user defaults: small typed values under fixed keys, kept with QSettings.
-// Reads of a typed value answer nothing when the key is absent or holds another kind
-// of value. Used on the GUI thread.
+// The user defaults: small typed values under the fixed keys of UserDefaultsKeys.h, kept
+// with QSettings. Every value is stored with its kind, so the kind survives a restart;
+// reads of a typed value answer nothing when the key is absent or holds another kind of
+// value (a stored text "100" is no integer, "true" no Boolean). A double read also takes
+// a stored integer. Used on the GUI thread.
 class UserDefaults {
 public:
     // The application's own settings store.
@@ -32,6 +35,7 @@ public:
 
     bool contains(const QString& key) const;
     void remove(const QString& key);
+    // The value as the settings file holds it (kinds appear as their tagged texts).
     QVariant value(const QString& key) const;
 
     std::optional<bool> boolValue(const QString& key) const;

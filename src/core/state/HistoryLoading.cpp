@@ -124,7 +124,7 @@ void HistoryLoading::loadUniversalHistory()
         if (!reader)
             continue;
         for (const BrowserProfile& profile : reader->getAllProfiles()) {
-            if (!QFileInfo::exists(profile.path + QStringLiteral("/History")))
+            if (!QFileInfo::exists(profile.path + QLatin1Char('/') + reader->historyFileName()))
                 continue;
             const QList<BrowsingEntry> rows = reader->getDetailedHistory(profile, kRowsPerProfile, 0);
             for (const BrowsingEntry& row : rows) {

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 namespace quorvi::ui {
@@ -11,16 +12,9 @@ QString symbolPath(const QString& name)
 {
     return QStringLiteral(":/icons/") + name + QStringLiteral(".svg");
 }
-} // namespace
 
-bool hasSymbol(const QString& name)
+QPixmap renderSymbol(const QString& name, int px, const QColor& tint)
 {
-    return QFile::exists(symbolPath(name));
-}
-
-QPixmap symbolPixmap(const QString& name, int size, const QColor& tint, qreal devicePixelRatio)
-{
-    const int px = qMax(1, qRound(size * devicePixelRatio));
     QPixmap pixmap(px, px);
     pixmap.fill(Qt::transparent);
     QSvgRenderer renderer(symbolPath(name));
@@ -36,6 +30,25 @@ QPixmap symbolPixmap(const QString& name, int size, const QColor& tint, qreal de
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(QRect(0, 0, px, px), tint);
     painter.end();
+    return pixmap;
+}
+} // namespace
+
+bool hasSymbol(const QString& name)
+{
+    return QFile::exists(symbolPath(name));
+}
+
+QPixmap symbolPixmap(const QString& name, int size, const QColor& tint, qreal devicePixelRatio)
+{
+    const int px = qMax(1, qRound(size * devicePixelRatio));
+    const QString key = QStringLiteral("quorvi-symbol|") + name + QLatin1Char('|') + QString::number(px)
+        + QLatin1Char('|') + QString::number(tint.rgba(), 16) + QLatin1Char('|') + QString::number(devicePixelRatio);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = renderSymbol(name, px, tint);
+        QPixmapCache::insert(key, pixmap);
+    }
     pixmap.setDevicePixelRatio(devicePixelRatio);
     return pixmap;
 }
@@ -43,6 +56,15 @@ QPixmap symbolPixmap(const QString& name, int size, const QColor& tint, qreal de
 QIcon symbolIcon(const QString& name, const QColor& tint, int size)
 {
     return QIcon(symbolPixmap(name, size, tint, 2.0));
+}
+
+void drawSymbol(QPainter* painter, const QRectF& rect, const QString& name, qreal size, const QColor& tint)
+{
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QPixmap pixmap = symbolPixmap(name, qRound(size), tint, qMax<qreal>(dpr, 1.0) * 2.0);
+    const QSizeF s(qRound(size), qRound(size));
+    const QRectF target(rect.center() - QPointF(s.width() / 2, s.height() / 2), s);
+    painter->drawPixmap(target, pixmap, QRectF(pixmap.rect()));
 }
 
 } // namespace quorvi::ui

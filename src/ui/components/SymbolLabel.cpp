@@ -1,8 +1,6 @@
 #include "ui/components/SymbolLabel.h"
 
 #include "ui/components/SymbolIcons.h"
-#include "ui/components/Theme.h"
-#include "ui/components/WidgetStyle.h"
 
 namespace quorvi::ui {
 
@@ -19,30 +17,6 @@ void SymbolLabel::setSymbol(const QString& symbol, const QColor& color)
 {
     m_symbol = symbol;
     setPixmap(symbolPixmap(symbol, m_size, color, 2.0));
-}
-
-void styleLabel(QLabel* label, qreal pixelSize, QFont::Weight weight, const QColor& color)
-{
-    label->setFont(Theme::uiFont(pixelSize, weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
-QLabel* makeLabel(const QString& text, qreal pixelSize, QFont::Weight weight, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    styleLabel(label, pixelSize, weight, color);
-    return label;
-}
-
-QWidget* makeDivider(const QColor& color, QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
-    fillBackground(line, color);
-    return line;
 }
 
 } // namespace quorvi::ui

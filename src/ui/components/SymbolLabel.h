@@ -3,9 +3,11 @@
 #include <QColor>
 #include <QLabel>
 
+#include "ui/components/Labels.h"
+
 namespace quorvi::ui {
 
-// A symbol from the icon set, drawn at a size and in a colour.
+// A symbol from the icon set, drawn at a size and in a colour; the symbol can change.
 class SymbolLabel : public QLabel {
     Q_OBJECT
 public:
@@ -18,13 +20,5 @@ private:
     QString m_symbol;
     int m_size;
 };
-
-// A label in the interface font at a pixel size, weight and colour.
-QLabel* makeLabel(const QString& text, qreal pixelSize, QFont::Weight weight, const QColor& color,
-                  QWidget* parent = nullptr);
-void styleLabel(QLabel* label, qreal pixelSize, QFont::Weight weight, const QColor& color);
-
-// A thin horizontal rule.
-QWidget* makeDivider(const QColor& color, QWidget* parent = nullptr);
 
 } // namespace quorvi::ui

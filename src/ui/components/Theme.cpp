@@ -4,19 +4,6 @@
 
 namespace quorvi::ui::Theme {
 
-QColor accent()
-{
-    return QColor(0x0a, 0x84, 0xff);
-}
-
-QFont systemFont(qreal pointSize, QFont::Weight weight)
-{
-    QFont f = QApplication::font();
-    f.setPointSizeF(pointSize);
-    f.setWeight(weight);
-    return f;
-}
-
 QColor black(qreal opacity)
 {
     QColor c(0, 0, 0);
@@ -34,6 +21,11 @@ QColor gray(qreal opacity)
 QColor white()
 {
     return QColor(255, 255, 255);
+}
+
+QColor accent()
+{
+    return QColor(0x0a, 0x84, 0xff);
 }
 
 QColor systemBlue()
@@ -66,6 +58,23 @@ QColor systemPurple()
     return QColor(175, 82, 222);
 }
 
+QColor systemPink()
+{
+    return QColor(255, 45, 85);
+}
+
+QColor withOpacity(const QColor& color, qreal opacity)
+{
+    QColor c = color;
+    c.setAlphaF(float(color.alphaF() * opacity));
+    return c;
+}
+
+QColor divider()
+{
+    return black(0.1);
+}
+
 QString css(const QColor& color)
 {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
@@ -81,6 +90,18 @@ QFont uiFont(qreal pixelSize, QFont::Weight weight)
     f.setPixelSize(qMax(1, qRound(pixelSize)));
     f.setWeight(weight);
     return f;
+}
+
+QString slimScrollBarStyleSheet()
+{
+    return QStringLiteral(
+               "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
+               "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 32px;"
+               " margin: 0 2px; }"
+               "QScrollBar::handle:vertical:hover { background: %2; }"
+               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+        .arg(css(black(0.22)), css(black(0.35)));
 }
 
 } // namespace quorvi::ui::Theme

@@ -1,6 +1,9 @@
 #include "ui/components/WidgetStyle.h"
 
+#include <QAbstractScrollArea>
 #include <QPalette>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "ui/components/Theme.h"
@@ -13,6 +16,31 @@ void fillBackground(QWidget* widget, const QColor& color)
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, color);
     widget->setPalette(palette);
+}
+
+QWidget* makeWhitePage(QWidget* parent)
+{
+    auto* page = new QWidget(parent);
+    fillBackground(page, Theme::white());
+    return page;
+}
+
+void applySlimScrollBar(QAbstractScrollArea* area)
+{
+    area->verticalScrollBar()->setStyleSheet(Theme::slimScrollBarStyleSheet());
+}
+
+QVBoxLayout* centredBlockLayout(QWidget* area, int outerSpacing, int spacing)
+{
+    auto* outer = new QVBoxLayout(area);
+    outer->setContentsMargins(20, 20, 20, 20);
+    outer->setSpacing(outerSpacing);
+    outer->addStretch(1);
+    auto* block = new QVBoxLayout;
+    block->setSpacing(spacing);
+    outer->addLayout(block);
+    outer->addStretch(1);
+    return block;
 }
 
 QString tintedButtonStyle(const QColor& text, const QColor& tint)

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QtMath>
 
+#include "ui/components/Theme.h"
 #include "ui/history/HistoryStyle.h"
 
 namespace quorvi::ui::history {
@@ -48,7 +49,7 @@ void BusyIndicator::paintEvent(QPaintEvent*)
     for (int i = 0; i < kSpokes; ++i) {
         // The spoke at the current step is darkest; the ones behind it fade out.
         const int age = (m_step - i + kSpokes) % kSpokes;
-        pen.setColor(black(0.75 - 0.55 * age / (kSpokes - 1)));
+        pen.setColor(Theme::black(0.75 - 0.55 * age / (kSpokes - 1)));
         painter.setPen(pen);
         painter.save();
         painter.rotate(i * 360.0 / kSpokes);
@@ -86,7 +87,7 @@ void RingIndicator::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal stroke = 8;
     const QRectF ring = QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
-    QPen pen(black(0.1), stroke);
+    QPen pen(Theme::black(0.1), stroke);
     painter.setPen(pen);
     painter.drawEllipse(ring);
     pen.setColor(Qt::black);

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include "ui/components/Theme.h"
 #include "ui/history/HistoryPainting.h"
 #include "ui/history/HistoryStyle.h"
 
@@ -20,7 +21,7 @@ FilterOption::FilterOption(const QString& title, bool isSelected, std::function<
 {
     setText(title);
     setObjectName(QStringLiteral("filterOption:") + title);
-    setFont(historyFont(12));
+    setFont(Theme::uiFont(12));
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [onSelect = std::move(onSelect)] {
@@ -41,14 +42,14 @@ void FilterOption::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_selected) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(black(0.05));
+        painter.setBrush(Theme::black(0.05));
         painter.drawRoundedRect(QRectF(rect()), 4, 4);
     }
     const QRectF box(kPadX, (height() - kBox) / 2.0, kBox, kBox);
     drawSymbol(&painter, box, m_selected ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"), kBox,
-               m_selected ? QColor(Qt::black) : black(0.4));
+               m_selected ? QColor(Qt::black) : Theme::black(0.4));
     const QRectF textRect(box.right() + 8, 0, width() - box.right() - 8 - kPadX, height());
-    drawElidedText(&painter, textRect, text(), font(), black(0.8));
+    drawElidedText(&painter, textRect, text(), font(), Theme::black(0.8));
 }
 
 } // namespace quorvi::ui::history

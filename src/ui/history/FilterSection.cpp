@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "ui/components/Theme.h"
 #include "ui/history/HistoryPainting.h"
 #include "ui/history/HistoryStyle.h"
 
@@ -26,7 +27,7 @@ public:
 
     QSize sizeHint() const override
     {
-        const QFontMetrics fm(historyFont(12, QFont::Medium));
+        const QFontMetrics fm(Theme::uiFont(12, QFont::Medium));
         return {12 + 14 + 8 + fm.horizontalAdvance(text()) + 8 + 12 + 12, fm.height() + 16};
     }
 
@@ -36,16 +37,16 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withOpacity(SystemColor::gray(), 0.05));
+        painter.setBrush(Theme::withOpacity(Theme::gray(), 0.05));
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
         qreal x = 12;
-        drawSymbol(&painter, QRectF(x, 0, 14, height()), m_icon, 12, black(0.6));
+        drawSymbol(&painter, QRectF(x, 0, 14, height()), m_icon, 12, Theme::black(0.6));
         x += 14 + 8;
         const qreal chevronLeft = width() - 12 - 12;
-        drawElidedText(&painter, QRectF(x, 0, chevronLeft - 8 - x, height()), text(), historyFont(12, QFont::Medium),
-                       black(0.8));
+        drawElidedText(&painter, QRectF(x, 0, chevronLeft - 8 - x, height()), text(), Theme::uiFont(12, QFont::Medium),
+                       Theme::black(0.8));
         drawSymbol(&painter, QRectF(chevronLeft, 0, 12, height()),
-                   expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), 10, black(0.5));
+                   expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), 10, Theme::black(0.5));
     }
 
 private:

@@ -5,9 +5,11 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-namespace quorvi::ui::history {
-
+namespace quorvi::ui {
 class StyledButton;
+}
+
+namespace quorvi::ui::history {
 
 // A collapsible filter panel: a header with symbol, title and chevron, and the content
 // below it while expanded. The content fades and slides in and out.

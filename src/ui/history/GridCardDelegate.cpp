@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include "ui/components/Theme.h"
 #include "ui/history/HistoryEntryView.h"
 #include "ui/history/HistoryStyle.h"
 
@@ -44,11 +45,11 @@ QStringList wrapLines(const QString& text, const QFont& font, qreal width, int m
 
 GridCardDelegate::GridCardDelegate(HistoryEntryView* view)
     : HistoryItemDelegate(view)
-    , m_timeFont(historyFont(12))
-    , m_titleFont(historyFont(14, QFont::Medium))
-    , m_domainFont(historyFont(12))
-    , m_browserFont(historyFont(10))
-    , m_badge{historyFont(10, QFont::Medium), 6, 2, 6}
+    , m_timeFont(Theme::uiFont(12))
+    , m_titleFont(Theme::uiFont(14, QFont::Medium))
+    , m_domainFont(Theme::uiFont(12))
+    , m_browserFont(Theme::uiFont(10))
+    , m_badge{Theme::uiFont(10, QFont::Medium), 6, 2, 6}
 {
 }
 
@@ -106,7 +107,7 @@ void GridCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->translate(-card.center());
 
     drawShadow(painter, card, 12, 4 + 4 * hover, QPointF(0, 2), 0.05 + 0.05 * hover);
-    painter->setPen(QPen(withOpacity(SystemColor::gray(), 0.2), 1));
+    painter->setPen(QPen(Theme::withOpacity(Theme::gray(), 0.2), 1));
     painter->setBrush(Qt::white);
     painter->drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 
@@ -117,7 +118,7 @@ void GridCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QFontMetricsF timeFm(m_timeFont);
     const QRectF timeRect(inner.left() + kTile + 8, inner.top(), inner.width() - kTile - 8, kTile);
     painter->setFont(m_timeFont);
-    painter->setPen(black(0.5));
+    painter->setPen(Theme::black(0.5));
     painter->drawText(timeRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
                       shortTimeText(entry.visitTime));
 
@@ -135,7 +136,7 @@ void GridCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
     const QFontMetricsF domainFm(m_domainFont);
     drawElidedText(painter, QRectF(inner.left(), y, inner.width(), domainFm.height()), entry.domain, m_domainFont,
-                   SystemColor::blue());
+                   Theme::systemBlue());
     y += domainFm.height() + 8;
 
     const QSizeF badge = badgeSize(entry.category, m_badge);

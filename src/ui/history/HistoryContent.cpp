@@ -4,13 +4,15 @@
 
 #include "core/state/HistoryBrowsing.h"
 #include "core/state/MainWindowModel.h"
+#include "ui/components/Labels.h"
+#include "ui/components/RoundedPanel.h"
+#include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
 #include "ui/history/BusyIndicator.h"
 #include "ui/history/HistoryEntryActions.h"
 #include "ui/history/HistoryEntryModel.h"
 #include "ui/history/HistoryEntryView.h"
 #include "ui/history/HistoryStyle.h"
-#include "ui/history/HistoryWidgets.h"
 #include "ui/history/PaginationControls.h"
 
 namespace quorvi::ui::history {
@@ -45,16 +47,16 @@ HistoryContent::HistoryContent(MainWindowModel& model, QWidget* parent)
     m_view = new HistoryEntryView(m_entryModel, m_stack);
     m_view->setObjectName(QStringLiteral("historyEntries"));
 
-    m_pageLoadingText = makeLabel({}, 16, QFont::Medium, black(0.6));
+    m_pageLoadingText = makeLabel({}, 16, QFont::Medium, Theme::black(0.6));
     m_pageLoading = centredBlock(m_stack, 16, {new BusyIndicator(38), m_pageLoadingText});
     m_pageLoading->setObjectName(QStringLiteral("historyPageLoading"));
 
     QLabel* hint = makeLabel(QStringLiteral("Try adjusting your filters or go to a different page"), 14,
-                             QFont::Normal, black(0.6));
+                             QFont::Normal, Theme::black(0.6));
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     m_noResults = centredBlock(m_stack, 16,
-                               {makeSymbolLabel(QStringLiteral("clock"), 48, withOpacity(SystemColor::gray(), 0.6)),
+                               {makeSymbolLabel(QStringLiteral("clock"), 48, Theme::withOpacity(Theme::gray(), 0.6)),
                                 makeLabel(QStringLiteral("No History Found"), 20, QFont::DemiBold, Qt::black), hint});
     m_noResults->setObjectName(QStringLiteral("historyNoResults"));
 

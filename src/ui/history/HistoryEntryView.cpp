@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include "ui/components/WidgetStyle.h"
 #include "ui/history/GridCardDelegate.h"
 #include "ui/history/HistoryEntryModel.h"
 #include "ui/history/ListRowDelegate.h"
@@ -45,13 +46,7 @@ HistoryEntryView::HistoryEntryView(HistoryEntryModel* model, QWidget* parent)
     viewport()->setPalette(pal);
 
     // A slim scroll indicator in place of the desktop style's full scroll bar.
-    verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
-        "QScrollBar::handle:vertical { background: rgba(0, 0, 0, 0.22); border-radius: 3px; min-height: 32px;"
-        " margin: 0 2px; }"
-        "QScrollBar::handle:vertical:hover { background: rgba(0, 0, 0, 0.35); }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    applySlimScrollBar(this);
 
     m_animation.setInterval(16);
     connect(&m_animation, &QTimer::timeout, this, &HistoryEntryView::stepAnimation);

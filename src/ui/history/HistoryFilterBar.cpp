@@ -5,10 +5,12 @@
 
 #include "core/state/HistoryBrowsing.h"
 #include "core/state/MainWindowModel.h"
+#include "ui/components/Labels.h"
+#include "ui/components/RoundedPanel.h"
+#include "ui/components/StyledButton.h"
+#include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
 #include "ui/history/HistoryStyle.h"
-#include "ui/history/HistoryWidgets.h"
-#include "ui/history/StyledButton.h"
 
 namespace quorvi::ui::history {
 
@@ -31,28 +33,28 @@ HistoryFilterBar::HistoryFilterBar(MainWindowModel& model, QWidget* parent)
     // Search row.
     auto* box = new RoundedPanel(this);
     box->setObjectName(QStringLiteral("historySearchBox"));
-    box->setFill(withOpacity(SystemColor::gray(), 0.08));
+    box->setFill(Theme::withOpacity(Theme::gray(), 0.08));
     box->setCornerRadius(25);
     auto* searchRow = new QHBoxLayout(box);
     searchRow->setContentsMargins(15, 12, 15, 12);
     searchRow->setSpacing(10);
-    searchRow->addWidget(makeSymbolLabel(QStringLiteral("magnifyingglass"), 16, black(0.4), box));
+    searchRow->addWidget(makeSymbolLabel(QStringLiteral("magnifyingglass"), 16, Theme::black(0.4), box));
     m_search = new QLineEdit(box);
     m_search->setObjectName(QStringLiteral("historySearchField"));
     m_search->setFrame(false);
-    m_search->setFont(historyFont(16));
+    m_search->setFont(Theme::uiFont(16));
     m_search->setPlaceholderText(QStringLiteral("Search across all browsers..."));
     m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette fieldPal = m_search->palette();
     fieldPal.setColor(QPalette::Base, Qt::transparent);
     fieldPal.setColor(QPalette::Text, Qt::black);
-    fieldPal.setColor(QPalette::PlaceholderText, black(0.35));
+    fieldPal.setColor(QPalette::PlaceholderText, Theme::black(0.35));
     m_search->setPalette(fieldPal);
     searchRow->addWidget(m_search, 1);
     m_clear = new StyledButton(box);
     m_clear->setObjectName(QStringLiteral("historySearchClear"));
     m_clear->setSymbol(QStringLiteral("xmark.circle.fill"), 16);
-    m_clear->setLook(Qt::transparent, black(0.4));
+    m_clear->setLook(Qt::transparent, Theme::black(0.4));
     m_clear->setAccessibleName(QStringLiteral("Clear search"));
     searchRow->addWidget(m_clear);
     column->addWidget(box);
@@ -60,13 +62,13 @@ HistoryFilterBar::HistoryFilterBar(MainWindowModel& model, QWidget* parent)
     // Status row.
     auto* status = new QHBoxLayout;
     status->setContentsMargins(0, 0, 0, 0);
-    m_updated = makeLabel({}, 11, QFont::Normal, black(0.4), this);
+    m_updated = makeLabel({}, 11, QFont::Normal, Theme::black(0.4), this);
     m_updated->setObjectName(QStringLiteral("historyUpdated"));
     status->addWidget(m_updated, 0, Qt::AlignVCenter);
     status->addStretch(1);
     auto* modes = new RoundedPanel(this);
     modes->setObjectName(QStringLiteral("historyLayoutSwitch"));
-    modes->setFill(withOpacity(SystemColor::gray(), 0.08));
+    modes->setFill(Theme::withOpacity(Theme::gray(), 0.08));
     modes->setCornerRadius(8);
     auto* modeRow = new QHBoxLayout(modes);
     modeRow->setContentsMargins(3, 3, 3, 3);
@@ -105,7 +107,7 @@ void HistoryFilterBar::refresh()
     for (HistoryViewMode mode : allHistoryViewModes()) {
         const bool selected = state.historyViewMode() == mode;
         m_modeButtons[int(mode)]->setLook(selected ? QColor(Qt::black) : QColor(Qt::transparent),
-                                          selected ? QColor(Qt::white) : black(0.6));
+                                          selected ? QColor(Qt::white) : Theme::black(0.6));
     }
 }
 

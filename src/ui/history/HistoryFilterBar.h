@@ -9,9 +9,11 @@ namespace quorvi {
 class MainWindowModel;
 }
 
-namespace quorvi::ui::history {
-
+namespace quorvi::ui {
 class StyledButton;
+}
+
+namespace quorvi::ui::history {
 
 // The filter band: the search field with its clear button, the "Updated" note and the
 // switch between the timeline, grid and list layouts.

@@ -1,49 +1,24 @@
 #include "ui/history/HistoryPainting.h"
 
 #include <QFontMetricsF>
-#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "ui/components/SymbolIcons.h"
+#include "ui/components/Theme.h"
 #include "ui/history/HistoryStyle.h"
 
 namespace quorvi::ui::history {
-
-QPixmap cachedSymbol(const QString& name, qreal size, const QColor& tint, qreal devicePixelRatio)
-{
-    static QHash<QString, QPixmap> cache;
-    const int px = qRound(size);
-    const QString key = name + QLatin1Char('|') + QString::number(px) + QLatin1Char('|')
-        + QString::number(tint.rgba(), 16) + QLatin1Char('|') + QString::number(devicePixelRatio);
-    auto it = cache.constFind(key);
-    if (it != cache.constEnd())
-        return *it;
-    if (cache.size() > 512)
-        cache.clear();
-    const QPixmap pixmap = symbolPixmap(name, px, tint, devicePixelRatio);
-    cache.insert(key, pixmap);
-    return pixmap;
-}
-
-void drawSymbol(QPainter* painter, const QRectF& rect, const QString& name, qreal size, const QColor& tint)
-{
-    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    const QPixmap pixmap = cachedSymbol(name, size, tint, qMax<qreal>(dpr, 1.0) * 2.0);
-    const QSizeF s(qRound(size), qRound(size));
-    const QRectF target(rect.center() - QPointF(s.width() / 2, s.height() / 2), s);
-    painter->drawPixmap(target, pixmap, QRectF(pixmap.rect()));
-}
 
 void drawGlobeTile(QPainter* painter, const QRectF& rect, qreal radius, qreal symbolSize)
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(withOpacity(SystemColor::gray(), 0.1));
+    painter->setBrush(Theme::withOpacity(Theme::gray(), 0.1));
     painter->drawRoundedRect(rect, radius, radius);
     painter->restore();
-    drawSymbol(painter, rect, QStringLiteral("globe"), symbolSize, black(0.5));
+    drawSymbol(painter, rect, QStringLiteral("globe"), symbolSize, Theme::black(0.5));
 }
 
 QSizeF badgeSize(const QString& text, const BadgeStyle& style)
@@ -58,7 +33,7 @@ void drawBadge(QPainter* painter, const QRectF& rect, const QString& text, const
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(withOpacity(color, 0.1));
+    painter->setBrush(Theme::withOpacity(color, 0.1));
     painter->drawRoundedRect(rect, style.radius, style.radius);
     painter->setFont(style.font);
     painter->setPen(color);
@@ -78,7 +53,7 @@ void drawShadow(QPainter* painter, const QRectF& rect, qreal radius, qreal blur,
     for (int i = steps; i >= 1; --i) {
         const qreal grow = i * blur / steps * 0.6;
         const qreal a = opacity * 2.0 / (steps + 1);
-        painter->setBrush(black(a * (1.0 - qreal(i - 1) / steps)));
+        painter->setBrush(Theme::black(a * (1.0 - qreal(i - 1) / steps)));
         painter->drawRoundedRect(base.adjusted(-grow, -grow * 0.5, grow, grow), radius + grow, radius + grow);
     }
     painter->restore();

@@ -6,16 +6,13 @@
 #include <QRectF>
 #include <QString>
 
+#include "ui/components/SymbolIcons.h"
+
 class QPainter;
 
 namespace quorvi::ui::history {
 
 // Drawing helpers shared by the rows and cards of the three layouts.
-
-// A symbol image at a size in layout units, tinted; cached per name, size, tint and scale.
-QPixmap cachedSymbol(const QString& name, qreal size, const QColor& tint, qreal devicePixelRatio);
-// Draws a symbol centred in the rectangle.
-void drawSymbol(QPainter* painter, const QRectF& rect, const QString& name, qreal size, const QColor& tint);
 
 // The globe tile: a gray rounded square with the globe symbol in its centre.
 void drawGlobeTile(QPainter* painter, const QRectF& rect, qreal radius, qreal symbolSize);

@@ -7,26 +7,22 @@
 #include "core/state/HistoryBrowsing.h"
 #include "core/state/HistoryLoading.h"
 #include "core/state/MainWindowModel.h"
+#include "ui/components/Labels.h"
+#include "ui/components/RoundedPanel.h"
+#include "ui/components/StyledButton.h"
+#include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
 #include "ui/history/BusyIndicator.h"
 #include "ui/history/HistoryContent.h"
 #include "ui/history/HistoryFilterBar.h"
 #include "ui/history/HistoryStatsBar.h"
 #include "ui/history/HistoryStyle.h"
-#include "ui/history/HistoryWidgets.h"
-#include "ui/history/StyledButton.h"
 
 namespace quorvi::ui {
 
 using namespace history;
 
 namespace {
-QWidget* whitePage(QWidget* parent)
-{
-    auto* page = new QWidget(parent);
-    fillBackground(page, Qt::white);
-    return page;
-}
 
 // A column of texts with a spacing, each centred.
 QVBoxLayout* textColumn(int spacing, const QList<QLabel*>& labels)
@@ -59,7 +55,7 @@ HistorySectionView::HistorySectionView(MainWindowModel& model, QWidget* parent)
     m_fullLoading = buildFullLoadingView();
     m_pages->addWidget(m_fullLoading);
 
-    m_historyView = whitePage(m_pages);
+    m_historyView = makeWhitePage(m_pages);
     m_historyView->setObjectName(QStringLiteral("advancedHistoryView"));
     auto* column = new QVBoxLayout(m_historyView);
     column->setContentsMargins(0, 0, 0, 0);
@@ -69,7 +65,7 @@ HistorySectionView::HistorySectionView(MainWindowModel& model, QWidget* parent)
     m_body = new QStackedWidget(m_historyView);
     m_loadingState = buildLoadingState();
     m_emptyState = buildEmptyState();
-    m_historyStack = whitePage(m_body);
+    m_historyStack = makeWhitePage(m_body);
     m_historyStack->setObjectName(QStringLiteral("historyStack"));
     auto* stack = new QVBoxLayout(m_historyStack);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -93,13 +89,13 @@ HistorySectionView::HistorySectionView(MainWindowModel& model, QWidget* parent)
 
 QWidget* HistorySectionView::buildFullLoadingView()
 {
-    QWidget* page = whitePage(m_pages);
+    QWidget* page = makeWhitePage(m_pages);
     page->setObjectName(QStringLiteral("historyLoadingView"));
     QVBoxLayout* block = centredBlockLayout(page, 30, 20);
     block->addWidget(new BusyIndicator(48, page), 0, Qt::AlignHCenter);
     block->addLayout(textColumn(8, {makeLabel(QStringLiteral("Loading History..."), 18, QFont::Medium, Qt::black, page),
                                     makeLabel(QStringLiteral("Scanning browser databases"), 14, QFont::Normal,
-                                              black(0.6), page)}));
+                                              Theme::black(0.6), page)}));
     return page;
 }
 
@@ -110,10 +106,10 @@ QWidget* HistorySectionView::buildBanner()
     auto* column = new QVBoxLayout(banner);
     column->setContentsMargins(40, 40, 40, 40);
     column->setSpacing(16);
-    column->addWidget(makeSymbolLabel(QStringLiteral("globe"), 48, withOpacity(SystemColor::gray(), 0.5), banner), 0,
+    column->addWidget(makeSymbolLabel(QStringLiteral("globe"), 48, Theme::withOpacity(Theme::gray(), 0.5), banner), 0,
                       Qt::AlignHCenter);
-    m_bannerTitle = makeLabel({}, 16, QFont::Medium, black(0.7), banner);
-    m_bannerMessage = makeLabel({}, 14, QFont::Normal, black(0.5), banner);
+    m_bannerTitle = makeLabel({}, 16, QFont::Medium, Theme::black(0.7), banner);
+    m_bannerMessage = makeLabel({}, 14, QFont::Normal, Theme::black(0.5), banner);
     m_bannerMessage->setWordWrap(true);
     column->addLayout(textColumn(16, {m_bannerTitle, m_bannerMessage}));
     return banner;
@@ -121,26 +117,26 @@ QWidget* HistorySectionView::buildBanner()
 
 QWidget* HistorySectionView::buildLoadingState()
 {
-    QWidget* page = whitePage(m_body);
+    QWidget* page = makeWhitePage(m_body);
     page->setObjectName(QStringLiteral("loadingHistoryState"));
     QVBoxLayout* block = centredBlockLayout(page, 30, 20);
     block->addWidget(new RingIndicator(page), 0, Qt::AlignHCenter);
     block->addLayout(
         textColumn(8, {makeLabel(QStringLiteral("Loading browser history..."), 18, QFont::Medium, Qt::black, page),
                        makeLabel(QStringLiteral("Scanning installed browsers and profiles"), 14, QFont::Normal,
-                                 black(0.6), page)}));
+                                 Theme::black(0.6), page)}));
     return page;
 }
 
 QWidget* HistorySectionView::buildEmptyState()
 {
-    QWidget* page = whitePage(m_body);
+    QWidget* page = makeWhitePage(m_body);
     page->setObjectName(QStringLiteral("emptyHistoryState"));
     QVBoxLayout* block = centredBlockLayout(page, 30, 20);
-    block->addWidget(makeSymbolLabel(QStringLiteral("clock.arrow.circlepath"), 60, SystemColor::blue(), page), 0,
+    block->addWidget(makeSymbolLabel(QStringLiteral("clock.arrow.circlepath"), 60, Theme::systemBlue(), page), 0,
                      Qt::AlignHCenter);
     QLabel* hint = makeLabel(QStringLiteral("Select browsers above to view their browsing history"), 14,
-                             QFont::Normal, black(0.6), page);
+                             QFont::Normal, Theme::black(0.6), page);
     hint->setWordWrap(true);
     block->addLayout(textColumn(
         10, {makeLabel(QStringLiteral("No browser history available"), 20, QFont::DemiBold, Qt::black, page), hint}));
@@ -150,19 +146,19 @@ QWidget* HistorySectionView::buildEmptyState()
     m_refresh = new StyledButton(page);
     m_refresh->setObjectName(QStringLiteral("historyRefresh"));
     m_refresh->setText(QStringLiteral("Refresh"));
-    m_refresh->setLabelFont(historyFont(14, QFont::Medium));
+    m_refresh->setLabelFont(Theme::uiFont(14, QFont::Medium));
     m_refresh->setPadding(24, 10);
     m_refresh->setCornerRadius(20);
-    m_refresh->setLook(SystemColor::blue(), Qt::white);
+    m_refresh->setLook(Theme::systemBlue(), Qt::white);
     connect(m_refresh, &StyledButton::clicked, this, [this] { m_model.historyLoading().manualRefresh(); });
     actions->addWidget(m_refresh, 0, Qt::AlignHCenter);
 
     auto* debug = new QVBoxLayout;
     debug->setSpacing(4);
-    debug->addWidget(makeLabel(QStringLiteral("Debug Info:"), 12, QFont::Medium, black(0.6), page), 0,
+    debug->addWidget(makeLabel(QStringLiteral("Debug Info:"), 12, QFont::Medium, Theme::black(0.6), page), 0,
                      Qt::AlignHCenter);
     for (int i = 0; i < 4; ++i) {
-        QLabel* line = makeLabel({}, 11, QFont::Normal, black(0.5), page);
+        QLabel* line = makeLabel({}, 11, QFont::Normal, Theme::black(0.5), page);
         line->setObjectName(QStringLiteral("historyDebugLine"));
         debug->addWidget(line, 0, Qt::AlignHCenter);
         m_debugLines.append(line);

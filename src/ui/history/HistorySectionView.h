@@ -12,11 +12,12 @@ class MainWindowModel;
 
 namespace quorvi::ui {
 
+class StyledButton;
+
 namespace history {
 class HistoryContent;
 class HistoryFilterBar;
 class HistoryStatsBar;
-class StyledButton;
 } // namespace history
 
 // The History section's main area: the full loading view while the merged load runs,
@@ -38,7 +39,7 @@ public:
     history::HistoryStatsBar* statsBar() const { return m_statsBar; }
     history::HistoryFilterBar* filterBar() const { return m_filterBar; }
     history::HistoryContent* content() const { return m_content; }
-    history::StyledButton* refreshButton() const { return m_refresh; }
+    StyledButton* refreshButton() const { return m_refresh; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -64,7 +65,7 @@ private:
     QWidget* m_loadingState = nullptr;
     QWidget* m_emptyState = nullptr;
     QList<QLabel*> m_debugLines;
-    history::StyledButton* m_refresh = nullptr;
+    StyledButton* m_refresh = nullptr;
     QWidget* m_historyStack = nullptr;
     history::HistoryStatsBar* m_statsBar = nullptr;
     history::HistoryFilterBar* m_filterBar = nullptr;

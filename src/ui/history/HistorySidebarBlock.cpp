@@ -2,10 +2,13 @@
 
 #include "core/state/HistoryBrowsing.h"
 #include "core/state/MainWindowModel.h"
+#include "ui/components/Labels.h"
+#include "ui/components/RoundedPanel.h"
+#include "ui/components/Theme.h"
+#include "ui/components/WidgetStyle.h"
 #include "ui/history/FilterOption.h"
 #include "ui/history/FilterSection.h"
 #include "ui/history/HistoryStyle.h"
-#include "ui/history/HistoryWidgets.h"
 
 namespace quorvi::ui {
 
@@ -23,7 +26,7 @@ HistorySidebarBlock::HistorySidebarBlock(MainWindowModel& model, QWidget* parent
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    QLabel* heading = makeLabel(QStringLiteral("Filters"), 14, QFont::DemiBold, black(0.7), this);
+    QLabel* heading = makeLabel(QStringLiteral("Filters"), 14, QFont::DemiBold, Theme::black(0.7), this);
     heading->setContentsMargins(16, 0, 16, 0);
     column->addWidget(heading);
 
@@ -31,7 +34,7 @@ HistorySidebarBlock::HistorySidebarBlock(MainWindowModel& model, QWidget* parent
     m_optionsLayout = new QVBoxLayout(options);
     m_optionsLayout->setContentsMargins(0, 0, 0, 0);
     m_optionsLayout->setSpacing(8);
-    m_more = makeLabel({}, 12, QFont::Normal, black(0.5), options);
+    m_more = makeLabel({}, 12, QFont::Normal, Theme::black(0.5), options);
     m_more->setObjectName(QStringLiteral("filterMore"));
     m_more->setContentsMargins(12, 0, 12, 0);
     m_more->setAlignment(Qt::AlignCenter);

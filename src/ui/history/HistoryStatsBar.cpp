@@ -4,6 +4,7 @@
 
 #include "core/state/HistoryBrowsing.h"
 #include "core/state/MainWindowModel.h"
+#include "ui/components/Theme.h"
 #include "ui/history/HistoryStyle.h"
 #include "ui/history/StatPill.h"
 
@@ -14,18 +15,18 @@ HistoryStatsBar::HistoryStatsBar(MainWindowModel& model, QWidget* parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("historyStatsBar"));
-    setFill(withOpacity(SystemColor::gray(), 0.05));
+    setFill(Theme::withOpacity(Theme::gray(), 0.05));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(20, 15, 20, 15);
     row->setSpacing(15);
-    m_pills[0] = new StatPill(QStringLiteral("Total Entries"), {}, QStringLiteral("clock"), SystemColor::blue(), this);
-    m_pills[1] = new StatPill(QStringLiteral("Browsers"), {}, QStringLiteral("globe"), SystemColor::green(), this);
-    m_pills[2] = new StatPill(QStringLiteral("Page"), {}, QStringLiteral("doc.text"), SystemColor::orange(), this);
-    m_pills[3] = new StatPill(QStringLiteral("Categories"), {}, QStringLiteral("tag"), SystemColor::purple(), this);
+    m_pills[0] = new StatPill(QStringLiteral("Total Entries"), {}, QStringLiteral("clock"), Theme::systemBlue(), this);
+    m_pills[1] = new StatPill(QStringLiteral("Browsers"), {}, QStringLiteral("globe"), Theme::systemGreen(), this);
+    m_pills[2] = new StatPill(QStringLiteral("Page"), {}, QStringLiteral("doc.text"), Theme::systemOrange(), this);
+    m_pills[3] = new StatPill(QStringLiteral("Categories"), {}, QStringLiteral("tag"), Theme::systemPurple(), this);
     for (StatPill* pill : m_pills)
         row->addWidget(pill, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    m_range = makeLabel({}, 12, QFont::Medium, black(0.6), this);
+    m_range = makeLabel({}, 12, QFont::Medium, Theme::black(0.6), this);
     m_range->setObjectName(QStringLiteral("historyRange"));
     m_range->setContentsMargins(0, 0, 8, 0);
     row->addWidget(m_range, 0, Qt::AlignVCenter);

@@ -7,57 +7,21 @@
 
 namespace quorvi::ui::history {
 
-namespace SystemColor {
-QColor blue() { return Theme::systemBlue(); }
-QColor green() { return Theme::systemGreen(); }
-QColor orange() { return Theme::systemOrange(); }
-QColor purple() { return Theme::systemPurple(); }
-QColor pink() { return QColor(255, 45, 85); }
-QColor red() { return Theme::systemRed(); }
-QColor gray() { return Theme::gray(); }
-} // namespace SystemColor
-
-QColor withOpacity(const QColor& color, qreal opacity)
-{
-    QColor c = color;
-    c.setAlphaF(float(color.alphaF() * opacity));
-    return c;
-}
-
-QColor black(qreal opacity)
-{
-    return withOpacity(QColor(0, 0, 0), opacity);
-}
-
-QColor dividerColor()
-{
-    return black(0.1);
-}
-
-QFont historyFont(qreal size, QFont::Weight weight)
-{
-    QFont f = Theme::systemFont(size, weight);
-    // Layout units are device-independent pixels; a point of the desktop's font system
-    // is larger, so the size is set in pixels.
-    f.setPixelSize(qMax(1, qRound(size)));
-    return f;
-}
-
 QColor categoryColor(const QString& category)
 {
     if (category == QLatin1String("Entertainment"))
-        return SystemColor::orange();
+        return Theme::systemOrange();
     if (category == QLatin1String("Development"))
-        return SystemColor::green();
+        return Theme::systemGreen();
     if (category == QLatin1String("Search"))
-        return SystemColor::blue();
+        return Theme::systemBlue();
     if (category == QLatin1String("Shopping"))
-        return SystemColor::purple();
+        return Theme::systemPurple();
     if (category == QLatin1String("Social Media"))
-        return SystemColor::pink();
+        return Theme::systemPink();
     if (category == QLatin1String("News"))
-        return SystemColor::red();
-    return SystemColor::gray();
+        return Theme::systemRed();
+    return Theme::gray();
 }
 
 namespace {
@@ -93,7 +57,7 @@ QString getBrowserIcon(const QString& browser)
 QColor getBrowserColor(const QString& browser)
 {
     const BrowserLook* look = browserLook(browser);
-    return look ? QColor::fromRgbF(float(look->r), float(look->g), float(look->b)) : SystemColor::gray();
+    return look ? QColor::fromRgbF(float(look->r), float(look->g), float(look->b)) : Theme::gray();
 }
 
 QString shortTimeFormat(const QLocale& locale)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QFont>
 #include <QLocale>
 #include <QString>
 
@@ -9,26 +8,8 @@
 
 namespace quorvi::ui::history {
 
-// Named colours of the History section (the platform's standard palette, light mode).
-namespace SystemColor {
-QColor blue();
-QColor green();
-QColor orange();
-QColor purple();
-QColor pink();
-QColor red();
-QColor gray();
-} // namespace SystemColor
-
-// A colour with an opacity from 0 to 1.
-QColor withOpacity(const QColor& color, qreal opacity);
-// Black at an opacity.
-QColor black(qreal opacity = 1.0);
-// The hairline between rows.
-QColor dividerColor();
-
-// The system font at a size in layout units (the view sizes are given in them).
-QFont historyFont(qreal size, QFont::Weight weight = QFont::Normal);
+// What the History section alone shows: category and browser colours, time and date
+// texts. Colours and fonts in general come from ui/components/Theme.h.
 
 // Category text to colour; exact comparison, anything unnamed is gray.
 QColor categoryColor(const QString& category);

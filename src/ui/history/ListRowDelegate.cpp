@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "core/state/HistoryBrowsing.h"
+#include "ui/components/Theme.h"
 #include "ui/history/HistoryPainting.h"
 #include "ui/history/HistoryStyle.h"
 
@@ -20,9 +21,9 @@ constexpr int kButtonGap = 8;
 
 ListRowDelegate::ListRowDelegate(HistoryEntryView* view)
     : HistoryItemDelegate(view)
-    , m_titleFont(historyFont(15, QFont::Medium))
-    , m_timeFont(historyFont(12))
-    , m_hostFont(historyFont(13))
+    , m_titleFont(Theme::uiFont(15, QFont::Medium))
+    , m_timeFont(Theme::uiFont(12))
+    , m_hostFont(Theme::uiFont(13))
 {
 }
 
@@ -73,7 +74,7 @@ void ListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::TextAntialiasing);
     if (hovered)
-        painter->fillRect(content, black(0.02));
+        painter->fillRect(content, Theme::black(0.02));
 
     const int left = content.left() + kPadX;
     drawGlobeTile(painter, QRectF(left, content.top() + (content.height() - kTile) / 2.0, kTile, kTile), 6, 14);
@@ -81,8 +82,8 @@ void ListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QRect copy = copyButtonRect(option.rect);
     const QRect open = openButtonRect(option.rect);
     if (hovered) {
-        drawSymbol(painter, copy, QStringLiteral("doc.on.doc"), 14, black(0.6));
-        drawSymbol(painter, open, QStringLiteral("arrow.up.right"), 14, black(0.6));
+        drawSymbol(painter, copy, QStringLiteral("doc.on.doc"), 14, Theme::black(0.6));
+        drawSymbol(painter, open, QStringLiteral("arrow.up.right"), 14, Theme::black(0.6));
     }
 
     const QFontMetricsF titleFm(m_titleFont);
@@ -96,7 +97,7 @@ void ListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QString time = shortTimeText(entry.visitTime);
     const qreal timeWidth = timeFm.horizontalAdvance(time);
     painter->setFont(m_timeFont);
-    painter->setPen(black(0.5));
+    painter->setPen(Theme::black(0.5));
     painter->drawText(QRectF(textRight - timeWidth, blockTop, timeWidth + 1, titleFm.height()),
                       Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, time);
     drawElidedText(painter, QRectF(textLeft, blockTop, qMax<qreal>(0, textRight - timeWidth - 8 - textLeft),
@@ -108,15 +109,15 @@ void ListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QString date = abbreviatedDateText(entry.visitTime);
     const qreal dateWidth = timeFm.horizontalAdvance(date);
     painter->setFont(m_timeFont);
-    painter->setPen(black(0.4));
+    painter->setPen(Theme::black(0.4));
     painter->drawText(QRectF(textRight - dateWidth, secondTop, dateWidth + 1, hostFm.height()),
                       Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, date);
     drawElidedText(painter, QRectF(textLeft, secondTop, qMax<qreal>(0, textRight - dateWidth - 8 - textLeft),
                                    hostFm.height()),
-                   HistoryBrowsing::hostForDisplay(entry.url), m_hostFont, SystemColor::blue());
+                   HistoryBrowsing::hostForDisplay(entry.url), m_hostFont, Theme::systemBlue());
 
     // Divider across the whole row.
-    painter->fillRect(QRect(row.left(), content.bottom() + 1, row.width(), 1), dividerColor());
+    painter->fillRect(QRect(row.left(), content.bottom() + 1, row.width(), 1), Theme::divider());
     painter->restore();
 }
 

@@ -1,9 +1,12 @@
 #include "ui/history/PaginationControls.h"
 
+#include <QLabel>
+
 #include "core/state/HistoryBrowsing.h"
 #include "core/state/MainWindowModel.h"
+#include "ui/components/StyledButton.h"
+#include "ui/components/Theme.h"
 #include "ui/history/HistoryStyle.h"
-#include "ui/history/StyledButton.h"
 
 namespace quorvi::ui::history {
 
@@ -13,7 +16,7 @@ PaginationControls::PaginationControls(MainWindowModel& model, QWidget* parent)
 {
     setObjectName(QStringLiteral("historyPagination"));
     setFill(Qt::white);
-    setTopLine(withOpacity(SystemColor::gray(), 0.2));
+    setTopLine(Theme::withOpacity(Theme::gray(), 0.2));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(20, 16, 20, 16);
@@ -29,7 +32,7 @@ PaginationControls::PaginationControls(MainWindowModel& model, QWidget* parent)
         button->setText(text);
         button->setSymbol(symbol, 12, placement);
         button->setSymbolFrame(12);
-        button->setLabelFont(historyFont(14, QFont::Medium));
+        button->setLabelFont(Theme::uiFont(14, QFont::Medium));
         button->setSpacing(6);
         button->setPadding(16, 10);
         button->setCornerRadius(8);
@@ -63,10 +66,10 @@ void PaginationControls::refresh()
 
     const bool hasPrevious = current >= 2;
     m_previous->setEnabled(hasPrevious);
-    m_previous->setLook(withOpacity(SystemColor::gray(), hasPrevious ? 0.1 : 0.05), black(hasPrevious ? 1.0 : 0.3));
+    m_previous->setLook(Theme::withOpacity(Theme::gray(), hasPrevious ? 0.1 : 0.05), Theme::black(hasPrevious ? 1.0 : 0.3));
     const bool hasNext = current < total;
     m_next->setEnabled(hasNext);
-    m_next->setLook(withOpacity(SystemColor::gray(), hasNext ? 0.1 : 0.05), black(hasNext ? 1.0 : 0.3));
+    m_next->setLook(Theme::withOpacity(Theme::gray(), hasNext ? 0.1 : 0.05), Theme::black(hasNext ? 1.0 : 0.3));
 
     const QList<int> pages = m_model.historyBrowsing().getPageNumbers();
     if (pages == m_shownPages && current == m_shownCurrent)
@@ -82,7 +85,7 @@ void PaginationControls::refresh()
     m_items.clear();
     for (int page : pages) {
         if (page == HistoryBrowsing::kEllipsis) {
-            QLabel* gap = makeLabel(QStringLiteral("..."), 14, QFont::Medium, black(0.4), this);
+            QLabel* gap = makeLabel(QStringLiteral("..."), 14, QFont::Medium, Theme::black(0.4), this);
             gap->setContentsMargins(8, 0, 8, 0);
             m_numbers->addWidget(gap, 0, Qt::AlignVCenter);
             m_items.append(gap);
@@ -92,10 +95,10 @@ void PaginationControls::refresh()
         auto* button = new StyledButton(this);
         button->setObjectName(QStringLiteral("historyPage:%1").arg(page));
         button->setText(QString::number(page));
-        button->setLabelFont(historyFont(14, isCurrent ? QFont::DemiBold : QFont::Medium));
+        button->setLabelFont(Theme::uiFont(14, isCurrent ? QFont::DemiBold : QFont::Medium));
         button->setFixedSize(36, 36);
         button->setCornerRadius(8);
-        button->setLook(isCurrent ? QColor(Qt::black) : withOpacity(SystemColor::gray(), 0.1),
+        button->setLook(isCurrent ? QColor(Qt::black) : Theme::withOpacity(Theme::gray(), 0.1),
                         isCurrent ? QColor(Qt::white) : QColor(Qt::black));
         connect(button, &StyledButton::clicked, this, [this, page] { m_model.historyBrowsing().loadPage(page); });
         m_numbers->addWidget(button, 0, Qt::AlignVCenter);

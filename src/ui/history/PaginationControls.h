@@ -3,15 +3,19 @@
 #include <QHBoxLayout>
 #include <QList>
 
-#include "ui/history/HistoryWidgets.h"
+#include "ui/components/Labels.h"
+#include "ui/components/RoundedPanel.h"
+#include "ui/components/WidgetStyle.h"
 
 namespace quorvi {
 class MainWindowModel;
 }
 
-namespace quorvi::ui::history {
-
+namespace quorvi::ui {
 class StyledButton;
+}
+
+namespace quorvi::ui::history {
 
 // The paging row under the entries: "Previous", the page-number window with "..." for
 // gaps, and "Next".

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "ui/components/Theme.h"
 #include "ui/history/HistoryStyle.h"
 
 namespace quorvi::ui::history {
@@ -11,8 +12,8 @@ StatPill::StatPill(const QString& title, const QString& value, const QString& ic
                    QWidget* parent)
     : RoundedPanel(parent)
 {
-    setFill(withOpacity(color, 0.05));
-    setBorder(withOpacity(color, 0.2));
+    setFill(Theme::withOpacity(color, 0.05));
+    setBorder(Theme::withOpacity(color, 0.2));
     setCornerRadius(20);
     setObjectName(QStringLiteral("statPill:") + title);
 
@@ -24,7 +25,7 @@ StatPill::StatPill(const QString& title, const QString& value, const QString& ic
     texts->setSpacing(2);
     texts->setContentsMargins(0, 0, 0, 0);
     m_value = makeLabel(value, 16, QFont::Bold, Qt::black, this);
-    m_title = makeLabel(title, 12, QFont::Normal, black(0.6), this);
+    m_title = makeLabel(title, 12, QFont::Normal, Theme::black(0.6), this);
     texts->addWidget(m_value);
     texts->addWidget(m_title);
     row->addLayout(texts);

@@ -3,7 +3,9 @@
 #include <QColor>
 #include <QLabel>
 
-#include "ui/history/HistoryWidgets.h"
+#include "ui/components/Labels.h"
+#include "ui/components/RoundedPanel.h"
+#include "ui/components/WidgetStyle.h"
 
 namespace quorvi::ui::history {
 

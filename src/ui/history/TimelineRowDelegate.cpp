@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTime>
 
+#include "ui/components/Theme.h"
 #include "ui/history/HistoryStyle.h"
 
 namespace quorvi::ui::history {
@@ -21,11 +22,11 @@ constexpr int kBadgeGap = 12;
 
 TimelineRowDelegate::TimelineRowDelegate(HistoryEntryView* view)
     : HistoryItemDelegate(view)
-    , m_timeFont(historyFont(12, QFont::Medium))
-    , m_titleFont(historyFont(15, QFont::Medium))
-    , m_domainFont(historyFont(13))
-    , m_browserFont(historyFont(11))
-    , m_badge{historyFont(11, QFont::Medium), 8, 3, 8}
+    , m_timeFont(Theme::uiFont(12, QFont::Medium))
+    , m_titleFont(Theme::uiFont(15, QFont::Medium))
+    , m_domainFont(Theme::uiFont(13))
+    , m_browserFont(Theme::uiFont(11))
+    , m_badge{Theme::uiFont(11, QFont::Medium), 8, 3, 8}
     , m_timeWidth(measureTimeColumn())
 {
 }
@@ -82,7 +83,7 @@ void TimelineRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setRenderHint(QPainter::TextAntialiasing);
 
     if (hovered)
-        painter->fillRect(r, black(0.02));
+        painter->fillRect(r, Theme::black(0.02));
 
     // Time column: the time above a blue dot, centred on the row.
     const QFontMetricsF timeFm(m_timeFont);
@@ -91,10 +92,10 @@ void TimelineRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const qreal columnTop = r.top() + (r.height() - columnHeight) / 2;
     const QRectF timeRect(r.left() + kSidePadding, columnTop, timeWidth, timeFm.height());
     painter->setFont(m_timeFont);
-    painter->setPen(black(0.6));
+    painter->setPen(Theme::black(0.6));
     painter->drawText(timeRect, Qt::AlignCenter | Qt::TextSingleLine, shortTimeText(entry.visitTime));
     painter->setPen(Qt::NoPen);
-    painter->setBrush(SystemColor::blue());
+    painter->setBrush(Theme::systemBlue());
     painter->drawEllipse(QRectF(timeRect.center().x() - 4, timeRect.bottom() + 4, 8, 8));
 
     // Content column.
@@ -106,8 +107,8 @@ void TimelineRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     // Trailing group: the category badge, and the buttons while hovered.
     qreal trailing = right;
     if (hovered) {
-        drawSymbol(painter, openButtonRect(r), QStringLiteral("arrow.up.right"), 12, black(0.6));
-        drawSymbol(painter, copyButtonRect(r), QStringLiteral("doc.on.doc"), 12, black(0.6));
+        drawSymbol(painter, openButtonRect(r), QStringLiteral("arrow.up.right"), 12, Theme::black(0.6));
+        drawSymbol(painter, copyButtonRect(r), QStringLiteral("doc.on.doc"), 12, Theme::black(0.6));
         trailing = copyButtonRect(r).left() - kBadgeGap;
     }
     const QSizeF badge = badgeSize(entry.category, m_badge);
@@ -134,10 +135,10 @@ void TimelineRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const qreal domainMax = qMax<qreal>(0, textRight - textLeft - tailWidth);
     qreal x = textLeft;
     x += drawElidedText(painter, QRectF(x, secondTop, domainMax, domainFm.height()), entry.domain, m_domainFont,
-                        SystemColor::blue());
+                        Theme::systemBlue());
     x += 8;
     painter->setFont(m_domainFont);
-    painter->setPen(black(0.3));
+    painter->setPen(Theme::black(0.3));
     painter->drawText(QRectF(x, secondTop, dotWidth, domainFm.height()), Qt::AlignCenter, QStringLiteral("•"));
     x += dotWidth + 8;
     drawSymbol(painter, QRectF(x, secondTop, 12, domainFm.height()), getBrowserIcon(entry.browser), 11, browserColor);
@@ -146,7 +147,7 @@ void TimelineRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                    m_browserFont, browserColor);
 
     // Divider under the content column only.
-    painter->fillRect(QRectF(left, lineTop + lineHeight + 8, right - left, 1), dividerColor());
+    painter->fillRect(QRectF(left, lineTop + lineHeight + 8, right - left, 1), Theme::divider());
     painter->restore();
 }
 

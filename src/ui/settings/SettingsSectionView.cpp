@@ -45,13 +45,7 @@ SettingsSectionView::SettingsSectionView(MainWindowModel& model, QWidget* parent
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     fillBackground(viewport(), Theme::white());
-    verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 40px; }"
-                       "QScrollBar::handle:vertical:hover { background: %2; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-            .arg(Theme::css(Theme::black(0.2)), Theme::css(Theme::black(0.35))));
+    applySlimScrollBar(this);
 
     auto* page = new QWidget;
     fillBackground(page, Theme::white());

@@ -37,18 +37,12 @@ protected:
         p.drawEllipse(rect());
     }
 };
-
-QWidget* whitePage(QWidget* page)
-{
-    fillBackground(page, Theme::white());
-    return page;
-}
 } // namespace
 
 PendingNotice::PendingNotice(const QString& symbol, const QString& title, const QString& message, QWidget* parent)
     : QWidget(parent)
 {
-    whitePage(this);
+    fillBackground(this, Theme::white());
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(40, 40, 40, 40);
     outer->addStretch(1);

@@ -131,7 +131,7 @@ private Q_SLOTS:
             else
                 m.aiState().setOllamaAvailable(false);
             m.embeddingEngine().backgroundSync().performBackgroundSync();
-            QTest::qWait(20);
+            QCoreApplication::processEvents();
             QVERIFY(f.env.printed().isEmpty());
             QVERIFY(!m.aiState().lastBackgroundCheck());
             QVERIFY(!f.env.defaults().contains("LastBackgroundSync"));
@@ -255,7 +255,7 @@ private Q_SLOTS:
         QVERIFY(m.embeddingEngine().backgroundSync().isRunning());
         m.embeddingEngine().backgroundSync().performBackgroundSync();
         QVERIFY(done.wait(5000));
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QCOMPARE(done.count(), 1);
         QCOMPARE(f.env.printed().count("Starting background sync check..."), 1);
         QCOMPARE(m.embeddingEngine().store().count(), 3);

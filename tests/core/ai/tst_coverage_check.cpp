@@ -60,6 +60,7 @@ private Q_SLOTS:
         QTest::newRow("count 0") << QVariant(true) << QVariant(qint64(0)) << true << qint64(0) << 0.0 << qint64(0);
         QTest::newRow("count missing") << QVariant(true) << QVariant() << true << qint64(7) << 0.5 << qint64(3);
         QTest::newRow("count not an integer") << QVariant(true) << QVariant("many") << true << qint64(7) << 0.5 << qint64(3);
+        QTest::newRow("count stored as a text of digits") << QVariant(true) << QVariant("100") << true << qint64(7) << 0.5 << qint64(3);
     }
     void restore()
     {
@@ -204,7 +205,7 @@ private Q_SLOTS:
         f.engine().checkExistingEmbeddings(); // refused
         QVERIFY(!f.engine().coverageCheck().checkExistingEmbeddings());
         QTRY_COMPARE(done.count(), 1);
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         QCOMPARE(done.count(), 1);
         QCOMPARE(f.detector.detectCalls, 1);
         // Once it has ended a new check runs.

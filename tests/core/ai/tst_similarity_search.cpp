@@ -160,8 +160,8 @@ private Q_SLOTS:
             QList<double> v(i % 997 == 5 ? 767 : 768);
             for (qsizetype k = 0; k < v.size(); ++k)
                 v[k] = normal(rng) + (k < 768 ? q[k] * 0.04 * (i % 23) : 0.0);
-            if (i % 1000 == 7 && i > 1000)
-                v = all[1007].embedding; // equal scores
+            if (i % 1000 == 7 && i > 1007)
+                v = all[1007].embedding; // equal scores with element 1007
             all.append(element(QStringLiteral("e%1").arg(i), v, berlin(2026, 12, 14, 18, 0).addSeconds(-97.0 * i)));
         }
         const StoredEmbeddings store = storeOf(all);

@@ -181,8 +181,10 @@ private Q_SLOTS:
         const std::unique_ptr<BrowserReader> reader = firefox
             ? std::unique_ptr<BrowserReader>(new FirefoxBrowserReader(BrowserPlatform::linuxDesktop))
             : std::unique_ptr<BrowserReader>(new SafariBrowserReader(BrowserPlatform::macOS));
-        const QList<BrowsingEntry> entries = reader->getDetailedHistory(profile, 5, 0);
+        const HistoryReadResult result = reader->readHistory(profile, 5, 0);
+        const QList<BrowsingEntry>& entries = result.rows;
         QCOMPARE(m_env->printed(), QStringList());
+        QVERIFY(!result.failed());
         QCOMPARE(entries.size(), 5);
         QCOMPARE(entries[0].url, "https://w.example/19");
 
@@ -237,8 +239,12 @@ private Q_SLOTS:
         const std::unique_ptr<BrowserReader> reader = firefox
             ? std::unique_ptr<BrowserReader>(new FirefoxBrowserReader(BrowserPlatform::linuxDesktop))
             : std::unique_ptr<BrowserReader>(new SafariBrowserReader(BrowserPlatform::macOS));
-        const QList<BrowsingEntry> entries = reader->getDetailedHistory(profile, 10, 0);
+        const HistoryReadResult result = reader->readHistory(profile, 10, 0);
+        const QList<BrowsingEntry>& entries = result.rows;
         QCOMPARE(entries.size(), count);
+        // The caller learns that the read failed, beside the rows read before it.
+        QVERIFY(result.failed());
+        QVERIFY(m_env->printed().value(0).endsWith(": " + result.error));
 
         const QStringList lines = m_env->printed();
         QCOMPARE(lines.size(), 1);

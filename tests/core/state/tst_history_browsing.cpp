@@ -78,11 +78,12 @@ public:
             std::unique_ptr<BrowserReader> inner;
             const GatedDetector* owner;
             QList<BrowserProfile> getAllProfiles() const override { return inner->getAllProfiles(); }
-            QList<BrowsingEntry> getDetailedHistory(const BrowserProfile& p, qint64 limit, qint64 offset) const override
+            QString historyFileName() const override { return inner->historyFileName(); }
+            HistoryReadResult readHistory(const BrowserProfile& p, qint64 limit, qint64 offset) const override
             {
                 if (offset == owner->gatedOffset)
                     const_cast<GatedDetector*>(owner)->gate.acquire();
-                return inner->getDetailedHistory(p, limit, offset);
+                return inner->readHistory(p, limit, offset);
             }
         };
         auto reader = std::make_unique<Reader>();

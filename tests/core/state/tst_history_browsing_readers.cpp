@@ -3,6 +3,8 @@
 #include "HistoryFixtures.h"
 #include "core/history/BrowserDetector.h"
 #include "core/history/BrowserLocations.h"
+#include "core/platform/Delays.h"
+#include "core/state/HistoryLoading.h"
 #include "core/state/HistoryBrowsing.h"
 #include "core/state/MainWindowModel.h"
 #include "fakes/TestEnvironment.h"
@@ -27,6 +29,24 @@ void writeHistory(const QString& file, const QString& site, int count, qint64 ne
                  i % 7 == 3 ? QString() : QStringLiteral("%1 page %2").arg(site).arg(i)});
         db.exec("INSERT INTO visits(url, visit_time) VALUES(last_insert_rowid(), ?)",
                 {newest - qint64(i) * 60'000'000});
+    }
+    db.exec("COMMIT");
+    QVERIFY(db.ok());
+}
+
+// A Firefox places file of `count` visits one minute apart, newest first by index.
+void writePlaces(const QString& file, const QString& site, int count, qint64 newestUnixMicros)
+{
+    FixtureDatabase db(file);
+    db.exec(kFirefoxPlacesSchema);
+    db.exec("BEGIN");
+    for (int i = 0; i < count; ++i) {
+        db.exec("INSERT INTO moz_places(id, url, title, rev_host, visit_count, guid, url_hash)"
+                " VALUES(?, ?, ?, '', 1, ?, 0)",
+                {i + 1, QStringLiteral("https://www.%1/page%2").arg(site).arg(i),
+                 QStringLiteral("%1 page %2").arg(site).arg(i), QStringLiteral("guid%1").arg(i)});
+        db.exec("INSERT INTO moz_historyvisits(place_id, visit_date, visit_type, source) VALUES(?, ?, 1, 0)",
+                {i + 1, newestUnixMicros - qint64(i) * 60'000'000});
     }
     db.exec("COMMIT");
     QVERIFY(db.ok());
@@ -84,6 +104,44 @@ private Q_SLOTS:
         }
         // The read copies are gone again.
         QCOMPARE(folderEntries(env.temporary()), QStringList());
+    }
+
+    // The merged load takes every profile whose reader's own database exists: a Firefox
+    // profile holds "places.sqlite", not "History", and its visits are merged with Chrome's.
+    void mergedLoadReadsFirefoxProfiles()
+    {
+        TestEnvironment env;
+        platform::Delays::set(platform::Delays::uniform(0));
+        env.makeFile("root/usr/bin/google-chrome");
+        env.makeFile("root/usr/bin/firefox");
+        env.makeDir("home/.config/google-chrome/Default");
+        env.makeDir("home/.mozilla/firefox/ab12.default-release");
+        // 2024-12-30 02:40:00 UTC in both clocks; Firefox's visits start 30 s later.
+        writeHistory(env.home() + "/.config/google-chrome/Default/History", "chrome.example", 40, kBase);
+        writePlaces(env.home() + "/.mozilla/firefox/ab12.default-release/places.sqlite", "fox.example", 25,
+                    1'735'526'400LL * 1'000'000 + 30'000'000);
+
+        const BrowserDetector detector(BrowserPlatform::linuxDesktop);
+        MainWindowModel model(std::nullopt, {}, 0, MainWindowServices{&detector});
+        model.historyLoading().detectInstalledBrowsers();
+        QCOMPARE(model.frameState().installedBrowsers().size(), 2);
+        model.historyLoading().loadAllBrowserHistory();
+        QTRY_VERIFY(!model.historyState().isLoadingHistory());
+        QTRY_COMPARE(model.historyState().historyEntries().size(), 65);
+
+        const QList<AdvancedBrowsingEntry>& entries = model.historyState().historyEntries();
+        QCOMPARE(entries.first().url, QStringLiteral("https://www.fox.example/page0"));
+        QCOMPARE(entries.first().browser, QStringLiteral("Firefox"));
+        QCOMPARE(entries.first().title, QStringLiteral("fox.example page 0"));
+        int firefox = 0;
+        for (int i = 0; i < entries.size(); ++i) {
+            firefox += entries[i].browser == QStringLiteral("Firefox");
+            if (i > 0)
+                QVERIFY(entries[i - 1].visitTime >= entries[i].visitTime);
+        }
+        QCOMPARE(firefox, 25);
+        QCOMPARE(folderEntries(env.temporary()), QStringList());
+        platform::Delays::set(platform::Delays::standard());
     }
 };
 

@@ -37,7 +37,7 @@ class TestHistoryLoading : public QObject, protected MainWindowTestBed {
     {
         model.historyLoading().loadAllBrowserHistory();
         QTRY_VERIFY(!model.historyState().isLoadingHistory());
-        QTest::qWait(5);
+        // The merge of the selected browsers follows on the next turn of the event loop.
         QCoreApplication::processEvents();
     }
 

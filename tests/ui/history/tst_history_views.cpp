@@ -10,7 +10,9 @@
 #include "fakes/FakeClock.h"
 #include "fakes/SampleHistory.h"
 #include "ui/components/DesktopActions.h"
+#include "ui/components/StyledButton.h"
 #include "ui/components/SymbolIcons.h"
+#include "ui/components/Theme.h"
 #include "ui/history/FilterOption.h"
 #include "ui/history/FilterSection.h"
 #include "ui/history/GridCardDelegate.h"
@@ -24,7 +26,6 @@
 #include "ui/history/HistoryStyle.h"
 #include "ui/history/PaginationControls.h"
 #include "ui/history/StatPill.h"
-#include "ui/history/StyledButton.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -277,7 +278,7 @@ private Q_SLOTS:
         QCOMPARE(bar->layoutButton(1)->foreground(), QColor(Qt::white));
         for (int other : {0, 2}) {
             QCOMPARE(bar->layoutButton(other)->background().alpha(), 0);
-            QCOMPARE(bar->layoutButton(other)->foreground(), black(0.6));
+            QCOMPARE(bar->layoutButton(other)->foreground(), ui::Theme::black(0.6));
         }
         // Three cards to a row, 20 units from the sides.
         QCoreApplication::processEvents();
@@ -339,7 +340,7 @@ private Q_SLOTS:
             if (auto* label = qobject_cast<QLabel*>(item))
                 items << label->text();
             else
-                items << static_cast<StyledButton*>(item)->text();
+                items << static_cast<ui::StyledButton*>(item)->text();
         }
         QCOMPARE(items, QStringList({"1", "...", "15", "16", "17", "...", "20"}));
         QVERIFY(paging->previousButton()->isEnabled());
@@ -347,7 +348,7 @@ private Q_SLOTS:
 
         // Without the browser among the installed ones a page load only ends; the page
         // number moves at once.
-        QTest::mouseClick(static_cast<StyledButton*>(paging->pageItems().at(2)), Qt::LeftButton);
+        QTest::mouseClick(static_cast<ui::StyledButton*>(paging->pageItems().at(2)), Qt::LeftButton);
         QCOMPARE(w.state().currentPage(), 15);
         QTRY_VERIFY(!w.state().isLoadingPage());
         QTest::mouseClick(paging->previousButton(), Qt::LeftButton);
@@ -463,7 +464,7 @@ private Q_SLOTS:
         QTest::addColumn<QColor>("color");
         QTest::newRow("Chrome") << "Chrome" << "globe" << QColor::fromRgbF(0.26f, 0.52f, 0.96f);
         QTest::newRow("CHROME") << "CHROME" << "globe" << QColor::fromRgbF(0.26f, 0.52f, 0.96f);
-        QTest::newRow("Google Chrome") << "Google Chrome" << "globe" << SystemColor::gray();
+        QTest::newRow("Google Chrome") << "Google Chrome" << "globe" << ui::Theme::gray();
         QTest::newRow("Arc") << "Arc" << "arc.max" << QColor::fromRgbF(0.45f, 0.0f, 1.0f);
         QTest::newRow("vivaldi") << "vivaldi" << "v.circle" << QColor::fromRgbF(0.93f, 0.26f, 0.35f);
     }
@@ -479,10 +480,10 @@ private Q_SLOTS:
 
     void categoryColours()
     {
-        QCOMPARE(categoryColor("News"), SystemColor::red());
-        QCOMPARE(categoryColor("news"), SystemColor::gray());
-        QCOMPARE(categoryColor("Other"), SystemColor::gray());
-        QCOMPARE(categoryColor("Social Media"), SystemColor::pink());
+        QCOMPARE(categoryColor("News"), ui::Theme::systemRed());
+        QCOMPARE(categoryColor("news"), ui::Theme::gray());
+        QCOMPARE(categoryColor("Other"), ui::Theme::gray());
+        QCOMPARE(categoryColor("Social Media"), ui::Theme::systemPink());
     }
 
     void entryTexts()

@@ -197,8 +197,7 @@ private Q_SLOTS:
         ui::SettingsSectionView view(*model);
         ui::Dialogs::setNextSaveAnswer(std::nullopt);
         row(view, "Export Settings")->executeButton()->click();
-        QTest::qWait(20);
-        QCOMPARE(ui::Dialogs::saveRequests().size(), 1);
+        QTRY_COMPARE(ui::Dialogs::saveRequests().size(), 1);
         QVERIFY(QDir(dir.path()).isEmpty());
         QVERIFY(ui::Dialogs::warnings().isEmpty());
         QVERIFY(env->printed().isEmpty());

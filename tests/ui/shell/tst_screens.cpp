@@ -47,7 +47,12 @@ class TestScreens : public QObject {
         view->resize(1280, 860);
         view->show();
         // Let the History section's load run its course.
-        QTest::qWait(100);
+        const HistoryState& state = view->model().historyState();
+        const bool settled = QTest::qWaitFor([&] {
+            return !state.isLoadingHistory() && (section != AppSection::history || !state.historyEntries().isEmpty());
+        });
+        if (!settled)
+            qWarning("the History section's load did not finish");
         return view;
     }
 

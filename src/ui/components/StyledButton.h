@@ -5,10 +5,11 @@
 #include <QFont>
 #include <QMargins>
 
-namespace quorvi::ui::history {
+namespace quorvi::ui {
 
-// A flat button drawn by the History section itself: an optional rounded background,
-// a text and/or a symbol, fixed paddings. No bezel and no hover effect.
+// A flat button drawn by the application itself: an optional rounded background, a text
+// and/or a symbol of the icon set, fixed paddings. No bezel and no hover effect. The
+// label font defaults to Theme::uiFont(14, QFont::Medium).
 class StyledButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -50,4 +51,4 @@ private:
     SymbolPlacement m_placement = SymbolPlacement::leading;
 };
 
-} // namespace quorvi::ui::history
+} // namespace quorvi::ui

@@ -1,16 +1,16 @@
-#include "ui/history/StyledButton.h"
+#include "ui/components/StyledButton.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 
-#include "ui/history/HistoryPainting.h"
-#include "ui/history/HistoryStyle.h"
+#include "ui/components/SymbolIcons.h"
+#include "ui/components/Theme.h"
 
-namespace quorvi::ui::history {
+namespace quorvi::ui {
 
 StyledButton::StyledButton(QWidget* parent)
     : QAbstractButton(parent)
-    , m_font(historyFont(14, QFont::Medium))
+    , m_font(Theme::uiFont(14, QFont::Medium))
 {
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -123,4 +123,4 @@ void StyledButton::paintEvent(QPaintEvent*)
         drawSymbolAt(x);
 }
 
-} // namespace quorvi::ui::history
+} // namespace quorvi::ui

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace quorvi::ui {
+
+// The one label maker: plain text (never rich text) in the theme's interface font at a
+// pixel size and weight, in a colour.
+//
+//   auto* title = makeLabel(QStringLiteral("History"), 22, QFont::DemiBold, Theme::black(0.85), this);
+QLabel* makeLabel(const QString& text, qreal pixelSize, QFont::Weight weight, const QColor& color,
+                  QWidget* parent = nullptr);
+// Gives an existing label the font and colour makeLabel() would.
+void styleLabel(QLabel* label, qreal pixelSize, QFont::Weight weight, const QColor& color);
+// Changes a label's text colour only.
+void setLabelColor(QLabel* label, const QColor& color);
+
+// A label showing one symbol of the icon set at a size, tinted. Its object name is
+// "symbol:<name>", so tests can find it. (SymbolLabel.h has a label whose symbol can
+// change.)
+QLabel* makeSymbolLabel(const QString& name, qreal size, const QColor& tint, QWidget* parent = nullptr);
+
+// A one-pixel horizontal rule in a colour (Theme::divider() for the usual hairline).
+QWidget* makeDivider(const QColor& color, QWidget* parent = nullptr);
+
+} // namespace quorvi::ui

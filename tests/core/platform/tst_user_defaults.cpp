@@ -1,0 +1,121 @@
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+#include "core/platform/UserDefaults.h"
+
+using namespace quorvi;
+using namespace quorvi::platform;
+
+namespace {
+using Write = std::function<void(UserDefaults&)>;
+
+// What each typed read answers for the key "k", as texts, so one table can compare them.
+struct Reads {
+    QString boolean, integer, number, date, text;
+    bool operator==(const Reads&) const = default;
+};
+
+QString show(const std::optional<bool>& v) { return v ? (*v ? "true" : "false") : "-"; }
+QString show(const std::optional<qint64>& v) { return v ? QString::number(*v) : "-"; }
+QString show(const std::optional<double>& v) { return v ? QString::number(*v, 'g', 17) : "-"; }
+QString show(const std::optional<Timestamp>& v) { return v ? QString::number(v->unixMicros()) : "-"; }
+QString show(const std::optional<QString>& v) { return v ? "'" + *v + "'" : "-"; }
+
+Reads readAll(const UserDefaults& d)
+{
+    return {show(d.boolValue("k")), show(d.integerValue("k")), show(d.doubleValue("k")), show(d.dateValue("k")),
+            show(d.stringValue("k"))};
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Write)
+
+class TestUserDefaults : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Each value is read by every typed read, first in the session that wrote it and then
+    // after the settings file is reopened: only its own kind answers (a double read also
+    // takes an integer), and the answers are the same after the reopen.
+    void valuesKeepTheirKindAcrossAReopen_data()
+    {
+        QTest::addColumn<Write>("write");
+        QTest::addColumn<Reads>("reads");
+        // clang-format off
+        QTest::newRow("integer") << Write([](UserDefaults& d) { d.setInteger("k", 100); })
+                                 << Reads{"-", "100", "100", "-", "-"};
+        QTest::newRow("negative integer") << Write([](UserDefaults& d) { d.setInteger("k", -9'007'199'254'740'993); })
+                                          << Reads{"-", "-9007199254740993", "-9007199254740992", "-", "-"};
+        QTest::newRow("true") << Write([](UserDefaults& d) { d.setBool("k", true); })
+                              << Reads{"true", "-", "-", "-", "-"};
+        QTest::newRow("false") << Write([](UserDefaults& d) { d.setBool("k", false); })
+                               << Reads{"false", "-", "-", "-", "-"};
+        QTest::newRow("double") << Write([](UserDefaults& d) { d.setDouble("k", 0.1); })
+                                << Reads{"-", "-", "0.10000000000000001", "-", "-"};
+        QTest::newRow("date") << Write([](UserDefaults& d) { d.setDate("k", Timestamp::fromUnixMicros(1765000000123456)); })
+                              << Reads{"-", "-", "-", "1765000000123456", "-"};
+        QTest::newRow("text of digits") << Write([](UserDefaults& d) { d.setString("k", "100"); })
+                                        << Reads{"-", "-", "-", "-", "'100'"};
+        QTest::newRow("text true") << Write([](UserDefaults& d) { d.setString("k", "true"); })
+                                   << Reads{"-", "-", "-", "-", "'true'"};
+        QTest::newRow("text that looks tagged") << Write([](UserDefaults& d) { d.setString("k", "int:5"); })
+                                                << Reads{"-", "-", "-", "-", "'int:5'"};
+        QTest::newRow("text that looks like a date") << Write([](UserDefaults& d) { d.setString("k", "date:5"); })
+                                                     << Reads{"-", "-", "-", "-", "'date:5'"};
+        QTest::newRow("empty text") << Write([](UserDefaults& d) { d.setString("k", ""); })
+                                    << Reads{"-", "-", "-", "-", "''"};
+        QTest::newRow("absent") << Write([](UserDefaults&) {}) << Reads{"-", "-", "-", "-", "-"};
+        QTest::newRow("removed") << Write([](UserDefaults& d) { d.setInteger("k", 1); d.remove("k"); })
+                                 << Reads{"-", "-", "-", "-", "-"};
+        // clang-format on
+    }
+    void valuesKeepTheirKindAcrossAReopen()
+    {
+        QFETCH(Write, write);
+        QFETCH(Reads, reads);
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/defaults.ini";
+        {
+            UserDefaults defaults(file);
+            write(defaults);
+            QCOMPARE(readAll(defaults), reads);
+            defaults.sync();
+        }
+        const UserDefaults reopened(file);
+        QCOMPARE(readAll(reopened), reads);
+    }
+
+    // The synced history count restored at start-up: a text "100" left under the key is
+    // not a count, however the file was written.
+    void textUnderAnIntegerKeyIsNoIntegerAfterARestart()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/defaults.ini";
+        {
+            UserDefaults defaults(file);
+            defaults.setString(DefaultsKey::lastSyncHistoryCount, "100");
+            defaults.setString(DefaultsKey::embeddingsExist, "true");
+            defaults.setInteger(DefaultsKey::backgroundSyncInterval, 300);
+            defaults.sync();
+        }
+        const UserDefaults reopened(file);
+        QCOMPARE(reopened.integerValue(DefaultsKey::lastSyncHistoryCount), std::nullopt);
+        QCOMPARE(reopened.boolValue(DefaultsKey::embeddingsExist), std::nullopt);
+        QCOMPARE(reopened.doubleValue(DefaultsKey::backgroundSyncInterval), std::optional(300.0));
+    }
+
+    void keysAreTheStoredNames()
+    {
+        using namespace DefaultsKey;
+        const QStringList keys{chatEmbeddings,         embeddingsExist,        lastEmbeddingSync,   lastSyncHistoryCount,
+                               lastBackgroundSync,     backgroundSyncEnabled,  backgroundSyncInterval,
+                               onboardingCompleted,    keychainMigrationCompleted};
+        QCOMPARE(keys, QStringList({"ChatEmbeddings", "EmbeddingsExist", "LastEmbeddingSync", "LastSyncHistoryCount",
+                                    "LastBackgroundSync", "BackgroundSyncEnabled", "BackgroundSyncInterval",
+                                    "onboarding_completed", "keychain_migration_completed"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUserDefaults)
+#include "tst_user_defaults.moc"
