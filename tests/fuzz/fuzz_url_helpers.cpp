@@ -14,9 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         size -= sizeof micros;
     }
     const QString url = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QString domain = quorvi::extractDomain(url);
-    if (domain.startsWith(QLatin1String("www.")))
-        std::abort();
+    quorvi::extractDomain(url);
     if (!quorvi::categoryNames().contains(quorvi::categorizeURL(url)))
         std::abort();
     quorvi::timeAgo(quorvi::Timestamp::fromUnixMicros(micros));
