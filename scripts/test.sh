@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Quorvi and runs every test. The tests run without a
-# display, in a D-Bus session of their own with an unlocked keyring and a throwaway home.
+# Installs what is missing, builds Quorvi and runs every test; then runs the core's tests
+# and the fuzz targets' seed corpora again in a build under the address and undefined-
+# behaviour sanitizers. The tests run without a display, in a D-Bus session of their own
+# with an unlocked keyring and a throwaway home.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
+bash scripts/build-sanitized.sh
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -68,7 +68,7 @@ FixtureDatabase::FixtureDatabase(const QString& path)
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr)
         != SQLITE_OK) {
-        QWARN(sqlite3_errmsg(m_db));
+        qWarning("%s", sqlite3_errmsg(m_db));
         m_ok = false;
     }
 }
@@ -89,7 +89,7 @@ bool FixtureDatabase::exec(const QString& sql)
 {
     char* message = nullptr;
     if (!m_db || sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
-        QWARN(message ? message : "no database");
+        qWarning("%s", message ? message : "no database");
         sqlite3_free(message);
         m_ok = false;
     }
@@ -100,7 +100,7 @@ bool FixtureDatabase::exec(const QString& sql, const QVariantList& params)
 {
     sqlite3_stmt* statement = nullptr;
     if (!m_db || sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK) {
-        QWARN(m_db ? sqlite3_errmsg(m_db) : "no database");
+        qWarning("%s", m_db ? sqlite3_errmsg(m_db) : "no database");
         return m_ok = false;
     }
     for (int i = 0; i < params.size(); ++i) {
@@ -119,7 +119,7 @@ bool FixtureDatabase::exec(const QString& sql, const QVariantList& params)
             sqlite3_bind_int64(statement, index, v.toLongLong());
     }
     if (sqlite3_step(statement) != SQLITE_DONE) {
-        QWARN(sqlite3_errmsg(m_db));
+        qWarning("%s", sqlite3_errmsg(m_db));
         m_ok = false;
     }
     sqlite3_finalize(statement);
