@@ -1,7 +1,10 @@
 #include <QTest>
+#include <limits>
 
 #include "AiTestSupport.h"
 #include "core/ai/EmbeddingDocument.h"
+#include "core/ai/EmbeddingStore.h"
+#include "fakes/TestEnvironment.h"
 #include "fakes/FakeClock.h"
 
 using namespace quorvi;
@@ -53,6 +56,28 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         FakeClock clock(berlin(2026, 12, 14, 12, 34, 7));
         QCOMPARE(EmbeddingDocument::createEnhancedEmbeddingText(entry), expected);
+    }
+
+    // Visit times at the far ends of the 64-bit range (a damaged history can hold them) make
+    // a document and a stored element like any other, on the right side of the epoch.
+    void visitTimesAtTheInt64EdgesAreDocumentedAndStored()
+    {
+        TestEnvironment env;
+        FakeClock clock(berlin(2026, 7, 1, 12, 0, 0));
+        for (const qint64 micros : {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()}) {
+            const Timestamp visit = Timestamp::fromUnixMicros(micros);
+            const QString document = EmbeddingDocument::createEnhancedEmbeddingText(entry("t", "https://a.de/", "a.de", visit));
+            QVERIFY(document.contains(QStringLiteral("Full URL: https://a.de/")));
+            {
+                EmbeddingStore store(env.defaults());
+                store.replaceAll({});
+                store.storeEmbedding({1.0}, document, visit, QStringLiteral("EDGE"));
+            }
+            const QList<EmbeddingData> read = EmbeddingStore(env.defaults()).getStoredEmbeddings();
+            QCOMPARE(read.size(), 1);
+            QCOMPARE(read[0].text, document);
+            QCOMPARE(read[0].timestamp > Timestamp(), micros > 0);
+        }
     }
 
     void visitedFollowsTheLocaleAndTimeZone()
