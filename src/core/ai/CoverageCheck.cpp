@@ -65,7 +65,7 @@ void CoverageCheck::scanBrowser(qsizetype index)
     if (const std::unique_ptr<BrowserReader> reader = m_detector.getBrowserReader(browser)) {
         const QString browserName = displayName(browser);
         for (const BrowserProfile& profile : reader->getAllProfiles()) {
-            if (!QFileInfo::exists(profile.path + QStringLiteral("/History")))
+            if (!QFileInfo::exists(profile.path + QLatin1Char('/') + reader->historyFileName()))
                 continue;
             for (const BrowsingEntry& row : reader->getDetailedHistory(profile, kRowsPerProfile, 0)) {
                 if (row.url.isEmpty())
