@@ -1,8 +1,12 @@
 #include "core/state/ReportService.h"
 
+#include <QTimeZone>
 #include <QTimer>
 
+#include "core/platform/Clock.h"
 #include "core/platform/Delays.h"
+#include "core/report/QuickStats.h"
+#include "core/report/ReportGenerator.h"
 #include "core/state/MainWindowModel.h"
 
 namespace quorvi {
@@ -21,8 +25,41 @@ void ReportService::generateWeeklyReport()
     if (!fromEntries && !state.selectedProfile() && state.installedBrowsers().isEmpty())
         return;
     state.setIsLoading(true);
+    // Without loaded entries the report is made for the profile, which brings the Report
+    // section back when it is done.
     QTimer::singleShot(platform::Delays::current().reportGeneration, &m_model,
-                       [this] { m_model.state().setIsLoading(false); });
+                       [this, fromEntries] { finishGeneration(!fromEntries); });
+}
+
+void ReportService::finishGeneration(bool showReportSection)
+{
+    MainWindowState& state = m_model.state();
+    state.setReport(ReportGenerator().generateWeeklyReport(reportInput(state.historyEntries())));
+    state.setIsLoading(false);
+    if (showReportSection)
+        state.setSelectedSection(AppSection::report);
+}
+
+qint64 ReportService::getTodayVisitCount() const
+{
+    return QuickStats::todayVisitCount(m_model.state().historyEntries(), platform::Clock::current(),
+                                       QTimeZone::systemTimeZone());
+}
+
+int ReportService::getActiveHoursToday() const
+{
+    return QuickStats::activeHoursToday(m_model.state().historyEntries(), platform::Clock::current(),
+                                        QTimeZone::systemTimeZone());
+}
+
+QString ReportService::getTopCategory() const
+{
+    return QuickStats::topCategory(m_model.state().historyEntries());
+}
+
+int ReportService::getFocusScore() const
+{
+    return QuickStats::focusScore(m_model.state().historyEntries());
 }
 
 } // namespace quorvi

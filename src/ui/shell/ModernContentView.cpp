@@ -11,6 +11,7 @@
 #include "ui/history/HistorySectionView.h"
 #include "ui/settings/SettingsSectionView.h"
 #include "ui/shell/ModernSidebar.h"
+#include "ui/report/ReportPane.h"
 #include "ui/shell/PendingViews.h"
 #include "ui/shell/TopNavigationBar.h"
 
@@ -180,7 +181,7 @@ void ModernContentView::showSection()
     switch (m_model->state().selectedSection()) {
     case AppSection::chat: m_section = makeChatPendingView(m_mainArea); break;
     case AppSection::history: m_section = new HistorySectionView(*m_model, m_mainArea); break;
-    case AppSection::report: m_section = makeReportPendingView(m_mainArea); break;
+    case AppSection::report: m_section = new report::ReportPane(*m_model, m_mainArea); break;
     case AppSection::settings: m_section = new SettingsSectionView(*m_model, m_mainArea); break;
     }
     m_mainLayout->addWidget(m_section);

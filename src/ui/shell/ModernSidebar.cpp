@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/state/HistoryLoading.h"
@@ -12,6 +11,7 @@
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/history/HistorySidebarBlock.h"
+#include "ui/report/ReportSidebarBlock.h"
 #include "ui/settings/SettingsSectionView.h"
 #include "ui/shell/PendingViews.h"
 #include "ui/shell/SectionButton.h"
@@ -102,19 +102,10 @@ void ModernSidebar::showSectionBlock()
     switch (m_model.state().selectedSection()) {
     case AppSection::chat: m_block = new RecentChatsBlock(m_model, this); break;
     case AppSection::history: m_block = new HistorySidebarBlock(m_model, this); break;
-    case AppSection::report: {
-        auto* scroll = new QScrollArea(this);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-        scroll->setWidget(makeReportSidebarPendingBlock());
-        m_block = scroll;
-        break;
-    }
+    case AppSection::report: m_block = new report::ReportSidebarBlock(m_model, this); break;
     case AppSection::settings: m_block = new SettingsSidebarBlock(m_model, this); break;
     }
-    // The report's block scrolls within the column; the others keep their own height and
+    // The report's block takes the column's height; the others keep their own height and
     // the space below them stays empty.
     const bool fills = m_model.state().selectedSection() == AppSection::report;
     m_blockHolder->addWidget(m_block, fills ? 1 : 0);
