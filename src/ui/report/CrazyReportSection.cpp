@@ -53,6 +53,7 @@ void SectionHeader::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     // The card's rounded corners: always at the top, at the bottom too while collapsed.
     QPainterPath shape;
+    shape.setFillRule(Qt::WindingFill);
     shape.addRoundedRect(QRectF(rect()), 20, 20);
     if (!m_roundedBottom)
         shape.addRect(QRectF(0, height() / 2.0, width(), height() / 2.0));

@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 
 #include "core/report/ReportGenerator.h"
 #include "core/state/HistoryBrowsing.h"
@@ -116,6 +117,18 @@ ReportSidebarBlock::ReportSidebarBlock(MainWindowModel& model, QWidget* parent)
         if (f == StateField::historyEntries)
             refreshStats();
     });
+}
+
+QWidget* makeReportSidebarContent(MainWindowModel& model, QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(QStringLiteral("reportSidebarScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setWidget(new ReportSidebarBlock(model));
+    return scroll;
 }
 
 void ReportSidebarBlock::refreshStats()

@@ -38,4 +38,8 @@ private:
     QAbstractButton* m_share = nullptr;
 };
 
+// The block in a scroll view without a frame, so that all of it stays reachable in a
+// window of the smallest height.
+QWidget* makeReportSidebarContent(MainWindowModel& model, QWidget* parent = nullptr);
+
 } // namespace quorvi::ui::report

@@ -102,10 +102,10 @@ void ModernSidebar::showSectionBlock()
     switch (m_model.state().selectedSection()) {
     case AppSection::chat: m_block = new RecentChatsBlock(m_model, this); break;
     case AppSection::history: m_block = new HistorySidebarBlock(m_model, this); break;
-    case AppSection::report: m_block = new report::ReportSidebarBlock(m_model, this); break;
+    case AppSection::report: m_block = report::makeReportSidebarContent(m_model, this); break;
     case AppSection::settings: m_block = new SettingsSidebarBlock(m_model, this); break;
     }
-    // The report's block takes the column's height; the others keep their own height and
+    // The report's block scrolls within the column; the others keep their own height and
     // the space below them stays empty.
     const bool fills = m_model.state().selectedSection() == AppSection::report;
     m_blockHolder->addWidget(m_block, fills ? 1 : 0);
