@@ -126,7 +126,12 @@ QWidget* makeReportSidebarContent(MainWindowModel& model, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                                         "QScrollBar:vertical { width: 6px; background: transparent; margin: 2px; }"
+                                         "QScrollBar::handle:vertical { background: rgba(0, 0, 0, 0.2);"
+                                         " border-radius: 3px; min-height: 30px; }"
+                                         "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                                         "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
     scroll->setWidget(new ReportSidebarBlock(model));
     return scroll;
 }
