@@ -1,15 +1,19 @@
 #include "core/state/ReportService.h"
 
+#include <QTimeZone>
 #include <QTimer>
 
+#include "core/platform/Clock.h"
 #include "core/platform/Delays.h"
+#include "core/report/QuickStats.h"
+#include "core/report/ReportGenerator.h"
 #include "core/state/FrameState.h"
 #include "core/state/HistoryState.h"
 #include "core/state/ReportState.h"
 
 namespace quorvi {
 
-ReportService::ReportService(const FrameState& frame, const HistoryState& history, ReportState& state)
+ReportService::ReportService(FrameState& frame, const HistoryState& history, ReportState& state)
     : m_frame(frame)
     , m_history(history)
     , m_state(state)
@@ -24,14 +28,46 @@ void ReportService::generateWeeklyReport()
     if (!fromEntries && !m_frame.selectedProfile() && m_frame.installedBrowsers().isEmpty())
         return;
     m_state.setIsLoading(true);
-    ReportState* state = &m_state;
-    QTimer::singleShot(platform::Delays::current().reportGeneration, state, [state] { state->setIsLoading(false); });
+    // Without loaded entries the report is made for the profile, which brings the Report
+    // section back when it is done.
+    QTimer::singleShot(platform::Delays::current().reportGeneration, &m_state,
+                       [this, fromEntries] { finishGeneration(!fromEntries); });
 }
 
 void ReportService::generateWhenMissing()
 {
     if (!m_state.report() && !m_history.historyEntries().isEmpty())
         generateWeeklyReport();
+}
+
+void ReportService::finishGeneration(bool showReportSection)
+{
+    m_state.setReport(ReportGenerator().generateWeeklyReport(reportInput(m_history.historyEntries())));
+    m_state.setIsLoading(false);
+    if (showReportSection)
+        m_frame.setSelectedSection(AppSection::report);
+}
+
+qint64 ReportService::getTodayVisitCount() const
+{
+    return QuickStats::todayVisitCount(m_history.historyEntries(), platform::Clock::current(),
+                                       QTimeZone::systemTimeZone());
+}
+
+int ReportService::getActiveHoursToday() const
+{
+    return QuickStats::activeHoursToday(m_history.historyEntries(), platform::Clock::current(),
+                                        QTimeZone::systemTimeZone());
+}
+
+QString ReportService::getTopCategory() const
+{
+    return QuickStats::topCategory(m_history.historyEntries());
+}
+
+int ReportService::getFocusScore() const
+{
+    return QuickStats::focusScore(m_history.historyEntries());
 }
 
 } // namespace quorvi

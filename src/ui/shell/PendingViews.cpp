@@ -94,25 +94,6 @@ QWidget* makeChatPendingView(QWidget* parent)
                              parent);
 }
 
-QWidget* makeReportPendingView(QWidget* parent)
-{
-    return new PendingNotice(QStringLiteral("chart.bar"), QObject::tr("The weekly report is not available yet"),
-                             QObject::tr("Reports about your week of browsing come in a later version."), parent);
-}
-
-QWidget* makeReportSidebarPendingBlock(QWidget* parent)
-{
-    auto* block = new QWidget(parent);
-    auto* layout = new QVBoxLayout(block);
-    layout->setContentsMargins(16, 0, 16, 0);
-    auto* note = makeLabel(QObject::tr("Report tools come with the weekly report."), 12, QFont::Normal,
-                           Theme::black(0.45), block);
-    note->setWordWrap(true);
-    layout->addWidget(note);
-    layout->addStretch(1);
-    return block;
-}
-
 RecentChatsBlock::RecentChatsBlock(MainWindowModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)

@@ -31,8 +31,6 @@ QWidget* makeSignInPendingScreen(QWidget* parent = nullptr);
 QWidget* makeOnboardingPendingScreen(QWidget* parent = nullptr);
 // Main areas of the sections that come later.
 QWidget* makeChatPendingView(QWidget* parent = nullptr);
-QWidget* makeReportPendingView(QWidget* parent = nullptr);
-QWidget* makeReportSidebarPendingBlock(QWidget* parent = nullptr);
 
 // The chat's sidebar block as far as this version has it: the recent-chat list with
 // its "Clear All" action.

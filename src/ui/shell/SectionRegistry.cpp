@@ -1,28 +1,17 @@
 #include "ui/shell/SectionRegistry.h"
 
-#include <QScrollArea>
 #include <algorithm>
 
 #include "ui/history/HistorySectionView.h"
 #include "ui/history/HistorySidebarBlock.h"
+#include "ui/report/ReportPane.h"
+#include "ui/report/ReportSidebarBlock.h"
 #include "ui/settings/SettingsSectionView.h"
 #include "ui/shell/PendingViews.h"
 
 namespace quorvi::ui {
 
 namespace {
-
-// The report's sidebar block scrolls within the column.
-QWidget* makeReportSidebarBlock(QWidget* parent)
-{
-    auto* scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll->setWidget(makeReportSidebarPendingBlock());
-    return scroll;
-}
 
 QList<SectionEntry> makeRegistry()
 {
@@ -40,8 +29,13 @@ QList<SectionEntry> makeRegistry()
                          return new HistorySidebarBlock(model, parent);
                      }},
         SectionEntry{AppSection::report, QStringLiteral("doc.text"),
-                     [](MainWindowModel&, QWidget* parent) { return makeReportPendingView(parent); },
-                     [](MainWindowModel&, QWidget* parent) { return makeReportSidebarBlock(parent); }, true},
+                     [](MainWindowModel& model, QWidget* parent) -> QWidget* {
+                         return new report::ReportPane(model, parent);
+                     },
+                     [](MainWindowModel& model, QWidget* parent) {
+                         return report::makeReportSidebarContent(model, parent);
+                     },
+                     true},
         SectionEntry{AppSection::settings, QStringLiteral("gear"),
                      [](MainWindowModel& model, QWidget* parent) -> QWidget* {
                          return new SettingsSectionView(model, parent);

@@ -278,8 +278,10 @@ private Q_SLOTS:
         QCOMPARE(counter.count, 1);
         QVERIFY(s.isLoading());
         QTRY_VERIFY(!s.isLoading());
-        // No generator in this version: nothing is made up.
-        QVERIFY(!s.report().has_value());
+        // Made for the profile: a report over no entries, and the Report section is shown.
+        QVERIFY(s.report().has_value());
+        QCOMPARE(s.report()->totalVisits, 0);
+        QCOMPARE(model->frameState().selectedSection(), AppSection::report);
     }
 };
 

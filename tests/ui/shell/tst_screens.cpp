@@ -10,6 +10,10 @@
 #include "fakes/FakeClock.h"
 #include "fakes/ScreenCapture.h"
 #include "fakes/TestEnvironment.h"
+#include "core/history/UrlHelpers.h"
+#include "core/state/ReportService.h"
+#include "ui/report/ReportDashboard.h"
+#include "ui/report/ReportPane.h"
 #include "ui/shell/AppRootView.h"
 #include "ui/shell/ModernContentView.h"
 #include "ui/shell/PendingViews.h"
@@ -140,6 +144,57 @@ private Q_SLOTS:
         view->model().frameState().setSidebarVisible(false);
         QTRY_VERIFY(!view->sidebarColumn()->isVisible());
         save(view.get(), QStringLiteral("08-main-sidebar-hidden"));
+    }
+
+    void reportScreens()
+    {
+        SupabaseAuthManager auth(env->defaults());
+        auth.takeOverUser(SupabaseUser{"u1", "ada@example.org", QStringLiteral("Ada Lovelace"), std::nullopt,
+                                       "google", std::nullopt, std::nullopt});
+        auto view = mainWindow(auth, AppSection::settings);
+        const QStringList sites = {"https://github.com/qt/qtbase", "https://www.youtube.com/watch?v=1",
+                                   "https://news.ycombinator.com/", "https://www.google.com/search?q=qt",
+                                   "https://stackoverflow.com/q/1", "https://en.wikipedia.org/wiki/Qt",
+                                   "https://www.reddit.com/r/cpp", "https://docs.qt.io/qt-6/"};
+        const QStringList browsers = {"Chrome", "Chrome", "Chrome", "Arc", "Arc", "Brave"};
+        QList<AdvancedBrowsingEntry> entries;
+        for (int i = 0; i < 900; ++i) {
+            const QString url = sites[(i * i + i / 7) % sites.size()];
+            entries << AdvancedBrowsingEntry{QUuid(), "t", url, extractDomain(url), now.addSeconds(-613.0 * i),
+                                             browsers[i % browsers.size()], categorizeURL(url)};
+        }
+        view->model().historyState().setHistoryEntries(entries);
+
+        platform::Delays slow = platform::Delays::uniform(0);
+        slow.reportGeneration = 60000;
+        platform::Delays::set(slow);
+        view->model().frameState().setSelectedSection(AppSection::report);
+        auto* pane = qobject_cast<ui::report::ReportPane*>(view->sectionView());
+        QVERIFY(pane);
+        QCOMPARE(pane->screen(), ui::report::ReportPane::Screen::loading);
+        save(view.get(), QStringLiteral("10-report-generating"));
+
+        platform::Delays::set(platform::Delays::uniform(0));
+        view->model().reports().generateWeeklyReport();
+        QTRY_COMPARE(pane->screen(), ui::report::ReportPane::Screen::dashboard);
+        // Past the greeting, the bars' growth and the confidence fill.
+        QTest::qWait(1900);
+        save(view.get(), QStringLiteral("11-report-dashboard"));
+        const QStringList tabs = {"Top Websites", "Daily Activity Patterns", "Browser Usage",
+                                  "Smart Insights & Recommendations"};
+        for (int i = 0; i < tabs.size(); ++i) {
+            pane->dashboard()->scrollToSection(tabs[i]);
+            save(view.get(), QStringLiteral("12-report-tab-%1").arg(i + 1));
+        }
+    }
+
+    void reportWelcomeWithoutSidebar()
+    {
+        SupabaseAuthManager auth(env->defaults());
+        auto view = mainWindow(auth, AppSection::report);
+        view->model().frameState().setSidebarVisible(false);
+        QTRY_VERIFY(!view->sidebarColumn()->isVisible());
+        save(view.get(), QStringLiteral("13-report-welcome-wide"));
     }
 
     void rootFlowRendersItsFirstScreen()

@@ -12,6 +12,7 @@
 #include "ui/components/Theme.h"
 #include "ui/history/HistorySectionView.h"
 #include "ui/history/HistorySidebarBlock.h"
+#include "ui/report/ReportPane.h"
 #include "ui/settings/SettingsSectionView.h"
 #include "ui/shell/ModernContentView.h"
 #include "ui/shell/ModernSidebar.h"
@@ -270,7 +271,7 @@ private Q_SLOTS:
         QVERIFY(notice);
         QCOMPARE(notice->title(), "Chat is not available yet");
         view.model().frameState().setSelectedSection(AppSection::report);
-        QVERIFY(qobject_cast<ui::PendingNotice*>(view.sectionView()));
+        QVERIFY(qobject_cast<ui::report::ReportPane*>(view.sectionView()));
     }
 
     void sidebarSlidesOutAndComesBackNew()

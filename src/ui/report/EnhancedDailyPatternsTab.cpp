@@ -1,0 +1,74 @@
+#include "ui/report/EnhancedDailyPatternsTab.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <algorithm>
+
+#include "ui/components/SymbolLabel.h"
+#include "ui/components/Theme.h"
+#include "ui/report/ReportBadge.h"
+#include "ui/report/RoundedPanel.h"
+
+namespace quorvi::ui::report {
+
+namespace {
+QColor tint(QColor c, qreal opacity)
+{
+    c.setAlphaF(float(opacity));
+    return c;
+}
+} // namespace
+
+int EnhancedDailyPatternsTab::litDots(qint64 visitCount)
+{
+    return int(std::clamp<qint64>(visitCount / 10, 0, 5));
+}
+
+EnhancedDailyPatternsTab::EnhancedDailyPatternsTab(const WeeklyReport& report, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 16, 0, 0);
+    column->setSpacing(16);
+    const QColor green = Theme::systemGreen();
+    for (const DayPattern& d : report.dailyPatterns) {
+        if (d.visitCount < 1)
+            continue;
+        Row info{d.dayOfWeek, QString::number(d.visitCount) + QStringLiteral(" visits"),
+                 QStringLiteral("Peak: ") + QString::number(d.peakHour) + QStringLiteral(":00"), litDots(d.visitCount)};
+        m_rows << info;
+
+        auto* row = new RoundedPanel(this);
+        row->setRadius(14);
+        row->setFill(tint(green, 0.05), tint(green, 0.02), RoundedPanel::Direction::horizontal);
+        row->setStroke(tint(green, 0.2));
+        QBoxLayout* line = row->setBoxLayout(Qt::Horizontal, 20, 18, 20, 18, 8);
+        auto* left = new QVBoxLayout;
+        left->setSpacing(6);
+        left->addWidget(makeLabel(info.day, 18, QFont::Bold, Theme::black(), row));
+        left->addWidget(makeLabel(info.visits, 14, QFont::Normal, Theme::black(0.7), row));
+        line->addLayout(left);
+        line->addStretch(1);
+        auto* right = new QVBoxLayout;
+        right->setSpacing(6);
+        auto* peak = new QHBoxLayout;
+        peak->setSpacing(6);
+        peak->addStretch(1);
+        peak->addWidget(new SymbolLabel(QStringLiteral("clock.fill"), 12, green, row));
+        peak->addWidget(makeLabel(info.peak, 13, QFont::Medium, Theme::black(0.8), row));
+        right->addLayout(peak);
+        auto* dots = new QHBoxLayout;
+        dots->setSpacing(4);
+        dots->addStretch(1);
+        for (int i = 0; i < 5; ++i) {
+            auto* dot = new ReportBadge(8, 8, row);
+            dot->setFill(i < info.lit ? green : Theme::gray(0.3));
+            dots->addWidget(dot);
+        }
+        right->addLayout(dots);
+        line->addLayout(right);
+        column->addWidget(row);
+    }
+}
+
+} // namespace quorvi::ui::report

@@ -1,0 +1,156 @@
+#include "ui/report/ReportSidebarBlock.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+
+#include "core/report/ReportGenerator.h"
+#include "core/state/HistoryBrowsing.h"
+#include "core/state/MainWindowModel.h"
+#include "core/state/ReportService.h"
+#include "ui/components/DesktopActions.h"
+#include "ui/components/SymbolLabel.h"
+#include "ui/components/Theme.h"
+#include "ui/report/PanelButton.h"
+#include "ui/report/QuickStatCard.h"
+
+namespace quorvi::ui::report {
+
+namespace {
+QColor tint(QColor c, qreal opacity)
+{
+    c.setAlphaF(float(opacity));
+    return c;
+}
+
+QVBoxLayout* block(QVBoxLayout* outer, const QString& heading, QWidget* parent)
+{
+    auto* box = new QVBoxLayout;
+    box->setSpacing(12);
+    auto* title = makeLabel(heading, 14, QFont::DemiBold, Theme::black(0.8), parent);
+    title->setContentsMargins(16, 0, 16, 0);
+    box->addWidget(title);
+    auto* rows = new QVBoxLayout;
+    rows->setContentsMargins(16, 0, 16, 0);
+    rows->setSpacing(8);
+    box->addLayout(rows);
+    outer->addLayout(box);
+    return rows;
+}
+} // namespace
+
+ReportSidebarBlock::ReportSidebarBlock(MainWindowModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 16, 0, 16);
+    outer->setSpacing(20);
+
+    QVBoxLayout* actions = block(outer, tr("Quick Actions"), this);
+    struct Action {
+        QString title, subtitle, icon;
+        QColor color;
+        bool selectsReport;
+    };
+    const QList<Action> table = {
+        {tr("Generate Report"), tr("Weekly insights"), QStringLiteral("chart.bar.fill"), Theme::systemBlue(), false},
+        {tr("Time Analysis"), tr("Usage patterns"), QStringLiteral("clock.fill"), Theme::systemGreen(), true},
+        {tr("Category Breakdown"), tr("Content analysis"), QStringLiteral("chart.pie.fill"), Theme::systemOrange(),
+         true},
+    };
+    for (const Action& a : table) {
+        auto* button = new PanelButton(this);
+        button->setRadius(10);
+        button->setFill(tint(a.color, 0.1));
+        QBoxLayout* row = button->setBoxLayout(Qt::Horizontal, 16, 10, 16, 10, 10);
+        row->addWidget(new SymbolLabel(a.icon, 14, a.color, button));
+        auto* lines = new QVBoxLayout;
+        lines->setSpacing(2);
+        lines->addWidget(makeLabel(a.title, 12, QFont::Medium, Theme::black(), button));
+        lines->addWidget(makeLabel(a.subtitle, 10, QFont::Normal, Theme::black(0.6), button));
+        row->addLayout(lines);
+        row->addStretch(1);
+        button->setText(a.title);
+        const bool selects = a.selectsReport;
+        connect(button, &QAbstractButton::clicked, this, [this, selects] {
+            if (selects)
+                m_model.frameState().setSelectedSection(AppSection::report);
+            m_model.reports().generateWeeklyReport();
+        });
+        m_actions << button;
+        actions->addWidget(button);
+    }
+
+    QVBoxLayout* stats = block(outer, tr("Quick Stats"), this);
+    m_stats << new QuickStatCard(tr("Today's Visits"), {}, QStringLiteral("calendar.day.timeline.trailing"),
+                                 Theme::systemBlue(), this);
+    m_stats << new QuickStatCard(tr("Active Hours"), {}, QStringLiteral("timer"), Theme::systemGreen(), this);
+    m_stats << new QuickStatCard(tr("Top Category"), {}, QStringLiteral("star.fill"), Theme::systemOrange(), this);
+    m_stats << new QuickStatCard(tr("Focus Score"), {}, QStringLiteral("target"), Theme::systemPurple(), this);
+    for (QuickStatCard* card : m_stats)
+        stats->addWidget(card);
+    refreshStats();
+
+    QVBoxLayout* exports = block(outer, tr("Export & Share"), this);
+    auto exportRow = [this](const QString& title, const QString& icon) {
+        auto* button = new PanelButton(this);
+        button->setRadius(8);
+        button->setFill(Theme::gray(0.05));
+        QBoxLayout* row = button->setBoxLayout(Qt::Horizontal, 16, 8, 16, 8, 8);
+        row->addWidget(new SymbolLabel(icon, 14, Theme::gray(0.8), button));
+        row->addWidget(makeLabel(title, 12, QFont::Medium, Theme::black(), button));
+        row->addStretch(1);
+        button->setText(title);
+        return button;
+    };
+    m_exportPdf = exportRow(tr("Export as PDF"), QStringLiteral("doc.text"));
+    connect(m_exportPdf, &QAbstractButton::clicked, this, [this] { m_model.historyBrowsing().exportUniversalHistory(); });
+    exports->addWidget(m_exportPdf);
+    m_share = exportRow(tr("Share Report"), QStringLiteral("square.and.arrow.up"));
+    connect(m_share, &QAbstractButton::clicked, this, &ReportSidebarBlock::shareReport);
+    exports->addWidget(m_share);
+    outer->addStretch(1);
+
+    // The figures follow the loaded history.
+    connect(&m_model.historyState(), &HistoryState::changed, this, [this](HistoryState::Field f) {
+        if (f == HistoryState::Field::historyEntries)
+            refreshStats();
+    });
+}
+
+QWidget* makeReportSidebarContent(MainWindowModel& model, QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName(QStringLiteral("reportSidebarScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                                         "QScrollBar:vertical { width: 6px; background: transparent; margin: 2px; }"
+                                         "QScrollBar::handle:vertical { background: rgba(0, 0, 0, 0.2);"
+                                         " border-radius: 3px; min-height: 30px; }"
+                                         "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                                         "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
+    scroll->setWidget(new ReportSidebarBlock(model));
+    return scroll;
+}
+
+void ReportSidebarBlock::refreshStats()
+{
+    const ReportService& reports = m_model.reports();
+    m_stats[0]->setValue(QString::number(reports.getTodayVisitCount()));
+    m_stats[1]->setValue(QString::number(reports.getActiveHoursToday()) + QLatin1Char('h'));
+    m_stats[2]->setValue(reports.getTopCategory());
+    m_stats[3]->setValue(QString::number(reports.getFocusScore()) + QLatin1Char('%'));
+}
+
+void ReportSidebarBlock::shareReport()
+{
+    const auto& report = m_model.reportState().report();
+    if (!report)
+        return;
+    DesktopActions::instance().copyText(ReportGenerator().formatReport(*report));
+}
+
+} // namespace quorvi::ui::report

@@ -1,0 +1,174 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/report/ReportExport.h"
+#include "core/report/ReportGenerator.h"
+#include "core/report/ReportText.h"
+
+using namespace quorvi;
+
+namespace {
+const QTimeZone kUtc = QTimeZone::utc();
+const QLocale kUs(QLocale::English, QLocale::UnitedStates);
+// Wednesday 5 March 2025, 14:07:09 UTC.
+const Timestamp kNow = Timestamp::fromUnixSeconds(1'741'183'629);
+} // namespace
+
+class TestReportText : public QObject {
+    Q_OBJECT
+
+    const ReportGenerator generator{kUtc, kUs};
+
+private Q_SLOTS:
+    void emptyReportHasTwentyFiveLines()
+    {
+        const QString text = generator.formatReport(generator.generateWeeklyReport({}, kNow));
+        const QStringList expected = {
+            "            QUORVI - Weekly Browsing Reflection Report",
+            "=========================================",
+            "",
+            "Period: Feb 26, 2025 - Mar 5, 2025",
+            "",
+            "OVERVIEW",
+            "--------",
+            "Total Visits: 0",
+            "Unique Domains: 0",
+            "",
+            "TOP 10 MOST VISITED SITES",
+            "-------------------------",
+            "",
+            "DAILY BROWSING PATTERNS",
+            "-----------------------",
+            "",
+            "PROFILE BREAKDOWN",
+            "-----------------",
+            "",
+            "REFLECTION PROMPTS",
+            "------------------",
+            "\u2022 What patterns do you notice in your browsing habits?",
+            "\u2022 Are you spending time on sites that align with your goals?",
+            "\u2022 What changes might improve your online productivity?",
+            "\u2022 Which times of day are you most active online?",
+        };
+        QCOMPARE(text.split(u'\n'), expected);
+        QCOMPARE(expected.size(), 25);
+        QVERIFY(!text.endsWith(u'\n'));
+        QVERIFY(!text.contains(u'\r'));
+        QVERIFY(!text.contains(u'\t'));
+    }
+
+    void listsAreWrittenInTheirOrder()
+    {
+        WeeklyReport r = generator.generateWeeklyReport({}, kNow);
+        r.totalVisits = 12345;
+        r.uniqueDomains = 10;
+        for (int i = 0; i < 10; ++i)
+            r.topDomains << DomainStats{QStringLiteral("site%1.org").arg(i), 10 - i, kNow, kNow};
+        r.topDomains.last().visitCount = 1;
+        r.dailyPatterns = {{"Sunday", 3, 0}, {"Monday", 0, 5}, {"Friday", 1500, 9}};
+        r.profileBreakdown = {{"Chrome", 8, 100.0 * 2 / 3}, {"Arc", 1, 12.5}, {"Edge", 1, 100.0}};
+        const QStringList lines = generator.formatReport(r).split(u'\n');
+        QCOMPARE(lines[7], "Total Visits: 12345");
+        QCOMPARE(lines[8], "Unique Domains: 10");
+        QCOMPARE(lines[12], "1. site0.org - 10 visits");
+        QCOMPARE(lines[20], "9. site8.org - 2 visits");
+        QCOMPARE(lines[21], "10. site9.org - 1 visits");
+        QCOMPARE(lines[22], "");
+        QCOMPARE(lines[23], "DAILY BROWSING PATTERNS");
+        // A day without visits gives no line.
+        QCOMPARE(lines.mid(25, 3),
+                 QStringList({"Sunday: 3 visits (peak hour: 0:00)", "Friday: 1500 visits (peak hour: 9:00)", ""}));
+        QCOMPARE(lines.mid(28, 5), QStringList({"PROFILE BREAKDOWN", "-----------------",
+                                                 "Chrome: 8 visits (66.7%)", "Arc: 1 visits (12.5%)",
+                                                 "Edge: 1 visits (100.0%)"}));
+        QCOMPARE(lines.size(), 25 + 10 + 2 + 3);
+    }
+
+    void theLocaleChangesOnlyTheDates()
+    {
+        WeeklyReport r = generator.generateWeeklyReport({}, kNow);
+        r.profileBreakdown = {{"Chrome", 2, 66.666}};
+        const ReportGenerator german(kUtc, QLocale(QLocale::German, QLocale::Germany));
+        const QStringList lines = german.formatReport(r).split(u'\n');
+        QCOMPARE(lines[3], "Period: 26.02.2025 - 05.03.2025");
+        QCOMPARE(lines[18], "Chrome: 2 visits (66.7%)");
+    }
+
+    void mediumDates_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("US") << kUs << QByteArray("UTC") << "Mar 5, 2025";
+        QTest::newRow("UK") << QLocale(QLocale::English, QLocale::UnitedKingdom) << QByteArray("UTC") << "5 Mar 2025";
+        QTest::newRow("Germany") << QLocale(QLocale::German, QLocale::Germany) << QByteArray("UTC") << "05.03.2025";
+        QTest::newRow("Japan") << QLocale(QLocale::Japanese, QLocale::Japan) << QByteArray("UTC") << "2025/03/05";
+        // 14:07 UTC is already the next day in Kiritimati (UTC+14).
+        QTest::newRow("date of the zone") << kUs << QByteArray("Pacific/Kiritimati") << "Mar 6, 2025";
+    }
+    void mediumDates()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, date);
+        QCOMPARE(mediumDate(kNow, QTimeZone(zone), locale), date);
+    }
+
+    void proposedExportNames()
+    {
+        QCOMPARE(ReportExport::proposedFileName(kNow, kUtc, kUs), "Quorvi_Weekly_Report_Mar 5, 2025.txt");
+        // No folder separators or colons in the name.
+        QCOMPARE(ReportExport::proposedFileName(kNow, kUtc, QLocale(QLocale::Japanese, QLocale::Japan)),
+                 "Quorvi_Weekly_Report_2025-03-05.txt");
+    }
+
+    void proposedExportNameHasNoDoubledDot_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("ru_RU") << "ru_RU";
+        QTest::newRow("uk_UA") << "uk_UA";
+        QTest::newRow("ko_KR") << "ko_KR";
+        QTest::newRow("hu_HU") << "hu_HU";
+    }
+    void proposedExportNameHasNoDoubledDot()
+    {
+        QFETCH(QString, locale);
+        const QString name = ReportExport::proposedFileName(kNow, kUtc, QLocale(locale));
+        QVERIFY2(name.endsWith(".txt") && !name.endsWith("..txt"), qPrintable(name));
+        QVERIFY2(name.size() > QStringLiteral("Quorvi_Weekly_Report_.txt").size(), qPrintable(name));
+    }
+
+    void exportWritesExactlyTheText()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("report.txt");
+        const QString text = generator.formatReport(generator.generateWeeklyReport({}, kNow));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(5000, 'x'));
+        old.close();
+
+        QCOMPARE(ReportExport::write(path, text), std::nullopt);
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray bytes = saved.readAll();
+        QCOMPARE(bytes, text.toUtf8());
+        QVERIFY(bytes.contains("\xE2\x80\xA2 Which times"));
+        QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"report.txt"});
+    }
+
+    void aFailedExportSaysWhy()
+    {
+        QTemporaryDir dir;
+        const auto error = ReportExport::write(dir.filePath("missing/report.txt"), "text");
+        QVERIFY(error.has_value());
+        QVERIFY(!error->isEmpty());
+        QVERIFY(!QFile::exists(dir.filePath("missing/report.txt")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReportText)
+#include "tst_report_text.moc"
