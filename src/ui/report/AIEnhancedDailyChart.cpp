@@ -7,7 +7,7 @@
 
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
-#include "ui/report/RoundedPanel.h"
+#include "ui/report/GradientPanel.h"
 
 namespace quorvi::ui::report {
 
@@ -73,7 +73,7 @@ AIEnhancedDailyChart::AIEnhancedDailyChart(const WeeklyReport& report, QWidget* 
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(makeLabel(tr("Weekly Activity Distribution"), 18, QFont::DemiBold, Theme::black(), this));
     titleRow->addStretch(1);
-    auto* badge = new RoundedPanel(this);
+    auto* badge = new GradientPanel(this);
     badge->setRadius(8);
     badge->setFill(tint(Theme::systemGreen(), 0.1));
     QBoxLayout* badgeRow = badge->setBoxLayout(Qt::Horizontal, 8, 4, 8, 4, 6);
@@ -82,7 +82,7 @@ AIEnhancedDailyChart::AIEnhancedDailyChart(const WeeklyReport& report, QWidget* 
     titleRow->addWidget(badge);
     column->addLayout(titleRow);
 
-    auto* bars = new RoundedPanel(this);
+    auto* bars = new GradientPanel(this);
     bars->setObjectName(QStringLiteral("chartBars"));
     bars->setRadius(16);
     bars->setFill(Theme::white());
@@ -108,7 +108,7 @@ AIEnhancedDailyChart::AIEnhancedDailyChart(const WeeklyReport& report, QWidget* 
     barRow->addStretch(1);
     column->addWidget(bars);
 
-    auto* insight = new RoundedPanel(this);
+    auto* insight = new GradientPanel(this);
     insight->setRadius(12);
     insight->setFill(tint(Theme::systemOrange(), 0.1));
     QBoxLayout* insightRow = insight->setBoxLayout(Qt::Horizontal, 16, 12, 16, 12, 8);

@@ -28,7 +28,7 @@ QFont roundedFont(qreal pixelSize, QFont::Weight weight)
 
 AIEnhancedStatCard::AIEnhancedStatCard(const QString& title, const QString& value, const QString& icon,
                                        const QColor& color, const QString& insight, QWidget* parent)
-    : RoundedPanel(parent)
+    : GradientPanel(parent)
 {
     setRadius(20);
     setFill(Theme::white());
@@ -50,7 +50,7 @@ AIEnhancedStatCard::AIEnhancedStatCard(const QString& title, const QString& valu
     m_title = makeLabel(title, 14, QFont::Medium, Theme::black(0.7), this);
     m_title->setAlignment(Qt::AlignCenter);
     lines->addWidget(m_title, 0, Qt::AlignHCenter);
-    auto* tag = new RoundedPanel(this);
+    auto* tag = new GradientPanel(this);
     tag->setRadius(12);
     tag->setFill(tint(Theme::systemPurple(), 0.1));
     QBoxLayout* tagRow = tag->setBoxLayout(Qt::Horizontal, 12, 6, 12, 6, 6);
@@ -121,7 +121,7 @@ qreal AIEnhancedStatCard::valueScale() const
 
 void AIEnhancedStatCard::showEvent(QShowEvent* event)
 {
-    RoundedPanel::showEvent(event);
+    GradientPanel::showEvent(event);
     if (!m_animateValue && !m_greetDelay.isActive())
         m_greetDelay.start(int(QRandomGenerator::global()->bounded(501)));
     if (!m_pulse.isActive())
@@ -130,19 +130,19 @@ void AIEnhancedStatCard::showEvent(QShowEvent* event)
 
 void AIEnhancedStatCard::hideEvent(QHideEvent* event)
 {
-    RoundedPanel::hideEvent(event);
+    GradientPanel::hideEvent(event);
     m_pulse.stop();
 }
 
 void AIEnhancedStatCard::enterEvent(QEnterEvent* event)
 {
-    RoundedPanel::enterEvent(event);
+    GradientPanel::enterEvent(event);
     setHovered(true, 300);
 }
 
 void AIEnhancedStatCard::leaveEvent(QEvent* event)
 {
-    RoundedPanel::leaveEvent(event);
+    GradientPanel::leaveEvent(event);
     setHovered(false, 300);
 }
 

@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
-#include "ui/report/RoundedPanel.h"
+#include "ui/report/GradientPanel.h"
 
 class QLabel;
 
@@ -18,7 +18,7 @@ class ScaledText;
 // the figure grows a little) after a random delay of up to 0.5 s, and while shown its
 // icon circle pulses: every 3 s the circle grows or shrinks again over 1 s. The pointer
 // grows the circle too; the pulse and the pointer write the same state.
-class AIEnhancedStatCard : public RoundedPanel {
+class AIEnhancedStatCard : public GradientPanel {
     Q_OBJECT
 public:
     static constexpr int kPulseMs = 3000;

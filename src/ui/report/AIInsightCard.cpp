@@ -20,7 +20,7 @@ QColor tint(QColor c, qreal opacity)
 
 AIInsightCard::AIInsightCard(const QString& icon, const QColor& color, const QString& title,
                              const QString& description, int confidence, QWidget* parent)
-    : RoundedPanel(parent)
+    : GradientPanel(parent)
     , m_confidence(confidence)
 {
     setRadius(16);
@@ -40,7 +40,7 @@ AIInsightCard::AIInsightCard(const QString& icon, const QColor& color, const QSt
     m_title = makeLabel(title, 16, QFont::DemiBold, Theme::black(), this);
     titleRow->addWidget(m_title);
     titleRow->addStretch(1);
-    auto* badge = new RoundedPanel(this);
+    auto* badge = new GradientPanel(this);
     badge->setRadius(8);
     badge->setFill(tint(Theme::systemPurple(), 0.1));
     QBoxLayout* badgeRow = badge->setBoxLayout(Qt::Horizontal, 8, 4, 8, 4, 4);
@@ -103,20 +103,20 @@ qreal AIInsightCard::fillShare() const
 
 void AIInsightCard::showEvent(QShowEvent* event)
 {
-    RoundedPanel::showEvent(event);
+    GradientPanel::showEvent(event);
     if (!m_showConfidence && !m_delay.isActive())
         m_delay.start();
 }
 
 void AIInsightCard::enterEvent(QEnterEvent* event)
 {
-    RoundedPanel::enterEvent(event);
+    GradientPanel::enterEvent(event);
     setHovered(true);
 }
 
 void AIInsightCard::leaveEvent(QEvent* event)
 {
-    RoundedPanel::leaveEvent(event);
+    GradientPanel::leaveEvent(event);
     setHovered(false);
 }
 

@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
-#include "ui/report/RoundedPanel.h"
+#include "ui/report/GradientPanel.h"
 
 class QLabel;
 
@@ -15,7 +15,7 @@ class ConfidenceBar;
 // One insight of the report dashboard: a symbol on a tinted circle, the title with a
 // confidence badge, the description and a confidence bar that fills once the card is
 // first shown. It grows a little while the pointer is over it.
-class AIInsightCard : public RoundedPanel {
+class AIInsightCard : public GradientPanel {
     Q_OBJECT
 public:
     AIInsightCard(const QString& icon, const QColor& color, const QString& title, const QString& description,

@@ -81,7 +81,7 @@ void SectionHeader::paintEvent(QPaintEvent*)
 
 CrazyReportSection::CrazyReportSection(const QString& title, const QString& icon, const QColor& color,
                                        const ContentBuilder& content, QWidget* parent)
-    : RoundedPanel(parent)
+    : GradientPanel(parent)
     , m_title(title)
 {
     setRadius(20);

@@ -5,7 +5,7 @@
 #include <QVariantAnimation>
 #include <functional>
 
-#include "ui/report/RoundedPanel.h"
+#include "ui/report/GradientPanel.h"
 
 namespace quorvi::ui::report {
 
@@ -33,7 +33,7 @@ private:
 
 // A titled panel of the report dashboard around one content widget; it opens expanded,
 // and each press of its header collapses or expands it with a springy slide.
-class CrazyReportSection : public RoundedPanel {
+class CrazyReportSection : public GradientPanel {
     Q_OBJECT
 public:
     using ContentBuilder = std::function<QWidget*(QWidget* parent)>;

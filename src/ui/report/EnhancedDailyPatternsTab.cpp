@@ -7,7 +7,7 @@
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/report/ReportBadge.h"
-#include "ui/report/RoundedPanel.h"
+#include "ui/report/GradientPanel.h"
 
 namespace quorvi::ui::report {
 
@@ -38,9 +38,9 @@ EnhancedDailyPatternsTab::EnhancedDailyPatternsTab(const WeeklyReport& report, Q
                  QStringLiteral("Peak: ") + QString::number(d.peakHour) + QStringLiteral(":00"), litDots(d.visitCount)};
         m_rows << info;
 
-        auto* row = new RoundedPanel(this);
+        auto* row = new GradientPanel(this);
         row->setRadius(14);
-        row->setFill(tint(green, 0.05), tint(green, 0.02), RoundedPanel::Direction::horizontal);
+        row->setFill(tint(green, 0.05), tint(green, 0.02), GradientPanel::Direction::horizontal);
         row->setStroke(tint(green, 0.2));
         QBoxLayout* line = row->setBoxLayout(Qt::Horizontal, 20, 18, 20, 18, 8);
         auto* left = new QVBoxLayout;

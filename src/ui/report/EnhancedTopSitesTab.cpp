@@ -8,7 +8,7 @@
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/report/ReportBadge.h"
-#include "ui/report/RoundedPanel.h"
+#include "ui/report/GradientPanel.h"
 
 namespace quorvi::ui::report {
 
@@ -63,7 +63,7 @@ EnhancedTopSitesTab::EnhancedTopSitesTab(const WeeklyReport& report, QWidget* pa
     const QColor blue = Theme::systemBlue();
     for (qsizetype i = 0; i < report.topDomains.size(); ++i) {
         const DomainStats& d = report.topDomains[i];
-        auto* row = new RoundedPanel(this);
+        auto* row = new GradientPanel(this);
         row->setObjectName(QStringLiteral("topSiteRow"));
         row->setRadius(12);
         row->setFill(Theme::gray(0.03));
@@ -91,7 +91,7 @@ EnhancedTopSitesTab::EnhancedTopSitesTab(const WeeklyReport& report, QWidget* pa
 QStringList EnhancedTopSitesTab::rowTexts() const
 {
     QStringList texts;
-    for (auto* row : findChildren<RoundedPanel*>(QStringLiteral("topSiteRow"))) {
+    for (auto* row : findChildren<GradientPanel*>(QStringLiteral("topSiteRow"))) {
         QStringList parts;
         for (auto* badge : row->findChildren<ReportBadge*>())
             parts << badge->text();

@@ -18,7 +18,7 @@ QColor tint(QColor c, qreal opacity)
 
 QuickStatCard::QuickStatCard(const QString& title, const QString& value, const QString& icon, const QColor& color,
                              QWidget* parent)
-    : RoundedPanel(parent)
+    : GradientPanel(parent)
     , m_color(color)
 {
     setRadius(8);
@@ -68,13 +68,13 @@ void QuickStatCard::setValue(const QString& value)
 
 void QuickStatCard::enterEvent(QEnterEvent* event)
 {
-    RoundedPanel::enterEvent(event);
+    GradientPanel::enterEvent(event);
     setHovered(true);
 }
 
 void QuickStatCard::leaveEvent(QEvent* event)
 {
-    RoundedPanel::leaveEvent(event);
+    GradientPanel::leaveEvent(event);
     setHovered(false);
 }
 

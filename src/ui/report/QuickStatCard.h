@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QVariantAnimation>
 
-#include "ui/report/RoundedPanel.h"
+#include "ui/report/GradientPanel.h"
 
 class QLabel;
 
@@ -11,7 +11,7 @@ namespace quorvi::ui::report {
 
 // One figure of the report sidebar: a tinted symbol, the value and its title. It grows a
 // little and its tint deepens while the pointer is over it.
-class QuickStatCard : public RoundedPanel {
+class QuickStatCard : public GradientPanel {
     Q_OBJECT
 public:
     QuickStatCard(const QString& title, const QString& value, const QString& icon, const QColor& color,

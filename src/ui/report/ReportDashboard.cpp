@@ -9,7 +9,7 @@
 #include "core/report/ReportText.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
-#include "ui/history/StyledButton.h"
+#include "ui/components/StyledButton.h"
 #include "ui/report/AIEnhancedDailyChart.h"
 #include "ui/report/AIEnhancedStatCard.h"
 #include "ui/report/AIInsightCard.h"
@@ -17,7 +17,7 @@
 #include "ui/report/EnhancedDailyPatternsTab.h"
 #include "ui/report/EnhancedTopSitesTab.h"
 #include "ui/report/ReportBadge.h"
-#include "ui/report/RoundedPanel.h"
+#include "ui/report/GradientPanel.h"
 
 namespace quorvi::ui::report {
 
@@ -87,7 +87,7 @@ ReportDashboard::ReportDashboard(const WeeklyReport& report, qint64 historyEntry
     titles->addLayout(byline);
     titleRow->addLayout(titles);
     titleRow->addStretch(1);
-    auto* pill = new RoundedPanel(page);
+    auto* pill = new GradientPanel(page);
     pill->setRadius(14);
     pill->setFill(tint(green, 0.1));
     QBoxLayout* pillRow = pill->setBoxLayout(Qt::Horizontal, 12, 6, 12, 6, 8);
@@ -145,7 +145,7 @@ ReportDashboard::ReportDashboard(const WeeklyReport& report, qint64 historyEntry
         auto* stack = new QVBoxLayout(box);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(24);
-        auto* banner = new RoundedPanel(box);
+        auto* banner = new GradientPanel(box);
         banner->setRadius(12);
         banner->setFill(tint(green, 0.1));
         QBoxLayout* row = banner->setBoxLayout(Qt::Horizontal, 16, 8, 16, 8, 8);
@@ -168,7 +168,7 @@ ReportDashboard::ReportDashboard(const WeeklyReport& report, qint64 historyEntry
                    auto* stack = new QVBoxLayout(box);
                    stack->setContentsMargins(0, 16, 0, 0);
                    stack->setSpacing(20);
-                   auto* banner = new RoundedPanel(box);
+                   auto* banner = new GradientPanel(box);
                    banner->setRadius(12);
                    banner->setFill(tint(purple, 0.1), tint(blue, 0.1));
                    QBoxLayout* row = banner->setBoxLayout(Qt::Horizontal, 16, 12, 16, 12, 10);
@@ -215,7 +215,7 @@ ReportDashboard::ReportDashboard(const WeeklyReport& report, qint64 historyEntry
                });
 
     // Export.
-    auto* exportButton = new history::StyledButton(page);
+    auto* exportButton = new StyledButton(page);
     exportButton->setText(tr("Export Report"));
     exportButton->setLook(Theme::black(), Theme::white());
     exportButton->setCornerRadius(25);
@@ -242,7 +242,7 @@ QWidget* ReportDashboard::browserUsage(QWidget* parent) const
     stack->setSpacing(16);
     const QColor purple = Theme::systemPurple();
     for (const ProfileBreakdown& p : m_report.profileBreakdown) {
-        auto* row = new RoundedPanel(box);
+        auto* row = new GradientPanel(box);
         row->setObjectName(QStringLiteral("browserRow"));
         row->setRadius(12);
         row->setFill(tint(purple, 0.05));

@@ -10,7 +10,7 @@
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
 #include "ui/history/BusyIndicator.h"
-#include "ui/history/StyledButton.h"
+#include "ui/components/StyledButton.h"
 #include "ui/report/ReportDashboard.h"
 #include "ui/report/ReportExportAction.h"
 
@@ -51,7 +51,7 @@ QWidget* makeReportWelcomeView(const std::function<void()>& generate, QWidget* p
     line->setWordWrap(true);
     column->addWidget(line);
     column->addSpacing(40);
-    auto* button = new history::StyledButton(view);
+    auto* button = new StyledButton(view);
     button->setObjectName(QStringLiteral("generateReport"));
     button->setText(QObject::tr("Generate Report"));
     button->setLook(Theme::systemBlue(), Theme::white());

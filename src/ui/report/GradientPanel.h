@@ -10,12 +10,12 @@ namespace quorvi::ui::report {
 // A card drawn by the report views: a rounded rectangle with a plain or gradient fill, an
 // optional gradient outline and an optional soft shadow, holding child widgets. The
 // shadow is painted inside the widget, so the card itself sits inset by shadowMargins().
-class RoundedPanel : public QWidget {
+class GradientPanel : public QWidget {
     Q_OBJECT
 public:
     enum class Direction { horizontal, diagonal, vertical };
 
-    explicit RoundedPanel(QWidget* parent = nullptr);
+    explicit GradientPanel(QWidget* parent = nullptr);
 
     void setRadius(qreal radius);
     // A gradient from `from` (leading/top) to `to`; an invalid `to` fills plainly.

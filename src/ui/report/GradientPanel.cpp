@@ -1,4 +1,4 @@
-#include "ui/report/RoundedPanel.h"
+#include "ui/report/GradientPanel.h"
 
 #include <QBoxLayout>
 #include <QLinearGradient>
@@ -8,14 +8,14 @@
 namespace quorvi::ui::report {
 
 namespace {
-QBrush gradientBrush(const QRectF& r, const QColor& from, const QColor& to, RoundedPanel::Direction direction)
+QBrush gradientBrush(const QRectF& r, const QColor& from, const QColor& to, GradientPanel::Direction direction)
 {
     if (!to.isValid())
         return from;
     QPointF end = r.topRight();
-    if (direction == RoundedPanel::Direction::diagonal)
+    if (direction == GradientPanel::Direction::diagonal)
         end = r.bottomRight();
-    else if (direction == RoundedPanel::Direction::vertical)
+    else if (direction == GradientPanel::Direction::vertical)
         end = r.bottomLeft();
     QLinearGradient g(r.topLeft(), end);
     g.setColorAt(0, from);
@@ -24,18 +24,18 @@ QBrush gradientBrush(const QRectF& r, const QColor& from, const QColor& to, Roun
 }
 } // namespace
 
-RoundedPanel::RoundedPanel(QWidget* parent)
+GradientPanel::GradientPanel(QWidget* parent)
     : QWidget(parent)
 {
 }
 
-void RoundedPanel::setRadius(qreal radius)
+void GradientPanel::setRadius(qreal radius)
 {
     m_radius = radius;
     update();
 }
 
-void RoundedPanel::setFill(const QColor& from, const QColor& to, Direction direction)
+void GradientPanel::setFill(const QColor& from, const QColor& to, Direction direction)
 {
     m_fillFrom = from;
     m_fillTo = to;
@@ -43,7 +43,7 @@ void RoundedPanel::setFill(const QColor& from, const QColor& to, Direction direc
     update();
 }
 
-void RoundedPanel::setStroke(const QColor& from, const QColor& to, Direction direction)
+void GradientPanel::setStroke(const QColor& from, const QColor& to, Direction direction)
 {
     m_strokeFrom = from;
     m_strokeTo = to;
@@ -51,7 +51,7 @@ void RoundedPanel::setStroke(const QColor& from, const QColor& to, Direction dir
     update();
 }
 
-void RoundedPanel::setShadow(const QColor& color, int blur, int offsetY)
+void GradientPanel::setShadow(const QColor& color, int blur, int offsetY)
 {
     m_shadow = color;
     m_blur = blur;
@@ -59,25 +59,25 @@ void RoundedPanel::setShadow(const QColor& color, int blur, int offsetY)
     update();
 }
 
-void RoundedPanel::setScale(qreal scale)
+void GradientPanel::setScale(qreal scale)
 {
     m_scale = scale;
     update();
 }
 
-QMargins RoundedPanel::shadowMargins() const
+QMargins GradientPanel::shadowMargins() const
 {
     if (m_blur <= 0)
         return {};
     return QMargins(m_blur, qMax(0, m_blur - m_shadowY), m_blur, m_blur + m_shadowY);
 }
 
-QRectF RoundedPanel::cardRect() const
+QRectF GradientPanel::cardRect() const
 {
     return QRectF(rect().marginsRemoved(shadowMargins()));
 }
 
-QBoxLayout* RoundedPanel::setBoxLayout(Qt::Orientation orientation, int left, int top, int right, int bottom,
+QBoxLayout* GradientPanel::setBoxLayout(Qt::Orientation orientation, int left, int top, int right, int bottom,
                                        int spacing)
 {
     auto* layout = new QBoxLayout(orientation == Qt::Horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom,
@@ -89,7 +89,7 @@ QBoxLayout* RoundedPanel::setBoxLayout(Qt::Orientation orientation, int left, in
     return layout;
 }
 
-void RoundedPanel::paintEvent(QPaintEvent*)
+void GradientPanel::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
