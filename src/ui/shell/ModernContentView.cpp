@@ -11,6 +11,7 @@
 #include "ui/history/HistorySectionView.h"
 #include "ui/settings/SettingsSectionView.h"
 #include "ui/shell/ModernSidebar.h"
+#include "ui/chat/ChatScreen.h"
 #include "ui/shell/PendingViews.h"
 #include "ui/shell/TopNavigationBar.h"
 
@@ -178,7 +179,7 @@ void ModernContentView::showSection()
         m_section->deleteLater();
     }
     switch (m_model->state().selectedSection()) {
-    case AppSection::chat: m_section = makeChatPendingView(m_mainArea); break;
+    case AppSection::chat: m_section = new ChatScreen(*m_model, m_mainArea); break;
     case AppSection::history: m_section = new HistorySectionView(*m_model, m_mainArea); break;
     case AppSection::report: m_section = makeReportPendingView(m_mainArea); break;
     case AppSection::settings: m_section = new SettingsSectionView(*m_model, m_mainArea); break;

@@ -13,6 +13,7 @@
 #include "ui/components/Theme.h"
 #include "ui/history/HistorySidebarBlock.h"
 #include "ui/settings/SettingsSectionView.h"
+#include "ui/chat/ChatSidebarBlock.h"
 #include "ui/shell/PendingViews.h"
 #include "ui/shell/SectionButton.h"
 
@@ -100,7 +101,7 @@ void ModernSidebar::showSectionBlock()
     }
     m_block = nullptr;
     switch (m_model.state().selectedSection()) {
-    case AppSection::chat: m_block = new RecentChatsBlock(m_model, this); break;
+    case AppSection::chat: m_block = new ChatSidebarBlock(m_model, this); break;
     case AppSection::history: m_block = new HistorySidebarBlock(m_model, this); break;
     case AppSection::report: {
         auto* scroll = new QScrollArea(this);
@@ -114,9 +115,10 @@ void ModernSidebar::showSectionBlock()
     }
     case AppSection::settings: m_block = new SettingsSidebarBlock(m_model, this); break;
     }
-    // The report's block scrolls within the column; the others keep their own height and
-    // the space below them stays empty.
-    const bool fills = m_model.state().selectedSection() == AppSection::report;
+    // The report's block and the chat list scroll within the column; the others keep their
+    // own height and the space below them stays empty.
+    const bool fills = m_model.state().selectedSection() == AppSection::report
+        || m_model.state().selectedSection() == AppSection::chat;
     m_blockHolder->addWidget(m_block, fills ? 1 : 0);
     if (!fills)
         m_blockHolder->addStretch(1);

@@ -8,6 +8,8 @@
 #include "core/state/ChatAssistant.h"
 #include "core/state/HistoryLoading.h"
 #include "fakes/MainWindowTestBed.h"
+#include "ui/chat/ChatScreen.h"
+#include "ui/chat/ChatSidebarBlock.h"
 #include "ui/components/Theme.h"
 #include "ui/history/HistorySectionView.h"
 #include "ui/history/HistorySidebarBlock.h"
@@ -127,7 +129,7 @@ private Q_SLOTS:
         QVERIFY(!buttons[1]->isSelected());
         QVERIFY(qobject_cast<ui::SettingsSidebarBlock*>(sidebar.sectionBlock()));
         buttons[0]->click();
-        QVERIFY(qobject_cast<ui::RecentChatsBlock*>(sidebar.sectionBlock()));
+        QVERIFY(qobject_cast<ui::ChatSidebarBlock*>(sidebar.sectionBlock()));
 
         model.historyLoading().detectInstalledBrowsers();
         QCOMPARE(sidebar.profileCountLabel()->text(), "2 profiles");
@@ -136,17 +138,6 @@ private Q_SLOTS:
         clock->advance(60);
         sidebar.refreshButton()->click();
         QCOMPARE(model.state().lastRefreshTime(), kNow.addSeconds(60));
-    }
-
-    void recentChatsClearAll()
-    {
-        MainWindowModel model(std::nullopt, {}, 0, services());
-        ui::RecentChatsBlock block(model);
-        QVERIFY(block.shownTitles().isEmpty());
-        model.chat().loadRecentChats();
-        QCOMPARE(block.shownTitles().size(), 3);
-        block.clearAllButton()->click();
-        QVERIFY(model.state().recentChats().isEmpty());
     }
 
     void topBarShowsTheUser_data()
@@ -253,9 +244,7 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<ui::SettingsSectionView*>(view.sectionView()));
         QVERIFY(view.sectionView()->isVisible());
         view.model().state().setSelectedSection(AppSection::chat);
-        auto* notice = qobject_cast<ui::PendingNotice*>(view.sectionView());
-        QVERIFY(notice);
-        QCOMPARE(notice->title(), "Chat is not available yet");
+        QVERIFY(qobject_cast<ui::ChatScreen*>(view.sectionView()));
         view.model().state().setSelectedSection(AppSection::report);
         QVERIFY(qobject_cast<ui::PendingNotice*>(view.sectionView()));
     }
