@@ -23,8 +23,7 @@ QLabel* centredText(const QString& text, qreal size, QFont::Weight weight, const
 {
     auto* label = makeLabel(text, size, weight, color, parent);
     label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setMaximumWidth(500);
+    hugText(label, 500);
     return label;
 }
 } // namespace

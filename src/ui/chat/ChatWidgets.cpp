@@ -96,6 +96,7 @@ void hugText(QLabel* label, int maxWidth)
     const int ideal = qCeil(doc.idealWidth()) + 2;
     label->setWordWrap(true);
     label->setFixedWidth(qBound(1, ideal, maxWidth));
+    label->setMinimumHeight(label->heightForWidth(label->width()));
 }
 
 } // namespace quorvi::ui
