@@ -3,6 +3,8 @@
 #include <QScrollArea>
 #include <algorithm>
 
+#include "ui/chat/ChatScreen.h"
+#include "ui/chat/ChatSidebarBlock.h"
 #include "ui/history/HistorySectionView.h"
 #include "ui/history/HistorySidebarBlock.h"
 #include "ui/settings/SettingsSectionView.h"
@@ -28,10 +30,13 @@ QList<SectionEntry> makeRegistry()
 {
     return {
         SectionEntry{AppSection::chat, QStringLiteral("message"),
-                     [](MainWindowModel&, QWidget* parent) { return makeChatPendingView(parent); },
                      [](MainWindowModel& model, QWidget* parent) -> QWidget* {
-                         return new RecentChatsBlock(model, parent);
-                     }},
+                         return new ChatScreen(model, parent);
+                     },
+                     [](MainWindowModel& model, QWidget* parent) -> QWidget* {
+                         return new ChatSidebarBlock(model, parent);
+                     },
+                     true},
         SectionEntry{AppSection::history, QStringLiteral("clock.arrow.circlepath"),
                      [](MainWindowModel& model, QWidget* parent) -> QWidget* {
                          return new HistorySectionView(model, parent);
