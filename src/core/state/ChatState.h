@@ -8,7 +8,8 @@
 
 namespace quorvi {
 
-// The chat's part of the main window: the recent-chat list, the conversation and the input.
+// The chat's part of the main window: the recent-chat list, the conversation, the input and
+// whether an answer is awaited.
 // Lives on the GUI thread; every change is announced through changed().
 class ChatState : public QObject {
     Q_OBJECT
@@ -17,6 +18,7 @@ public:
         recentChats,
         chatInput,
         chatMessages,
+        isWaitingForResponse,
     };
     Q_ENUM(Field)
 
@@ -29,6 +31,7 @@ private:
     QUORVI_STATE_FIELD_ALWAYS(QList<RecentChatItem>, recentChats, RecentChats)
     QUORVI_STATE_FIELD(QString, chatInput, ChatInput)
     QUORVI_STATE_FIELD_ALWAYS(QList<ChatMessage>, chatMessages, ChatMessages)
+    QUORVI_STATE_FIELD(bool, isWaitingForResponse, IsWaitingForResponse, false)
 };
 
 } // namespace quorvi

@@ -26,7 +26,12 @@ MainWindowModel::MainWindowModel(std::optional<SupportedBrowser> preferredBrowse
     m_historyBrowsing = std::make_unique<HistoryBrowsing>(*m_frame, *m_history, *m_historyLoading, detector());
     m_embeddingEngine = std::make_unique<EmbeddingEngine>(*m_ai, *m_history, defaults(), detector(),
                                                           m_services.ollamaBaseUrl);
-    m_chatAssistant = std::make_unique<ChatAssistant>(*m_chat);
+    EmbeddingEngine& engine = *m_embeddingEngine;
+    m_chatAssistant = std::make_unique<ChatAssistant>(
+        *m_chat, *m_ai, engine.client(),
+        [&engine](const QString& question, QObject* context, auto done) {
+            engine.searchSimilarContent(question, context, std::move(done));
+        });
     connect(m_frame, &FrameState::changed, this, &MainWindowModel::onFrameChanged);
 }
 

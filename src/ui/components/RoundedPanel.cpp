@@ -9,6 +9,14 @@ RoundedPanel::RoundedPanel(QWidget* parent)
 {
 }
 
+RoundedPanel::RoundedPanel(const QColor& fill, qreal radius, QWidget* parent, const QColor& border)
+    : QWidget(parent)
+    , m_fill(fill)
+    , m_border(border)
+    , m_radius(radius)
+{
+}
+
 void RoundedPanel::setFill(const QColor& fill)
 {
     m_fill = fill;

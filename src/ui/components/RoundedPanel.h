@@ -11,6 +11,7 @@ class RoundedPanel : public QWidget {
     Q_OBJECT
 public:
     explicit RoundedPanel(QWidget* parent = nullptr);
+    RoundedPanel(const QColor& fill, qreal radius, QWidget* parent = nullptr, const QColor& border = Qt::transparent);
     void setFill(const QColor& fill);
     void setBorder(const QColor& border);
     void setCornerRadius(qreal radius);

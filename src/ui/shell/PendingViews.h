@@ -3,12 +3,6 @@
 #include <QWidget>
 
 class QLabel;
-class QPushButton;
-class QVBoxLayout;
-
-namespace quorvi {
-class MainWindowModel;
-}
 
 namespace quorvi::ui {
 
@@ -30,25 +24,5 @@ private:
 QWidget* makeSignInPendingScreen(QWidget* parent = nullptr);
 QWidget* makeOnboardingPendingScreen(QWidget* parent = nullptr);
 // Main areas of the sections that come later.
-QWidget* makeChatPendingView(QWidget* parent = nullptr);
-
-// The chat's sidebar block as far as this version has it: the recent-chat list with
-// its "Clear All" action.
-class RecentChatsBlock : public QWidget {
-    Q_OBJECT
-public:
-    RecentChatsBlock(MainWindowModel& model, QWidget* parent = nullptr);
-
-    QPushButton* clearAllButton() const { return m_clearAll; }
-    // The titles shown, top to bottom.
-    QStringList shownTitles() const;
-
-private:
-    void rebuild();
-
-    MainWindowModel& m_model;
-    QPushButton* m_clearAll = nullptr;
-    QVBoxLayout* m_list = nullptr;
-};
 
 } // namespace quorvi::ui

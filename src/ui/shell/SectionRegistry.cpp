@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/chat/ChatScreen.h"
+#include "ui/chat/ChatSidebarBlock.h"
 #include "ui/history/HistorySectionView.h"
 #include "ui/history/HistorySidebarBlock.h"
 #include "ui/report/ReportPane.h"
@@ -17,10 +19,13 @@ QList<SectionEntry> makeRegistry()
 {
     return {
         SectionEntry{AppSection::chat, QStringLiteral("message"),
-                     [](MainWindowModel&, QWidget* parent) { return makeChatPendingView(parent); },
                      [](MainWindowModel& model, QWidget* parent) -> QWidget* {
-                         return new RecentChatsBlock(model, parent);
-                     }},
+                         return new ChatScreen(model, parent);
+                     },
+                     [](MainWindowModel& model, QWidget* parent) -> QWidget* {
+                         return new ChatSidebarBlock(model, parent);
+                     },
+                     true},
         SectionEntry{AppSection::history, QStringLiteral("clock.arrow.circlepath"),
                      [](MainWindowModel& model, QWidget* parent) -> QWidget* {
                          return new HistorySectionView(model, parent);

@@ -1,4 +1,5 @@
 #include <QImage>
+#include <QPushButton>
 #include <QTest>
 
 #include "core/auth/SupabaseAuthManager.h"
@@ -14,6 +15,9 @@
 #include "core/state/ReportService.h"
 #include "ui/report/ReportDashboard.h"
 #include "ui/report/ReportPane.h"
+#include "ui/chat/ChatConversationView.h"
+#include "ui/chat/ChatMessageView.h"
+#include "ui/chat/ChatScreen.h"
 #include "ui/shell/AppRootView.h"
 #include "ui/shell/ModernContentView.h"
 #include "ui/shell/PendingViews.h"
@@ -195,6 +199,70 @@ private Q_SLOTS:
         view->model().frameState().setSidebarVisible(false);
         QTRY_VERIFY(!view->sidebarColumn()->isVisible());
         save(view.get(), QStringLiteral("13-report-welcome-wide"));
+    }
+
+    void chatScreens_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("welcome") << "10-chat-welcome";
+        QTest::newRow("conversation") << "11-chat-conversation";
+        QTest::newRow("setup required") << "12-chat-setup-required";
+    }
+    void chatScreens()
+    {
+        QFETCH(QString, name);
+        SupabaseAuthManager auth(env->defaults());
+        auth.takeOverUser(SupabaseUser{"u1", "ada@example.org", QStringLiteral("Ada Lovelace"), std::nullopt,
+                                       "google", std::nullopt, std::nullopt});
+        auto view = mainWindow(auth, AppSection::chat);
+        MainWindowModel& model = view->model();
+        ChatState& s = model.chatState();
+        if (name.contains("setup")) {
+            model.aiState().setHasEmbeddings(false);
+            save(view.get(), name);
+            return;
+        }
+        model.aiState().setHasEmbeddings(true);
+        QList<AdvancedBrowsingEntry> recent;
+        for (const char* domain : {"github.com", "news.ycombinator.com", "en.wikipedia.org"}) {
+            AdvancedBrowsingEntry e;
+            e.domain = QString::fromLatin1(domain);
+            e.title = e.domain;
+            e.url = QStringLiteral("https://") + e.domain + QLatin1Char('/');
+            e.visitTime = now;
+            recent << e;
+        }
+        model.historyState().setHistoryEntries(recent);
+        if (name.contains("conversation")) {
+            const QStringList context = {
+                QStringLiteral("github.com:\n- Jul 14, 2025 at 2:51 PM (37 minutes ago): Title: qt/qtbase pull "
+                               "requests. Full URL: https://github.com/qt/qtbase/pulls.\n  URL: "
+                               "https://github.com/qt/qtbase/pulls"),
+                QStringLiteral("news.ycombinator.com:\n- Jul 14, 2025 at 1:02 PM (2 hours ago): Title: Hacker News. "
+                               "Full URL: https://news.ycombinator.com/item?id=1.\n  URL: "
+                               "https://news.ycombinator.com/item?id=1")};
+            s.setChatMessages({
+                ChatMessage{QUuid::createUuid(), QStringLiteral("What was I working on this afternoon?"), true,
+                            now.addSeconds(-60), std::nullopt},
+                ChatMessage{QUuid::createUuid(),
+                            QStringLiteral("This afternoon you spent most of your time on GitHub, reviewing pull "
+                                           "requests in qt/qtbase around 2:51 PM. Before that, at 1:02 PM, you read a "
+                                           "discussion on Hacker News.\n\nIt looks like a focused development "
+                                           "session with a short news break. See `qtbase` on "
+                                           "[GitHub](https://github.com/qt/qtbase)."),
+                            false, now.addSeconds(-50), context},
+                ChatMessage{QUuid::createUuid(), QStringLiteral("And yesterday?"), true, now, std::nullopt},
+            });
+            s.setIsWaitingForResponse(true);
+            auto* screen = view->findChild<ui::ChatScreen*>();
+            QVERIFY(screen);
+            const auto messages = screen->conversationView()->messageViews();
+            QCOMPARE(messages.size(), 3);
+            messages[1]->contextButton()->click();
+            s.setChatInput(QStringLiteral("Which sites did I visit most"));
+            QTest::qWait(400);
+        }
+        save(view.get(), name);
     }
 
     void rootFlowRendersItsFirstScreen()

@@ -8,6 +8,8 @@
 #include "core/state/ChatAssistant.h"
 #include "core/state/HistoryLoading.h"
 #include "fakes/MainWindowTestBed.h"
+#include "ui/chat/ChatScreen.h"
+#include "ui/chat/ChatSidebarBlock.h"
 #include "ui/components/QuickActionButton.h"
 #include "ui/components/Theme.h"
 #include "ui/history/HistorySectionView.h"
@@ -141,7 +143,7 @@ private Q_SLOTS:
         QVERIFY(!buttons[1]->isSelected());
         QVERIFY(qobject_cast<ui::SettingsSidebarBlock*>(sidebar.sectionBlock()));
         buttons[0]->click();
-        QVERIFY(qobject_cast<ui::RecentChatsBlock*>(sidebar.sectionBlock()));
+        QVERIFY(qobject_cast<ui::ChatSidebarBlock*>(sidebar.sectionBlock()));
 
         model.historyLoading().detectInstalledBrowsers();
         QCOMPARE(sidebar.profileCountLabel()->text(), "2 profiles");
@@ -150,17 +152,6 @@ private Q_SLOTS:
         clock->advance(60);
         sidebar.refreshButton()->click();
         QCOMPARE(model.historyState().lastRefreshTime(), kNow.addSeconds(60));
-    }
-
-    void recentChatsClearAll()
-    {
-        MainWindowModel model(std::nullopt, {}, 0, services());
-        ui::RecentChatsBlock block(model);
-        QVERIFY(block.shownTitles().isEmpty());
-        model.chat().loadRecentChats();
-        QCOMPARE(block.shownTitles().size(), 3);
-        block.clearAllButton()->click();
-        QVERIFY(model.chatState().recentChats().isEmpty());
     }
 
     void topBarShowsTheUser_data()
@@ -267,9 +258,7 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<ui::SettingsSectionView*>(view.sectionView()));
         QVERIFY(view.sectionView()->isVisible());
         view.model().frameState().setSelectedSection(AppSection::chat);
-        auto* notice = qobject_cast<ui::PendingNotice*>(view.sectionView());
-        QVERIFY(notice);
-        QCOMPARE(notice->title(), "Chat is not available yet");
+        QVERIFY(qobject_cast<ui::ChatScreen*>(view.sectionView()));
         view.model().frameState().setSelectedSection(AppSection::report);
         QVERIFY(qobject_cast<ui::report::ReportPane*>(view.sectionView()));
     }

@@ -1,0 +1,75 @@
+#include "core/chat/ChatAnswering.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+
+#include "core/ai/OllamaClient.h"
+#include "core/chat/ChatPrompt.h"
+#include "core/models/HistoryEntry.h"
+
+namespace quorvi {
+
+const QString ChatAnswering::kTroubleApology =
+    QStringLiteral("I'm having trouble responding right now. Please try again in a moment.");
+const QString ChatAnswering::kNoResponseApology = QStringLiteral("Sorry, I couldn't generate a response. Please try again.");
+
+ChatAnswering::ChatAnswering(OllamaClient& client, Search search, Now now)
+    : m_client(client)
+    , m_search(std::move(search))
+    , m_now(std::move(now))
+{
+}
+
+QJsonObject ChatAnswering::generateRequest(const QString& model, const QString& prompt)
+{
+    QJsonObject body;
+    body.insert(QStringLiteral("model"), model);
+    body.insert(QStringLiteral("prompt"), prompt);
+    body.insert(QStringLiteral("stream"), false);
+    return body;
+}
+
+ChatMessage ChatAnswering::messageFor(const OllamaReply& reply, const QStringList& sections, Timestamp now)
+{
+    ChatMessage message{newUuid(), QString(), false, now, std::nullopt};
+    if (reply.error) {
+        message.content = kTroubleApology;
+        return message;
+    }
+    // The status is not read: an error object from the server has no "response" either.
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(reply.body, &error);
+    if (error.error != QJsonParseError::NoError) {
+        message.content = kTroubleApology;
+        return message;
+    }
+    const QJsonValue response = doc.isObject() ? doc.object().value(QStringLiteral("response")) : QJsonValue();
+    if (!response.isString()) {
+        message.content = kNoResponseApology;
+        return message;
+    }
+    message.content = ChatPrompt::formatChatResponse(response.toString());
+    message.relevantContext = sections;
+    return message;
+}
+
+void ChatAnswering::ask(const QString& question, const QString& model, QObject* context,
+                        std::function<void(const ChatMessage&)> done)
+{
+    QPointer<QObject> guard(context);
+    m_search(question, context, [this, guard, question, model, done](const QList<EmbeddingData>& hits) {
+        if (!guard)
+            return;
+        // One instant for the whole prompt, so both of its dates agree.
+        const Timestamp now = m_now();
+        const QStringList sections = ChatPrompt::sectionTexts(ChatPrompt::contextSections(hits, now));
+        const QString prompt = ChatPrompt::buildPrompt(question, sections.join(QStringLiteral("\n\n")), now);
+        m_client.postJson(QStringLiteral("/api/generate"), generateRequest(model, prompt), guard.data(),
+                          [this, sections, done](const OllamaReply& reply) {
+                              done(messageFor(reply, sections, m_now()));
+                          });
+    });
+}
+
+} // namespace quorvi

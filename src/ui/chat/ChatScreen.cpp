@@ -1,0 +1,51 @@
+#include "ui/chat/ChatScreen.h"
+
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "core/state/MainWindowModel.h"
+#include "ui/chat/ChatConversationView.h"
+#include "ui/chat/ChatInputArea.h"
+#include "ui/chat/ChatWelcomeView.h"
+#include "ui/components/Theme.h"
+#include "ui/components/WidgetStyle.h"
+
+namespace quorvi::ui {
+
+ChatScreen::ChatScreen(MainWindowModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    fillBackground(this, Theme::white());
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* pages = new QWidget(this);
+    m_pages = new QStackedLayout(pages);
+    m_welcome = new ChatWelcomeView(model, pages);
+    m_conversation = new ChatConversationView(model, pages);
+    m_pages->addWidget(m_welcome);
+    m_pages->addWidget(m_conversation);
+    outer->addWidget(pages, 1);
+    m_input = new ChatInputArea(model, this);
+    outer->addWidget(m_input);
+
+    showCurrent();
+    connect(&m_model.chatState(), &ChatState::changed, this, [this](ChatState::Field f) {
+        if (f == ChatState::Field::chatMessages)
+            showCurrent();
+    });
+}
+
+bool ChatScreen::showsWelcome() const
+{
+    return m_pages->currentWidget() == m_welcome;
+}
+
+void ChatScreen::showCurrent()
+{
+    m_pages->setCurrentWidget(m_model.chatState().chatMessages().isEmpty() ? static_cast<QWidget*>(m_welcome)
+                                                                           : m_conversation);
+}
+
+} // namespace quorvi::ui

@@ -1,0 +1,215 @@
+#include "ui/chat/ChatSidebarBlock.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/history/UrlHelpers.h"
+#include "core/state/ChatAssistant.h"
+#include "core/state/MainWindowModel.h"
+#include "ui/chat/ChatWidgets.h"
+#include "ui/components/SymbolLabel.h"
+#include "ui/components/Theme.h"
+
+namespace quorvi::ui {
+
+namespace {
+QColor tinted(QColor c, qreal opacity)
+{
+    c.setAlphaF(float(opacity));
+    return c;
+}
+
+QPushButton* wideButton(const QString& symbol, int symbolSize, const QString& text, const QColor& background,
+                        QWidget* parent)
+{
+    auto* button = makeFilledButton(symbol, symbolSize, text, 14, QFont::Medium, Theme::white(), background, 10,
+                                    QMargins(8, 10, 8, 10), parent);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return button;
+}
+
+// One recent chat: symbol, title and preview on one line each, and its age.
+QPushButton* chatRow(const RecentChatItem& item, QWidget* parent)
+{
+    auto* row = new QPushButton(parent);
+    row->setCursor(Qt::PointingHandCursor);
+    row->setFlat(true);
+    row->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 8px; }"
+                                      " QPushButton:pressed { background: %1; }")
+                           .arg(Theme::css(Theme::black(0.04))));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->setSpacing(12);
+    layout->addWidget(new CircleSymbol(32, tinted(Theme::systemBlue(), 0.1), QStringLiteral("bubble.left.fill"), 14,
+                                       Theme::systemBlue(), row));
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    auto* title = makeLabel(QString(), 13, QFont::Medium, Theme::black(), row);
+    auto* preview = makeLabel(QString(), 12, QFont::Normal, Theme::black(0.5), row);
+    auto* age = makeLabel(timeAgo(item.date), 11, QFont::Normal, Theme::black(0.4), row);
+    // The sidebar is 280 wide: what is left beside the symbol and the age.
+    const int textWidth = 280 - 8 - 24 - 32 - 24 - age->sizeHint().width();
+    title->setText(title->fontMetrics().elidedText(item.title, Qt::ElideRight, textWidth));
+    preview->setText(preview->fontMetrics().elidedText(item.preview, Qt::ElideRight, textWidth));
+    lines->addWidget(title);
+    lines->addWidget(preview);
+    layout->addLayout(lines, 1);
+    layout->addWidget(age);
+    for (QWidget* child : row->findChildren<QWidget*>())
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->setMinimumHeight(layout->sizeHint().height());
+    row->setToolTip(item.title);
+    return row;
+}
+} // namespace
+
+ChatSidebarBlock::ChatSidebarBlock(MainWindowModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+    connect(&m_model.aiState(), &AiState::changed, this, [this](AiState::Field f) {
+        if (f == AiState::Field::hasEmbeddings)
+            rebuild();
+    });
+    connect(&m_model.chatState(), &ChatState::changed, this, [this](ChatState::Field f) {
+        if (f == ChatState::Field::recentChats)
+            rebuild();
+    });
+}
+
+void ChatSidebarBlock::rebuild()
+{
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_newChat = m_clearAll = m_settings = nullptr;
+    m_rows.clear();
+    m_empty = false;
+    m_setupNotice = !m_model.aiState().hasEmbeddings();
+    m_content = new QWidget(this);
+    if (m_setupNotice)
+        buildSetupNotice(m_content);
+    else
+        buildChatList(m_content);
+    layout()->addWidget(m_content);
+}
+
+void ChatSidebarBlock::buildChatList(QWidget* content)
+{
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(16);
+
+    m_newChat = wideButton(QStringLiteral("plus.circle.fill"), 16, tr("New Chat"), Theme::black(), content);
+    connect(m_newChat, &QPushButton::clicked, this, [this] { m_model.chat().startNewChat(); });
+    auto* newChatRow = new QHBoxLayout;
+    newChatRow->setContentsMargins(16, 0, 16, 0);
+    newChatRow->addWidget(m_newChat);
+    stack->addLayout(newChatRow);
+
+    auto* dividerRow = new QHBoxLayout;
+    dividerRow->setContentsMargins(16, 0, 16, 0);
+    dividerRow->addWidget(makeDivider(Theme::gray(0.2), content));
+    stack->addLayout(dividerRow);
+
+    auto* recent = new QVBoxLayout;
+    recent->setSpacing(12);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(16, 0, 16, 0);
+    header->addWidget(makeLabel(tr("Recent Chats"), 12, QFont::Medium, Theme::black(0.6), content));
+    header->addStretch(1);
+    const QList<RecentChatItem> chats = m_model.chatState().recentChats();
+    if (!chats.isEmpty()) {
+        m_clearAll = new QPushButton(tr("Clear All"), content);
+        m_clearAll->setCursor(Qt::PointingHandCursor);
+        m_clearAll->setFont(Theme::uiFont(12));
+        m_clearAll->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
+                                      .arg(Theme::css(tinted(Theme::systemRed(), 0.8))));
+        connect(m_clearAll, &QPushButton::clicked, this, [this] { m_model.chat().clearRecentChats(); });
+        header->addWidget(m_clearAll);
+    }
+    recent->addLayout(header);
+
+    if (chats.isEmpty()) {
+        m_empty = true;
+        auto* empty = new QVBoxLayout;
+        empty->setContentsMargins(16, 20, 16, 20);
+        empty->setSpacing(8);
+        auto* first = makeLabel(tr("No recent chats"), 14, QFont::Normal, Theme::black(0.4), content);
+        auto* second = makeLabel(tr("Start a new conversation to see it here"), 12, QFont::Normal, Theme::black(0.3),
+                                 content);
+        first->setAlignment(Qt::AlignCenter);
+        second->setAlignment(Qt::AlignCenter);
+        second->setWordWrap(true);
+        empty->addWidget(first);
+        empty->addWidget(second);
+        recent->addLayout(empty);
+        stack->addLayout(recent);
+        stack->addStretch(1);
+        return;
+    }
+
+    auto* scroll = new QScrollArea(content);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto* list = new QWidget;
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(4, 0, 4, 0);
+    rows->setSpacing(2);
+    for (const RecentChatItem& item : chats) {
+        QPushButton* row = chatRow(item, list);
+        connect(row, &QPushButton::clicked, this, [this, item] { m_model.chat().loadChat(item); });
+        rows->addWidget(row);
+        m_rows << row;
+    }
+    rows->addStretch(1);
+    scroll->setWidget(list);
+    recent->addWidget(scroll, 1);
+    stack->addLayout(recent, 1);
+}
+
+void ChatSidebarBlock::buildSetupNotice(QWidget* content)
+{
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(16);
+
+    auto* card = new RoundedPanel(tinted(Theme::systemOrange(), 0.1), 12, content);
+    auto* cardStack = new QVBoxLayout(card);
+    cardStack->setContentsMargins(16, 20, 16, 20);
+    cardStack->setSpacing(12);
+    cardStack->addWidget(new SymbolLabel(QStringLiteral("gear"), 32, Theme::systemOrange(), card), 0, Qt::AlignHCenter);
+    auto* title = makeLabel(tr("Chat Setup Required"), 16, QFont::DemiBold, Theme::black(), card);
+    title->setAlignment(Qt::AlignCenter);
+    cardStack->addWidget(title);
+    auto* text = makeLabel(tr("Chat features are being set up in the background. Visit Settings to check progress or "
+                              "configure options."),
+                           12, QFont::Normal, Theme::black(0.6), card);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    cardStack->addWidget(text);
+    auto* cardRow = new QHBoxLayout;
+    cardRow->setContentsMargins(16, 0, 16, 0);
+    cardRow->addWidget(card);
+    stack->addLayout(cardRow);
+
+    m_settings = wideButton(QStringLiteral("gear"), 14, tr("Go to Settings"), Theme::systemOrange(), content);
+    connect(m_settings, &QPushButton::clicked, this,
+            [this] { m_model.frameState().setSelectedSection(AppSection::settings); });
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setContentsMargins(16, 0, 16, 0);
+    buttonRow->addWidget(m_settings);
+    stack->addLayout(buttonRow);
+    stack->addStretch(1);
+}
+
+} // namespace quorvi::ui

@@ -1,0 +1,264 @@
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/chat/ChatAnswering.h"
+#include "core/state/ChatAssistant.h"
+#include "fakes/FakeOllamaServer.h"
+#include "fakes/MainWindowTestBed.h"
+#include "ui/chat/ChatConversationView.h"
+#include "ui/chat/ChatInputArea.h"
+#include "ui/chat/ChatMessageView.h"
+#include "ui/chat/ChatScreen.h"
+#include "ui/chat/ChatSidebarBlock.h"
+#include "ui/chat/ChatWelcomeView.h"
+#include "ui/chat/SimpleChatSuggestion.h"
+#include "ui/components/DesktopActions.h"
+
+using namespace quorvi;
+using namespace quorvi::testing;
+
+namespace {
+class RecordingDesktop : public ui::DesktopActions {
+public:
+    void openUrl(const QUrl& url) override { opened << url.toString(); }
+    void copyText(const QString&) override {}
+    QStringList opened;
+};
+
+AdvancedBrowsingEntry entry(const QString& domain, Timestamp t)
+{
+    AdvancedBrowsingEntry e;
+    e.title = domain;
+    e.url = QStringLiteral("https://") + domain + QStringLiteral("/");
+    e.domain = domain;
+    e.visitTime = t;
+    return e;
+}
+} // namespace
+
+// The chat's views offscreen: what they show for the state, and what their controls do.
+class TestChatViews : public QObject, protected MainWindowTestBed {
+    Q_OBJECT
+
+    const Timestamp kNow = Timestamp::fromUnixSeconds(1752500000);
+    FakeOllamaServer server;
+
+    std::unique_ptr<MainWindowModel> chatModel()
+    {
+        MainWindowServices s = services();
+        s.ollamaBaseUrl = server.baseUrl();
+        return std::make_unique<MainWindowModel>(std::nullopt, QList<AdvancedBrowsingEntry>{}, 0, s);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(server.listen()); }
+    void init() { setUp(kNow); }
+    void cleanup() { tearDown(); }
+
+    void welcomeFollowsTheEmbeddingsFlag()
+    {
+        auto model = chatModel();
+        ui::ChatWelcomeView view(*model);
+        model->historyState().setHistoryEntries({entry("github.com", kNow), entry("a.org", kNow), entry("b.org", kNow),
+                                          entry("c.org", kNow)});
+        QVERIFY(view.isSetupNotice());
+        QVERIFY(view.suggestions().isEmpty());
+        QVERIFY(view.recentDomains().isEmpty());
+
+        model->aiState().setHasEmbeddings(true);
+        QVERIFY(!view.isSetupNotice());
+        QCOMPARE(view.recentDomains(), QStringList({"github.com", "a.org", "b.org"}));
+        model->historyState().setHistoryEntries({entry("", kNow)});
+        QCOMPARE(view.recentDomains(), QStringList({""}));
+        model->historyState().setHistoryEntries({});
+        QVERIFY(view.recentDomains().isEmpty());
+
+        QStringList texts;
+        for (auto* s : view.suggestions())
+            texts << s->text();
+        QCOMPARE(texts, QStringList({"What did I browse today?", "Show my top sites", "Recent searches",
+                                     "Browse patterns"}));
+        model->chatState().setChatInput(QStringLiteral("something else"));
+        view.show();
+        QTest::mouseClick(view.suggestions()[2], Qt::LeftButton);
+        QCOMPARE(model->chatState().chatInput(), "What have I been searching for recently?");
+        view.suggestions()[2]->click();
+        QCOMPARE(model->chatState().chatInput(), "What have I been searching for recently?");
+        QVERIFY(model->chatState().chatMessages().isEmpty());
+    }
+
+    void suggestionRunsItsActionOnlyWhileEnabled()
+    {
+        int runs = 0;
+        ui::SimpleChatSuggestion enabled(QStringLiteral("Ask"), true, [&] { ++runs; });
+        ui::SimpleChatSuggestion disabled(QStringLiteral("Ask"), false, [&] { ++runs; });
+        enabled.show();
+        disabled.show();
+        QVERIFY(enabled.hasArrow());
+        QVERIFY(!disabled.hasArrow());
+        QVERIFY(!disabled.isEnabled());
+        QTest::mouseClick(&enabled, Qt::LeftButton);
+        QCOMPARE(runs, 1);
+        disabled.click();
+        QTest::mouseClick(&disabled, Qt::LeftButton);
+        QCOMPARE(runs, 1);
+    }
+
+    void sidebarSetupNoticeLeadsToSettings()
+    {
+        auto model = chatModel();
+        model->chat().loadRecentChats();
+        ui::ChatSidebarBlock block(*model);
+        QVERIFY(block.isSetupNotice());
+        QVERIFY(!block.newChatButton());
+        QVERIFY(block.rows().isEmpty());
+        block.settingsButton()->click();
+        QCOMPARE(model->frameState().selectedSection(), AppSection::settings);
+
+        // The list replaces the notice as soon as embeddings exist.
+        model->aiState().setHasEmbeddings(true);
+        QVERIFY(!block.isSetupNotice());
+        QCOMPARE(block.rows().size(), 3);
+    }
+
+    void sidebarListsOpensAndClearsRecentChats()
+    {
+        auto model = chatModel();
+        model->aiState().setHasEmbeddings(true);
+        ui::ChatSidebarBlock block(*model);
+        block.show();
+        QVERIFY(block.showsEmptyState());
+        QVERIFY(!block.clearAllButton());
+
+        model->chat().loadRecentChats();
+        QCOMPARE(block.rows().size(), 3);
+        QVERIFY(block.clearAllButton());
+
+        // A row opens its chat: one notice in the conversation.
+        block.rows()[1]->click();
+        QCOMPARE(model->chatState().chatMessages().size(), 1);
+        QCOMPARE(model->chatState().chatMessages()[0].content, "Previous chat loaded: Browser comparison");
+
+        // New Chat files that conversation at the top and empties it.
+        block.newChatButton()->click();
+        QVERIFY(model->chatState().chatMessages().isEmpty());
+        QCOMPARE(block.rows().size(), 4);
+
+        // Clear All empties the list only.
+        model->chat().loadChat(model->chatState().recentChats()[0]);
+        const int before = int(model->chatState().chatMessages().size());
+        block.clearAllButton()->click();
+        QVERIFY(model->chatState().recentChats().isEmpty());
+        QVERIFY(block.showsEmptyState());
+        QVERIFY(!block.clearAllButton());
+        QCOMPARE(int(model->chatState().chatMessages().size()), before);
+    }
+
+    void setupRequiredScreenHasNoInput()
+    {
+        auto model = chatModel();
+        model->chatState().setChatInput(QStringLiteral("kept"));
+        ui::ChatScreen screen(*model);
+        screen.resize(1000, 700);
+        screen.show();
+        QVERIFY(screen.showsWelcome());
+        QVERIFY(screen.welcomeView()->isSetupNotice());
+        QVERIFY(!screen.inputArea()->isVisible());
+        model->aiState().setHasEmbeddings(true);
+        QVERIFY(screen.inputArea()->isVisible());
+        QCOMPARE(screen.inputArea()->field()->toPlainText(), "kept");
+    }
+
+    void askingShowsTheConversationAndItsAnswer()
+    {
+        auto model = chatModel();
+        model->aiState().setHasEmbeddings(true);
+        server.setGenerateReply(QStringLiteral("You mostly read **docs**."));
+        ui::ChatScreen screen(*model);
+        screen.resize(1000, 700);
+        screen.show();
+        ui::ChatInputArea* input = screen.inputArea();
+        QVERIFY(!input->sendButton()->isEnabled());
+        QTest::keyClicks(input->field(), QStringLiteral("   "));
+        QVERIFY(input->sendButton()->isEnabled());
+        input->field()->clear();
+        QTest::keyClicks(input->field(), QStringLiteral("What did I read?"));
+        QCOMPARE(model->chatState().chatInput(), "What did I read?");
+
+        input->sendButton()->click();
+        QVERIFY(!screen.showsWelcome());
+        ui::ChatConversationView* conversation = screen.conversationView();
+        QCOMPARE(conversation->countLabel()->text(), "1 messages");
+        QVERIFY(conversation->waitingRow()->isVisible());
+        QCOMPARE(input->field()->toPlainText(), "");
+        QVERIFY(!input->sendButton()->isEnabled());
+
+        QTRY_COMPARE(conversation->countLabel()->text(), "2 messages");
+        QVERIFY(!conversation->waitingRow()->isVisible());
+        const auto views = conversation->messageViews();
+        QCOMPARE(views.size(), 2);
+        QVERIFY(views[0]->message().isUser);
+        QVERIFY(views[1]->bubbleLabel()->text().contains("You mostly read docs."));
+        // No hits: no context to show.
+        QVERIFY(!views[1]->contextButton());
+
+        conversation->clearButton()->click();
+        QVERIFY(screen.showsWelcome());
+        QVERIFY(model->chatState().recentChats().size() == 1);
+    }
+
+    void answerShowsItsContextOnRequest()
+    {
+        ChatMessage answer{QUuid::createUuid(), QStringLiteral("Answer"), false, kNow,
+                           QStringList({QStringLiteral("github.com:\n- line one\n  URL: https://github.com")})};
+        ui::ChatMessageView view(answer);
+        view.show();
+        QVERIFY(view.contextButton());
+        QCOMPARE(view.contextButton()->text(), "Show Context");
+        QVERIFY(view.shownContext().isEmpty());
+        view.contextButton()->click();
+        QCOMPARE(view.contextButton()->text(), "Hide Context");
+        QCOMPARE(view.shownContext(), *answer.relevantContext);
+        view.contextButton()->click();
+        QCOMPARE(view.contextButton()->text(), "Show Context");
+        QVERIFY(view.shownContext().isEmpty());
+
+        answer.relevantContext = QStringList();
+        QVERIFY(!ui::ChatMessageView(answer).contextButton());
+        // A question never shows context.
+        ChatMessage question{QUuid::createUuid(), QStringLiteral("# not a heading\nq"), true, kNow,
+                             QStringList({"x"})};
+        ui::ChatMessageView questionView(question);
+        QVERIFY(!questionView.contextButton());
+        QCOMPARE(questionView.bubbleLabel()->text(), "# not a heading\nq");
+        QCOMPARE(questionView.bubbleLabel()->textFormat(), Qt::PlainText);
+    }
+
+    void answerMarkupIsSafe()
+    {
+        ChatMessage answer{QUuid::createUuid(),
+                           QStringLiteral("## Heading\nSee [docs](https://doc.qt.io) and [x](javascript:alert(1)) "
+                                          "<img src=x onerror=alert(1)>"),
+                           false, kNow, std::nullopt};
+        ui::ChatMessageView view(answer);
+        const QString html = view.bubbleLabel()->text();
+        QVERIFY(!html.contains("Heading"));
+        QVERIFY(html.contains("<a href=\"https://doc.qt.io\">docs</a>"));
+        QVERIFY(!html.contains("javascript"));
+        QVERIFY(!html.contains("<img"));
+        QVERIFY(html.contains("&lt;img"));
+
+        RecordingDesktop desktop;
+        ui::DesktopActions::setInstance(&desktop);
+        ui::ChatMessageView::openLink(QStringLiteral("https://doc.qt.io"));
+        ui::ChatMessageView::openLink(QStringLiteral("file:///etc/passwd"));
+        ui::ChatMessageView::openLink(QStringLiteral("javascript:alert(1)"));
+        ui::DesktopActions::setInstance(nullptr);
+        QCOMPARE(desktop.opened, QStringList({"https://doc.qt.io"}));
+    }
+};
+
+QTEST_MAIN(TestChatViews)
+#include "tst_chat_views.moc"
