@@ -1,6 +1,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "core/platform/Delays.h"
@@ -95,6 +96,35 @@ QList<AdvancedBrowsingEntry> fewEntries()
 QPoint centreOf(const QRect& rect)
 {
     return rect.center();
+}
+
+// The runs of columns, right to left from fromX, that hold a dark pixel between top and
+// bottom: what is drawn there (icons, text), found on the rendered picture alone.
+QList<QRect> darkRuns(const QImage& image, int top, int bottom, int fromX)
+{
+    QList<QRect> runs;
+    int gap = 0;
+    for (int x = qMin(fromX, image.width() - 1); x >= 0; --x) {
+        int first = -1;
+        int last = -1;
+        for (int y = qMax(0, top); y <= qMin(bottom, image.height() - 1); ++y) {
+            if (qGray(image.pixel(x, y)) < 170) {
+                if (first < 0)
+                    first = y;
+                last = y;
+            }
+        }
+        if (first < 0) {
+            ++gap;
+            continue;
+        }
+        if (runs.isEmpty() || gap > 2)
+            runs.append(QRect(x, first, 1, last - first + 1));
+        else
+            runs.last() = runs.last().united(QRect(x, first, 1, last - first + 1));
+        gap = 0;
+    }
+    return runs;
 }
 } // namespace
 
@@ -414,6 +444,73 @@ private Q_SLOTS:
         // New entries come without hover.
         w.state().setHistorySearchText("qt");
         QCOMPARE(view->hoveredRow(), -1);
+    }
+
+    // The buttons and cards take clicks where they are drawn, also when the scroll bar
+    // appears or goes after the items were first laid out (the viewport narrows or widens).
+    void clicksLandWhereItemsAreDrawn_data()
+    {
+        QTest::addColumn<HistoryViewMode>("mode");
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        for (HistoryViewMode mode : allHistoryViewModes()) {
+            const QByteArray name = viewModeValue(mode).toLatin1();
+            QTest::newRow(name + ", scroll bar appears") << mode << 2 << 60;
+            QTest::newRow(name + ", scroll bar goes") << mode << 60 << 2;
+        }
+    }
+    void clicksLandWhereItemsAreDrawn()
+    {
+        QFETCH(HistoryViewMode, mode);
+        QFETCH(int, before);
+        QFETCH(int, after);
+        RecordingDesktop desktop;
+        Window w;
+        w.state().setHistoryViewMode(mode);
+        w.fill(sampleHistory(before, kNow));
+        HistorySectionView section(w.model);
+        showSized(&section);
+        HistoryEntryView* view = section.content()->entryView();
+        QWidget* viewport = view->viewport();
+        QTRY_COMPARE(view->verticalScrollBar()->isVisible(), before > 10);
+        w.fill(sampleHistory(after, kNow));
+        QTRY_COMPARE(view->verticalScrollBar()->isVisible(), after > 10);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        const QString url = w.model.historyBrowsing().filteredUniversalHistory().at(0).url;
+        const QRect item0 = view->visualRect(view->model()->index(0, 0));
+
+        if (mode == HistoryViewMode::grid) {
+            // The first card's time sits 16 units inside its right edge; the click area
+            // ends where the drawn card ends.
+            const QImage image = viewport->grab().toImage();
+            const QRect card = static_cast<GridCardDelegate*>(view->layoutDelegate())->cardRect(item0);
+            const int timeLine = card.top() + 16 + 20;
+            const QList<QRect> runs = darkRuns(image, timeLine - 4, timeLine + 4, viewport->width() / 3);
+            QVERIFY(!runs.isEmpty());
+            const int drawnRight = runs.first().right() + 16;
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(drawnRight - 3, timeLine + 20));
+            QCOMPARE(desktop.opened, QList<QUrl>{QUrl(url)});
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(drawnRight + 4, timeLine + 20));
+            QCOMPARE(desktop.opened.size(), 1);
+            return;
+        }
+
+        // Hover the first row so its buttons show, then find them on the picture.
+        // (Two moves: a move to where the pointer already is sends nothing.)
+        QTest::mouseMove(viewport, QPoint(30, item0.center().y()));
+        QTest::mouseMove(viewport, QPoint(40, item0.center().y()));
+        QTRY_COMPARE(view->hoveredRow(), 0);
+        const QImage image = viewport->grab().toImage();
+        const QList<QRect> runs = darkRuns(image, item0.top(), item0.bottom(), viewport->width() - 1);
+        QVERIFY(runs.size() >= 2);
+        const QRect open = runs.at(0);
+        const QRect copy = runs.at(1);
+        QVERIFY2(open.width() <= 16 && copy.width() <= 16, "the two rightmost drawings are the buttons");
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, open.center());
+        QCOMPARE(desktop.opened, QList<QUrl>{QUrl(url)});
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, copy.center());
+        QCOMPARE(desktop.copied, QStringList{url});
     }
 
     void gridCardOpensOnClickAndNeverCopies()
