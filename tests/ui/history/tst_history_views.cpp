@@ -195,6 +195,69 @@ private Q_SLOTS:
         QVERIFY(section.content()->entryView()->isVisible());
     }
 
+    // Every centred state page shows its texts whole: each label gets the height its
+    // lines need, and a text wraps only where the page itself is too narrow for it.
+    void stateTextsShowWhole_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QSize>("size");
+        // The section's area in the smallest window, and in a large one.
+        for (const QSize size : {QSize(950, 690), QSize(1670, 1100)}) {
+            for (const char* state : {"full loading", "no browsers", "empty", "no results", "page loading"}) {
+                const QByteArray name = QByteArray(state) + ' ' + QByteArray::number(size.width());
+                QTest::newRow(name.constData()) << QString::fromLatin1(state) << size;
+            }
+        }
+    }
+    void stateTextsShowWhole()
+    {
+        QFETCH(QString, state);
+        QFETCH(QSize, size);
+        platform::Delays::set(platform::Delays::uniform(0));
+        Window w(SupportedBrowser::edge);
+        if (state == "full loading") {
+            w.state().setIsLoadingHistory(true);
+        } else if (state != "no browsers") {
+            w.fill(sampleHistory(20, kNow));
+            w.state().setTotalPages(4);
+        }
+        if (state == "empty")
+            w.state().setSelectedBrowserProfiles({});
+        else if (state == "no results")
+            w.state().setHistorySearchText("Try adjusting nothing at all");
+        HistorySectionView section(w.model);
+        showSized(&section, size);
+        if (state == "no browsers")
+            QTRY_VERIFY(section.banner()->isVisible() && section.loadingState()->isVisible());
+        if (state == "page loading") {
+            w.state().setCurrentPage(2);
+            w.state().setIsLoadingPage(true);
+        }
+        platform::Delays::set(platform::Delays::standard());
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+
+        int checked = 0;
+        for (QLabel* label : section.findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(&section) || label->text().isEmpty() || !label->pixmap().isNull())
+                continue;
+            ++checked;
+            const QString what = state + ": " + label->text();
+            const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
+            if (label->wordWrap()) {
+                QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(what));
+                // One line whenever the page, less its margins, is wide enough for it.
+                if (textWidth + 2 * 40 <= size.width())
+                    QVERIFY2(label->heightForWidth(label->width()) < 2 * label->fontMetrics().lineSpacing(),
+                             qPrintable(what));
+            } else {
+                QVERIFY2(label->height() >= label->sizeHint().height(), qPrintable(what));
+                QVERIFY2(label->width() >= textWidth, qPrintable(what));
+            }
+        }
+        QVERIFY(checked >= 1);
+    }
+
     void noPreferredLineWithoutPreferredBrowser()
     {
         Window w;
