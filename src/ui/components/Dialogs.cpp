@@ -41,6 +41,8 @@ void askSaveLocation(QWidget* parent, const SaveRequest& request, std::function<
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(request.nameFilter);
     dialog->setDefaultSuffix(request.defaultSuffix);
+    if (!request.folder.isEmpty())
+        dialog->setDirectory(request.folder);
     dialog->selectFile(request.proposedName);
     auto finished = std::make_shared<bool>(false);
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [done, finished](const QString& path) {

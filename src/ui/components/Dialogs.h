@@ -18,6 +18,7 @@ struct SaveRequest {
     QString proposedName;
     QString nameFilter;    // e.g. "JSON (*.json)"
     QString defaultSuffix; // added when the chosen name has no suffix
+    QString folder;        // where the panel starts; empty leaves it to the panel
 };
 
 // Shows a save panel; done receives the chosen path, or nothing when cancelled.

@@ -1,8 +1,11 @@
 #include "ui/settings/SettingsExportAction.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QObject>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QWidget>
 
 #include "core/platform/Clock.h"
@@ -13,12 +16,22 @@
 
 namespace quorvi::ui {
 
+QString startFolder()
+{
+    // The user's Documents folder, as a save panel offers; the home folder where there
+    // is none.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
 void exportSettings(MainWindowModel& model, QWidget* parent)
 {
     const QJsonObject snapshot = SettingsExport::snapshot(model.aiState());
     const QDate today = platform::Clock::current().toLocalDateTime().date();
     Dialogs::SaveRequest request{QObject::tr("Export Settings"), SettingsExport::proposedFileName(today),
-                                 QObject::tr("JSON (*.json)"), QStringLiteral("json")};
+                                 QObject::tr("JSON (*.json)"), QStringLiteral("json"), startFolder()};
     QPointer<QWidget> owner(parent);
     Dialogs::askSaveLocation(parent, request, [snapshot, owner](std::optional<QString> path) {
         if (!path || path->isEmpty())

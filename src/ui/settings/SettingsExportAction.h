@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QWidget;
 
 namespace quorvi {
@@ -11,5 +13,8 @@ namespace quorvi::ui {
 // "Export Settings": takes the snapshot now, asks where to save it without blocking, and
 // writes it atomically when a location is chosen. A failed write is shown with its reason.
 void exportSettings(MainWindowModel& model, QWidget* parent);
+
+// The folder the export's save panel starts in.
+QString startFolder();
 
 } // namespace quorvi::ui

@@ -1,11 +1,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -179,6 +181,9 @@ private Q_SLOTS:
         QVERIFY(requests.first().proposedName.startsWith("quorvi_settings_"));
         QVERIFY(requests.first().proposedName.endsWith(".json"));
         QVERIFY(requests.first().nameFilter.contains("*.json"));
+        // The panel starts in the user's Documents folder, not the working folder.
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(requests.first().folder, QFileInfo(documents).isDir() ? documents : QDir::homePath());
 
         QFile file(dir.filePath("mine.json"));
         QTRY_VERIFY(file.exists());
