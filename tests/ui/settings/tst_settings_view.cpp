@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/ai/BackgroundSync.h"
 #include "core/platform/Delays.h"
 #include "core/state/ChatAssistant.h"
 #include "core/state/MainWindowModel.h"
@@ -136,6 +137,25 @@ private Q_SLOTS:
         for (int i = 0; i < view.intervalMenu()->count(); ++i)
             texts << view.intervalMenu()->itemText(i);
         QCOMPARE(texts, QStringList({"2 minutes", "5 minutes", "10 minutes", "30 minutes", "1 hour"}));
+        QList<double> seconds;
+        for (int i = 0; i < view.intervalMenu()->count(); ++i)
+            seconds << view.intervalMenu()->itemData(i).toDouble();
+        QCOMPARE(seconds, BackgroundSync::offeredIntervals());
+    }
+
+    void intervalChosenInOneWindowShowsInTheNext()
+    {
+        {
+            ui::SettingsSectionView view(*model);
+            view.show();
+            QComboBox* menu = view.intervalMenu();
+            menu->setCurrentIndex(3);
+            Q_EMIT menu->activated(3);
+            QCOMPARE(model->aiState().backgroundSyncInterval(), 1800.0);
+        }
+        auto next = makeModel();
+        ui::SettingsSectionView view(*next);
+        QCOMPARE(view.intervalMenu()->currentText(), "30 minutes");
     }
 
     // The interval menu's popup keeps its texts clear of its border and gives each entry
