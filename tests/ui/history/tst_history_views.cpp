@@ -6,6 +6,7 @@
 
 #include "core/platform/Delays.h"
 #include "core/state/HistoryBrowsing.h"
+#include "core/state/HistoryLoading.h"
 #include "core/state/MainWindowModel.h"
 #include "fakes/FakeBrowsers.h"
 #include "fakes/FakeClock.h"
@@ -313,19 +314,32 @@ private Q_SLOTS:
         showSized(&section);
         HistoryStatsBar* bar = section.statsBar();
         QCOMPARE(bar->pill(0)->title(), QStringLiteral("Total Entries"));
-        QCOMPARE(bar->pill(0)->value(), QStringLiteral("0"));
+        // Without onboarding data the window's own merged load gives the figure; the
+        // range line stays with the paging total, 0 here.
+        QCOMPARE(bar->pill(0)->value(), QStringLiteral("30"));
         QCOMPARE(bar->pill(1)->value(), QStringLiteral("1"));
         QCOMPARE(bar->pill(2)->value(), QStringLiteral("1 of 1"));
         QCOMPARE(bar->pill(3)->value(), QStringLiteral("7"));
         QVERIFY(!bar->rangeLabel()->isVisible());
+        w.state().setHistoryEntries(sampleHistory(41, kNow));
+        QCOMPARE(bar->pill(0)->value(), QStringLiteral("41"));
+        w.state().setHistorySearchText("nothing like this");
+        QCOMPARE(bar->pill(0)->value(), QStringLiteral("41"));
 
-        w.state().setTotalAvailableEntries(250);
-        w.state().setTotalPages(3);
-        w.state().setCurrentPage(3);
-        QVERIFY(bar->rangeLabel()->isVisible());
-        QCOMPARE(bar->rangeLabel()->text(), QStringLiteral("Showing 201-250 of 250"));
-        QCOMPARE(bar->pill(0)->value(), QStringLiteral("250"));
-        QCOMPARE(bar->pill(2)->value(), QStringLiteral("3 of 3"));
+        // A window paging through the onboarding's entries shows the paging total.
+        QList<AdvancedBrowsingEntry> preloaded = sampleHistory(100, kNow);
+        for (AdvancedBrowsingEntry& e : preloaded)
+            e.browser = QStringLiteral("Chrome");
+        MainWindowModel paged(SupportedBrowser::chrome, preloaded, 250, MainWindowServices{&w.detector});
+        QVERIFY(paged.historyLoading().takeOverOnboardingEntries());
+        paged.historyState().setCurrentPage(3);
+        HistorySectionView pagedSection(paged);
+        showSized(&pagedSection);
+        HistoryStatsBar* pagedBar = pagedSection.statsBar();
+        QVERIFY(pagedBar->rangeLabel()->isVisible());
+        QCOMPARE(pagedBar->rangeLabel()->text(), QStringLiteral("Showing 201-250 of 250"));
+        QCOMPARE(pagedBar->pill(0)->value(), QStringLiteral("250"));
+        QCOMPARE(pagedBar->pill(2)->value(), QStringLiteral("3 of 3"));
     }
 
     void searchFieldAndClearButton()
