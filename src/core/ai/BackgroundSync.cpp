@@ -29,6 +29,15 @@ BackgroundSync::BackgroundSync(AiState& state, OllamaClient& client, EmbeddingSt
     , m_detector(detector)
     , m_browsers(std::move(browsers))
 {
+    const auto stored = m_defaults.doubleValue(platform::DefaultsKey::backgroundSyncInterval);
+    if (stored && offeredIntervals().contains(*stored))
+        m_state.setBackgroundSyncInterval(*stored);
+}
+
+const QList<double>& BackgroundSync::offeredIntervals()
+{
+    static const QList<double> intervals = {120.0, 300.0, 600.0, 1800.0, 3600.0};
+    return intervals;
 }
 
 BackgroundSync::~BackgroundSync()

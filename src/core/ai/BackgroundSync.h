@@ -24,10 +24,14 @@ class BackgroundSync : public QObject {
 public:
     static constexpr qint64 kRowsPerProfile = 1000;
     static constexpr int kPauseMs = 100;
+    // The intervals the user can choose from, in seconds.
+    static const QList<double>& offeredIntervals();
 
     // The browsers whose new visits a tick embeds, asked for at each read.
     using BrowserSelection = std::function<QList<SupportedBrowser>()>;
 
+    // Takes the interval the user chose last from the defaults into the state; a stored
+    // value that is not one of the offered intervals leaves the state's own.
     BackgroundSync(AiState& state, OllamaClient& client, EmbeddingStore& store, platform::UserDefaults& defaults,
                    const BrowserDetector& detector, BrowserSelection browsers, QObject* parent = nullptr);
     ~BackgroundSync() override;

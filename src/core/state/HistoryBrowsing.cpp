@@ -265,6 +265,13 @@ QStringList HistoryBrowsing::debugInfoLines() const
 // ---------------------------------------------------------------------------------------
 // Statistics and filter bar texts
 
+qint64 HistoryBrowsing::totalEntriesCount() const
+{
+    if (!m_frame.preloadedData().isEmpty())
+        return m_history.totalAvailableEntries();
+    return m_history.historyEntries().size();
+}
+
 QString HistoryBrowsing::pageText() const
 {
     return QStringLiteral("%1 of %2").arg(m_history.currentPage()).arg(m_history.totalPages());

@@ -77,6 +77,10 @@ public:
 
     // --- Statistics and filter bar texts -------------------------------------------------
 
+    // The "Total Entries" figure: the paging total while the window pages through the
+    // onboarding's entries; otherwise the number of entries of the window's own merged
+    // load (0 until it has brought any). The range line keeps to the paging total.
+    qint64 totalEntriesCount() const;
     QString pageText() const;  // "1 of 1"
     QString rangeText() const; // "Showing 1-100 of 250", empty when there is no entry total
     QString updatedText() const; // "Updated now"

@@ -1,10 +1,12 @@
 #include "ui/components/Dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTimer>
 
 namespace quorvi::ui::Dialogs {
@@ -22,6 +24,14 @@ QString withSuffix(const QString& path, const QString& suffix)
     return path + QLatin1Char('.') + suffix;
 }
 } // namespace
+
+QString documentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
 
 void askSaveLocation(QWidget* parent, const SaveRequest& request, std::function<void(std::optional<QString>)> done)
 {
@@ -41,6 +51,8 @@ void askSaveLocation(QWidget* parent, const SaveRequest& request, std::function<
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(request.nameFilter);
     dialog->setDefaultSuffix(request.defaultSuffix);
+    if (!request.folder.isEmpty())
+        dialog->setDirectory(request.folder);
     dialog->selectFile(request.proposedName);
     auto finished = std::make_shared<bool>(false);
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [done, finished](const QString& path) {

@@ -18,7 +18,12 @@ struct SaveRequest {
     QString proposedName;
     QString nameFilter;    // e.g. "JSON (*.json)"
     QString defaultSuffix; // added when the chosen name has no suffix
+    QString folder;        // where the panel starts; empty leaves it to the panel
 };
+
+// Where a save panel starts: the user's Documents folder, or the home folder where there
+// is none.
+QString documentsFolder();
 
 // Shows a save panel; done receives the chosen path, or nothing when cancelled.
 void askSaveLocation(QWidget* parent, const SaveRequest& request, std::function<void(std::optional<QString>)> done);

@@ -1,5 +1,6 @@
 #include "ui/history/HistoryContent.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "core/state/HistoryBrowsing.h"
@@ -25,7 +26,13 @@ QWidget* centredBlock(QWidget* parent, int spacing, const QList<QWidget*>& items
     QVBoxLayout* block = centredBlockLayout(area, 20, spacing);
     for (QWidget* item : items) {
         item->setParent(area);
-        block->addWidget(item, 0, Qt::AlignHCenter);
+        // A wrapping text takes the area's full width and centres its own lines, so it
+        // wraps only at the page's width and gets the height its lines need there.
+        auto* label = qobject_cast<QLabel*>(item);
+        if (label && label->wordWrap())
+            block->addWidget(item);
+        else
+            block->addWidget(item, 0, Qt::AlignHCenter);
     }
     return area;
 }

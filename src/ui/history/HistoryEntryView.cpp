@@ -2,6 +2,7 @@
 
 #include <QEasingCurve>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -112,6 +113,16 @@ void HistoryEntryView::resizeEvent(QResizeEvent* event)
         applyLayoutMetrics();
 }
 
+QRect HistoryEntryView::visualRect(const QModelIndex& index) const
+{
+    QRect rect = QListView::visualRect(index);
+    // The list paints each item in this rectangle (clipped to the viewport's width) and
+    // the hit tests use it too, so both always agree on where a row's buttons are.
+    if (rect.isValid() && m_mode != HistoryViewMode::grid)
+        rect.setWidth(viewport()->width());
+    return rect;
+}
+
 qreal HistoryEntryView::hoverProgress(int row) const
 {
     const qreal linear = m_progress.value(row, 0.0);
@@ -191,9 +202,13 @@ bool HistoryEntryView::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::Leave)
         setHoveredRow(-1);
-    // The viewport also narrows when the scroll indicator appears; cells follow it.
-    if (event->type() == QEvent::Resize && m_mode == HistoryViewMode::grid)
-        applyLayoutMetrics();
+    // The viewport also narrows when the scroll indicator appears (and widens when it
+    // goes) without the view being resized; rows and cells are laid out again for it.
+    if (event->type() == QEvent::Resize) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        if (m_mode == HistoryViewMode::grid || resize->size().width() != resize->oldSize().width())
+            applyLayoutMetrics();
+    }
     return QListView::viewportEvent(event);
 }
 

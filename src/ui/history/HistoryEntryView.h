@@ -28,6 +28,10 @@ public:
     HistoryViewMode mode() const { return m_mode; }
     HistoryItemDelegate* layoutDelegate() const;
 
+    // The rectangle an item is painted in and hit-tested against. Rows span the viewport
+    // as it is now, also before the items are laid out again for a new width.
+    QRect visualRect(const QModelIndex& index) const override;
+
     int hoveredRow() const { return m_hoveredRow; }
     // 0 to 1: how far the hover animation of a grid card has gone (eased).
     qreal hoverProgress(int row) const;

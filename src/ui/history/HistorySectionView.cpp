@@ -189,6 +189,7 @@ void HistorySectionView::onStateChanged(HistoryState::Field field)
         break;
     }
     switch (field) {
+    case HistoryState::Field::historyEntries:
     case HistoryState::Field::totalAvailableEntries:
     case HistoryState::Field::currentPage:
     case HistoryState::Field::totalPages:

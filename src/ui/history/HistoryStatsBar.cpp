@@ -35,9 +35,8 @@ HistoryStatsBar::HistoryStatsBar(MainWindowModel& model, QWidget* parent)
 
 void HistoryStatsBar::refresh()
 {
-    const HistoryState& state = m_model.historyState();
     const HistoryBrowsing& browsing = m_model.historyBrowsing();
-    m_pills[0]->setValue(QString::number(state.totalAvailableEntries()));
+    m_pills[0]->setValue(QString::number(browsing.totalEntriesCount()));
     m_pills[1]->setValue(QString::number(browsing.getSelectedBrowserCount()));
     m_pills[2]->setValue(browsing.pageText());
     m_pills[3]->setValue(QString::number(browsing.getCategoriesCount()));

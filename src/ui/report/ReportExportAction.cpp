@@ -18,7 +18,7 @@ void exportReport(const WeeklyReport& report, QWidget* parent)
     Dialogs::SaveRequest request{
         QObject::tr("Export Report"),
         ReportExport::proposedFileName(platform::Clock::current(), QTimeZone::systemTimeZone(), QLocale()),
-        QObject::tr("Plain Text (*.txt)"), QStringLiteral("txt")};
+        QObject::tr("Plain Text (*.txt)"), QStringLiteral("txt"), Dialogs::documentsFolder()};
     QPointer<QWidget> owner(parent);
     Dialogs::askSaveLocation(parent, request, [text, owner](std::optional<QString> path) {
         if (!path || path->isEmpty())

@@ -1,8 +1,11 @@
 #include "ui/settings/SettingsExportAction.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QObject>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QWidget>
 
 #include "core/platform/Clock.h"
@@ -18,7 +21,7 @@ void exportSettings(MainWindowModel& model, QWidget* parent)
     const QJsonObject snapshot = SettingsExport::snapshot(model.aiState());
     const QDate today = platform::Clock::current().toLocalDateTime().date();
     Dialogs::SaveRequest request{QObject::tr("Export Settings"), SettingsExport::proposedFileName(today),
-                                 QObject::tr("JSON (*.json)"), QStringLiteral("json")};
+                                 QObject::tr("JSON (*.json)"), QStringLiteral("json"), Dialogs::documentsFolder()};
     QPointer<QWidget> owner(parent);
     Dialogs::askSaveLocation(parent, request, [snapshot, owner](std::optional<QString> path) {
         if (!path || path->isEmpty())

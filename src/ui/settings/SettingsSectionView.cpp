@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsSectionView.h"
 
 #include <QComboBox>
+#include <QStyledItemDelegate>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -162,14 +163,25 @@ QWidget* SettingsSectionView::buildSyncCard()
     m_interval->setFixedWidth(120);
     m_interval->setFont(Theme::uiFont(12));
     m_interval->setView(new QListView(m_interval));
+    // Items drawn by a styled delegate, so the popup's item rules below apply.
+    m_interval->setItemDelegate(new QStyledItemDelegate(m_interval));
     m_interval->setStyleSheet(
         QStringLiteral("QComboBox { background: white; border: 1px solid %1; border-radius: 6px; padding: 4px 10px; "
+                       "combobox-popup: 0; "
                        "color: %2; } QComboBox::drop-down { border: none; width: 20px; } "
                        "QComboBox::down-arrow { image: url(:/icons/chevron.up.chevron.down.svg); width: 10px; "
                        "height: 10px; } "
-                       "QComboBox QAbstractItemView { background: white; border: 1px solid %1; "
-                       "selection-background-color: %3; selection-color: black; outline: none; }")
-            .arg(Theme::css(Theme::black(0.15)), Theme::css(Theme::black(0.85)), Theme::css(Theme::black(0.06))));
+                       "QComboBox QFrame { background: white; border: none; } "
+                       "QComboBox QAbstractItemView { background: white; border: 1px solid %1; padding: 4px; "
+                       "outline: none; color: %2; } "
+                       "QComboBox QAbstractItemView::item { padding: 6px 10px; min-height: 18px; border-radius: 4px; "
+                       "color: %2; } "
+                       "QComboBox QAbstractItemView::item:selected, QComboBox QAbstractItemView::item:hover { "
+                       "background: %3; color: %4; }")
+            .arg(Theme::css(Theme::black(0.15)), Theme::css(Theme::black(0.85)),
+                 Theme::css(QColor::fromRgbF(Theme::systemBlue().redF(), Theme::systemBlue().greenF(),
+                                             Theme::systemBlue().blueF(), 0.12)),
+                 Theme::css(Theme::black())));
     for (const auto& choice : intervalChoices())
         m_interval->addItem(choice.first, choice.second);
     connect(m_interval, &QComboBox::activated, this, [this](int index) {

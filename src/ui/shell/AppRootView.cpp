@@ -1,6 +1,5 @@
 #include "ui/shell/AppRootView.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
 
 #include "core/auth/SupabaseAuthManager.h"
@@ -10,6 +9,7 @@
 #include "ui/components/WidgetStyle.h"
 #include "ui/shell/ModernContentView.h"
 #include "ui/shell/PendingViews.h"
+#include "ui/shell/ScreenCrossFade.h"
 #include "ui/shell/SplashScreen.h"
 
 namespace quorvi::ui {
@@ -25,19 +25,14 @@ AppRootView::AppRootView(SupabaseAuthManager& auth, MainWindowServices services,
     fillBackground(this, Theme::white());
 
     m_fade = new QVariantAnimation(this);
+    m_fade->setObjectName(QStringLiteral("screenFade"));
     m_fade->setDuration(kFadeMs);
     m_fade->setEasingCurve(QEasingCurve::InOutQuad);
     m_fade->setStartValue(0.0);
     m_fade->setEndValue(1.0);
-    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        const qreal t = v.toReal();
-        if (m_current)
-            if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(m_current->graphicsEffect()))
-                e->setOpacity(t);
-        if (m_leaving)
-            if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(m_leaving->graphicsEffect()))
-                e->setOpacity(1.0 - t);
-    });
+    m_crossFade = new ScreenCrossFade(this);
+    connect(m_fade, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { m_crossFade->setProgress(v.toReal()); });
     connect(m_fade, &QVariantAnimation::finished, this, &AppRootView::finishFade);
 
     m_screen = m_flow->screen();
@@ -92,34 +87,25 @@ void AppRootView::updateScreen()
     }
 
     m_screen = next;
-    m_leaving = m_current;
+    // The leaving screen goes at once; its last picture fades out over the new screen,
+    // which fades in whole (see ScreenCrossFade).
+    QPixmap leaving;
+    if (m_current) {
+        leaving = m_current->grab();
+        m_current->hide();
+        m_current->deleteLater();
+    }
     m_current = makeScreen(next);
     m_current->setGeometry(rect());
-
-    if (m_leaving) {
-        auto* out = new QGraphicsOpacityEffect(m_leaving);
-        out->setOpacity(1.0);
-        m_leaving->setGraphicsEffect(out);
-    }
-    auto* in = new QGraphicsOpacityEffect(m_current);
-    in->setOpacity(0.0);
-    m_current->setGraphicsEffect(in);
     m_current->show();
-    m_current->raise();
+    m_crossFade->begin(leaving, m_current);
     m_fade->start();
     Q_EMIT screenChanged(next);
 }
 
 void AppRootView::finishFade()
 {
-    if (m_leaving) {
-        QWidget* leaving = m_leaving;
-        m_leaving = nullptr;
-        leaving->hide();
-        leaving->deleteLater();
-    }
-    if (m_current)
-        m_current->setGraphicsEffect(nullptr);
+    m_crossFade->end();
 }
 
 void AppRootView::resizeEvent(QResizeEvent* event)
@@ -127,8 +113,7 @@ void AppRootView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_current)
         m_current->setGeometry(rect());
-    if (m_leaving)
-        m_leaving->setGeometry(rect());
+    m_crossFade->setGeometry(rect());
 }
 
 } // namespace quorvi::ui

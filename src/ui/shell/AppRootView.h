@@ -18,6 +18,8 @@ class SupabaseAuthManager;
 
 namespace quorvi::ui {
 
+class ScreenCrossFade;
+
 // The content of one window: the screen its root flow names (the splash screen, then
 // sign-in, onboarding or the main window), with a 0.5 s cross-fade at every change.
 class AppRootView : public QWidget {
@@ -65,8 +67,8 @@ private:
 
     Screen m_screen = Screen::splash;
     QPointer<QWidget> m_current;
-    QPointer<QWidget> m_leaving;
     QVariantAnimation* m_fade = nullptr;
+    ScreenCrossFade* m_crossFade = nullptr;
 };
 
 } // namespace quorvi::ui

@@ -121,6 +121,55 @@ private Q_SLOTS:
         QCOMPARE(f.env.takePrinted(), QStringList({"Background sync stopped"}));
     }
 
+    // A window starts with the interval the user chose last; anything stored that is not
+    // one of the offered intervals gives the default of 5 minutes.
+    void storedIntervalIsReadAtStart_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<double>("interval");
+        QTest::newRow("nothing stored") << QVariant() << 300.0;
+        QTest::newRow("2 minutes") << QVariant(120.0) << 120.0;
+        QTest::newRow("1 hour") << QVariant(3600.0) << 3600.0;
+        QTest::newRow("as text") << QVariant(QStringLiteral("1800")) << 300.0; // another kind reads as absent
+        QTest::newRow("not offered") << QVariant(90.0) << 300.0;
+        QTest::newRow("zero") << QVariant(0.0) << 300.0;
+        QTest::newRow("negative") << QVariant(-600.0) << 300.0;
+        QTest::newRow("not a number") << QVariant(QStringLiteral("soon")) << 300.0;
+        QTest::newRow("wrong kind") << QVariant(true) << 300.0;
+    }
+    void storedIntervalIsReadAtStart()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(double, interval);
+        EngineFixture f;
+        if (stored.typeId() == QMetaType::Double)
+            f.env.defaults().setDouble("BackgroundSyncInterval", stored.toDouble());
+        else if (stored.typeId() == QMetaType::QString)
+            f.env.defaults().setString("BackgroundSyncInterval", stored.toString());
+        else if (stored.typeId() == QMetaType::Bool)
+            f.env.defaults().setBool("BackgroundSyncInterval", stored.toBool());
+        MainWindowModel& m = f.makeModel();
+        QCOMPARE(m.aiState().backgroundSyncInterval(), interval);
+        // The stored value is left as it is.
+        QCOMPARE(f.env.defaults().contains("BackgroundSyncInterval"), stored.isValid());
+    }
+
+    void chosenIntervalReachesTheNextWindow()
+    {
+        EngineFixture f;
+        f.makeModel().embeddingEngine().setBackgroundSyncInterval(1800);
+        // A new window beside the first one.
+        MainWindowModel other(std::nullopt, {}, 0, fakeServices(f.detector, f.env));
+        QCOMPARE(other.aiState().backgroundSyncInterval(), 1800.0);
+        // The next launch (the first window gone), whose timer runs at the chosen interval.
+        MainWindowModel& next = f.makeModel();
+        QCOMPARE(next.aiState().backgroundSyncInterval(), 1800.0);
+        next.aiState().setHasEmbeddings(true);
+        next.embeddingEngine().startBackgroundSync();
+        QCOMPARE(next.aiState().backgroundSyncTimer()->interval(), 1800000);
+        next.embeddingEngine().stopBackgroundSync();
+    }
+
     void tickGuardLeavesNoTrace()
     {
         for (int variant = 0; variant < 2; ++variant) {

@@ -3,6 +3,7 @@
 
 #include "core/history/UrlHelpers.h"
 #include "core/platform/Delays.h"
+#include "core/state/HistoryBrowsing.h"
 #include "core/state/HistoryLoading.h"
 #include "core/state/MainWindowModel.h"
 #include "fakes/MainWindowTestBed.h"
@@ -272,6 +273,47 @@ private Q_SLOTS:
         for (const auto& args : spy)
             notes += args.at(0).value<ReportState::Field>() == ReportState::Field::isLoading;
         QCOMPARE(notes, generations * 2);
+    }
+
+    // "Total Entries" counts what the window's own merged load brought; the range line
+    // and the paging stay with the paging total (0 and one page without onboarding data).
+    void totalEntriesCountsTheMergedLoad()
+    {
+        detector.setInstalled({SupportedBrowser::chrome, SupportedBrowser::edge});
+        detector.addProfile(SupportedBrowser::chrome, "Default", profileWithHistory(*env, "c"), makeRows(30, kNow));
+        detector.addProfile(SupportedBrowser::edge, "Default", profileWithHistory(*env, "e"), makeRows(11, kNow));
+        auto model = makeModel();
+        HistoryBrowsing& browsing = model->historyBrowsing();
+        QCOMPARE(browsing.totalEntriesCount(), 0);
+        model->historyLoading().detectInstalledBrowsers();
+        loadAll(*model);
+        QTRY_COMPARE(model->historyState().historyEntries().size(), 41);
+        QCOMPARE(browsing.totalEntriesCount(), 41);
+        QCOMPARE(model->historyState().totalAvailableEntries(), 0);
+        QCOMPARE(browsing.rangeText(), QString());
+        QCOMPARE(model->historyState().totalPages(), 1);
+
+        // One browser less: the merged load runs again and the figure follows it.
+        model->historyState().setSelectedBrowserProfiles({"Edge"});
+        model->historyLoading().loadUniversalHistory();
+        QCOMPARE(browsing.totalEntriesCount(), 11);
+        // A search filters what is shown, not the figure.
+        model->historyState().setHistorySearchText("nothing matches this");
+        QCOMPARE(browsing.totalEntriesCount(), 11);
+    }
+
+    void totalEntriesKeepsThePagingTotalWithOnboardingData()
+    {
+        QList<AdvancedBrowsingEntry> preloaded;
+        for (const auto& row : makeRows(100, kNow))
+            preloaded << makeEntry("Edge", "/e", row, row.title, "d", "Other");
+        auto model = makeModel(SupportedBrowser::edge, preloaded, 250);
+        QVERIFY(model->historyLoading().takeOverOnboardingEntries());
+        QCOMPARE(model->historyBrowsing().totalEntriesCount(), 250);
+        QCOMPARE(model->historyBrowsing().rangeText(), "Showing 1-100 of 250");
+        // A page of 50 in place of the first: still the paging total.
+        model->historyState().setHistoryEntries(preloaded.mid(0, 50));
+        QCOMPARE(model->historyBrowsing().totalEntriesCount(), 250);
     }
 
     void manualRefreshPutsOnboardingEntriesBack()

@@ -105,48 +105,57 @@ private Q_SLOTS:
         QVERIFY(!saveScreen(&screen.root, QStringLiteral("history_list_filtered")).isEmpty());
     }
 
+    // Every centred state page at the smallest window and at a large one, so the texts
+    // can be seen whole and wrapped only at the page's width.
     void states_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("loading") << QStringLiteral("history_loading");
-        QTest::newRow("no browsers") << QStringLiteral("history_no_browsers");
-        QTest::newRow("empty") << QStringLiteral("history_empty");
-        QTest::newRow("no results") << QStringLiteral("history_no_results");
-        QTest::newRow("page loading") << QStringLiteral("history_page_loading");
+        QTest::addColumn<QSize>("size");
+        const QList<QPair<QString, QSize>> sizes = {{QStringLiteral("min"), QSize(1200, 800)},
+                                                    {QStringLiteral("large"), QSize(1920, 1200)}};
+        for (const QString& state : {QStringLiteral("history_loading"), QStringLiteral("history_no_browsers"),
+                                    QStringLiteral("history_empty"), QStringLiteral("history_no_results"),
+                                    QStringLiteral("history_page_loading")}) {
+            for (const auto& [label, size] : sizes) {
+                const QString name = state + QLatin1Char('_') + label;
+                QTest::newRow(qPrintable(name)) << name << size;
+            }
+        }
     }
     void states()
     {
         QFETCH(QString, name);
+        QFETCH(QSize, size);
         FakeBrowserDetector detector;
-        const bool preferred = name == QLatin1String("history_empty");
+        const bool preferred = name.startsWith(QLatin1String("history_empty"));
         MainWindowModel model(preferred ? std::optional(SupportedBrowser::edge) : std::nullopt, {}, 0,
                               MainWindowServices{&detector});
         HistoryState& s = model.historyState();
-        if (name == QLatin1String("history_loading")) {
+        if (name.startsWith(QLatin1String("history_loading"))) {
             s.setIsLoadingHistory(true);
-        } else if (name == QLatin1String("history_empty")) {
+        } else if (name.startsWith(QLatin1String("history_empty"))) {
             s.setAllBrowserData({BrowserHistoryData{SupportedBrowser::edge, 1, 0, std::nullopt, true}});
             s.setHistoryEntries(sampleHistory(250, kNow));
-        } else if (name == QLatin1String("history_no_results")) {
+        } else if (name.startsWith(QLatin1String("history_no_results"))) {
             fillWithHistory(model, 120);
             s.setHistorySearchText(QStringLiteral("no such page anywhere"));
-        } else if (name == QLatin1String("history_page_loading")) {
+        } else if (name.startsWith(QLatin1String("history_page_loading"))) {
             fillWithHistory(model, 120);
             s.setCurrentPage(2);
             s.setIsLoadingPage(true);
         }
         Screen screen(model);
-        if (name == QLatin1String("history_no_browsers")) {
+        if (name.startsWith(QLatin1String("history_no_browsers"))) {
             // Shown without data the section loads once; the load finds no browser.
             platform::Delays::set(platform::Delays::uniform(100));
-            screen.root.resize(1280, 860);
+            screen.root.resize(size);
             screen.root.show();
             QTRY_VERIFY(model.historyState().isLoadingHistory());
             QTRY_VERIFY(!model.historyState().isLoadingHistory());
             QTRY_VERIFY(screen.section->historyView()->isVisible());
             platform::Delays::set(platform::Delays::standard());
         }
-        QVERIFY(!saveScreen(&screen.root, name).isEmpty());
+        QVERIFY(!saveScreen(&screen.root, name, size).isEmpty());
     }
 
 private:

@@ -1,10 +1,12 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "core/platform/Delays.h"
 #include "core/state/HistoryBrowsing.h"
+#include "core/state/HistoryLoading.h"
 #include "core/state/MainWindowModel.h"
 #include "fakes/FakeBrowsers.h"
 #include "fakes/FakeClock.h"
@@ -97,6 +99,35 @@ QPoint centreOf(const QRect& rect)
 {
     return rect.center();
 }
+
+// The runs of columns, right to left from fromX, that hold a dark pixel between top and
+// bottom: what is drawn there (icons, text), found on the rendered picture alone.
+QList<QRect> darkRuns(const QImage& image, int top, int bottom, int fromX)
+{
+    QList<QRect> runs;
+    int gap = 0;
+    for (int x = qMin(fromX, image.width() - 1); x >= 0; --x) {
+        int first = -1;
+        int last = -1;
+        for (int y = qMax(0, top); y <= qMin(bottom, image.height() - 1); ++y) {
+            if (qGray(image.pixel(x, y)) < 170) {
+                if (first < 0)
+                    first = y;
+                last = y;
+            }
+        }
+        if (first < 0) {
+            ++gap;
+            continue;
+        }
+        if (runs.isEmpty() || gap > 2)
+            runs.append(QRect(x, first, 1, last - first + 1));
+        else
+            runs.last() = runs.last().united(QRect(x, first, 1, last - first + 1));
+        gap = 0;
+    }
+    return runs;
+}
 } // namespace
 
 class TestHistoryViews : public QObject {
@@ -166,6 +197,69 @@ private Q_SLOTS:
         QVERIFY(section.content()->entryView()->isVisible());
     }
 
+    // Every centred state page shows its texts whole: each label gets the height its
+    // lines need, and a text wraps only where the page itself is too narrow for it.
+    void stateTextsShowWhole_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QSize>("size");
+        // The section's area in the smallest window, and in a large one.
+        for (const QSize size : {QSize(950, 690), QSize(1670, 1100)}) {
+            for (const char* state : {"full loading", "no browsers", "empty", "no results", "page loading"}) {
+                const QByteArray name = QByteArray(state) + ' ' + QByteArray::number(size.width());
+                QTest::newRow(name.constData()) << QString::fromLatin1(state) << size;
+            }
+        }
+    }
+    void stateTextsShowWhole()
+    {
+        QFETCH(QString, state);
+        QFETCH(QSize, size);
+        platform::Delays::set(platform::Delays::uniform(0));
+        Window w(SupportedBrowser::edge);
+        if (state == "full loading") {
+            w.state().setIsLoadingHistory(true);
+        } else if (state != "no browsers") {
+            w.fill(sampleHistory(20, kNow));
+            w.state().setTotalPages(4);
+        }
+        if (state == "empty")
+            w.state().setSelectedBrowserProfiles({});
+        else if (state == "no results")
+            w.state().setHistorySearchText("Try adjusting nothing at all");
+        HistorySectionView section(w.model);
+        showSized(&section, size);
+        if (state == "no browsers")
+            QTRY_VERIFY(section.banner()->isVisible() && section.loadingState()->isVisible());
+        if (state == "page loading") {
+            w.state().setCurrentPage(2);
+            w.state().setIsLoadingPage(true);
+        }
+        platform::Delays::set(platform::Delays::standard());
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+
+        int checked = 0;
+        for (QLabel* label : section.findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(&section) || label->text().isEmpty() || !label->pixmap().isNull())
+                continue;
+            ++checked;
+            const QString what = state + ": " + label->text();
+            const int textWidth = label->fontMetrics().horizontalAdvance(label->text());
+            if (label->wordWrap()) {
+                QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(what));
+                // One line whenever the page, less its margins, is wide enough for it.
+                if (textWidth + 2 * 40 <= size.width())
+                    QVERIFY2(label->heightForWidth(label->width()) < 2 * label->fontMetrics().lineSpacing(),
+                             qPrintable(what));
+            } else {
+                QVERIFY2(label->height() >= label->sizeHint().height(), qPrintable(what));
+                QVERIFY2(label->width() >= textWidth, qPrintable(what));
+            }
+        }
+        QVERIFY(checked >= 1);
+    }
+
     void noPreferredLineWithoutPreferredBrowser()
     {
         Window w;
@@ -221,19 +315,32 @@ private Q_SLOTS:
         showSized(&section);
         HistoryStatsBar* bar = section.statsBar();
         QCOMPARE(bar->pill(0)->title(), QStringLiteral("Total Entries"));
-        QCOMPARE(bar->pill(0)->value(), QStringLiteral("0"));
+        // Without onboarding data the window's own merged load gives the figure; the
+        // range line stays with the paging total, 0 here.
+        QCOMPARE(bar->pill(0)->value(), QStringLiteral("30"));
         QCOMPARE(bar->pill(1)->value(), QStringLiteral("1"));
         QCOMPARE(bar->pill(2)->value(), QStringLiteral("1 of 1"));
         QCOMPARE(bar->pill(3)->value(), QStringLiteral("7"));
         QVERIFY(!bar->rangeLabel()->isVisible());
+        w.state().setHistoryEntries(sampleHistory(41, kNow));
+        QCOMPARE(bar->pill(0)->value(), QStringLiteral("41"));
+        w.state().setHistorySearchText("nothing like this");
+        QCOMPARE(bar->pill(0)->value(), QStringLiteral("41"));
 
-        w.state().setTotalAvailableEntries(250);
-        w.state().setTotalPages(3);
-        w.state().setCurrentPage(3);
-        QVERIFY(bar->rangeLabel()->isVisible());
-        QCOMPARE(bar->rangeLabel()->text(), QStringLiteral("Showing 201-250 of 250"));
-        QCOMPARE(bar->pill(0)->value(), QStringLiteral("250"));
-        QCOMPARE(bar->pill(2)->value(), QStringLiteral("3 of 3"));
+        // A window paging through the onboarding's entries shows the paging total.
+        QList<AdvancedBrowsingEntry> preloaded = sampleHistory(100, kNow);
+        for (AdvancedBrowsingEntry& e : preloaded)
+            e.browser = QStringLiteral("Chrome");
+        MainWindowModel paged(SupportedBrowser::chrome, preloaded, 250, MainWindowServices{&w.detector});
+        QVERIFY(paged.historyLoading().takeOverOnboardingEntries());
+        paged.historyState().setCurrentPage(3);
+        HistorySectionView pagedSection(paged);
+        showSized(&pagedSection);
+        HistoryStatsBar* pagedBar = pagedSection.statsBar();
+        QVERIFY(pagedBar->rangeLabel()->isVisible());
+        QCOMPARE(pagedBar->rangeLabel()->text(), QStringLiteral("Showing 201-250 of 250"));
+        QCOMPARE(pagedBar->pill(0)->value(), QStringLiteral("250"));
+        QCOMPARE(pagedBar->pill(2)->value(), QStringLiteral("3 of 3"));
     }
 
     void searchFieldAndClearButton()
@@ -415,6 +522,73 @@ private Q_SLOTS:
         // New entries come without hover.
         w.state().setHistorySearchText("qt");
         QCOMPARE(view->hoveredRow(), -1);
+    }
+
+    // The buttons and cards take clicks where they are drawn, also when the scroll bar
+    // appears or goes after the items were first laid out (the viewport narrows or widens).
+    void clicksLandWhereItemsAreDrawn_data()
+    {
+        QTest::addColumn<HistoryViewMode>("mode");
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        for (HistoryViewMode mode : allHistoryViewModes()) {
+            const QByteArray name = viewModeValue(mode).toLatin1();
+            QTest::newRow(name + ", scroll bar appears") << mode << 2 << 60;
+            QTest::newRow(name + ", scroll bar goes") << mode << 60 << 2;
+        }
+    }
+    void clicksLandWhereItemsAreDrawn()
+    {
+        QFETCH(HistoryViewMode, mode);
+        QFETCH(int, before);
+        QFETCH(int, after);
+        RecordingDesktop desktop;
+        Window w;
+        w.state().setHistoryViewMode(mode);
+        w.fill(sampleHistory(before, kNow));
+        HistorySectionView section(w.model);
+        showSized(&section);
+        HistoryEntryView* view = section.content()->entryView();
+        QWidget* viewport = view->viewport();
+        QTRY_COMPARE(view->verticalScrollBar()->isVisible(), before > 10);
+        w.fill(sampleHistory(after, kNow));
+        QTRY_COMPARE(view->verticalScrollBar()->isVisible(), after > 10);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        const QString url = w.model.historyBrowsing().filteredUniversalHistory().at(0).url;
+        const QRect item0 = view->visualRect(view->model()->index(0, 0));
+
+        if (mode == HistoryViewMode::grid) {
+            // The first card's time sits 16 units inside its right edge; the click area
+            // ends where the drawn card ends.
+            const QImage image = viewport->grab().toImage();
+            const QRect card = static_cast<GridCardDelegate*>(view->layoutDelegate())->cardRect(item0);
+            const int timeLine = card.top() + 16 + 20;
+            const QList<QRect> runs = darkRuns(image, timeLine - 4, timeLine + 4, viewport->width() / 3);
+            QVERIFY(!runs.isEmpty());
+            const int drawnRight = runs.first().right() + 16;
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(drawnRight - 3, timeLine + 20));
+            QCOMPARE(desktop.opened, QList<QUrl>{QUrl(url)});
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(drawnRight + 4, timeLine + 20));
+            QCOMPARE(desktop.opened.size(), 1);
+            return;
+        }
+
+        // Hover the first row so its buttons show, then find them on the picture.
+        // (Two moves: a move to where the pointer already is sends nothing.)
+        QTest::mouseMove(viewport, QPoint(30, item0.center().y()));
+        QTest::mouseMove(viewport, QPoint(40, item0.center().y()));
+        QTRY_COMPARE(view->hoveredRow(), 0);
+        const QImage image = viewport->grab().toImage();
+        const QList<QRect> runs = darkRuns(image, item0.top(), item0.bottom(), viewport->width() - 1);
+        QVERIFY(runs.size() >= 2);
+        const QRect open = runs.at(0);
+        const QRect copy = runs.at(1);
+        QVERIFY2(open.width() <= 16 && copy.width() <= 16, "the two rightmost drawings are the buttons");
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, open.center());
+        QCOMPARE(desktop.opened, QList<QUrl>{QUrl(url)});
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, copy.center());
+        QCOMPARE(desktop.copied, QStringList{url});
     }
 
     void gridCardOpensOnClickAndNeverCopies()

@@ -1,14 +1,18 @@
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/ai/BackgroundSync.h"
 #include "core/platform/Delays.h"
 #include "core/state/ChatAssistant.h"
 #include "core/state/MainWindowModel.h"
@@ -133,6 +137,56 @@ private Q_SLOTS:
         for (int i = 0; i < view.intervalMenu()->count(); ++i)
             texts << view.intervalMenu()->itemText(i);
         QCOMPARE(texts, QStringList({"2 minutes", "5 minutes", "10 minutes", "30 minutes", "1 hour"}));
+        QList<double> seconds;
+        for (int i = 0; i < view.intervalMenu()->count(); ++i)
+            seconds << view.intervalMenu()->itemData(i).toDouble();
+        QCOMPARE(seconds, BackgroundSync::offeredIntervals());
+    }
+
+    void intervalChosenInOneWindowShowsInTheNext()
+    {
+        {
+            ui::SettingsSectionView view(*model);
+            view.show();
+            QComboBox* menu = view.intervalMenu();
+            menu->setCurrentIndex(3);
+            Q_EMIT menu->activated(3);
+            QCOMPARE(model->aiState().backgroundSyncInterval(), 1800.0);
+        }
+        auto next = makeModel();
+        ui::SettingsSectionView view(*next);
+        QCOMPARE(view.intervalMenu()->currentText(), "30 minutes");
+    }
+
+    // The interval menu's popup keeps its texts clear of its border and gives each entry
+    // room, like the rest of the section.
+    void intervalPopupIsPadded()
+    {
+        ui::SettingsSectionView view(*model);
+        view.resize(1000, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QComboBox* menu = view.intervalMenu();
+        menu->showPopup();
+        QWidget* popup = menu->view()->window();
+        QTRY_VERIFY(popup->isVisible());
+        const QImage image = popup->grab().toImage();
+        // The box around every dark (text) pixel of the popup.
+        QRect text;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < 140)
+                    text |= QRect(x, y, 1, 1);
+            }
+        }
+        QVERIFY(text.isValid());
+        QVERIFY2(text.left() >= 10, qPrintable(QString::number(text.left())));
+        QVERIFY2(text.top() >= 8, qPrintable(QString::number(text.top())));
+        QVERIFY2(image.height() - 1 - text.bottom() >= 8, qPrintable(QString::number(text.bottom())));
+        const int lineHeight = menu->view()->fontMetrics().height();
+        for (int i = 0; i < menu->count(); ++i)
+            QVERIFY(menu->view()->visualRect(menu->model()->index(i, 0)).height() >= lineHeight + 10);
+        menu->hidePopup();
     }
 
     void chatActionsEmptyOnlyTheRecentChats()
@@ -179,6 +233,9 @@ private Q_SLOTS:
         QVERIFY(requests.first().proposedName.startsWith("quorvi_settings_"));
         QVERIFY(requests.first().proposedName.endsWith(".json"));
         QVERIFY(requests.first().nameFilter.contains("*.json"));
+        // The panel starts in the user's Documents folder, not the working folder.
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QCOMPARE(requests.first().folder, QFileInfo(documents).isDir() ? documents : QDir::homePath());
 
         QFile file(dir.filePath("mine.json"));
         QTRY_VERIFY(file.exists());

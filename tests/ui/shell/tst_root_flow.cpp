@@ -1,5 +1,6 @@
 #include <QElapsedTimer>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include "core/auth/SupabaseAuthManager.h"
 #include "core/platform/Delays.h"
@@ -141,6 +142,56 @@ private Q_SLOTS:
         QCOMPARE(root->screenWidget()->graphicsEffect(), nullptr);
         // Only the new screen is left.
         QCOMPARE(root->currentScreen(), Screen::onboarding);
+    }
+
+    // Half way through the fade from sign-in to the main window, every part of the
+    // window shows the same mix of the two screens: the main window fades in whole (top
+    // bar, sidebar and section alike) while the sign-in screen fades out whole.
+    void mainWindowFadesInAsOnePiece()
+    {
+        env->defaults().setBool(SupabaseAuthManager::onboardingCompletedKey, true);
+        SupabaseAuthManager auth(env->defaults());
+        auto root = showRoot(auth);
+        settle(*root, Screen::signIn);
+        const QImage before = root->grab().toImage();
+
+        auth.takeOverUser(kUser);
+        QVERIFY(root->isFading());
+        auto* fade = root->findChild<QVariantAnimation*>(QStringLiteral("screenFade"), Qt::FindDirectChildrenOnly);
+        QVERIFY(fade);
+        fade->pause();
+        fade->setCurrentTime(ui::AppRootView::kFadeMs / 2);
+        const qreal t = fade->currentValue().toReal();
+        QVERIFY(t > 0.3 && t < 0.7);
+        const QImage mid = root->grab().toImage();
+        const QImage after = root->screenWidget()->grab().toImage();
+        QCOMPARE(mid.size(), after.size());
+
+        // The leaving screen at 1 - t over the white window, the incoming one at t on top.
+        auto mix = [t](int leaving, int incoming) {
+            const double under = (1.0 - t) * leaving + t * 255.0;
+            return t * incoming + (1.0 - t) * under;
+        };
+        int differing = 0;
+        for (int y = 3; y < mid.height(); y += 23) {
+            for (int x = 3; x < mid.width(); x += 29) {
+                const QRgb l = before.pixel(x, y);
+                const QRgb m = after.pixel(x, y);
+                const QRgb f = mid.pixel(x, y);
+                if (qAbs(qGray(l) - qGray(m)) > 60)
+                    ++differing;
+                using Channel = int (*)(QRgb);
+                for (Channel channel : {Channel(qRed), Channel(qGreen), Channel(qBlue)}) {
+                    const double expected = mix(channel(l), channel(m));
+                    QVERIFY2(qAbs(channel(f) - expected) <= 6,
+                             qPrintable(QStringLiteral("at %1,%2: %3 instead of %4")
+                                            .arg(x).arg(y).arg(channel(f)).arg(expected)));
+                }
+            }
+        }
+        QVERIFY(differing > 20);
+        fade->resume();
+        settle(*root, Screen::mainWindow);
     }
 
     void onboardingCompletionBuildsTheMainWindowFromItsValues()

@@ -1,5 +1,7 @@
 #include <QImage>
 #include <QPushButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QTest>
 
 #include "core/auth/SupabaseAuthManager.h"
@@ -263,6 +265,30 @@ private Q_SLOTS:
             QTest::qWait(400);
         }
         save(view.get(), name);
+    }
+
+    // The sync interval menu opened over the Settings section.
+    void settingsIntervalMenuOpen()
+    {
+        SupabaseAuthManager auth(env->defaults());
+        auto view = mainWindow(auth, AppSection::settings);
+        auto* menu = view->findChild<QComboBox*>(QStringLiteral("syncInterval"));
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        menu->showPopup();
+        QWidget* popup = menu->view()->window();
+        QTRY_VERIFY(popup->isVisible());
+        QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            view->render(&painter);
+            // Below the menu, where a desktop places it (the offscreen screen is smaller).
+            popup->render(&painter, menu->mapTo(view.get(), QPoint(0, menu->height() + 2)));
+        }
+        QDir().mkpath(QStringLiteral(QUORVI_SCREENS_DIR));
+        QVERIFY(image.save(QStringLiteral(QUORVI_SCREENS_DIR "/09-settings-interval-menu.png")));
+        menu->hidePopup();
     }
 
     void rootFlowRendersItsFirstScreen()
