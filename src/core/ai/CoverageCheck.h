@@ -43,6 +43,7 @@ private:
     MainWindowModel& m_model;
     EmbeddingStore& m_store;
     bool m_running = false;
+    int m_checksStarted = 0;
     QList<BrowserInfo> m_browsers;
     QList<AdvancedBrowsingEntry> m_collected;
 };

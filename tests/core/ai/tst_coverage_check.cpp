@@ -92,9 +92,10 @@ private Q_SLOTS:
         f.engine().checkForOnboardingEmbeddings();
         QCOMPARE(f.state().hasEmbeddings(), hasEmbeddings);
         QCOMPARE(f.state().totalHistoryCount(), total);
-        QCOMPARE(f.state().embeddingCompletionRate(), rate);
         QCOMPARE(f.state().newHistoryCount(), newCount);
-        QCOMPARE(f.state().embeddedHistoryCount(), hasEmbeddings ? 8 : 0);
+        // The count arrives from the background, with the rate that depends on it.
+        QTRY_COMPARE(f.state().embeddedHistoryCount(), hasEmbeddings ? 8 : 0);
+        QTRY_COMPARE(f.state().embeddingCompletionRate(), rate);
         QCOMPARE(f.state().lastEmbeddingSync(), hasEmbeddings ? std::optional(last) : std::nullopt);
     }
 
