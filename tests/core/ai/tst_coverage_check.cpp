@@ -144,6 +144,30 @@ private Q_SLOTS:
         QCOMPARE(f.state().lastEmbeddingSync().has_value(), newVisits >= 0);
     }
 
+    // The restore's count arrives from the background; a coverage check started before it
+    // arrived keeps the figure it set.
+    void restoreCountArrivingAfterACheckChangesNothing()
+    {
+        EngineFixture f;
+        f.detector.setInstalled({SupportedBrowser::chrome});
+        const QList<BrowsingEntry> rows = makeRows(4, kNewest);
+        const QString path = addProfile(f, "Default", rows);
+        f.env.defaults().setBool("EmbeddingsExist", true);
+        {
+            EmbeddingStore store(f.env.defaults());
+            for (int i = 0; i < 3; ++i)
+                store.storeEmbedding({1}, "doc", rows[i].visitTime, idOf(path, rows[i]));
+            store.storeEmbedding({1}, "doc", kNewest, "OTHER-1");
+            store.storeEmbedding({1}, "doc", kNewest, "OTHER-2");
+        }
+        f.makeModel();
+        f.engine().checkForOnboardingEmbeddings();
+        runCheck(f);
+        QTest::qWait(50); // room for a late count to arrive
+        QCOMPARE(f.state().embeddedHistoryCount(), 3);
+        QCOMPARE(f.state().embeddingCompletionRate(), 0.75);
+    }
+
     void scanCollectsNewestFirstAndSkipsWhatItShould()
     {
         EngineFixture f;
