@@ -103,6 +103,10 @@ struct StoreOnDisk {
         file.write("]");
         file.close();
         bytes = QFile(path).size();
+        // One read, as the first start after the store was written makes: it leaves the
+        // decoded cache beside the value that later starts read.
+        EmbeddingStore store(defaults);
+        store.elements();
     }
 
     // A copy in a folder of its own, for benchmarks that change the store.

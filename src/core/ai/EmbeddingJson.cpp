@@ -633,7 +633,7 @@ std::optional<qsizetype> count(const QByteArray& json)
     return count(json.constData(), json.size());
 }
 
-FileReading readFile(int fd, qint64 size, bool decode, qsizetype window)
+FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 from)
 {
     FileReading result;
     StoredEmbeddings* out = decode ? &result.elements : nullptr;
@@ -646,6 +646,30 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window)
     qint64 bufferOffset = 0; // of buffer[0] in the file
     qint64 intact = -1;      // just after "[" or after the last complete element read so far
     bool grow = false;
+    bool mayClose = true; // whether "]" may come next
+    if (from > 0) {
+        // After elements read before: "]", or "," and more elements.
+        if (from > size)
+            return unreadable();
+        bufferOffset = from;
+        intact = from;
+        char c = 0;
+        qint64 at = from;
+        for (;; ++at) {
+            if (at == size)
+                break;
+            if (::pread(fd, &c, 1, at) != 1)
+                return unreadable();
+            if (!isSpace(c))
+                break;
+        }
+        if (at < size && c == ',') {
+            bufferOffset = at + 1;
+            mayClose = false;
+        } else if (at < size && c != ']' && c != '\0') {
+            return unreadable();
+        }
+    }
     for (;;) {
         const qint64 wanted = std::max<qint64>(window, grow ? qint64(filled) * 2 : 0);
         const qsizetype capacity = qsizetype(std::min<qint64>(wanted, size - bufferOffset));
@@ -680,6 +704,7 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window)
                     return unreadable();
                 intact = bufferOffset + (cut - 1 - b);
                 p = cut;
+                mayClose = false;
             }
             std::memmove(buffer.data(), p, size_t(e - p));
             bufferOffset += p - b;
@@ -695,8 +720,9 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window)
             const char* inner = p;
             while (inner < close - 1 && isSpace(*inner))
                 ++inner;
-            if (inner == close - 1 && result.count == 0) {
-                result.status = FileReading::Whole; // an empty array
+            result.closeAt = bufferOffset + (close - 1 - b);
+            if (inner == close - 1 && mayClose) {
+                result.status = FileReading::Whole; // an empty array, or nothing after `from`
                 return result;
             }
             if (readRunInSlices(p, close - 1, out, &result.count, true)) {

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingJson.h"
 #include "core/platform/Console.h"
 #include "core/platform/UserDefaults.h"
@@ -167,23 +168,56 @@ LoadResult load(const QString& path, bool decode)
         if (fd < 0)
             continue;
         const qint64 size = result.identity.size;
-        EmbeddingJson::FileReading reading = EmbeddingJson::readFile(fd, size, decode);
-        if (reading.status == EmbeddingJson::FileReading::Unreadable && size > (qint64(64) << 20)) {
-            // A boundary between windows may have been guessed wrong: read it in one piece.
-            reading = EmbeddingJson::readFile(fd, size, decode, qsizetype(size));
+        // The elements a cache holds of the value's first part, then only what follows it.
+        const QString cachePath = EmbeddingCache::pathFor(path);
+        std::optional<EmbeddingCache::Covered> cached;
+        if (decode)
+            cached = EmbeddingCache::read(cachePath, fd, size);
+        EmbeddingJson::FileReading reading;
+        if (cached) {
+            reading = EmbeddingJson::readFile(fd, size, true, qsizetype(64) << 20, cached->coveredLength);
+            if (reading.status == EmbeddingJson::FileReading::Unreadable)
+                cached.reset(); // read it all below, as without a cache
+        }
+        const qsizetype afterCache = cached ? reading.count : 0;
+        if (!cached) {
+            reading = EmbeddingJson::readFile(fd, size, decode);
+            if (reading.status == EmbeddingJson::FileReading::Unreadable && size > (qint64(64) << 20)) {
+                // A boundary between windows may have been guessed wrong: read it in one piece.
+                reading = EmbeddingJson::readFile(fd, size, decode, qsizetype(size));
+            }
+        } else {
+            StoredEmbeddings tail = std::move(reading.elements);
+            reading.elements = std::move(cached->elements);
+            reading.elements.appendAll(std::move(tail));
+            reading.count += reading.elements.size() - afterCache;
         }
         if (identify(path) != result.identity) {
             ::close(fd);
             continue; // changed while reading
         }
+        qint64 closeAt = reading.closeAt;
         if (reading.status == EmbeddingJson::FileReading::Torn) {
             const qint64 end = reading.intactLength;
             if (::ftruncate(fd, end) == 0 && ::pwrite(fd, "]", 1, end) == 1 && ::fdatasync(fd) == 0) {
                 platform::printLine(QStringLiteral("Stored embeddings ended in an unfinished write; kept the %1 "
                                                    "complete elements and repaired the file")
                                         .arg(reading.count));
+                closeAt = end;
+            } else {
+                closeAt = -1;
             }
             result.identity = identify(path);
+        }
+        // A new cache when there is none for this value or much was appended after it.
+        if (decode && reading.status != EmbeddingJson::FileReading::Unreadable && closeAt > 0
+            && !reading.elements.isEmpty() && (!cached || afterCache > reading.count / 8)) {
+            EmbeddingCache::write(cachePath, reading.elements, fd, closeAt);
+            if (identify(path) != result.identity) {
+                QFile::remove(cachePath); // the value changed meanwhile
+                ::close(fd);
+                continue;
+            }
         }
         ::close(fd);
         result.unreadable = reading.status == EmbeddingJson::FileReading::Unreadable;

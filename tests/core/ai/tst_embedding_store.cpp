@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingJson.h"
 #include "core/ai/EmbeddingStore.h"
 #include "fakes/TestEnvironment.h"
@@ -586,6 +587,88 @@ private Q_SLOTS:
                 QVERIFY(whole.status != EmbeddingJson::FileReading::Unreadable);
             }
         }
+    }
+
+    // The decoded cache beside the value only ever saves work: whatever happened to the value
+    // or to the cache since it was made, a read gives what the value holds.
+    void decodedCacheNeverChangesWhatIsRead_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("expected"); // elements read afterwards
+        QTest::newRow("nothing") << "nothing" << 3;
+        QTest::newRow("cache deleted") << "delete cache" << 3;
+        QTest::newRow("cache of another value") << "other cache" << 3;
+        QTest::newRow("cache damaged") << "damage cache" << 3;
+        QTest::newRow("value rewritten, same size and time") << "edit value" << 3;
+        QTest::newRow("value replaced") << "replace value" << 2;
+        QTest::newRow("elements appended") << "append" << 5;
+        QTest::newRow("torn append after the cached part") << "torn append" << 3;
+    }
+
+    void decodedCacheNeverChangesWhatIsRead()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, expected);
+        const QList<EmbeddingData> first{{"A", {0.5, -1}, "a", Timestamp::fromUnixSeconds(1)},
+                                         {"B", {2, 3}, "b", Timestamp::fromUnixSeconds(2)},
+                                         {"C", {4, 5}, "c", Timestamp::fromUnixSeconds(3)}};
+        const QList<EmbeddingData> other{{"X", {7, 8}, "x", Timestamp::fromUnixSeconds(4)},
+                                         {"Y", {9, 1}, "y", Timestamp::fromUnixSeconds(5)}};
+        TestEnvironment env;
+        TestEnvironment elsewhere;
+        const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
+        const QString cache = EmbeddingCache::pathFor(path);
+        const auto readAfresh = [&](TestEnvironment& e) {
+            EmbeddingStore store(e.defaults());
+            return store.getStoredEmbeddings();
+        };
+        QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, *EmbeddingJson::encode(first)));
+        QVERIFY(elsewhere.defaults().setDataValue(EmbeddingStore::kKey, *EmbeddingJson::encode(other)));
+        compareLists(readAfresh(env), first);
+        readAfresh(elsewhere);
+        QVERIFY(QFileInfo::exists(cache));
+
+        if (change == "delete cache") {
+            QVERIFY(QFile::remove(cache));
+        } else if (change == "other cache") {
+            QVERIFY(QFile::remove(cache));
+            QVERIFY(QFile::copy(EmbeddingCache::pathFor(elsewhere.defaults().dataFilePath(EmbeddingStore::kKey)), cache));
+        } else if (change == "damage cache") {
+            QByteArray bytes = fileBytes(cache);
+            bytes[bytes.size() - 3] = char(bytes[bytes.size() - 3] ^ 0x40); // inside the last vector
+            QVERIFY(writeBytes(cache, bytes));
+        } else if (change == "edit value") {
+            struct stat before;
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+            QByteArray bytes = fileBytes(path);
+            bytes.replace("0.5,-1", "0.7,-1");
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QCOMPARE(f.write(bytes), bytes.size()); // in place: same file, same size
+            f.close();
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        } else if (change == "replace value") {
+            QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, *EmbeddingJson::encode(other)));
+        } else if (change == "append") {
+            EmbeddingStore store(env.defaults());
+            store.storeEmbedding({6, 6}, "d", Timestamp::fromUnixSeconds(6), "D");
+            store.storeEmbedding({7, 7}, "e", Timestamp::fromUnixSeconds(7), "E");
+            store.flush();
+        } else if (change == "torn append") {
+            QByteArray bytes = fileBytes(path);
+            bytes.chop(1);
+            bytes.append(",{\"id\":\"D\",\"embedding\":[6,");
+            QVERIFY(writeBytes(path, bytes));
+        }
+
+        const QList<EmbeddingData> read = readAfresh(env);
+        QCOMPARE(read.size(), expected);
+        compareLists(read, readPlainly(fileBytes(path)));
+        // The next read, with whatever cache the last one left, gives the same.
+        compareLists(readAfresh(env), read);
+        if (change == "torn append")
+            QCOMPARE(env.printed().size() + elsewhere.printed().size(), 1); // whichever catches the lines
     }
 
     // The count and the decoded copy arrive later on the GUI thread; calls made meanwhile
