@@ -1,12 +1,15 @@
 // The embedding store and the similarity search on generated stores of 768-dimensional
-// records with realistic documents. BM_ScanLimit10k is the reference: a plain dot-product
-// scan over the same vectors, bounded by memory bandwidth. BM_DecodeQJsonDocument10k is
-// the reference of the store's strict reader (BM_DecodeStrict10k): Qt's general JSON
-// parser reading the same 10,000-record value into the same elements.
+// records with realistic documents. BM_ScanLimit10k is the reference for the search: a plain
+// dot-product scan over the same vectors, bounded by memory bandwidth; BM_AppendReference the
+// one for appends: one element-sized block appended to a plain file and synced.
+// BM_DecodeQJsonDocument10k is the reference of the store's strict reader
+// (BM_DecodeStrict10k): Qt's general JSON parser reading the same 10,000-record value into
+// the same elements.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +20,7 @@
 #include <malloc.h>
 #include <memory>
 #include <random>
+#include <unistd.h>
 
 #include "core/ai/EmbeddingDocument.h"
 #include "core/ai/EmbeddingJson.h"
@@ -69,23 +73,57 @@ QList<EmbeddingData> makeRecords(int count, quint64 seed)
     return records;
 }
 
-// A user-defaults file with a stored value of `count` records, made once per size.
+// A user-defaults file with a stored value of `count` records, made once per size. The value
+// is written a slice of records at a time, as the store's own appends would leave it, so
+// making it never holds the whole store in memory.
 struct StoreOnDisk {
     QTemporaryDir dir;
     QString iniPath;
     qint64 bytes = 0;
+    int count = 0;
 
-    explicit StoreOnDisk(int count)
+    explicit StoreOnDisk(int records)
+        : count(records)
     {
         iniPath = dir.path() + QStringLiteral("/defaults.ini");
         platform::UserDefaults defaults(iniPath);
         defaults.setBool(platform::DefaultsKey::embeddingsExist, true);
         defaults.setInteger(platform::DefaultsKey::lastSyncHistoryCount, count);
         defaults.sync();
+        const QString path = defaults.dataFilePath(EmbeddingStore::kKey);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write("[");
+        constexpr int kSlice = 2000;
+        for (int done = 0; done < count; done += kSlice) {
+            QByteArray chunk;
+            for (const EmbeddingData& d : makeRecords(std::min(kSlice, count - done), 42 + quint64(done))) {
+                if (done || !chunk.isEmpty())
+                    chunk.append(',');
+                EmbeddingJson::appendElement(chunk, d.id, d.embedding.constData(), d.embedding.size(), d.text, d.timestamp);
+            }
+            file.write(chunk);
+        }
+        file.write("]");
+        file.close();
+        bytes = QFile(path).size();
+        // One read, as the first start after the store was written makes: it leaves the
+        // decoded cache beside the value that later starts read.
         EmbeddingStore store(defaults);
-        store.replaceAll(makeRecords(count, 42));
-        store.flush();
-        bytes = QFile(defaults.dataFilePath(EmbeddingStore::kKey)).size();
+        store.elements();
+    }
+
+    // A copy in a folder of its own, for benchmarks that change the store.
+    QString copy(QTemporaryDir& into) const
+    {
+        const QString ini = into.path() + QStringLiteral("/defaults.ini");
+        platform::UserDefaults source(iniPath);
+        platform::UserDefaults target(ini);
+        QDir().mkpath(QFileInfo(target.dataFilePath(EmbeddingStore::kKey)).path());
+        QFile::copy(source.dataFilePath(EmbeddingStore::kKey), target.dataFilePath(EmbeddingStore::kKey));
+        return ini;
     }
 };
 
@@ -93,6 +131,33 @@ StoreOnDisk& disk10k()
 {
     static StoreOnDisk store(10000);
     return store;
+}
+
+StoreOnDisk& disk100k()
+{
+    static StoreOnDisk store(100000);
+    return store;
+}
+
+// The most memory the process has held since the last reset.
+double peakResidentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+void resetPeakResident()
+{
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 StoredEmbeddings memoryStore(int count)
@@ -167,40 +232,74 @@ void BM_SearchWarm100k(benchmark::State& state)
     searchWarm(state, 100000);
 }
 
-void BM_SearchCold10k(benchmark::State& state)
+// A fresh load of the store from disk, then one question. Peak resident memory is measured
+// from before the load.
+void searchCold(benchmark::State& state, StoreOnDisk& disk)
 {
-    StoreOnDisk& disk = disk10k();
     const QList<double> q = questionVector();
     const Timestamp now = Timestamp::fromUnixSeconds(1765000000);
     double rss = 0;
+    double peak = 0;
     double vectorMb = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        resetPeakResident();
+        state.ResumeTiming();
         platform::UserDefaults defaults(disk.iniPath);
         EmbeddingStore store(defaults); // a fresh copy: nothing of the file is in memory yet
         benchmark::DoNotOptimize(SimilaritySearch::search(store.elements(), q, QStringLiteral("rust"), now));
         state.PauseTiming();
+        if (store.elements().size() != disk.count)
+            state.SkipWithError("wrong count");
         rss = residentMegabytes();
+        peak = std::max(peak, peakResidentMegabytes());
         vectorMb = double(store.elements().vectorBytes()) / (1024.0 * 1024.0);
         state.ResumeTiming();
     }
     state.counters["file_MB"] = double(disk.bytes) / (1024.0 * 1024.0);
     state.counters["vectors_MB"] = vectorMb;
     state.counters["rss_loaded_MB"] = rss;
-    state.counters["rss_limit_MB"] = 2 * vectorMb + 100;
+    state.counters["rss_peak_MB"] = peak;
 }
 
-void BM_StoreAppend10k(benchmark::State& state)
+void BM_SearchCold10k(benchmark::State& state)
 {
-    StoreOnDisk& disk = disk10k();
-    // A copy of the 10,000-record store, so the other benchmarks keep theirs.
+    searchCold(state, disk10k());
+}
+
+void BM_SearchCold100k(benchmark::State& state)
+{
+    searchCold(state, disk100k());
+}
+
+// One element-sized block appended to a plain file and synced: what an append costs at best.
+void BM_AppendReference(benchmark::State& state)
+{
     QTemporaryDir dir;
-    const QString ini = dir.path() + QStringLiteral("/defaults.ini");
-    platform::UserDefaults defaults(ini);
-    {
-        platform::UserDefaults source(disk.iniPath);
-        QDir().mkpath(QFileInfo(defaults.dataFilePath(EmbeddingStore::kKey)).path());
-        QFile::copy(source.dataFilePath(EmbeddingStore::kKey), defaults.dataFilePath(EmbeddingStore::kKey));
+    QFile file(dir.filePath(QStringLiteral("plain")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    QByteArray block;
+    const EmbeddingData d = makeRecords(1, 5).first();
+    EmbeddingJson::appendElement(block, d.id, d.embedding.constData(), d.embedding.size(), d.text, d.timestamp);
+    file.write(QByteArray(16 << 20, ' ')); // not an empty file
+    file.flush();
+    ::fdatasync(int(file.handle()));
+    for (auto _ : state) {
+        file.write(block);
+        file.flush();
+        ::fdatasync(int(file.handle()));
     }
+    state.counters["block_KB"] = double(block.size()) / 1024.0;
+}
+
+// One element appended to a loaded store until it is durable on disk.
+void storeAppend(benchmark::State& state, StoreOnDisk& disk)
+{
+    // A copy of the store, so the other benchmarks keep theirs.
+    QTemporaryDir dir;
+    const QString ini = disk.copy(dir);
+    platform::UserDefaults defaults(ini);
     EmbeddingStore store(defaults);
     benchmark::DoNotOptimize(store.count());
     store.elements(); // loaded, as after the first search or sync step
@@ -218,9 +317,20 @@ void BM_StoreAppend10k(benchmark::State& state)
     state.counters["records"] = double(store.count());
 }
 
-void BM_RestoreOnShow10k(benchmark::State& state)
+void BM_StoreAppend10k(benchmark::State& state)
 {
-    StoreOnDisk& disk = disk10k();
+    storeAppend(state, disk10k());
+}
+
+void BM_StoreAppend100k(benchmark::State& state)
+{
+    storeAppend(state, disk100k());
+}
+
+// The GUI-thread part of the window-show step (the restore), for a fresh window each time;
+// the count it starts arrives later.
+void restoreOnShow(benchmark::State& state, StoreOnDisk& disk)
+{
     platform::UserDefaults defaults(disk.iniPath);
     MainWindowServices services;
     services.defaults = &defaults;
@@ -230,7 +340,11 @@ void BM_RestoreOnShow10k(benchmark::State& state)
         state.ResumeTiming();
         model->embeddingEngine().checkForOnboardingEmbeddings();
         state.PauseTiming();
-        if (model->aiState().embeddedHistoryCount() != 10000)
+        QElapsedTimer waited;
+        waited.start();
+        while (model->aiState().embeddedHistoryCount() != disk.count && waited.elapsed() < 120000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (model->aiState().embeddedHistoryCount() != disk.count)
             state.SkipWithError("wrong count");
         model.reset();
         state.ResumeTiming();
@@ -292,6 +406,36 @@ void BM_DecodeQJsonDocument10k(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * json.size());
 }
 
+void BM_RestoreOnShow10k(benchmark::State& state)
+{
+    restoreOnShow(state, disk10k());
+}
+
+void BM_RestoreOnShow100k(benchmark::State& state)
+{
+    restoreOnShow(state, disk100k());
+}
+
+// From the window-show step until the exact count has arrived on the GUI thread.
+void BM_CountReady100k(benchmark::State& state)
+{
+    StoreOnDisk& disk = disk100k();
+    platform::UserDefaults defaults(disk.iniPath);
+    MainWindowServices services;
+    services.defaults = &defaults;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto model = std::make_unique<MainWindowModel>(std::nullopt, QList<AdvancedBrowsingEntry>{}, 0, services);
+        state.ResumeTiming();
+        model->embeddingEngine().checkForOnboardingEmbeddings();
+        while (model->aiState().embeddedHistoryCount() != disk.count)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        state.PauseTiming();
+        model.reset();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_DecodeStrict10k)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -300,8 +444,13 @@ BENCHMARK(BM_ScanLimit10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchWarm10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchCold10k)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SearchWarm100k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StoreAppend10k)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_AppendReference)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StoreAppend10k)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_RestoreOnShow10k)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SearchCold100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RestoreOnShow100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CountReady100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StoreAppend100k)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv)
 {

@@ -31,12 +31,22 @@ void CoverageCheck::checkForOnboardingEmbeddings()
     state.setHasEmbeddings(true);
     if (const auto last = defaults.dateValue(platform::DefaultsKey::lastEmbeddingSync))
         state.setLastEmbeddingSync(last);
-    state.setEmbeddedHistoryCount(m_store.count());
-    if (const auto total = defaults.integerValue(platform::DefaultsKey::lastSyncHistoryCount)) {
+    // The count comes from a decode in the background (which also leaves the store ready for
+    // the first question); the figures that depend on it follow when it arrives, unless a
+    // coverage check has set them since.
+    const auto total = defaults.integerValue(platform::DefaultsKey::lastSyncHistoryCount);
+    if (total) {
         state.setTotalHistoryCount(*total);
-        state.setEmbeddingCompletionRate(*total >= 1 ? double(state.embeddedHistoryCount()) / double(*total) : 0.0);
         state.setNewHistoryCount(0);
     }
+    m_store.countLater(this, [this, total, checks = m_checksStarted](qsizetype count) {
+        if (checks != m_checksStarted)
+            return;
+        AiState& state = m_state;
+        state.setEmbeddedHistoryCount(count);
+        if (total)
+            state.setEmbeddingCompletionRate(*total >= 1 ? double(count) / double(*total) : 0.0);
+    });
 }
 
 bool CoverageCheck::checkExistingEmbeddings()
@@ -44,6 +54,7 @@ bool CoverageCheck::checkExistingEmbeddings()
     if (m_running)
         return false;
     m_running = true;
+    ++m_checksStarted;
     // Step 1: the scan, one browser per turn of the event loop.
     AiState& state = m_state;
     state.setAllBrowserHistoryEntries({});

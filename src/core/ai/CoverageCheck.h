@@ -50,6 +50,7 @@ private:
     platform::UserDefaults& m_defaults;
     const BrowserDetector& m_detector;
     bool m_running = false;
+    int m_checksStarted = 0;
     QList<BrowserInfo> m_browsers;
     QList<AdvancedBrowsingEntry> m_collected;
 };

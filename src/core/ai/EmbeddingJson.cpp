@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#include <cerrno>
+#include <string.h>
+#include <unistd.h>
+
 #include "core/ai/HexDigit.h"
 
 namespace quorvi::EmbeddingJson {
@@ -425,81 +429,176 @@ bool readAll(const char* begin, const char* end, StoredEmbeddings* out, qsizetyp
 // Where an element may start after `from`: the "{" of a "},{" followed by one of the four
 // keys. Inside a string a quote is always escaped, so such a place is almost always a real
 // boundary; a wrong guess makes a slice fail to read, and the whole text is then read in one go.
-const char* nextBoundary(const char* from, const char* end)
+bool isBoundaryAt(const char* p, const char* end)
 {
     static const char* keys[] = {"\"id\":", "\"embedding\":", "\"text\":", "\"timestamp\":"};
+    if (p + 3 >= end || p[1] != ',' || p[2] != '{')
+        return false;
+    const char* start = p + 2;
+    for (const char* key : keys) {
+        const size_t n = std::strlen(key);
+        if (size_t(end - start - 1) >= n && std::memcmp(start + 1, key, n) == 0)
+            return true;
+    }
+    return false;
+}
+
+const char* nextBoundary(const char* from, const char* end)
+{
     for (const char* p = from; p + 3 < end; ++p) {
         p = static_cast<const char*>(std::memchr(p, '}', size_t(end - p)));
         if (!p || p + 3 >= end)
             return nullptr;
-        if (p[1] != ',' || p[2] != '{')
-            continue;
-        const char* start = p + 2;
-        for (const char* key : keys) {
-            const size_t n = std::strlen(key);
-            if (size_t(end - start - 1) >= n && std::memcmp(start + 1, key, n) == 0)
-                return start;
-        }
+        if (isBoundaryAt(p, end))
+            return p + 2;
     }
     return nullptr;
 }
 
-// Reads the text in slices on several threads when it is large; nothing when it is not of
-// the stored form.
-bool readText(const char* begin, const char* end, StoredEmbeddings* out, qsizetype* count)
+// The last such place in [from, end).
+const char* lastBoundary(const char* from, const char* end)
+{
+    const char* p = end;
+    while (p > from) {
+        p = static_cast<const char*>(::memrchr(from, '}', size_t(p - from)));
+        if (!p)
+            return nullptr;
+        if (isBoundaryAt(p, end))
+            return p + 2;
+    }
+    return nullptr;
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// Reads a run of elements "{..},{..}" spanning exactly [begin, end), in slices on several
+// threads when it is large. The elements are added to `out` and counted only when the whole
+// run is valid; without `sequentially`, a run whose slices cannot be read is left alone.
+bool readRunInSlices(const char* begin, const char* end, StoredEmbeddings* out, qsizetype* count, bool sequentially)
 {
     const qsizetype size = qsizetype(end - begin);
     const int threads = std::max(1, QThread::idealThreadCount());
     constexpr qsizetype kMinimumSlice = 4 << 20;
     const int slices = int(std::min<qsizetype>(threads, size / kMinimumSlice));
     if (slices >= 2) {
-        // The first slice starts after "[", the last ends before "]".
-        const char* open = begin;
-        while (open < end && (*open == ' ' || *open == '\n' || *open == '\r' || *open == '\t'))
-            ++open;
-        const char* close = end;
-        while (close > open && (close[-1] == ' ' || close[-1] == '\n' || close[-1] == '\r' || close[-1] == '\t'))
-            --close;
-        if (open < close && *open == '[' && close[-1] == ']') {
-            std::vector<const char*> starts{open + 1};
-            for (int k = 1; k < slices; ++k) {
-                const char* guess = begin + size * k / slices;
-                if (guess <= starts.back())
-                    continue;
-                const char* b = nextBoundary(guess, close - 1);
-                if (b && b > starts.back())
-                    starts.push_back(b);
+        std::vector<const char*> starts{begin};
+        for (int k = 1; k < slices; ++k) {
+            const char* guess = begin + size * k / slices;
+            if (guess <= starts.back())
+                continue;
+            const char* b = nextBoundary(guess, end);
+            if (b && b > starts.back())
+                starts.push_back(b);
+        }
+        struct Slice {
+            const char* begin;
+            const char* end;
+            StoredEmbeddings part;
+            qsizetype count = 0;
+            bool ok = false;
+        };
+        std::vector<Slice> parts(starts.size());
+        for (size_t i = 0; i < starts.size(); ++i) {
+            parts[i].begin = starts[i];
+            parts[i].end = i + 1 < starts.size() ? starts[i + 1] - 1 : end; // drop the ","
+        }
+        QtConcurrent::blockingMap(parts, [out](Slice& s) {
+            s.ok = readRun(s.begin, s.end, out ? &s.part : nullptr, &s.count);
+        });
+        bool ok = true;
+        for (const Slice& s : parts)
+            ok = ok && s.ok;
+        if (ok) {
+            for (Slice& s : parts) {
+                *count += s.count;
+                if (out)
+                    out->appendAll(std::move(s.part));
             }
-            struct Slice {
-                const char* begin;
-                const char* end;
-                StoredEmbeddings part;
-                qsizetype count = 0;
-                bool ok = false;
-            };
-            std::vector<Slice> parts(starts.size());
-            for (size_t i = 0; i < starts.size(); ++i) {
-                parts[i].begin = starts[i];
-                parts[i].end = i + 1 < starts.size() ? starts[i + 1] - 1 : close - 1; // drop the "," or "]"
-            }
-            QtConcurrent::blockingMap(parts, [out](Slice& s) {
-                s.ok = readRun(s.begin, s.end, out ? &s.part : nullptr, &s.count);
-            });
-            bool ok = true;
-            for (const Slice& s : parts)
-                ok = ok && s.ok;
-            if (ok) {
-                qsizetype n = 0;
-                for (Slice& s : parts) {
-                    n += s.count;
-                    if (out)
-                        out->appendAll(std::move(s.part));
-                }
-                *count = n;
-                return true;
-            }
-            if (out)
-                out->clear();
+            return true;
+        }
+    }
+    if (!sequentially)
+        return false;
+    StoredEmbeddings part;
+    qsizetype n = 0;
+    if (!readRun(begin, end, out ? &part : nullptr, &n))
+        return false;
+    *count += n;
+    if (out)
+        out->appendAll(std::move(part));
+    return true;
+}
+
+// Whether [p, end) is the start of one JSON object cut off before its end, white space
+// around it allowed (nothing at all counts too). Brackets and strings are checked, not the
+// grammar of the values: what matters is that the object never closed.
+bool isCutObject(const char* p, const char* end)
+{
+    while (p < end && isSpace(*p))
+        ++p;
+    if (p == end)
+        return true;
+    if (*p != '{')
+        return false;
+    std::vector<char> open;
+    bool inString = false;
+    bool escaped = false;
+    for (; p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            else if (c < 0x20)
+                return false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '{':
+        case '[':
+            open.push_back(char(c));
+            break;
+        case '}':
+        case ']':
+            if (open.empty() || open.back() != (c == '}' ? '{' : '['))
+                return false;
+            open.pop_back();
+            if (open.empty())
+                return false; // it closed: a whole object, not a cut one
+            break;
+        default:
+            if (c < 0x20 && !isSpace(char(c)))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Reads the text in slices on several threads when it is large; nothing when it is not of
+// the stored form.
+bool readText(const char* begin, const char* end, StoredEmbeddings* out, qsizetype* count)
+{
+    // The slices run from after "[" to before "]".
+    const char* open = begin;
+    while (open < end && isSpace(*open))
+        ++open;
+    const char* close = end;
+    while (close > open && isSpace(close[-1]))
+        --close;
+    if (close - open > 2 && *open == '[' && close[-1] == ']') {
+        qsizetype n = 0;
+        if (readRunInSlices(open + 1, close - 1, out, &n, false)) {
+            *count = n;
+            return true;
         }
     }
     return readAll(begin, end, out, count);
@@ -532,6 +631,137 @@ std::optional<StoredEmbeddings> decode(const QByteArray& json)
 std::optional<qsizetype> count(const QByteArray& json)
 {
     return count(json.constData(), json.size());
+}
+
+FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 from)
+{
+    FileReading result;
+    StoredEmbeddings* out = decode ? &result.elements : nullptr;
+    const auto unreadable = [&result] {
+        result = FileReading();
+        return std::move(result);
+    };
+    QByteArray buffer;
+    qsizetype filled = 0;
+    qint64 bufferOffset = 0; // of buffer[0] in the file
+    qint64 intact = -1;      // just after "[" or after the last complete element read so far
+    bool grow = false;
+    bool mayClose = true; // whether "]" may come next
+    if (from > 0) {
+        // After elements read before: "]", or "," and more elements.
+        if (from > size)
+            return unreadable();
+        bufferOffset = from;
+        intact = from;
+        char c = 0;
+        qint64 at = from;
+        for (;; ++at) {
+            if (at == size)
+                break;
+            if (::pread(fd, &c, 1, at) != 1)
+                return unreadable();
+            if (!isSpace(c))
+                break;
+        }
+        if (at < size && c == ',') {
+            bufferOffset = at + 1;
+            mayClose = false;
+        } else if (at < size && c != ']' && c != '\0') {
+            return unreadable();
+        }
+    }
+    for (;;) {
+        const qint64 wanted = std::max<qint64>(window, grow ? qint64(filled) * 2 : 0);
+        const qsizetype capacity = qsizetype(std::min<qint64>(wanted, size - bufferOffset));
+        if (buffer.size() < capacity)
+            buffer.resize(capacity);
+        while (filled < capacity) {
+            const ssize_t n = ::pread(fd, buffer.data() + filled, size_t(capacity - filled), bufferOffset + filled);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return unreadable();
+            filled += n;
+        }
+        const bool atEnd = bufferOffset + filled >= size;
+        const char* b = buffer.constData();
+        const char* e = b + filled;
+        const char* p = b;
+        if (intact < 0) {
+            while (p < e && isSpace(*p))
+                ++p;
+            if (p == e || *p != '[')
+                return unreadable();
+            ++p;
+            intact = bufferOffset + (p - b);
+        }
+        if (!atEnd) {
+            // Whole elements up to the last boundary in the window; the rest waits for more.
+            const char* cut = lastBoundary(p, e);
+            grow = cut == nullptr;
+            if (cut) {
+                if (!readRunInSlices(p, cut - 1, out, &result.count, true))
+                    return unreadable();
+                intact = bufferOffset + (cut - 1 - b);
+                p = cut;
+                mayClose = false;
+            }
+            std::memmove(buffer.data(), p, size_t(e - p));
+            bufferOffset += p - b;
+            filled = qsizetype(e - p);
+            continue;
+        }
+
+        // The last window: the remaining elements, then "]".
+        const char* close = e;
+        while (close > p && isSpace(close[-1]))
+            --close;
+        if (close > p && close[-1] == ']') {
+            const char* inner = p;
+            while (inner < close - 1 && isSpace(*inner))
+                ++inner;
+            result.closeAt = bufferOffset + (close - 1 - b);
+            if (inner == close - 1 && mayClose) {
+                result.status = FileReading::Whole; // an empty array, or nothing after `from`
+                return result;
+            }
+            if (readRunInSlices(p, close - 1, out, &result.count, true)) {
+                result.status = FileReading::Whole;
+                return result;
+            }
+        }
+
+        // An append cut off: complete elements, perhaps a "," and the start of one more, no "]".
+        // Blocks that were never written read as zero bytes.
+        const char* tail = e;
+        while (tail > p && (isSpace(tail[-1]) || tail[-1] == '\0'))
+            --tail;
+        Reader reader(p, tail, decode);
+        StoredEmbeddings last;
+        qsizetype n = 0;
+        for (;;) {
+            const char* start = reader.position();
+            if (!reader.element(out ? &last : nullptr)) {
+                if (!isCutObject(start, tail))
+                    return unreadable();
+                break;
+            }
+            ++n;
+            intact = bufferOffset + (reader.position() - b);
+            if (!reader.take(',')) {
+                reader.skipSpace();
+                if (!reader.atEnd())
+                    return unreadable();
+                break;
+            }
+        }
+        result.status = FileReading::Torn;
+        result.count += n;
+        if (out)
+            out->appendAll(std::move(last));
+        result.intactLength = intact;
+        return result;
+    }
 }
 
 void appendNumber(QByteArray& out, double value)

@@ -26,6 +26,30 @@ std::optional<qsizetype> count(const QByteArray& json);
 std::optional<StoredEmbeddings> decode(const char* data, qsizetype size);
 std::optional<qsizetype> count(const char* data, qsizetype size);
 
+// A stored value read from an open file a window at a time, so a large value is never in
+// memory whole beside its decoded copy.
+struct FileReading {
+    enum Status {
+        Whole,      // the value is of the stored form
+        Torn,       // its end was cut off by an interrupted append; see intactLength
+        Unreadable, // anything else, also a file that cannot be read
+    };
+    Status status = Unreadable;
+    // Every element, or every complete one of a torn value; filled only when decoding.
+    StoredEmbeddings elements;
+    qsizetype count = 0;
+    // Of a torn value: the bytes that hold "[" and every complete element, so that these
+    // bytes followed by "]" are the value without the unfinished element.
+    qint64 intactLength = 0;
+    // Of a whole value: the offset of its closing bracket.
+    qint64 closeAt = 0;
+};
+// `window` bounds the bytes held at a time (a single element larger than that is still read
+// whole); without `decode` the elements are only checked and counted. A `from` after the
+// start reads only what follows a value's first elements, up to where those end (as an
+// EmbeddingCache covers them): its elements and count are those after that point.
+FileReading readFile(int fd, qint64 size, bool decode, qsizetype window = qsizetype(64) << 20, qint64 from = 0);
+
 // Appends one element in its compact form (no separator). False, with out unchanged, when
 // the element cannot be written as JSON (a vector value that is not finite).
 bool appendElement(QByteArray& out, const QString& id, const double* vector, qsizetype dimension, const QString& text,

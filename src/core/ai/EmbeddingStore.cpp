@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QMutex>
+#include <QPointer>
 #include <QSaveFile>
 #include <QThreadPool>
 #include <QWaitCondition>
@@ -14,10 +16,10 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingJson.h"
 #include "core/platform/Console.h"
 #include "core/platform/UserDefaults.h"
@@ -46,49 +48,6 @@ FileIdentity identify(const QString& path)
     return {true, st.st_dev, st.st_ino, st.st_size, qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
 }
 
-// A file's bytes mapped into memory for reading (no copy: the pages are the file cache's).
-class MappedFile {
-public:
-    explicit MappedFile(const QString& path)
-    {
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (m_fd < 0)
-            return;
-        struct stat st;
-        if (::fstat(m_fd, &st) != 0)
-            return;
-        m_size = qsizetype(st.st_size);
-        m_ok = true;
-        if (m_size == 0)
-            return;
-        void* p = ::mmap(nullptr, size_t(m_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, m_fd, 0);
-        if (p == MAP_FAILED) {
-            m_ok = false;
-            return;
-        }
-        m_data = static_cast<const char*>(p);
-    }
-    ~MappedFile()
-    {
-        if (m_data)
-            ::munmap(const_cast<char*>(m_data), size_t(m_size));
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-
-    bool isOpen() const { return m_ok; }
-    const char* data() const { return m_data ? m_data : ""; }
-    qsizetype size() const { return m_data ? m_size : 0; }
-
-private:
-    int m_fd = -1;
-    bool m_ok = false;
-    const char* m_data = nullptr;
-    qsizetype m_size = 0;
-};
-
 bool writeAll(int fd, const char* data, size_t size)
 {
     while (size > 0) {
@@ -100,36 +59,6 @@ bool writeAll(int fd, const char* data, size_t size)
         }
         data += n;
         size -= size_t(n);
-    }
-    return true;
-}
-
-// Copies the first `length` bytes of `from` to the current end of `to`, in the kernel where
-// it can.
-bool copyPrefix(int from, int to, qint64 length)
-{
-    loff_t offset = 0;
-    while (offset < length) {
-        const ssize_t n = ::copy_file_range(from, &offset, to, nullptr, size_t(length - offset), 0);
-        if (n > 0)
-            continue;
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0)
-            return false;
-        break; // not supported here: copy through a buffer
-    }
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    while (offset < length) {
-        const ssize_t n = ::pread(from, buffer.data(), size_t(std::min<qint64>(buffer.size(), length - offset)), offset);
-        if (n <= 0) {
-            if (n < 0 && errno == EINTR)
-                continue;
-            return false;
-        }
-        if (!writeAll(to, buffer.constData(), size_t(n)))
-            return false;
-        offset += n;
     }
     return true;
 }
@@ -160,13 +89,71 @@ qint64 lastNonSpace(int fd, qint64 end)
     return -1;
 }
 
+bool pwriteAll(int fd, const char* data, size_t size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size, offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+        offset += n;
+    }
+    return true;
+}
+
+// Adds elements at the end of the stored value in place: they are written over its closing
+// bracket, followed by a new one, and synced. Nothing stored before is copied; an append
+// cut off at any byte leaves every earlier element readable.
+bool appendInPlace(int fd, const QList<QByteArray>& elements)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    const qint64 close = lastNonSpace(fd, st.st_size);
+    char c = 0;
+    if (close < 0 || ::pread(fd, &c, 1, close) != 1 || c != ']')
+        return false;
+    const qint64 before = lastNonSpace(fd, close);
+    if (before < -1 || (before >= 0 && ::pread(fd, &c, 1, before) != 1))
+        return false;
+    bool hasElements = !(before >= 0 && c == '[');
+    QByteArray tail;
+    qsizetype bytes = 1;
+    for (const QByteArray& element : elements)
+        bytes += element.size() + 1;
+    tail.reserve(bytes);
+    for (const QByteArray& element : elements) {
+        if (hasElements)
+            tail.append(',');
+        tail.append(element);
+        hasElements = true;
+    }
+    tail.append(']');
+    const qint64 end = close + tail.size();
+    const bool ok = pwriteAll(fd, tail.constData(), size_t(tail.size()), close)
+        && (st.st_size <= end || ::ftruncate(fd, end) == 0) && ::fdatasync(fd) == 0;
+    if (!ok) {
+        // Put the closing bracket back, so the value reads as before (a full disk, say).
+        if (::pwrite(fd, "]", 1, close) == 1 && ::ftruncate(fd, close + 1) == 0)
+            ::fdatasync(fd);
+    }
+    return ok;
+}
+
 struct LoadResult {
     FileIdentity identity;
     bool unreadable = false;
+    qsizetype count = 0;
     StoredEmbeddings elements;
 };
 
-LoadResult load(const QString& path)
+// Reads the stored value (only counting it without `decode`). A value whose end was cut off
+// by an interrupted append keeps its complete elements: the file is mended on the spot.
+LoadResult load(const QString& path, bool decode)
 {
     LoadResult result;
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -174,16 +161,68 @@ LoadResult load(const QString& path)
         result.identity = identify(path);
         if (!result.identity.exists)
             return result;
-        const MappedFile file(path);
-        if (!file.isOpen())
+        const QByteArray name = QFile::encodeName(path);
+        int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
             continue;
-        auto decoded = EmbeddingJson::decode(file.data(), file.size());
-        if (identify(path) != result.identity)
+        const qint64 size = result.identity.size;
+        // The elements a cache holds of the value's first part, then only what follows it.
+        const QString cachePath = EmbeddingCache::pathFor(path);
+        std::optional<EmbeddingCache::Covered> cached;
+        if (decode)
+            cached = EmbeddingCache::read(cachePath, fd, size);
+        EmbeddingJson::FileReading reading;
+        if (cached) {
+            reading = EmbeddingJson::readFile(fd, size, true, qsizetype(64) << 20, cached->coveredLength);
+            if (reading.status == EmbeddingJson::FileReading::Unreadable)
+                cached.reset(); // read it all below, as without a cache
+        }
+        const qsizetype afterCache = cached ? reading.count : 0;
+        if (!cached) {
+            reading = EmbeddingJson::readFile(fd, size, decode);
+            if (reading.status == EmbeddingJson::FileReading::Unreadable && size > (qint64(64) << 20)) {
+                // A boundary between windows may have been guessed wrong: read it in one piece.
+                reading = EmbeddingJson::readFile(fd, size, decode, qsizetype(size));
+            }
+        } else {
+            StoredEmbeddings tail = std::move(reading.elements);
+            reading.elements = std::move(cached->elements);
+            reading.elements.appendAll(std::move(tail));
+            reading.count += reading.elements.size() - afterCache;
+        }
+        if (identify(path) != result.identity) {
+            ::close(fd);
             continue; // changed while reading
-        if (decoded)
-            result.elements = std::move(*decoded);
-        else
-            result.unreadable = true;
+        }
+        qint64 closeAt = reading.closeAt;
+        if (reading.status == EmbeddingJson::FileReading::Torn) {
+            const qint64 end = reading.intactLength;
+            if (::ftruncate(fd, end) == 0 && ::pwrite(fd, "]", 1, end) == 1 && ::fdatasync(fd) == 0) {
+                platform::printLine(QStringLiteral("Stored embeddings ended in an unfinished write; kept the %1 "
+                                                   "complete elements and repaired the file")
+                                        .arg(reading.count));
+                closeAt = end;
+            } else {
+                closeAt = -1;
+            }
+            result.identity = identify(path);
+        }
+        // A new cache when there is none for this value or much was appended after it.
+        if (decode && reading.status != EmbeddingJson::FileReading::Unreadable && closeAt > 0
+            && !reading.elements.isEmpty() && (!cached || afterCache > reading.count / 8)) {
+            EmbeddingCache::write(cachePath, reading.elements, fd, closeAt);
+            if (identify(path) != result.identity) {
+                QFile::remove(cachePath); // the value changed meanwhile
+                ::close(fd);
+                continue;
+            }
+        }
+        ::close(fd);
+        result.unreadable = reading.status == EmbeddingJson::FileReading::Unreadable;
+        result.count = reading.count;
+        result.elements = std::move(reading.elements);
         return result;
     }
     return result;
@@ -205,6 +244,7 @@ public:
     void append(const QList<double>& embedding, const QString& text, Timestamp timestamp, const QString& entryId);
     bool replaceAll(const QList<EmbeddingData>& list);
     void preload();
+    void whenLoaded(QObject* context, std::function<void()> done);
     void flush();
 
 private:
@@ -220,6 +260,7 @@ private:
     void ensureLoaded();
     void adopt(LoadResult&& result);
     void dropPreload();
+    void preloadFinished();
     void enqueue(Job&& change);
     void startWriterLocked();
     void runWriter();
@@ -234,6 +275,8 @@ private:
     StoredEmbeddings m_elements;
     std::optional<std::pair<FileIdentity, qsizetype>> m_countCache;
     QFuture<LoadResult> m_preload;
+    QFutureWatcher<LoadResult> m_watcher;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_waiting;
     QObject m_context;
 
     // Shared with the writer.
@@ -252,6 +295,7 @@ EmbeddingStoreFile::EmbeddingStoreFile(QString path, QString unreadablePath)
     m_pool.setMaxThreadCount(1);
     if (QCoreApplication* app = QCoreApplication::instance())
         QObject::connect(app, &QCoreApplication::aboutToQuit, &m_context, [this] { flush(); });
+    QObject::connect(&m_watcher, &QFutureWatcherBase::finished, &m_context, [this] { preloadFinished(); });
 }
 
 EmbeddingStoreFile::~EmbeddingStoreFile()
@@ -311,7 +355,7 @@ void EmbeddingStoreFile::ensureLoaded()
             return;
         }
     }
-    adopt(load(m_path));
+    adopt(load(m_path, true));
 }
 
 const StoredEmbeddings& EmbeddingStoreFile::elements()
@@ -329,13 +373,10 @@ qsizetype EmbeddingStoreFile::count()
         return 0;
     if (m_countCache && m_countCache->first == identity)
         return m_countCache->second;
-    const MappedFile file(m_path);
-    if (!file.isOpen())
-        return 0;
-    const qsizetype n = EmbeddingJson::count(file.data(), file.size()).value_or(0);
-    if (identify(m_path) == identity)
-        m_countCache = std::make_pair(identity, n);
-    return n;
+    const LoadResult counted = load(m_path, false);
+    if (counted.identity.exists && !counted.unreadable)
+        m_countCache = std::make_pair(counted.identity, counted.count);
+    return counted.count;
 }
 
 void EmbeddingStoreFile::append(const QList<double>& embedding, const QString& text, Timestamp timestamp,
@@ -384,7 +425,30 @@ void EmbeddingStoreFile::preload()
 {
     if (m_preload.isValid() || cacheIsCurrent())
         return;
-    m_preload = QtConcurrent::run([path = m_path] { return load(path); });
+    m_preload = QtConcurrent::run([path = m_path] { return load(path, true); });
+    m_watcher.setFuture(m_preload);
+}
+
+void EmbeddingStoreFile::whenLoaded(QObject* context, std::function<void()> done)
+{
+    preload();
+    if (!m_preload.isValid()) {
+        QMetaObject::invokeMethod(context, std::move(done), Qt::QueuedConnection);
+        return;
+    }
+    m_waiting.emplace_back(context, std::move(done));
+}
+
+void EmbeddingStoreFile::preloadFinished()
+{
+    if (m_preload.isValid() && !m_preload.isFinished())
+        return; // a later decode is still running; its end serves the waiting calls
+    ensureLoaded();
+    auto waiting = std::exchange(m_waiting, {});
+    for (auto& [context, done] : waiting) {
+        if (context)
+            done();
+    }
 }
 
 void EmbeddingStoreFile::flush()
@@ -456,6 +520,17 @@ bool EmbeddingStoreFile::write(const Job& job)
         if (!QFile::rename(m_path, m_unreadablePath))
             return false;
     }
+    if (!job.full) {
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0) {
+            const bool ok = appendInPlace(fd, job.appends);
+            ::close(fd);
+            return ok;
+        }
+        if (errno != ENOENT)
+            return false; // there is a value, only not writable now: try again later rather than lose it
+    }
+    // A new value: written whole beside the old one and renamed into its place.
     QSaveFile out(m_path);
     if (!out.open(QIODevice::WriteOnly))
         return false;
@@ -472,30 +547,7 @@ bool EmbeddingStoreFile::write(const Job& job)
             --last;
         hasElements = last > 0 && full.at(last) != '[';
     } else {
-        QFile base(m_path);
-        if (base.open(QIODevice::ReadOnly)) {
-            // Find the closing bracket and whether the array holds anything.
-            const int from = int(base.handle());
-            const qint64 close = lastNonSpace(from, base.size());
-            char c = 0;
-            if (close < 0 || ::pread(from, &c, 1, close) != 1 || c != ']') {
-                out.cancelWriting();
-                return false;
-            }
-            const qint64 before = lastNonSpace(from, close);
-            if (before < -1 || (before >= 0 && ::pread(from, &c, 1, before) != 1)) {
-                out.cancelWriting();
-                return false;
-            }
-            hasElements = !(before >= 0 && c == '[');
-            ok = copyPrefix(from, fd, close);
-        } else if (QFileInfo::exists(m_path)) {
-            // There is a value, only not readable now: try again later rather than lose it.
-            out.cancelWriting();
-            return false;
-        } else {
-            ok = writeAll(fd, "[", 1);
-        }
+        ok = writeAll(fd, "[", 1);
     }
     for (const QByteArray& element : job.appends) {
         if (!ok)
@@ -559,6 +611,16 @@ bool EmbeddingStore::replaceAll(const QList<EmbeddingData>& list)
 void EmbeddingStore::preload()
 {
     m_file->preload();
+}
+
+void EmbeddingStore::whenLoaded(QObject* context, std::function<void()> done)
+{
+    m_file->whenLoaded(context, std::move(done));
+}
+
+void EmbeddingStore::countLater(QObject* context, std::function<void(qsizetype)> done)
+{
+    m_file->whenLoaded(context, [file = m_file.get(), done = std::move(done)] { done(file->elements().size()); });
 }
 
 void EmbeddingStore::flush()

@@ -3,11 +3,14 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "core/ai/StoredEmbeddings.h"
 #include "core/models/EmbeddingData.h"
 #include "core/platform/UserDefaultsKeys.h"
+
+class QObject;
 
 namespace quorvi {
 
@@ -20,7 +23,10 @@ class EmbeddingStoreFile;
 // The stored embeddings: the JSON array kept as the user defaults' data value
 // "ChatEmbeddings". All stores over the same user defaults share one decoded copy in memory,
 // which their own writes keep current; the durable write of a change runs off the GUI thread
-// and joins changes that arrive close together. A read always sees every stored element.
+// and joins changes that arrive close together. Appended elements are written in place at the
+// end of the file, without copying what is stored; a value whose end an interrupted append
+// cut off keeps its complete elements and is mended when next read. A read always sees every
+// stored element.
 // Pending writes are finished before the last store over a file goes away and when the
 // application quits. Used on the GUI thread.
 class EmbeddingStore {
@@ -55,6 +61,12 @@ public:
 
     // Starts decoding the stored value in the background, so a later read finds it in memory.
     void preload();
+    // Runs `done` on the GUI thread once the decoded copy is in memory and current, starting
+    // the decode in the background when needed; calls made while a decode runs all wait for
+    // that one. Nothing runs once `context` is gone.
+    void whenLoaded(QObject* context, std::function<void()> done);
+    // The same with the number of stored elements (0 when the value cannot be read).
+    void countLater(QObject* context, std::function<void(qsizetype)> done);
     // Waits until every change is durable on disk.
     void flush();
 

@@ -119,6 +119,31 @@ void StoredEmbeddings::appendAll(StoredEmbeddings&& other)
     other.clear();
 }
 
+StoredEmbeddings StoredEmbeddings::adopt(std::unique_ptr<double[]> values, qsizetype valueCount,
+                                         std::vector<qsizetype> dimensions, std::vector<double> norms,
+                                         QList<QString> ids, QList<QByteArray> texts, std::vector<Timestamp> stamps)
+{
+    StoredEmbeddings out;
+    const double* next = values.get();
+    out.m_vectors.reserve(dimensions.size());
+    for (const qsizetype d : dimensions) {
+        out.m_vectors.push_back(next);
+        next += d;
+    }
+    Block block;
+    block.data = std::move(values);
+    block.capacity = valueCount;
+    block.used = valueCount;
+    out.m_blocks.push_back(std::move(block));
+    out.m_dimensions = std::move(dimensions);
+    out.m_norms = std::move(norms);
+    out.m_ids = std::move(ids);
+    out.m_texts = std::move(texts);
+    out.m_stamps = std::move(stamps);
+    out.m_valueCount = valueCount;
+    return out;
+}
+
 void StoredEmbeddings::clear()
 {
     *this = StoredEmbeddings();

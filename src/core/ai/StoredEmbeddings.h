@@ -30,6 +30,7 @@ public:
     double norm(qsizetype i) const { return m_norms[size_t(i)]; }
     const QString& id(qsizetype i) const { return m_ids[i]; }
     QString text(qsizetype i) const { return QString::fromUtf8(m_texts[i]); }
+    const QByteArray& utf8Text(qsizetype i) const { return m_texts[i]; }
     Timestamp timestamp(qsizetype i) const { return m_stamps[size_t(i)]; }
 
     EmbeddingData at(qsizetype i) const;
@@ -43,6 +44,13 @@ public:
     // Moves all of `other`'s elements to the end.
     void appendAll(StoredEmbeddings&& other);
     void clear();
+
+    // Elements whose vectors lie one after another in `values` (the dimensions tell where each
+    // ends), with their norms; every list holds one entry per element, and the dimensions add
+    // up to `valueCount`.
+    static StoredEmbeddings adopt(std::unique_ptr<double[]> values, qsizetype valueCount,
+                                  std::vector<qsizetype> dimensions, std::vector<double> norms, QList<QString> ids,
+                                  QList<QByteArray> texts, std::vector<Timestamp> stamps);
 
     // Bytes held by the vectors (for memory figures).
     qsizetype vectorBytes() const { return m_valueCount * qsizetype(sizeof(double)); }

@@ -129,9 +129,12 @@ void EmbeddingEngine::searchSimilarContent(const QString& question, QObject* con
                                    deliver({});
                                    return;
                                }
-                               // Read after the vector arrived: elements stored meanwhile count.
-                               deliver(SimilaritySearch::search(m_store->elements(), vector, question,
-                                                                platform::Clock::current()));
+                               // Read after the vector arrived: elements stored meanwhile count. A
+                               // decode still running (started at window show) is waited for.
+                               m_store->whenLoaded(m_context.get(), [this, question, deliver, vector] {
+                                   deliver(SimilaritySearch::search(m_store->elements(), vector, question,
+                                                                    platform::Clock::current()));
+                               });
                            });
 }
 

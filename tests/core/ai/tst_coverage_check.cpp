@@ -93,9 +93,10 @@ private Q_SLOTS:
         f.engine().checkForOnboardingEmbeddings();
         QCOMPARE(f.aiState().hasEmbeddings(), hasEmbeddings);
         QCOMPARE(f.aiState().totalHistoryCount(), total);
-        QCOMPARE(f.aiState().embeddingCompletionRate(), rate);
         QCOMPARE(f.aiState().newHistoryCount(), newCount);
-        QCOMPARE(f.aiState().embeddedHistoryCount(), hasEmbeddings ? 8 : 0);
+        // The count arrives from the background, with the rate that depends on it.
+        QTRY_COMPARE(f.aiState().embeddedHistoryCount(), hasEmbeddings ? 8 : 0);
+        QTRY_COMPARE(f.aiState().embeddingCompletionRate(), rate);
         QCOMPARE(f.aiState().lastEmbeddingSync(), hasEmbeddings ? std::optional(last) : std::nullopt);
     }
 
@@ -142,6 +143,30 @@ private Q_SLOTS:
         QCOMPARE(f.aiState().hasEmbeddings(), hasEmbeddings);
         QCOMPARE(f.aiState().embeddingCompletionRate(), collected ? double(embedded) / collected : 0.0);
         QCOMPARE(f.aiState().lastEmbeddingSync().has_value(), newVisits >= 0);
+    }
+
+    // The restore's count arrives from the background; a coverage check started before it
+    // arrived keeps the figure it set.
+    void restoreCountArrivingAfterACheckChangesNothing()
+    {
+        EngineFixture f;
+        f.detector.setInstalled({SupportedBrowser::chrome});
+        const QList<BrowsingEntry> rows = makeRows(4, kNewest);
+        const QString path = addProfile(f, "Default", rows);
+        f.env.defaults().setBool("EmbeddingsExist", true);
+        {
+            EmbeddingStore store(f.env.defaults());
+            for (int i = 0; i < 3; ++i)
+                store.storeEmbedding({1}, "doc", rows[i].visitTime, idOf(path, rows[i]));
+            store.storeEmbedding({1}, "doc", kNewest, "OTHER-1");
+            store.storeEmbedding({1}, "doc", kNewest, "OTHER-2");
+        }
+        f.makeModel();
+        f.engine().checkForOnboardingEmbeddings();
+        runCheck(f);
+        QTest::qWait(50); // room for a late count to arrive
+        QCOMPARE(f.aiState().embeddedHistoryCount(), 3);
+        QCOMPARE(f.aiState().embeddingCompletionRate(), 0.75);
     }
 
     void scanCollectsNewestFirstAndSkipsWhatItShould()

@@ -2,12 +2,18 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimeZone>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingJson.h"
 #include "core/ai/EmbeddingStore.h"
 #include "fakes/TestEnvironment.h"
@@ -31,6 +37,21 @@ QList<EmbeddingData> readPlainly(const QByteArray& json)
         out.append(*EmbeddingData::fromJson(v.toObject()));
     return out;
 }
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+const QString kKeptLine = QStringLiteral("Stored embeddings ended in an unfinished write; kept the %1 complete elements and "
+                                         "repaired the file");
 
 void compareLists(const QList<EmbeddingData>& actual, const QList<EmbeddingData>& expected)
 {
@@ -102,27 +123,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<int>("count");
-        QTest::newRow("empty array") << QByteArray("[]") << 0;
+        QTest::addColumn<int>("kept"); // by the store, which mends a value cut off at its end
+        QTest::newRow("empty array") << QByteArray("[]") << 0 << 0;
         QTest::newRow("spaces, integers, extra keys, escapes")
             << QByteArray(" [ {\"x\":{\"y\":[1,{\"z\":null}]},\"id\":\"a\",\"embedding\":[1, -2e3 ,0.25],"
                           "\"text\":\"tab\\tuni\\u00e9\\ud83d\\ude00\",\"timestamp\":-5.5,\"more\":true} ]\n")
-            << 1;
+            << 1 << 0;
         QTest::newRow("one element without text") << QByteArray("[{\"id\":\"a\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":1},"
                                                                  "{\"id\":\"b\",\"embedding\":[1],\"timestamp\":1}]")
-                                                   << -1;
-        QTest::newRow("text element in vector") << QByteArray("[{\"id\":\"a\",\"embedding\":[1,\"2\"],\"text\":\"t\",\"timestamp\":1}]") << -1;
-        QTest::newRow("timestamp as text") << QByteArray("[{\"id\":\"a\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":\"1\"}]") << -1;
-        QTest::newRow("not an array") << QByteArray("{\"id\":\"a\"}") << -1;
-        QTest::newRow("trailing bytes") << QByteArray("[]x") << -1;
-        QTest::newRow("bad number") << QByteArray("[{\"id\":\"a\",\"embedding\":[01],\"text\":\"t\",\"timestamp\":1}]") << -1;
-        QTest::newRow("cut short") << QByteArray("[{\"id\":\"a\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":1}") << -1;
-        QTest::newRow("not JSON") << QByteArray("garbage") << -1;
-        QTest::newRow("empty file") << QByteArray() << -1;
+                                                   << -1 << 0;
+        QTest::newRow("text element in vector") << QByteArray("[{\"id\":\"a\",\"embedding\":[1,\"2\"],\"text\":\"t\",\"timestamp\":1}]") << -1 << 0;
+        QTest::newRow("timestamp as text") << QByteArray("[{\"id\":\"a\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":\"1\"}]") << -1 << 0;
+        QTest::newRow("not an array") << QByteArray("{\"id\":\"a\"}") << -1 << 0;
+        QTest::newRow("trailing bytes") << QByteArray("[]x") << -1 << 0;
+        QTest::newRow("bad number") << QByteArray("[{\"id\":\"a\",\"embedding\":[01],\"text\":\"t\",\"timestamp\":1}]") << -1 << 0;
+        QTest::newRow("cut short") << QByteArray("[{\"id\":\"a\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":1}") << -1 << 1;
+        QTest::newRow("not JSON") << QByteArray("garbage") << -1 << 0;
+        QTest::newRow("empty file") << QByteArray() << -1 << 0;
     }
     void storedFormReading()
     {
         QFETCH(QByteArray, json);
         QFETCH(int, count);
+        QFETCH(int, kept);
         const auto decoded = EmbeddingJson::decode(json);
         QCOMPARE(decoded.has_value(), count >= 0);
         QCOMPARE(EmbeddingJson::count(json).value_or(-1), qsizetype(count));
@@ -135,9 +158,9 @@ private Q_SLOTS:
         TestEnvironment env;
         QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, json));
         EmbeddingStore store(env.defaults());
-        QCOMPARE(store.count(), qsizetype(std::max(count, 0)));
-        QCOMPARE(store.getStoredEmbeddings().size(), qsizetype(std::max(count, 0)));
-        QVERIFY(env.printed().isEmpty());
+        QCOMPARE(store.count(), qsizetype(std::max(count, kept)));
+        QCOMPARE(store.getStoredEmbeddings().size(), qsizetype(std::max(count, kept)));
+        QCOMPARE(env.printed().size(), kept > 0 ? 1 : 0);
     }
 
     // The reader takes every JSON text of the stored form, however it is spaced, ordered and
@@ -208,6 +231,20 @@ private Q_SLOTS:
         QCOMPARE(decoded->text(0), QStringLiteral("second"));
         QCOMPARE(decoded->at(0).embedding, QList<double>({3}));
         QCOMPARE(decoded->timestamp(0), Timestamp::fromReferenceSeconds(2));
+
+        // The same when the value is read from its file a window at a time.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("value");
+        QVERIFY(writeBytes(path, json));
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+        QVERIFY(fd >= 0);
+        for (const qsizetype window : {16, 4096}) {
+            const auto read = EmbeddingJson::readFile(fd, json.size(), true, window);
+            QCOMPARE(read.status, EmbeddingJson::FileReading::Whole);
+            QCOMPARE(read.count, 1);
+            compareLists(read.elements.toList(), decoded->toList());
+        }
+        ::close(fd);
     }
 
     void jsonReaderStrings_data()
@@ -396,6 +433,267 @@ private Q_SLOTS:
         QCOMPARE(decoded->size(), qsizetype(count + 1));
         QCOMPARE(decoded->id(count), QStringLiteral("B"));
         QVERIFY(env.printed().isEmpty());
+    }
+
+    // Appends go to the end of the file in place, and the file is byte for byte the compact
+    // array a rewrite of the whole list gives.
+    void appendsWriteInPlaceTheSameBytesAsAWholeRewrite()
+    {
+        TestEnvironment env;
+        const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
+        QList<EmbeddingData> expected{{"A", {0.1, -2.5e-8}, QStringLiteral("first \"é\"\n"), Timestamp::fromUnixSeconds(1.5)},
+                                      {"B", {3, 4}, "second", Timestamp::fromReferenceSeconds(-7.25)}};
+        EmbeddingStore store(env.defaults());
+        QVERIFY(store.replaceAll(expected));
+        store.flush();
+        const ino_t inode = inodeOf(path);
+        for (int i = 0; i < 5; ++i) {
+            const EmbeddingData d{QStringLiteral("N%1").arg(i), {double(i) / 3, 1e300}, QStringLiteral("n\u0001 %1").arg(i),
+                                  Timestamp::fromUnixMicros(1700000000123456 + i)};
+            store.storeEmbedding(d.embedding, d.text, d.timestamp, d.id);
+            expected.append(d);
+            if (i % 2)
+                store.flush(); // some appends alone, some joined with the next
+        }
+        store.flush();
+        QCOMPARE(fileBytes(path), *EmbeddingJson::encode(expected));
+        QCOMPARE(inodeOf(path), inode); // the same file, not a copy renamed into place
+        // A value written as a whole before reads the same after appends to it.
+        compareLists(EmbeddingStore(env.defaults()).getStoredEmbeddings(), expected);
+    }
+
+    // An append cut off after any of its bytes (a crash, a power cut, a full disk) costs no
+    // element stored before it: the next read keeps every complete element, says so in one
+    // line and mends the file into the array those elements make.
+    void appendCutOffAtEveryByteKeepsTheCompleteElements_data()
+    {
+        QTest::addColumn<int>("storedBefore");
+        QTest::addColumn<int>("zeros"); // unwritten blocks after the cut read as zero bytes
+        QTest::newRow("into an empty array") << 0 << 0;
+        QTest::newRow("after two elements") << 2 << 0;
+        QTest::newRow("after two elements, zeros after the cut") << 2 << 4096;
+    }
+    void appendCutOffAtEveryByteKeepsTheCompleteElements()
+    {
+        QFETCH(int, storedBefore);
+        QFETCH(int, zeros);
+        TestEnvironment env;
+        const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
+        QList<EmbeddingData> list;
+        for (int i = 0; i < storedBefore; ++i)
+            list.append({QStringLiteral("ID-%1").arg(i), {1.0 / (i + 3), -2e-7}, QStringLiteral("doc %1").arg(i),
+                         Timestamp::fromUnixSeconds(1e9 + i)});
+        const EmbeddingData added{QStringLiteral("NEW"), {0.5, -1e-300, 12345.678},
+                                  QStringLiteral("é€😀 \"q\" \\ \u0001 },{\"id\":1]"), Timestamp::fromUnixSeconds(2e9 + 0.25)};
+        QByteArray before;
+        QByteArray after;
+        {
+            EmbeddingStore store(env.defaults());
+            QVERIFY(store.replaceAll(list));
+            store.flush();
+            before = fileBytes(path);
+            store.storeEmbedding(added.embedding, added.text, added.timestamp, added.id);
+            store.flush();
+            after = fileBytes(path);
+        }
+        QVERIFY(after.startsWith(before.chopped(1)));
+        const QList<EmbeddingData> withAdded = list + QList<EmbeddingData>{added};
+        QCOMPARE(after, *EmbeddingJson::encode(withAdded));
+        const QByteArray appended = after.mid(before.size() - 1);
+        for (qsizetype cut = 0; cut < appended.size(); ++cut) {
+            QVERIFY(writeBytes(path, before.chopped(1) + appended.left(cut) + QByteArray(zeros, '\0')));
+            // The new element counts once it is complete, even without the closing bracket.
+            const bool complete = cut == appended.size() - 1;
+            const QList<EmbeddingData>& kept = complete ? withAdded : list;
+            {
+                EmbeddingStore store(env.defaults());
+                const QList<EmbeddingData> read = store.getStoredEmbeddings();
+                compareLists(read, kept);
+                if (QTest::currentTestFailed())
+                    qWarning() << "cut after" << cut << "bytes";
+                QCOMPARE(env.takePrinted(), QStringList{kKeptLine.arg(kept.size())});
+                QCOMPARE(fileBytes(path), complete ? after : before);
+            }
+            QVERIFY(env.printed().isEmpty());
+        }
+        // After a mended cut, appends go on as usual.
+        QVERIFY(writeBytes(path, before.chopped(1) + appended.left(appended.size() / 2)));
+        {
+            EmbeddingStore store(env.defaults());
+            store.storeEmbedding(added.embedding, added.text, added.timestamp, added.id);
+        }
+        QCOMPARE(fileBytes(path), after);
+        QCOMPARE(env.takePrinted().size(), 1);
+    }
+
+    // Damage that an interrupted append cannot leave is not mended: the value is unreadable
+    // as before, and set aside at the next store.
+    void damageOtherThanACutOffAppendIsNotMended_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        const QByteArray a = "{\"id\":\"a\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":1}";
+        QTest::newRow("bytes after the closing bracket") << QByteArray("[" + a + "]x");
+        QTest::newRow("a whole but invalid last element") << QByteArray("[" + a + ",{\"id\":\"b\"}");
+        QTest::newRow("a damaged element before the cut") << QByteArray("[" + a + ",{\"id\":2," + a.mid(1) + ",{\"id\":\"c");
+        QTest::newRow("something other than an element") << QByteArray("[" + a + ",x");
+        QTest::newRow("no opening bracket") << a;
+    }
+    void damageOtherThanACutOffAppendIsNotMended()
+    {
+        QFETCH(QByteArray, json);
+        TestEnvironment env;
+        QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, json));
+        {
+            EmbeddingStore store(env.defaults());
+            QVERIFY(store.getStoredEmbeddings().isEmpty());
+            QCOMPARE(store.count(), 0);
+            QVERIFY(env.printed().isEmpty());
+            QCOMPARE(env.defaults().dataValue(EmbeddingStore::kKey), std::optional(json));
+            store.storeEmbedding({1}, "new", Timestamp(), "N");
+        }
+        QCOMPARE(env.defaults().dataValue(EmbeddingStore::kUnreadableKey), std::optional(json));
+        QCOMPARE(readPlainly(*env.defaults().dataValue(EmbeddingStore::kKey)).size(), 1);
+    }
+
+    // Read a window at a time, however small, a value reads like the plain reading; an
+    // element larger than the window is still read whole.
+    void readingInWindowsLikeThePlainReading()
+    {
+        QList<EmbeddingData> list;
+        for (int i = 0; i < 40; ++i)
+            list.append({QStringLiteral("ID-%1").arg(i), QList<double>(i == 7 ? 3000 : 4, 0.125 * i),
+                         QStringLiteral("doc },{\"id\": %1").arg(i), Timestamp::fromUnixSeconds(i)});
+        const QByteArray json = *EmbeddingJson::encode(list);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("value");
+        for (const QByteArray& bytes : {json, json.chopped(40), QByteArray("  [ ]  "), QByteArray("[")}) {
+            QVERIFY(writeBytes(path, bytes));
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+            QVERIFY(fd >= 0);
+            const auto whole = EmbeddingJson::readFile(fd, bytes.size(), true, bytes.size() + 1);
+            for (const qsizetype window : {64, 1000, 4096}) {
+                const auto read = EmbeddingJson::readFile(fd, bytes.size(), true, window);
+                QCOMPARE(read.status, whole.status);
+                QCOMPARE(read.count, whole.count);
+                QCOMPARE(read.intactLength, whole.intactLength);
+                compareLists(read.elements.toList(), whole.elements.toList());
+                QCOMPARE(EmbeddingJson::readFile(fd, bytes.size(), false, window).count, whole.count);
+            }
+            ::close(fd);
+            if (bytes == json) {
+                QCOMPARE(whole.status, EmbeddingJson::FileReading::Whole);
+                compareLists(whole.elements.toList(), list);
+            } else {
+                QVERIFY(whole.status != EmbeddingJson::FileReading::Unreadable);
+            }
+        }
+    }
+
+    // The decoded cache beside the value only ever saves work: whatever happened to the value
+    // or to the cache since it was made, a read gives what the value holds.
+    void decodedCacheNeverChangesWhatIsRead_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("expected"); // elements read afterwards
+        QTest::newRow("nothing") << "nothing" << 3;
+        QTest::newRow("cache deleted") << "delete cache" << 3;
+        QTest::newRow("cache of another value") << "other cache" << 3;
+        QTest::newRow("cache damaged") << "damage cache" << 3;
+        QTest::newRow("value rewritten, same size and time") << "edit value" << 3;
+        QTest::newRow("value replaced") << "replace value" << 2;
+        QTest::newRow("elements appended") << "append" << 5;
+        QTest::newRow("torn append after the cached part") << "torn append" << 3;
+    }
+
+    void decodedCacheNeverChangesWhatIsRead()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, expected);
+        const QList<EmbeddingData> first{{"A", {0.5, -1}, "a", Timestamp::fromUnixSeconds(1)},
+                                         {"B", {2, 3}, "b", Timestamp::fromUnixSeconds(2)},
+                                         {"C", {4, 5}, "c", Timestamp::fromUnixSeconds(3)}};
+        const QList<EmbeddingData> other{{"X", {7, 8}, "x", Timestamp::fromUnixSeconds(4)},
+                                         {"Y", {9, 1}, "y", Timestamp::fromUnixSeconds(5)}};
+        TestEnvironment env;
+        TestEnvironment elsewhere;
+        const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
+        const QString cache = EmbeddingCache::pathFor(path);
+        const auto readAfresh = [&](TestEnvironment& e) {
+            EmbeddingStore store(e.defaults());
+            return store.getStoredEmbeddings();
+        };
+        QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, *EmbeddingJson::encode(first)));
+        QVERIFY(elsewhere.defaults().setDataValue(EmbeddingStore::kKey, *EmbeddingJson::encode(other)));
+        compareLists(readAfresh(env), first);
+        readAfresh(elsewhere);
+        QVERIFY(QFileInfo::exists(cache));
+
+        if (change == "delete cache") {
+            QVERIFY(QFile::remove(cache));
+        } else if (change == "other cache") {
+            QVERIFY(QFile::remove(cache));
+            QVERIFY(QFile::copy(EmbeddingCache::pathFor(elsewhere.defaults().dataFilePath(EmbeddingStore::kKey)), cache));
+        } else if (change == "damage cache") {
+            QByteArray bytes = fileBytes(cache);
+            bytes[bytes.size() - 3] = char(bytes[bytes.size() - 3] ^ 0x40); // inside the last vector
+            QVERIFY(writeBytes(cache, bytes));
+        } else if (change == "edit value") {
+            struct stat before;
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+            QByteArray bytes = fileBytes(path);
+            bytes.replace("0.5,-1", "0.7,-1");
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QCOMPARE(f.write(bytes), bytes.size()); // in place: same file, same size
+            f.close();
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        } else if (change == "replace value") {
+            QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, *EmbeddingJson::encode(other)));
+        } else if (change == "append") {
+            EmbeddingStore store(env.defaults());
+            store.storeEmbedding({6, 6}, "d", Timestamp::fromUnixSeconds(6), "D");
+            store.storeEmbedding({7, 7}, "e", Timestamp::fromUnixSeconds(7), "E");
+            store.flush();
+        } else if (change == "torn append") {
+            QByteArray bytes = fileBytes(path);
+            bytes.chop(1);
+            bytes.append(",{\"id\":\"D\",\"embedding\":[6,");
+            QVERIFY(writeBytes(path, bytes));
+        }
+
+        const QList<EmbeddingData> read = readAfresh(env);
+        QCOMPARE(read.size(), expected);
+        compareLists(read, readPlainly(fileBytes(path)));
+        // The next read, with whatever cache the last one left, gives the same.
+        compareLists(readAfresh(env), read);
+        if (change == "torn append")
+            QCOMPARE(env.printed().size() + elsewhere.printed().size(), 1); // whichever catches the lines
+    }
+
+    // The count and the decoded copy arrive later on the GUI thread; calls made meanwhile
+    // wait for the same decode, and nothing runs for a context that is gone.
+    void countAndDecodeArriveLater()
+    {
+        TestEnvironment env;
+        QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, *EmbeddingJson::encode(
+            {{"A", {1}, "a", Timestamp()}, {"B", {2}, "b", Timestamp()}, {"C", {3}, "c", Timestamp()}})));
+        EmbeddingStore store(env.defaults());
+        qsizetype counted = -1;
+        int loaded = 0;
+        QObject context;
+        auto gone = std::make_unique<QObject>();
+        store.countLater(&context, [&](qsizetype n) { counted = n; });
+        store.whenLoaded(&context, [&] { ++loaded; });
+        store.whenLoaded(gone.get(), [&] { loaded += 100; });
+        gone.reset();
+        QCOMPARE(counted, -1); // never at once
+        QTRY_COMPARE(counted, 3);
+        QTRY_COMPARE(loaded, 1);
+        store.storeEmbedding({4}, "d", Timestamp(), "D");
+        store.countLater(&context, [&](qsizetype n) { counted = n; });
+        QTRY_COMPARE(counted, 4);
+        QCOMPARE(loaded, 1);
     }
 
     void textsThatAreNotValidUnicodeStillReadBack()

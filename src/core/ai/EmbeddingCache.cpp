@@ -1,0 +1,340 @@
+#include "core/ai/EmbeddingCache.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentMap>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <fcntl.h>
+#include <numeric>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace quorvi::EmbeddingCache {
+
+namespace {
+
+// Bytes are fingerprinted in slices of this size, each on its own, so that large files are
+// fingerprinted on several threads; the slices' fingerprints are then fingerprinted in order.
+constexpr qint64 kSlice = qint64(4) << 20;
+
+constexpr char kMagic[8] = {'Q', 'V', 'E', 'M', 'B', 'C', '0', '1'};
+constexpr quint64 kByteOrder = 0x0102030405060708ULL;
+
+constexpr quint64 kP1 = 0x9E3779B185EBCA87ULL;
+constexpr quint64 kP2 = 0xC2B2AE3D27D4EB4FULL;
+constexpr quint64 kP3 = 0x165667B19E3779F9ULL;
+
+inline quint64 rotl(quint64 x, int r)
+{
+    return (x << r) | (x >> (64 - r));
+}
+
+inline quint64 mix(quint64 acc, quint64 in)
+{
+    acc += in * kP2;
+    return rotl(acc, 31) * kP1;
+}
+
+// A fast 64-bit fingerprint of a byte run; it tells changed bytes apart, it is no protection
+// against someone who wants a collision (who could change the JSON itself anyway).
+quint64 hashBytes(const char* p, size_t n, quint64 seed)
+{
+    quint64 a = seed + kP1 + kP2, b = seed + kP2, c = seed, d = seed - kP1;
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        quint64 w[4];
+        std::memcpy(w, p + i, 32);
+        a = mix(a, w[0]);
+        b = mix(b, w[1]);
+        c = mix(c, w[2]);
+        d = mix(d, w[3]);
+    }
+    quint64 h = rotl(a, 1) + rotl(b, 7) + rotl(c, 12) + rotl(d, 18);
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        h ^= mix(0, w);
+        h = rotl(h, 27) * kP1 + kP3;
+    }
+    for (; i < n; ++i) {
+        h ^= quint64(static_cast<unsigned char>(p[i])) * kP3;
+        h = rotl(h, 11) * kP1;
+    }
+    h ^= quint64(n);
+    h ^= h >> 33;
+    h *= kP2;
+    h ^= h >> 29;
+    h *= kP3;
+    h ^= h >> 32;
+    return h;
+}
+
+quint64 combine(const std::vector<quint64>& slices, qint64 length)
+{
+    std::vector<quint64> all = slices;
+    all.push_back(quint64(length));
+    return hashBytes(reinterpret_cast<const char*>(all.data()), all.size() * sizeof(quint64), 1);
+}
+
+bool preadAll(int fd, char* into, qint64 size, qint64 offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, into, size_t(size), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        into += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
+
+struct Header {
+    char magic[8];
+    quint64 byteOrder;
+    qint64 coveredLength;
+    quint64 jsonFingerprint;
+    qint64 count;
+    qint64 valueCount;
+    qint64 metaBytes;
+    quint64 metaHash;
+    quint64 valuesHash;
+    quint64 headerHash; // of everything above
+};
+
+quint64 headerHash(const Header& h)
+{
+    return hashBytes(reinterpret_cast<const char*>(&h), offsetof(Header, headerHash), 2);
+}
+
+qint64 valuesOffset(qint64 metaBytes)
+{
+    return (qint64(sizeof(Header)) + metaBytes + 7) / 8 * 8;
+}
+
+template <typename T>
+void put(QByteArray& out, T value)
+{
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <typename T>
+bool get(const char*& p, const char* end, T* value)
+{
+    if (end - p < qint64(sizeof(T)))
+        return false;
+    std::memcpy(value, p, sizeof(T));
+    p += sizeof(T);
+    return true;
+}
+
+} // namespace
+
+QString pathFor(const QString& jsonPath)
+{
+    const QFileInfo info(jsonPath);
+    return info.dir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".decoded"));
+}
+
+std::optional<quint64> fingerprint(int fd, qint64 length)
+{
+    if (length < 0)
+        return std::nullopt;
+    const qint64 slices = (length + kSlice - 1) / kSlice;
+    std::vector<qint64> indices(static_cast<size_t>(slices));
+    std::iota(indices.begin(), indices.end(), 0);
+    std::vector<quint64> hashes(static_cast<size_t>(slices));
+    std::vector<char> failed(static_cast<size_t>(slices), 0);
+    QtConcurrent::blockingMap(indices, [&](qint64 k) {
+        const qint64 offset = k * kSlice;
+        const qint64 n = std::min(kSlice, length - offset);
+        std::unique_ptr<char[]> buffer(new char[size_t(n)]);
+        if (!preadAll(fd, buffer.get(), n, offset)) {
+            failed[size_t(k)] = 1;
+            return;
+        }
+        hashes[size_t(k)] = hashBytes(buffer.get(), size_t(n), quint64(k));
+    });
+    for (const char f : failed) {
+        if (f)
+            return std::nullopt;
+    }
+    return combine(hashes, length);
+}
+
+std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSize)
+{
+    const int fd = ::open(QFile::encodeName(cachePath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    const auto closeOnReturn = std::unique_ptr<int, void (*)(int*)>(new int(fd), [](int* f) {
+        ::close(*f);
+        delete f;
+    });
+    struct stat st;
+    Header h;
+    if (::fstat(fd, &st) != 0 || !preadAll(fd, reinterpret_cast<char*>(&h), sizeof h, 0))
+        return std::nullopt;
+    if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.byteOrder != kByteOrder || h.headerHash != headerHash(h)
+        || h.count < 1 || h.valueCount < 0 || h.metaBytes < 0 || h.coveredLength < 2 || h.coveredLength > jsonSize
+        || h.valueCount > (qint64(1) << 40) || h.metaBytes > (qint64(1) << 40)
+        || qint64(st.st_size) != valuesOffset(h.metaBytes) + h.valueCount * qint64(sizeof(double)))
+        return std::nullopt;
+    // Is the JSON still what the cache was made from?
+    const std::optional<quint64> json = fingerprint(jsonFd, h.coveredLength);
+    if (!json || *json != h.jsonFingerprint)
+        return std::nullopt;
+
+    QByteArray meta(qsizetype(h.metaBytes), Qt::Uninitialized);
+    if (!preadAll(fd, meta.data(), h.metaBytes, sizeof h)
+        || hashBytes(meta.constData(), size_t(meta.size()), 3) != h.metaHash)
+        return std::nullopt;
+
+    // The vectors straight into their place, a slice at a time on several threads.
+    const qint64 valueBytes = h.valueCount * qint64(sizeof(double));
+    std::unique_ptr<double[]> values(new double[size_t(std::max<qint64>(h.valueCount, 1))]);
+    char* target = reinterpret_cast<char*>(values.get());
+    const qint64 base = valuesOffset(h.metaBytes);
+    const qint64 slices = (valueBytes + kSlice - 1) / kSlice;
+    std::vector<qint64> indices(static_cast<size_t>(slices));
+    std::iota(indices.begin(), indices.end(), 0);
+    std::vector<quint64> hashes(static_cast<size_t>(slices));
+    std::vector<char> failed(static_cast<size_t>(slices), 0);
+    QtConcurrent::blockingMap(indices, [&](qint64 k) {
+        const qint64 offset = k * kSlice;
+        const qint64 n = std::min(kSlice, valueBytes - offset);
+        if (!preadAll(fd, target + offset, n, base + offset)) {
+            failed[size_t(k)] = 1;
+            return;
+        }
+        hashes[size_t(k)] = hashBytes(target + offset, size_t(n), quint64(k));
+    });
+    for (const char f : failed) {
+        if (f)
+            return std::nullopt;
+    }
+    if (combine(hashes, valueBytes) != h.valuesHash)
+        return std::nullopt;
+
+    std::vector<qsizetype> dimensions;
+    std::vector<double> norms;
+    std::vector<Timestamp> stamps;
+    QList<QString> ids;
+    QList<QByteArray> texts;
+    dimensions.reserve(size_t(h.count));
+    norms.reserve(size_t(h.count));
+    stamps.reserve(size_t(h.count));
+    ids.reserve(qsizetype(h.count));
+    texts.reserve(qsizetype(h.count));
+    const char* p = meta.constData();
+    const char* end = p + meta.size();
+    qint64 total = 0;
+    for (qint64 i = 0; i < h.count; ++i) {
+        qint64 dimension = 0, micros = 0;
+        double norm = 0;
+        qint32 idBytes = 0, textBytes = 0;
+        if (!get(p, end, &dimension) || !get(p, end, &norm) || !get(p, end, &micros) || !get(p, end, &idBytes)
+            || !get(p, end, &textBytes) || dimension < 0 || idBytes < 0 || textBytes < 0
+            || end - p < qint64(idBytes) + qint64(textBytes) || dimension > h.valueCount - total)
+            return std::nullopt;
+        total += dimension;
+        dimensions.push_back(qsizetype(dimension));
+        norms.push_back(norm);
+        stamps.push_back(Timestamp::fromUnixMicros(micros));
+        ids.append(QString::fromUtf8(p, idBytes));
+        p += idBytes;
+        texts.append(QByteArray(p, textBytes));
+        p += textBytes;
+    }
+    if (p != end || total != h.valueCount)
+        return std::nullopt;
+    Covered covered;
+    covered.coveredLength = h.coveredLength;
+    covered.elements = StoredEmbeddings::adopt(std::move(values), qsizetype(h.valueCount), std::move(dimensions),
+                                               std::move(norms), std::move(ids), std::move(texts), std::move(stamps));
+    return covered;
+}
+
+bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonFd, qint64 coveredLength)
+{
+    if (elements.isEmpty())
+        return false;
+    const std::optional<quint64> json = fingerprint(jsonFd, coveredLength);
+    if (!json)
+        return false;
+    Header h{};
+    std::memcpy(h.magic, kMagic, sizeof kMagic);
+    h.byteOrder = kByteOrder;
+    h.coveredLength = coveredLength;
+    h.jsonFingerprint = *json;
+    h.count = elements.size();
+
+    QByteArray meta;
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        const QByteArray id = elements.id(i).toUtf8();
+        const QByteArray& text = elements.utf8Text(i);
+        put(meta, qint64(elements.dimension(i)));
+        put(meta, elements.norm(i));
+        put(meta, elements.timestamp(i).unixMicros());
+        put(meta, qint32(id.size()));
+        put(meta, qint32(text.size()));
+        meta.append(id);
+        meta.append(text);
+        h.valueCount += elements.dimension(i);
+    }
+    h.metaBytes = meta.size();
+    h.metaHash = hashBytes(meta.constData(), size_t(meta.size()), 3);
+    meta.append(QByteArray(valuesOffset(h.metaBytes) - qint64(sizeof h) - h.metaBytes, '\0'));
+
+    QSaveFile out(cachePath);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    bool ok = out.write(reinterpret_cast<const char*>(&h), sizeof h) == qint64(sizeof h) && out.write(meta) == meta.size();
+    // The vectors, fingerprinted in the slices the reader uses.
+    std::vector<quint64> hashes;
+    std::unique_ptr<char[]> slice(new char[size_t(kSlice)]);
+    qint64 filled = 0;
+    const auto flushSlice = [&] {
+        hashes.push_back(hashBytes(slice.get(), size_t(filled), quint64(hashes.size())));
+        ok = ok && out.write(slice.get(), filled) == filled;
+        filled = 0;
+    };
+    for (qsizetype i = 0; i < elements.size() && ok; ++i) {
+        const char* v = reinterpret_cast<const char*>(elements.vector(i));
+        qint64 left = qint64(elements.dimension(i)) * qint64(sizeof(double));
+        while (left > 0) {
+            const qint64 n = std::min(left, kSlice - filled);
+            std::memcpy(slice.get() + filled, v, size_t(n));
+            filled += n;
+            v += n;
+            left -= n;
+            if (filled == kSlice)
+                flushSlice();
+        }
+    }
+    if (filled > 0)
+        flushSlice();
+    if (!ok) {
+        out.cancelWriting();
+        return false;
+    }
+    h.valuesHash = combine(hashes, h.valueCount * qint64(sizeof(double)));
+    h.headerHash = headerHash(h);
+    // The header last, once the fingerprints are known.
+    ok = out.seek(0) && out.write(reinterpret_cast<const char*>(&h), sizeof h) == qint64(sizeof h);
+    if (!ok) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+} // namespace quorvi::EmbeddingCache

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "core/ai/StoredEmbeddings.h"
+
+namespace quorvi::EmbeddingCache {
+
+// A decoded copy of the stored embeddings kept in a binary file beside their JSON, so a
+// later start reads the vectors instead of parsing their text. It is disposable: it belongs
+// to the first `coveredLength` bytes of the JSON (its "[" and every element it holds, up to
+// where its closing bracket stood), recorded with a fingerprint of those bytes, and is used
+// only while the JSON still begins with exactly them. Elements appended since are read from
+// the JSON after that point. A missing, damaged or stale cache is ignored and written anew;
+// the JSON is always the only copy that counts.
+
+struct Covered {
+    StoredEmbeddings elements;
+    qint64 coveredLength = 0;
+};
+
+// The path of the cache that belongs to a stored value's file.
+QString pathFor(const QString& jsonPath);
+
+// A fingerprint of the first `length` bytes of an open file, read in slices on several
+// threads; nothing when they cannot be read.
+std::optional<quint64> fingerprint(int fd, qint64 length);
+
+// The cached elements, when the cache is whole and the open JSON file (of `jsonSize` bytes)
+// still begins with the bytes it covers.
+std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSize);
+
+// Writes the cache for the first `coveredLength` bytes of the open JSON file, which hold
+// exactly `elements`; written beside and renamed into place. False when it cannot be written
+// (nothing else depends on it).
+bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonFd, qint64 coveredLength);
+
+} // namespace quorvi::EmbeddingCache
