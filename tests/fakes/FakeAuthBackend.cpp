@@ -90,7 +90,8 @@ QString FakeAuthBackend::approve(const QString& codeChallenge)
 
 void FakeAuthBackend::failNext(const QByteArray& path, Failure failure)
 {
-    m_failures[path].append(failure);
+    for (int i = 0; i < std::max(failure.times, 1); ++i)
+        m_failures[path].append(failure);
 }
 
 void FakeAuthBackend::revokeAll()

@@ -32,6 +32,7 @@ public:
         std::optional<int> status = 500; // none: the connection is dropped without a reply
         QByteArray body = QByteArrayLiteral("{\"error\":\"server_error\",\"error_description\":\"scripted failure\"}");
         int delayMs = 0;
+        int times = 1; // how many calls in a row fail (the network layer retries a dropped one)
     };
     struct Request {
         QByteArray method;
@@ -56,7 +57,7 @@ public:
 
     // A code for a challenge, as the approval page would give one.
     QString approve(const QString& codeChallenge);
-    // The next call to the path (e.g. "/auth/v1/token") fails once as scripted.
+    // The next calls to the path (e.g. "/auth/v1/token") fail as scripted.
     void failNext(const QByteArray& path, Failure failure);
     // Every call to the path waits this long before answering.
     void setDelay(const QByteArray& path, int ms) { m_delays.insert(path, ms); }
