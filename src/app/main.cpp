@@ -1,3 +1,4 @@
+#include <QDesktopServices>
 #include <optional>
 
 #include "app/QuorviApp.h"
@@ -25,6 +26,7 @@ int main(int argc, char* argv[])
     QObject::connect(&instance, &app::SingleInstance::received, &application,
                      [](const QString& text) { app::QuorviApp::openUrls({text}); });
 
+    SupabaseAuthManager::setBrowserOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
     app::WindowGroup windows(SupabaseAuthManager::shared());
     windows.newWindow();
     if (openedUrl)

@@ -71,6 +71,11 @@ bool FakeAuthBackend::listen(quint16 port)
     return m_server->listen(QHostAddress::LocalHost, port);
 }
 
+bool FakeAuthBackend::isListening() const
+{
+    return m_server->isListening();
+}
+
 quint16 FakeAuthBackend::port() const
 {
     return m_server->serverPort();

@@ -45,6 +45,7 @@ public:
     ~FakeAuthBackend() override;
 
     bool listen(quint16 port = 0);
+    bool isListening() const;
     quint16 port() const;
     // The project URL to configure the program with ("http://127.0.0.1:<port>").
     QString projectUrl() const;

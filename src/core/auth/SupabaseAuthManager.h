@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/auth/CallbackServer.h"
 #include "core/auth/SupabaseConfig.h"
 #include "core/auth/SupabaseUser.h"
 
@@ -17,7 +18,6 @@ namespace platform {
 class UserDefaults;
 }
 class AuthSessionStore;
-class CallbackServer;
 class SupabaseAuthClient;
 struct AuthSession;
 

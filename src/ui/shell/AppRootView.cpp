@@ -6,6 +6,7 @@
 #include "core/auth/SupabaseAuthManager.h"
 #include "core/history/BrowserDetector.h"
 #include "core/platform/UserDefaults.h"
+#include "ui/auth/SignInView.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
 #include "ui/shell/ModernContentView.h"
@@ -89,7 +90,7 @@ QWidget* AppRootView::makeScreen(Screen screen)
         const BrowserDetector& detector = m_services.detector ? *m_services.detector : BrowserDetector::shared();
         return new SplashScreen(detector, [this](QList<BrowserInfo> browsers) { completeSplash(browsers); }, this);
     }
-    case Screen::signIn: return makeSignInPendingScreen(this);
+    case Screen::signIn: return new SignInView(m_auth, {}, this);
     case Screen::onboarding: return makeOnboardingPendingScreen(this);
     case Screen::mainWindow:
         return new ModernContentView(m_selectedBrowser, m_preloadedHistoryData, m_totalHistoryCount, m_auth,
