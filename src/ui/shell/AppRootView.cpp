@@ -5,7 +5,7 @@
 
 #include "core/auth/SupabaseAuthManager.h"
 #include "core/history/BrowserDetector.h"
-#include "core/platform/UserDefaults.h"
+#include "ui/auth/SignInView.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
 #include "ui/shell/ModernContentView.h"
@@ -19,8 +19,7 @@ AppRootView::AppRootView(SupabaseAuthManager& auth, MainWindowServices services,
     , m_auth(auth)
     , m_services(std::move(services))
 {
-    platform::UserDefaults& defaults = m_services.defaults ? *m_services.defaults : platform::UserDefaults::standard();
-    m_flow = new RootFlow(m_auth, defaults, this);
+    m_flow = new RootFlow(m_auth, this);
     setObjectName(QStringLiteral("appRootView"));
     fillBackground(this, Theme::white());
 
@@ -72,7 +71,7 @@ QWidget* AppRootView::makeScreen(Screen screen)
         const BrowserDetector& detector = m_services.detector ? *m_services.detector : BrowserDetector::shared();
         return new SplashScreen(detector, [this](QList<BrowserInfo> browsers) { completeSplash(browsers); }, this);
     }
-    case Screen::signIn: return makeSignInPendingScreen(this);
+    case Screen::signIn: return new SignInView(m_auth, {}, this);
     case Screen::onboarding: return makeOnboardingPendingScreen(this);
     case Screen::mainWindow:
         return new ModernContentView(m_flow->selectedBrowser(), m_flow->preloadedHistoryData(),

@@ -77,14 +77,6 @@ QString PendingNotice::message() const
     return m_message->text();
 }
 
-QWidget* makeSignInPendingScreen(QWidget* parent)
-{
-    return new PendingNotice(QStringLiteral("lock"), QObject::tr("Sign-in is not available yet"),
-                             QObject::tr("This version of Quorvi cannot sign you in yet. Signing in with your "
-                                         "Google account comes in a later version."),
-                             parent);
-}
-
 QWidget* makeOnboardingPendingScreen(QWidget* parent)
 {
     return new PendingNotice(QStringLiteral("sparkles"), QObject::tr("Setup is not available yet"),

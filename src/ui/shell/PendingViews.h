@@ -26,8 +26,7 @@ private:
     QLabel* m_message = nullptr;
 };
 
-// Full-window screens of the root flow for sign-in and onboarding, which come later.
-QWidget* makeSignInPendingScreen(QWidget* parent = nullptr);
+// The full-window screen of the root flow for the onboarding, which comes later.
 QWidget* makeOnboardingPendingScreen(QWidget* parent = nullptr);
 // Main areas of the sections that come later.
 QWidget* makeChatPendingView(QWidget* parent = nullptr);

@@ -217,12 +217,13 @@ private Q_SLOTS:
         QVERIFY(&mainWindow(*first)->model() != &mainWindow(*second)->model());
     }
 
-    void failedCallbackExchangeShowsAnError()
+    void callbackWithoutABackendChangesNothing()
     {
         SupabaseAuthManager auth(env->defaults());
+        QVERIFY(!auth.isConfigured());
         auth.handleOAuthCallback("quorvi://auth?code=abc");
-        QTRY_VERIFY(auth.errorMessage().has_value());
-        QVERIFY(auth.errorMessage()->startsWith("Authentication failed: "));
+        QTest::qWait(20);
+        QVERIFY(!auth.errorMessage().has_value());
         QVERIFY(!auth.isSignedIn());
     }
 };

@@ -10,6 +10,7 @@
 #include "fakes/FakeClock.h"
 #include "fakes/ScreenCapture.h"
 #include "fakes/TestEnvironment.h"
+#include "ui/auth/SignInView.h"
 #include "ui/shell/AppRootView.h"
 #include "ui/shell/ModernContentView.h"
 #include "ui/shell/PendingViews.h"
@@ -97,8 +98,9 @@ private Q_SLOTS:
 
     void signInAndOnboarding()
     {
-        std::unique_ptr<QWidget> signIn(ui::makeSignInPendingScreen());
-        save(signIn.get(), QStringLiteral("02-sign-in"));
+        SupabaseAuthManager auth(env->defaults());
+        ui::SignInView signIn(auth);
+        save(&signIn, QStringLiteral("02-sign-in"));
         std::unique_ptr<QWidget> onboarding(ui::makeOnboardingPendingScreen());
         save(onboarding.get(), QStringLiteral("03-onboarding"));
     }
