@@ -21,8 +21,9 @@ EmbeddingRun::EmbeddingRun(std::optional<SupportedBrowser> selectedBrowser,
     , m_autoStart(autoStart)
     , m_defaults(defaults)
     , m_delays(delays)
-    , m_client(new OllamaClient(std::move(ollamaBaseUrl), m_ollamaModel, this))
 {
+    // After the model names: the client names its model in every request.
+    m_client = new OllamaClient(std::move(ollamaBaseUrl), m_ollamaModel, this);
     if (entries)
         m_historyData = std::move(*entries);
 }
