@@ -30,6 +30,16 @@ platform::UserDefaults& OnboardingFlow::defaults() const
     return m_services.defaults ? *m_services.defaults : platform::UserDefaults::standard();
 }
 
+HistoryLoad* OnboardingFlow::historyLoad() const
+{
+    return m_load;
+}
+
+EmbeddingRun* OnboardingFlow::embeddingRun() const
+{
+    return m_run;
+}
+
 OnboardingFlow::Page OnboardingFlow::currentPage() const
 {
     if (!m_showingHistoryLoad && !m_showingHistorySelection)

@@ -63,8 +63,8 @@ public:
     bool isReadingMoreHistory() const { return m_readingMore; }
 
     // The pages' controllers, present from their page on.
-    HistoryLoad* historyLoad() const { return m_load; }
-    EmbeddingRun* embeddingRun() const { return m_run; }
+    HistoryLoad* historyLoad() const;
+    EmbeddingRun* embeddingRun() const;
 
     // A card was chosen (only while the browser choice page shows).
     void selectBrowser(SupportedBrowser browser);

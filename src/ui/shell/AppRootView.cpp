@@ -8,6 +8,7 @@
 #include "core/platform/UserDefaults.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
+#include "ui/onboarding/OnboardingView.h"
 #include "ui/shell/ModernContentView.h"
 #include "ui/shell/PendingViews.h"
 #include "ui/shell/SplashScreen.h"
@@ -90,7 +91,20 @@ QWidget* AppRootView::makeScreen(Screen screen)
         return new SplashScreen(detector, [this](QList<BrowserInfo> browsers) { completeSplash(browsers); }, this);
     }
     case Screen::signIn: return makeSignInPendingScreen(this);
-    case Screen::onboarding: return makeOnboardingPendingScreen(this);
+    case Screen::onboarding: {
+        OnboardingServices services;
+        services.detector = m_services.detector;
+        services.defaults = m_services.defaults;
+        services.ollamaBaseUrl = m_services.ollamaBaseUrl;
+        auto* onboarding = new OnboardingView(m_availableBrowsers, services, this);
+        connect(onboarding, &OnboardingView::completed, this,
+                [this](std::optional<SupportedBrowser> browser, const QList<AdvancedBrowsingEntry>& entries,
+                       qint64 count) {
+                    if (browser)
+                        completeOnboarding(*browser, entries, count);
+                });
+        return onboarding;
+    }
     case Screen::mainWindow:
         return new ModernContentView(m_selectedBrowser, m_preloadedHistoryData, m_totalHistoryCount, m_auth,
                                      m_services, this);

@@ -26,9 +26,8 @@ private:
     QLabel* m_message = nullptr;
 };
 
-// Full-window screens of the root flow for sign-in and onboarding, which come later.
+// The full-window screen of the root flow for sign-in, which comes later.
 QWidget* makeSignInPendingScreen(QWidget* parent = nullptr);
-QWidget* makeOnboardingPendingScreen(QWidget* parent = nullptr);
 // Main areas of the sections that come later.
 QWidget* makeChatPendingView(QWidget* parent = nullptr);
 QWidget* makeReportPendingView(QWidget* parent = nullptr);

@@ -10,6 +10,7 @@
 #include "fakes/FakeClock.h"
 #include "fakes/ScreenCapture.h"
 #include "fakes/TestEnvironment.h"
+#include "ui/onboarding/OnboardingView.h"
 #include "ui/shell/AppRootView.h"
 #include "ui/shell/ModernContentView.h"
 #include "ui/shell/PendingViews.h"
@@ -99,8 +100,11 @@ private Q_SLOTS:
     {
         std::unique_ptr<QWidget> signIn(ui::makeSignInPendingScreen());
         save(signIn.get(), QStringLiteral("02-sign-in"));
-        std::unique_ptr<QWidget> onboarding(ui::makeOnboardingPendingScreen());
-        save(onboarding.get(), QStringLiteral("03-onboarding"));
+        OnboardingServices onboardingServices;
+        onboardingServices.detector = &detector;
+        onboardingServices.defaults = &env->defaults();
+        ui::OnboardingView onboarding(detector.detectInstalledBrowsers(), onboardingServices);
+        save(&onboarding, QStringLiteral("03-onboarding"));
     }
 
     void mainWindowSections_data()
