@@ -81,7 +81,7 @@ QWidget* column(QWidget* parent, QVBoxLayout** layout)
     *layout = new QVBoxLayout(page);
     (*layout)->setContentsMargins(0, 0, 0, 0);
     (*layout)->setSpacing(24);
-    (*layout)->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    (*layout)->setAlignment(Qt::AlignTop);
     return page;
 }
 } // namespace
@@ -196,14 +196,16 @@ EmbeddingGenerationView::EmbeddingGenerationView(EmbeddingRun& run, QWidget* par
     l->addWidget(new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 48, Theme::systemRed(), error), 0,
                  Qt::AlignHCenter);
     l->addWidget(title(tr("Embedding Error"), error));
-    m_error = centredLabel(QString(), 14, QFont::Normal, Theme::systemRed(), error);
-    m_error->setObjectName(QStringLiteral("errorText"));
-    m_error->setAttribute(Qt::WA_StyledBackground);
-    m_error->setStyleSheet(QStringLiteral("#errorText { color: %1; background: %2; border-radius: 8px; "
-                                          "padding: 12px 20px; }")
-                               .arg(Theme::css(Theme::systemRed()), Theme::css(withAlpha(Theme::systemRed(), 0.1))));
-    m_error->setMaximumWidth(640);
-    l->addWidget(m_error, 0, Qt::AlignHCenter);
+    m_errorBox = new QWidget(error);
+    m_errorBox->setObjectName(QStringLiteral("errorBox"));
+    m_errorBox->setAttribute(Qt::WA_StyledBackground);
+    m_errorBox->setStyleSheet(QStringLiteral("#errorBox { background: %1; border-radius: 8px; }")
+                                  .arg(Theme::css(withAlpha(Theme::systemRed(), 0.1))));
+    auto* box = new QVBoxLayout(m_errorBox);
+    box->setContentsMargins(20, 12, 20, 12);
+    m_error = centredLabel(QString(), 14, QFont::Normal, Theme::systemRed(), m_errorBox);
+    box->addWidget(m_error);
+    l->addWidget(m_errorBox, 0, Qt::AlignHCenter);
     auto* again = new FilledButton({{{}, QStringLiteral("arrow.clockwise"), 14}, {tr("Try Again"), {}, 14}},
                                    Theme::black(), Theme::gray(0.1), QColor(0, 0, 0, 0), QMargins(24, 12, 24, 12), 8,
                                    error);
@@ -252,6 +254,11 @@ void EmbeddingGenerationView::refresh()
     m_verification->setText(m_run.verificationMessage());
     m_completeCount->setText(tr("Successfully processed %1 entries").arg(formatNumber(m_run.totalCount())));
     m_error->setText(m_run.errorMessage().value_or(QString()));
+    // The box hugs a short message and wraps a long one at 600.
+    const int textWidth = std::min(600, m_error->fontMetrics().horizontalAdvance(m_error->text()) + 2);
+    m_error->setFixedWidth(std::max(textWidth, 1));
+    m_error->setFixedHeight(m_error->heightForWidth(m_error->width()));
+    m_errorBox->adjustSize();
 }
 
 QString EmbeddingGenerationView::percentText() const

@@ -50,6 +50,7 @@ private:
     QLabel* m_counts = nullptr;
     QLabel* m_verification = nullptr;
     QLabel* m_completeCount = nullptr;
+    QWidget* m_errorBox = nullptr;
     QLabel* m_error = nullptr;
     QAbstractButton* m_tryAgain = nullptr;
     QAbstractButton* m_start = nullptr;
