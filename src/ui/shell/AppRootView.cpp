@@ -8,6 +8,7 @@
 #include "ui/auth/SignInView.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
+#include "ui/onboarding/OnboardingView.h"
 #include "ui/shell/ModernContentView.h"
 #include "ui/shell/PendingViews.h"
 #include "ui/shell/SplashScreen.h"
@@ -72,7 +73,20 @@ QWidget* AppRootView::makeScreen(Screen screen)
         return new SplashScreen(detector, [this](QList<BrowserInfo> browsers) { completeSplash(browsers); }, this);
     }
     case Screen::signIn: return new SignInView(m_auth, {}, this);
-    case Screen::onboarding: return makeOnboardingPendingScreen(this);
+    case Screen::onboarding: {
+        OnboardingServices services;
+        services.detector = m_services.detector;
+        services.defaults = m_services.defaults;
+        services.ollamaBaseUrl = m_services.ollamaBaseUrl;
+        auto* onboarding = new OnboardingView(m_flow->availableBrowsers(), services, this);
+        connect(onboarding, &OnboardingView::completed, this,
+                [this](std::optional<SupportedBrowser> browser, const QList<AdvancedBrowsingEntry>& entries,
+                       qint64 count) {
+                    if (browser)
+                        m_flow->completeOnboarding(*browser, entries, count);
+                });
+        return onboarding;
+    }
     case Screen::mainWindow:
         return new ModernContentView(m_flow->selectedBrowser(), m_flow->preloadedHistoryData(),
                                      m_flow->totalHistoryCount(), m_auth, m_services, this);

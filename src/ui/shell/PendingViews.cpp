@@ -77,14 +77,6 @@ QString PendingNotice::message() const
     return m_message->text();
 }
 
-QWidget* makeOnboardingPendingScreen(QWidget* parent)
-{
-    return new PendingNotice(QStringLiteral("sparkles"), QObject::tr("Setup is not available yet"),
-                             QObject::tr("The first-run setup, where you choose a browser and prepare your "
-                                         "history for the chat, comes in a later version."),
-                             parent);
-}
-
 QWidget* makeChatPendingView(QWidget* parent)
 {
     return new PendingNotice(QStringLiteral("bubble.left.and.bubble.right"), QObject::tr("Chat is not available yet"),

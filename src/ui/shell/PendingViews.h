@@ -26,8 +26,6 @@ private:
     QLabel* m_message = nullptr;
 };
 
-// The full-window screen of the root flow for the onboarding, which comes later.
-QWidget* makeOnboardingPendingScreen(QWidget* parent = nullptr);
 // Main areas of the sections that come later.
 QWidget* makeChatPendingView(QWidget* parent = nullptr);
 QWidget* makeReportPendingView(QWidget* parent = nullptr);

@@ -6,6 +6,8 @@
 #include "fakes/FakeBrowsers.h"
 #include "fakes/MainWindowTestBed.h"
 #include "fakes/TestEnvironment.h"
+#include "ui/auth/SignInView.h"
+#include "ui/onboarding/OnboardingView.h"
 #include "ui/shell/AppRootView.h"
 #include "ui/shell/ModernContentView.h"
 
@@ -105,6 +107,14 @@ private Q_SLOTS:
         settle(*root, screen);
         QVERIFY(!root->showSplash());
         QCOMPARE(root->availableBrowsers().size(), 2);
+        if (screen == Screen::signIn)
+            QVERIFY(qobject_cast<ui::SignInView*>(root->screenWidget()));
+        if (screen == Screen::onboarding) {
+            // The onboarding offers the browsers the splash screen found.
+            auto* onboarding = qobject_cast<ui::OnboardingView*>(root->screenWidget());
+            QVERIFY(onboarding);
+            QCOMPARE(onboarding->flow().availableBrowsers().size(), 2);
+        }
         if (screen == Screen::mainWindow) {
             // A returning user's main window gets no browser, no entries and 0.
             const FrameState& s = mainWindow(*root)->model().frameState();
@@ -153,7 +163,9 @@ private Q_SLOTS:
         QList<AdvancedBrowsingEntry> entries;
         for (const auto& row : makeRows(250, kNow))
             entries << makeEntry("Edge", "/e/Default", row, row.title, "site.example", "Other");
-        root->completeOnboarding(SupportedBrowser::edge, entries, 250);
+        auto* onboarding = qobject_cast<ui::OnboardingView*>(root->screenWidget());
+        QVERIFY(onboarding);
+        Q_EMIT onboarding->completed(SupportedBrowser::edge, entries, 250);
         QVERIFY(auth.isOnboardingCompleted());
         QCOMPARE(env->defaults().boolValue("onboarding_completed"), std::optional(true));
         settle(*root, Screen::mainWindow);

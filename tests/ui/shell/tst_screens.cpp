@@ -11,6 +11,7 @@
 #include "fakes/ScreenCapture.h"
 #include "fakes/TestEnvironment.h"
 #include "ui/auth/SignInView.h"
+#include "ui/onboarding/OnboardingView.h"
 #include "ui/shell/AppRootView.h"
 #include "ui/shell/ModernContentView.h"
 #include "ui/shell/PendingViews.h"
@@ -101,8 +102,11 @@ private Q_SLOTS:
         SupabaseAuthManager auth(env->defaults());
         ui::SignInView signIn(auth);
         save(&signIn, QStringLiteral("02-sign-in"));
-        std::unique_ptr<QWidget> onboarding(ui::makeOnboardingPendingScreen());
-        save(onboarding.get(), QStringLiteral("03-onboarding"));
+        OnboardingServices onboardingServices;
+        onboardingServices.detector = &detector;
+        onboardingServices.defaults = &env->defaults();
+        ui::OnboardingView onboarding(detector.detectInstalledBrowsers(), onboardingServices);
+        save(&onboarding, QStringLiteral("03-onboarding"));
     }
 
     void mainWindowSections_data()
