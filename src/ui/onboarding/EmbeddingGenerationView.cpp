@@ -257,7 +257,8 @@ void EmbeddingGenerationView::refresh()
     // The box hugs a short message and wraps a long one at 600.
     const int textWidth = std::min(600, m_error->fontMetrics().horizontalAdvance(m_error->text()) + 2);
     m_error->setFixedWidth(std::max(textWidth, 1));
-    m_error->setFixedHeight(m_error->heightForWidth(m_error->width()));
+    // Without a message there is no height for a width (-1): the label then takes none.
+    m_error->setFixedHeight(std::max(m_error->heightForWidth(m_error->width()), 0));
     m_errorBox->adjustSize();
 }
 

@@ -100,9 +100,12 @@ FilledButton::FilledButton(const QList<Part>& parts, const QColor& text, const Q
 {
     setCursor(Qt::PointingHandCursor);
     setObjectName(QStringLiteral("filledButton"));
+    // The labels' colour goes in the style sheet too: under the button's sheet a palette
+    // colour alone is not used.
     setStyleSheet(QStringLiteral("#filledButton { background: %1; border: none; border-radius: 2px; }"
-                                 "#filledButton:hover { background: %2; }")
-                      .arg(Theme::css(face), Theme::css(face.darker(112))));
+                                 "#filledButton:hover { background: %2; }"
+                                 "#filledButton QLabel { color: %3; background: transparent; }")
+                      .arg(Theme::css(face), Theme::css(face.darker(112)), Theme::css(text)));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(padding);
     row->setSpacing(spacing);

@@ -1,4 +1,6 @@
+#include <QDirIterator>
 #include <QSignalSpy>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -101,6 +103,18 @@ private Q_SLOTS:
         // Every browser ships its own icon.
         for (SupportedBrowser b : allSupportedBrowsers())
             QVERIFY2(ui::BrowserLogo(b, 48).showsIcon(), qPrintable(displayName(b)));
+    }
+
+    void everyBundledIconIsReadable()
+    {
+        // The symbols the pages draw come from these files; one the reader rejects shows as
+        // nothing at all.
+        int count = 0;
+        for (QDirIterator it(QStringLiteral(":/icons"), {QStringLiteral("*.svg")}); it.hasNext(); ++count) {
+            const QString path = it.next();
+            QVERIFY2(QSvgRenderer(path).isValid(), qPrintable(path));
+        }
+        QVERIFY(count > 0);
     }
 
     void loadScreenFollowsTheLoad()
