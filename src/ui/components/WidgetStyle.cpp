@@ -1,11 +1,25 @@
 #include "ui/components/WidgetStyle.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QPalette>
 #include <QWidget>
 
 #include "ui/components/Theme.h"
 
 namespace quorvi::ui {
+
+void setInnerShadowsEnabled(QWidget* widget, bool enabled)
+{
+    for (QGraphicsDropShadowEffect* shadow : widget->findChildren<QGraphicsDropShadowEffect*>())
+        shadow->setEnabled(enabled);
+}
+
+void switchOffInnerEffects(QWidget* widget)
+{
+    for (QGraphicsEffect* effect : widget->findChildren<QGraphicsEffect*>())
+        if (effect != widget->graphicsEffect())
+            effect->setEnabled(false);
+}
 
 void fillBackground(QWidget* widget, const QColor& color)
 {

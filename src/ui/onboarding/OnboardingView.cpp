@@ -41,8 +41,10 @@ OnboardingView::OnboardingView(QList<BrowserInfo> availableBrowsers, OnboardingS
         if (m_leaving)
             m_leaving->deleteLater();
         m_leaving = nullptr;
-        if (m_page)
+        if (m_page) {
             m_page->setGraphicsEffect(nullptr);
+            setInnerShadowsEnabled(m_page, true);
+        }
     });
 
     m_page = makePage(m_flow->currentPage());
@@ -78,8 +80,10 @@ void OnboardingView::showPage(OnboardingFlow::Page page)
     m_leaving = m_page;
     m_page = makePage(page);
     m_page->setGeometry(rect());
+    setInnerShadowsEnabled(m_page, false);
     if (m_leaving) {
         m_leaving->setEnabled(false);
+        switchOffInnerEffects(m_leaving);
         auto* out = new QGraphicsOpacityEffect(m_leaving);
         out->setOpacity(1.0);
         m_leaving->setGraphicsEffect(out);

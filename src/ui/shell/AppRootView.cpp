@@ -108,8 +108,10 @@ void AppRootView::updateScreen()
     m_leaving = m_current;
     m_current = makeScreen(next);
     m_current->setGeometry(rect());
+    setInnerShadowsEnabled(m_current, false);
 
     if (m_leaving) {
+        switchOffInnerEffects(m_leaving);
         auto* out = new QGraphicsOpacityEffect(m_leaving);
         out->setOpacity(1.0);
         m_leaving->setGraphicsEffect(out);
@@ -131,8 +133,10 @@ void AppRootView::finishFade()
         leaving->hide();
         leaving->deleteLater();
     }
-    if (m_current)
+    if (m_current) {
         m_current->setGraphicsEffect(nullptr);
+        setInnerShadowsEnabled(m_current, true);
+    }
 }
 
 void AppRootView::resizeEvent(QResizeEvent* event)

@@ -1,4 +1,5 @@
 #include <QElapsedTimer>
+#include <QGraphicsDropShadowEffect>
 #include <QTest>
 
 #include "core/auth/SupabaseAuthManager.h"
@@ -146,7 +147,14 @@ private Q_SLOTS:
         clock.start();
         auth.takeOverUser(kUser);
         QVERIFY(root->isFading());
+        // The browser cards' shadows cannot be drawn inside the fade: they wait for its end.
+        const auto shadows = root->screenWidget()->findChildren<QGraphicsDropShadowEffect*>();
+        QVERIFY(!shadows.isEmpty());
+        for (const QGraphicsDropShadowEffect* shadow : shadows)
+            QVERIFY(!shadow->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!root->isFading(), 3000);
+        for (const QGraphicsDropShadowEffect* shadow : shadows)
+            QVERIFY(shadow->isEnabled());
         QVERIFY2(clock.elapsed() >= 480, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(root->screenWidget()->graphicsEffect(), nullptr);
         // Only the new screen is left.
