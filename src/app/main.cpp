@@ -1,3 +1,4 @@
+#include <QDesktopServices>
 #include <QObject>
 #include <memory>
 #include <optional>
@@ -37,6 +38,7 @@ int main(int argc, char* argv[])
     QObject::connect(&termination, &app::TerminationSignals::received, &application, &QCoreApplication::quit);
     HistoryDatabaseCopy::removeLeftovers();
 
+    SupabaseAuthManager::setBrowserOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
     app::WindowGroup windows(SupabaseAuthManager::shared());
     if (instance) {
         QObject::connect(instance.get(), &app::SingleInstance::received, &application, [&windows](const QString& text) {

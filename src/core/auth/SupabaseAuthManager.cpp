@@ -1,27 +1,118 @@
 #include "core/auth/SupabaseAuthManager.h"
 
+#include <QPointer>
 #include <QTimer>
 
+#include "core/auth/CallbackServer.h"
+#include "core/auth/KeychainAuthStorage.h"
+#include "core/auth/KeychainCleanup.h"
+#include "core/auth/SupabaseAuthClient.h"
+#include "core/auth/SupabaseUserMapping.h"
+#include "core/platform/Console.h"
 #include "core/platform/UserDefaults.h"
 
 namespace quorvi {
 
 const QString SupabaseAuthManager::onboardingCompletedKey = platform::DefaultsKey::onboardingCompleted;
 
+namespace {
+std::function<bool(const QUrl&)>& browserOpener()
+{
+    static std::function<bool(const QUrl&)> opener;
+    return opener;
+}
+
+const QString kTimedOut = QStringLiteral("Sign-in request timed out. Please check your internet connection and try again.");
+const QString kBrowserFailed = QStringLiteral("Failed to open browser. Please check your default browser settings.");
+const QString kTakingLong =
+    QStringLiteral("Authentication is taking longer than expected. Please try the manual option below.");
+const QString kInvalidCallback = QStringLiteral("Invalid callback URL. Please check the URL and try again.");
+
+SupabaseAuthManager::Dependencies withDefaults(platform::UserDefaults& defaults)
+{
+    SupabaseAuthManager::Dependencies deps;
+    deps.defaults = &defaults;
+    return deps;
+}
+
+// A pasted text that is a URL: an absolute URL with a scheme, as written.
+bool isUrlText(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    const QUrl url(text, QUrl::StrictMode);
+    return url.isValid() && !url.scheme().isEmpty();
+}
+} // namespace
+
 SupabaseAuthManager& SupabaseAuthManager::shared()
 {
-    static SupabaseAuthManager* manager = new SupabaseAuthManager(platform::UserDefaults::standard());
+    static SupabaseAuthManager* manager = [] {
+        platform::UserDefaults& defaults = platform::UserDefaults::standard();
+        Dependencies deps;
+        deps.defaults = &defaults;
+        deps.config = SupabaseConfig::load(defaults);
+        deps.store = std::make_shared<KeychainAuthStorage>();
+        deps.deleteLegacyKeychainItems = KeychainCleanup::deleteLegacyItems;
+        deps.openBrowser = [](const QUrl& url) { return browserOpener() && browserOpener()(url); };
+        return new SupabaseAuthManager(std::move(deps));
+    }();
     return *manager;
 }
 
+void SupabaseAuthManager::setBrowserOpener(std::function<bool(const QUrl&)> opener)
+{
+    browserOpener() = std::move(opener);
+}
+
 SupabaseAuthManager::SupabaseAuthManager(platform::UserDefaults& defaults, QObject* parent)
-    : QObject(parent)
-    , m_defaults(defaults)
-    , m_isOnboardingCompleted(defaults.boolValue(onboardingCompletedKey).value_or(false))
+    : SupabaseAuthManager(withDefaults(defaults), parent)
 {
 }
 
-SupabaseAuthManager::~SupabaseAuthManager() = default;
+SupabaseAuthManager::SupabaseAuthManager(Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , m_defaults(dependencies.defaults ? *dependencies.defaults : platform::UserDefaults::standard())
+    , m_deps(std::move(dependencies))
+{
+    if (m_deps.config.isConfigured() && m_deps.store) {
+        m_client = new SupabaseAuthClient(m_deps.config, m_deps.store, this);
+        m_client->setRequestTimeout(m_deps.requestTimeout);
+    }
+    KeychainCleanup::runOnce(m_defaults, m_deps.deleteLegacyKeychainItems);
+    m_isOnboardingCompleted = m_defaults.boolValue(onboardingCompletedKey).value_or(false);
+    if (!m_client)
+        return;
+    QTimer::singleShot(0, this, &SupabaseAuthManager::checkAuthenticationStatus);
+    connect(m_client, &SupabaseAuthClient::authStateChanged, this,
+            [this](SupabaseAuthClient::Event event, const std::optional<AuthSession>& session) {
+                if (event == SupabaseAuthClient::Event::signedIn && session) {
+                    takeOverUser(mapSupabaseUser(session->user));
+                } else if (event == SupabaseAuthClient::Event::signedOut) {
+                    setCurrentUser(std::nullopt);
+                    setSignedIn(false);
+                }
+            });
+}
+
+SupabaseAuthManager::~SupabaseAuthManager()
+{
+    stopCallbackServer();
+}
+
+void SupabaseAuthManager::checkAuthenticationStatus()
+{
+    QPointer<SupabaseAuthManager> self(this);
+    m_client->currentSession([self](SupabaseAuthClient::SessionResult result) {
+        if (!self)
+            return;
+        if (result.session)
+            self->takeOverUser(mapSupabaseUser(result.session->user));
+        else
+            platform::printLine(QStringLiteral("No existing session: ")
+                                + (result.error ? result.error->description : QString()));
+    });
+}
 
 void SupabaseAuthManager::setOnboardingCompleted(bool completed)
 {
@@ -31,18 +122,164 @@ void SupabaseAuthManager::setOnboardingCompleted(bool completed)
     Q_EMIT isOnboardingCompletedChanged(completed);
 }
 
+void SupabaseAuthManager::markOnboardingCompleted()
+{
+    m_defaults.setBool(onboardingCompletedKey, true);
+    setOnboardingCompleted(true);
+}
+
+void SupabaseAuthManager::setShowManualInput(bool show)
+{
+    if (m_showManualInput == show)
+        return;
+    m_showManualInput = show;
+    Q_EMIT showManualInputChanged(show);
+}
+
+void SupabaseAuthManager::setCallbackURL(const QString& text)
+{
+    if (m_callbackURL == text)
+        return;
+    m_callbackURL = text;
+    Q_EMIT callbackURLChanged(text);
+}
+
+void SupabaseAuthManager::signInWithGoogle()
+{
+    if (!m_client)
+        return;
+    const int attempt = ++m_attempt;
+    setLoading(true);
+    setErrorMessage(std::nullopt);
+    setShowManualInput(false);
+    QTimer::singleShot(0, this, [this, attempt] {
+        if (attempt != m_attempt)
+            return;
+        setErrorMessage(std::nullopt);
+        startCallbackServer();
+        m_urlPendingAttempt = attempt;
+        QTimer::singleShot(m_deps.timings.signInUrlLimit, this, [this, attempt] {
+            if (m_urlPendingAttempt == attempt)
+                onSignInUrl(attempt, std::nullopt, kTimedOut);
+        });
+        QPointer<SupabaseAuthManager> self(this);
+        const QString redirect = m_deps.callbackPort == SupabaseConfig::callbackPort
+            ? SupabaseConfig::redirectURL
+            : QStringLiteral("http://localhost:%1/auth/callback").arg(m_callbackServer ? m_callbackServer->port() : 0);
+        m_client->getOAuthSignInUrl(redirect, [self, attempt](std::optional<QUrl> url,
+                                                              std::optional<SupabaseAuthClient::Error> error) {
+            if (!self || self->m_urlPendingAttempt != attempt)
+                return; // past its limit, or a newer attempt runs
+            if (error)
+                self->onSignInUrl(attempt, std::nullopt, QStringLiteral("Google Sign-In failed: ") + error->description);
+            else
+                self->onSignInUrl(attempt, url, std::nullopt);
+        });
+    });
+}
+
+void SupabaseAuthManager::onSignInUrl(int attempt, const std::optional<QUrl>& url, const std::optional<QString>& error)
+{
+    m_urlPendingAttempt = 0;
+    if (attempt != m_attempt)
+        return;
+    if (error || !url) {
+        setErrorMessage(error.value_or(kTimedOut));
+        setLoading(false);
+        return;
+    }
+    const bool opened = m_deps.openBrowser && m_deps.openBrowser(*url);
+    if (!opened) {
+        setErrorMessage(kBrowserFailed);
+        setLoading(false);
+        return;
+    }
+    startOAuthTimeout(attempt);
+}
+
+void SupabaseAuthManager::startOAuthTimeout(int attempt)
+{
+    QTimer::singleShot(m_deps.timings.offerManualInput, this, [this, attempt] {
+        if (attempt == m_attempt && m_isLoading)
+            setShowManualInput(true);
+    });
+    QTimer::singleShot(m_deps.timings.giveUp, this, [this, attempt] {
+        if (attempt == m_attempt && m_isLoading) {
+            setLoading(false);
+            setShowManualInput(true);
+            setErrorMessage(kTakingLong);
+        }
+    });
+}
+
+void SupabaseAuthManager::retryGoogleSignIn()
+{
+    if (!m_client)
+        return;
+    setErrorMessage(std::nullopt);
+    setShowManualInput(false);
+    stopCallbackServer();
+    signInWithGoogle();
+}
+
+void SupabaseAuthManager::startCallbackServer()
+{
+    stopCallbackServer();
+    QPointer<SupabaseAuthManager> self(this);
+    m_callbackServer = new CallbackServer(
+        [self](const QUrl& url) {
+            if (self)
+                QTimer::singleShot(0, self, [self, url] { self->handleOAuthCallback(url.toString(QUrl::FullyEncoded)); });
+        },
+        m_deps.callbackPort, this);
+    m_callbackServer->start();
+}
+
+void SupabaseAuthManager::stopCallbackServer()
+{
+    if (!m_callbackServer)
+        return;
+    m_callbackServer->stop();
+    m_callbackServer->deleteLater();
+    m_callbackServer = nullptr;
+}
+
 void SupabaseAuthManager::handleOAuthCallback(const QString& url)
 {
-    Q_UNUSED(url);
-    // No backend client exists in this build, so the exchange fails like any failed one.
-    QTimer::singleShot(0, this, [this] {
-        setErrorMessage(QStringLiteral("Authentication failed: sign-in is not available in this version yet"));
+    if (!m_client)
+        return;
+    QPointer<SupabaseAuthManager> self(this);
+    m_client->exchangeCodeForSession(url, [self](SupabaseAuthClient::SessionResult result) {
+        if (!self)
+            return;
+        if (result.session) {
+            // The signed-in event has taken the user over already.
+            self->takeOverUser(mapSupabaseUser(result.session->user));
+            self->stopCallbackServer();
+            return;
+        }
+        self->setErrorMessage(QStringLiteral("Authentication failed: ")
+                              + (result.error ? result.error->description : QString()));
+        self->setLoading(false);
+        self->setShowManualInput(true);
     });
+}
+
+void SupabaseAuthManager::handleManualCallback()
+{
+    if (!m_client)
+        return;
+    if (!isUrlText(m_callbackURL)) {
+        setErrorMessage(kInvalidCallback);
+        return;
+    }
+    setLoading(true);
+    handleOAuthCallback(m_callbackURL);
 }
 
 void SupabaseAuthManager::signOut()
 {
-    QTimer::singleShot(0, this, [this] {
+    auto signedOut = [this] {
         // Signed out before the onboarding flag drops, so that no window passes through
         // the onboarding on its way back to the sign-in view.
         setCurrentUser(std::nullopt);
@@ -50,6 +287,24 @@ void SupabaseAuthManager::signOut()
         setErrorMessage(std::nullopt);
         m_defaults.remove(onboardingCompletedKey);
         setOnboardingCompleted(false);
+    };
+    if (!m_client) {
+        // Without a backend only a user taken over locally can be signed in.
+        if (m_isSignedIn)
+            QTimer::singleShot(0, this, signedOut);
+        return;
+    }
+    QPointer<SupabaseAuthManager> self(this);
+    m_client->signOut([self, signedOut](std::optional<SupabaseAuthClient::Error> error) {
+        if (!self)
+            return;
+        if (!error) {
+            signedOut();
+            return;
+        }
+        const QString message = QStringLiteral("Sign out failed: ") + error->description;
+        self->setErrorMessage(message);
+        Q_EMIT self->signOutFailed(message);
     });
 }
 
@@ -57,6 +312,8 @@ void SupabaseAuthManager::takeOverUser(const SupabaseUser& user)
 {
     setCurrentUser(user);
     setSignedIn(true);
+    setLoading(false);
+    setShowManualInput(false);
 }
 
 void SupabaseAuthManager::setSignedIn(bool signedIn)
@@ -81,6 +338,14 @@ void SupabaseAuthManager::setErrorMessage(const std::optional<QString>& message)
         return;
     m_errorMessage = message;
     Q_EMIT errorMessageChanged();
+}
+
+void SupabaseAuthManager::setLoading(bool loading)
+{
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    Q_EMIT isLoadingChanged(loading);
 }
 
 } // namespace quorvi

@@ -1,14 +1,12 @@
 #include "core/state/RootFlow.h"
 
 #include "core/auth/SupabaseAuthManager.h"
-#include "core/platform/UserDefaults.h"
 
 namespace quorvi {
 
-RootFlow::RootFlow(SupabaseAuthManager& auth, platform::UserDefaults& defaults, QObject* parent)
+RootFlow::RootFlow(SupabaseAuthManager& auth, QObject* parent)
     : QObject(parent)
     , m_auth(auth)
-    , m_defaults(defaults)
 {
     m_screen = chooseScreen();
     connect(&m_auth, &SupabaseAuthManager::isSignedInChanged, this, &RootFlow::update);
@@ -28,8 +26,7 @@ void RootFlow::completeOnboarding(SupportedBrowser browser, const QList<Advanced
     m_selectedBrowser = browser;
     m_preloadedHistoryData = entries;
     m_totalHistoryCount = count;
-    m_auth.setOnboardingCompleted(true);
-    m_defaults.setBool(SupabaseAuthManager::onboardingCompletedKey, true);
+    m_auth.markOnboardingCompleted();
 }
 
 RootFlow::Screen RootFlow::chooseScreen() const

@@ -10,9 +10,6 @@
 namespace quorvi {
 
 class SupabaseAuthManager;
-namespace platform {
-class UserDefaults;
-}
 
 // The way one window goes from the splash screen through sign-in and onboarding to the
 // main window. It decides which screen fills the window, from its own splash flag and the
@@ -26,8 +23,7 @@ public:
     enum class Screen { splash, signIn, onboarding, mainWindow };
     Q_ENUM(Screen)
 
-    // defaults receive the onboarding flag.
-    RootFlow(SupabaseAuthManager& auth, platform::UserDefaults& defaults, QObject* parent = nullptr);
+    explicit RootFlow(SupabaseAuthManager& auth, QObject* parent = nullptr);
 
     // The screen to show: the splash screen while it runs, then sign-in until a user is
     // signed in, then the onboarding until it is completed, then the main window.
@@ -41,8 +37,8 @@ public:
 
     // The splash screen's completion: keeps the browsers and leaves the splash screen for good.
     void completeSplash(const QList<BrowserInfo>& browsers);
-    // The onboarding's completion: keeps its three values for the main window, sets the
-    // manager's onboarding flag and stores it in the user defaults for the next start.
+    // The onboarding's completion: keeps its three values for the main window and has the
+    // manager set its onboarding flag and store it for the next start.
     void completeOnboarding(SupportedBrowser browser, const QList<AdvancedBrowsingEntry>& entries, qint64 count);
 
 Q_SIGNALS:
@@ -54,7 +50,6 @@ private:
     void update();
 
     SupabaseAuthManager& m_auth;
-    platform::UserDefaults& m_defaults;
     bool m_showSplash = true;
     std::optional<SupportedBrowser> m_selectedBrowser;
     QList<BrowserInfo> m_availableBrowsers;

@@ -4,11 +4,11 @@
 
 #include "core/auth/SupabaseAuthManager.h"
 #include "core/history/BrowserDetector.h"
-#include "core/platform/UserDefaults.h"
+#include "ui/auth/SignInView.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
+#include "ui/onboarding/OnboardingView.h"
 #include "ui/shell/ModernContentView.h"
-#include "ui/shell/PendingViews.h"
 #include "ui/shell/ScreenCrossFade.h"
 #include "ui/shell/SplashScreen.h"
 
@@ -19,8 +19,7 @@ AppRootView::AppRootView(SupabaseAuthManager& auth, MainWindowServices services,
     , m_auth(auth)
     , m_services(std::move(services))
 {
-    platform::UserDefaults& defaults = m_services.defaults ? *m_services.defaults : platform::UserDefaults::standard();
-    m_flow = new RootFlow(m_auth, defaults, this);
+    m_flow = new RootFlow(m_auth, this);
     setObjectName(QStringLiteral("appRootView"));
     fillBackground(this, Theme::white());
 
@@ -67,8 +66,21 @@ QWidget* AppRootView::makeScreen(Screen screen)
         const BrowserDetector& detector = m_services.detector ? *m_services.detector : BrowserDetector::shared();
         return new SplashScreen(detector, [this](QList<BrowserInfo> browsers) { completeSplash(browsers); }, this);
     }
-    case Screen::signIn: return makeSignInPendingScreen(this);
-    case Screen::onboarding: return makeOnboardingPendingScreen(this);
+    case Screen::signIn: return new SignInView(m_auth, {}, this);
+    case Screen::onboarding: {
+        OnboardingServices services;
+        services.detector = m_services.detector;
+        services.defaults = m_services.defaults;
+        services.ollamaBaseUrl = m_services.ollamaBaseUrl;
+        auto* onboarding = new OnboardingView(m_flow->availableBrowsers(), services, this);
+        connect(onboarding, &OnboardingView::completed, this,
+                [this](std::optional<SupportedBrowser> browser, const QList<AdvancedBrowsingEntry>& entries,
+                       qint64 count) {
+                    if (browser)
+                        m_flow->completeOnboarding(*browser, entries, count);
+                });
+        return onboarding;
+    }
     case Screen::mainWindow:
         return new ModernContentView(m_flow->selectedBrowser(), m_flow->preloadedHistoryData(),
                                      m_flow->totalHistoryCount(), m_auth, m_services, this);

@@ -29,7 +29,7 @@ public:
     static constexpr int kFadeMs = 500;
 
     // services reach the main window; their detector also serves the splash screen's
-    // detection, and their user defaults receive the onboarding flag.
+    // detection.
     AppRootView(SupabaseAuthManager& auth, MainWindowServices services = {}, QWidget* parent = nullptr);
     ~AppRootView() override;
 

@@ -9,7 +9,6 @@
 #include "ui/report/ReportPane.h"
 #include "ui/report/ReportSidebarBlock.h"
 #include "ui/settings/SettingsSectionView.h"
-#include "ui/shell/PendingViews.h"
 
 namespace quorvi::ui {
 

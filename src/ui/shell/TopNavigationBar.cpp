@@ -8,6 +8,7 @@
 
 #include "core/auth/SupabaseAuthManager.h"
 #include "core/state/MainWindowModel.h"
+#include "ui/components/Dialogs.h"
 #include "ui/components/SymbolIcons.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
@@ -71,7 +72,14 @@ TopNavigationBar::TopNavigationBar(MainWindowModel& model, SupabaseAuthManager& 
     m_signOut->setIcon(symbolIcon(QStringLiteral("rectangle.portrait.and.arrow.right"), fg, 14));
     m_signOut->setIconSize(QSize(14, 14));
     m_signOut->setStyleSheet(tintedButtonStyle(fg, Theme::systemRed()));
-    connect(m_signOut, &QPushButton::clicked, this, [this] { m_auth.signOut(); });
+    connect(m_signOut, &QPushButton::clicked, this, [this] {
+        // A failed sign-out is told in the window whose button started it.
+        connect(
+            &m_auth, &SupabaseAuthManager::signOutFailed, this,
+            [this](const QString& message) { Dialogs::showWarning(window(), tr("Sign Out"), message); },
+            Qt::SingleShotConnection);
+        m_auth.signOut();
+    });
     right->addWidget(m_signOut);
     row->addLayout(right);
 

@@ -65,7 +65,7 @@ private Q_SLOTS:
         SupabaseAuthManager auth(env->defaults());
         if (signedIn)
             auth.takeOverUser(kUser);
-        RootFlow flow(auth, env->defaults());
+        RootFlow flow(auth);
         QCOMPARE(flow.screen(), Screen::splash);
         if (splashDone)
             flow.completeSplash(kBrowsers);
@@ -80,7 +80,7 @@ private Q_SLOTS:
     void newUserGoesThroughSignInAndOnboarding()
     {
         SupabaseAuthManager auth(env->defaults());
-        RootFlow flow(auth, env->defaults());
+        RootFlow flow(auth);
         QSignalSpy changes(&flow, &RootFlow::screenChanged);
 
         flow.completeSplash(kBrowsers);
@@ -105,7 +105,7 @@ private Q_SLOTS:
         env->defaults().setBool(SupabaseAuthManager::onboardingCompletedKey, true);
         SupabaseAuthManager auth(env->defaults());
         auth.takeOverUser(kUser);
-        RootFlow flow(auth, env->defaults());
+        RootFlow flow(auth);
         flow.completeSplash(kBrowsers);
         QCOMPARE(flow.screen(), Screen::mainWindow);
         QSignalSpy changes(&flow, &RootFlow::screenChanged);

@@ -1,4 +1,5 @@
 #include <QElapsedTimer>
+#include <QGraphicsDropShadowEffect>
 #include <QTest>
 #include <QVariantAnimation>
 
@@ -7,6 +8,8 @@
 #include "fakes/FakeBrowsers.h"
 #include "fakes/MainWindowTestBed.h"
 #include "fakes/TestEnvironment.h"
+#include "ui/auth/SignInView.h"
+#include "ui/onboarding/OnboardingView.h"
 #include "ui/shell/AppRootView.h"
 #include "ui/shell/ModernContentView.h"
 
@@ -106,6 +109,14 @@ private Q_SLOTS:
         settle(*root, screen);
         QVERIFY(!root->showSplash());
         QCOMPARE(root->availableBrowsers().size(), 2);
+        if (screen == Screen::signIn)
+            QVERIFY(qobject_cast<ui::SignInView*>(root->screenWidget()));
+        if (screen == Screen::onboarding) {
+            // The onboarding offers the browsers the splash screen found.
+            auto* onboarding = qobject_cast<ui::OnboardingView*>(root->screenWidget());
+            QVERIFY(onboarding);
+            QCOMPARE(onboarding->flow().availableBrowsers().size(), 2);
+        }
         if (screen == Screen::mainWindow) {
             // A returning user's main window gets no browser, no entries and 0.
             const FrameState& s = mainWindow(*root)->model().frameState();
@@ -137,7 +148,12 @@ private Q_SLOTS:
         clock.start();
         auth.takeOverUser(kUser);
         QVERIFY(root->isFading());
+        // The browser cards keep their shadows through the fade.
+        const auto shadows = root->screenWidget()->findChildren<QGraphicsDropShadowEffect*>();
+        QVERIFY(!shadows.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!root->isFading(), 3000);
+        for (const QGraphicsDropShadowEffect* shadow : shadows)
+            QVERIFY(shadow->isEnabled());
         QVERIFY2(clock.elapsed() >= 480, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(root->screenWidget()->graphicsEffect(), nullptr);
         // Only the new screen is left.
@@ -204,7 +220,9 @@ private Q_SLOTS:
         QList<AdvancedBrowsingEntry> entries;
         for (const auto& row : makeRows(250, kNow))
             entries << makeEntry("Edge", "/e/Default", row, row.title, "site.example", "Other");
-        root->completeOnboarding(SupportedBrowser::edge, entries, 250);
+        auto* onboarding = qobject_cast<ui::OnboardingView*>(root->screenWidget());
+        QVERIFY(onboarding);
+        Q_EMIT onboarding->completed(SupportedBrowser::edge, entries, 250);
         QVERIFY(auth.isOnboardingCompleted());
         QCOMPARE(env->defaults().boolValue("onboarding_completed"), std::optional(true));
         settle(*root, Screen::mainWindow);
@@ -268,12 +286,13 @@ private Q_SLOTS:
         QVERIFY(&mainWindow(*first)->model() != &mainWindow(*second)->model());
     }
 
-    void failedCallbackExchangeShowsAnError()
+    void callbackWithoutABackendChangesNothing()
     {
         SupabaseAuthManager auth(env->defaults());
+        QVERIFY(!auth.isConfigured());
         auth.handleOAuthCallback("quorvi://auth?code=abc");
-        QTRY_VERIFY(auth.errorMessage().has_value());
-        QVERIFY(auth.errorMessage()->startsWith("Authentication failed: "));
+        QTest::qWait(20);
+        QVERIFY(!auth.errorMessage().has_value());
         QVERIFY(!auth.isSignedIn());
     }
 };

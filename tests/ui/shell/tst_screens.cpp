@@ -20,9 +20,10 @@
 #include "ui/chat/ChatConversationView.h"
 #include "ui/chat/ChatMessageView.h"
 #include "ui/chat/ChatScreen.h"
+#include "ui/auth/SignInView.h"
+#include "ui/onboarding/OnboardingView.h"
 #include "ui/shell/AppRootView.h"
 #include "ui/shell/ModernContentView.h"
-#include "ui/shell/PendingViews.h"
 #include "ui/shell/SplashScreen.h"
 
 using namespace quorvi;
@@ -112,10 +113,14 @@ private Q_SLOTS:
 
     void signInAndOnboarding()
     {
-        std::unique_ptr<QWidget> signIn(ui::makeSignInPendingScreen());
-        save(signIn.get(), QStringLiteral("02-sign-in"));
-        std::unique_ptr<QWidget> onboarding(ui::makeOnboardingPendingScreen());
-        save(onboarding.get(), QStringLiteral("03-onboarding"));
+        SupabaseAuthManager auth(env->defaults());
+        ui::SignInView signIn(auth);
+        save(&signIn, QStringLiteral("02-sign-in"));
+        OnboardingServices onboardingServices;
+        onboardingServices.detector = &detector;
+        onboardingServices.defaults = &env->defaults();
+        ui::OnboardingView onboarding(detector.detectInstalledBrowsers(), onboardingServices);
+        save(&onboarding, QStringLiteral("03-onboarding"));
     }
 
     void mainWindowSections_data()

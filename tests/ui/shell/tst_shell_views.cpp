@@ -18,7 +18,6 @@
 #include "ui/settings/SettingsSectionView.h"
 #include "ui/shell/ModernContentView.h"
 #include "ui/shell/ModernSidebar.h"
-#include "ui/shell/PendingViews.h"
 #include "ui/shell/SectionButton.h"
 #include "ui/shell/SectionRegistry.h"
 #include "ui/shell/TopNavigationBar.h"

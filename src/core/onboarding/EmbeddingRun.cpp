@@ -1,0 +1,209 @@
+#include "core/onboarding/EmbeddingRun.h"
+
+#include <QTimer>
+#include <cmath>
+
+#include "core/ai/EmbeddingDocument.h"
+#include "core/ai/EmbeddingStore.h"
+#include "core/platform/Clock.h"
+#include "core/platform/UserDefaults.h"
+
+namespace quorvi {
+
+EmbeddingRun::EmbeddingRun(std::optional<SupportedBrowser> selectedBrowser,
+                           std::optional<QList<AdvancedBrowsingEntry>> entries, qint64 totalCount, bool autoStart,
+                           QUrl ollamaBaseUrl, platform::UserDefaults& defaults, OnboardingDelays delays,
+                           QObject* parent)
+    : QObject(parent)
+    , m_selectedBrowser(selectedBrowser)
+    , m_hasEntries(entries.has_value())
+    , m_totalCount(entries ? entries->size() : totalCount)
+    , m_autoStart(autoStart)
+    , m_defaults(defaults)
+    , m_delays(delays)
+{
+    // After the model names: the client names its model in every request.
+    m_client = new OllamaClient(std::move(ollamaBaseUrl), m_ollamaModel, this);
+    if (entries)
+        m_historyData = std::move(*entries);
+}
+
+EmbeddingRun::~EmbeddingRun() = default;
+
+int EmbeddingRun::batchCount(qsizetype entries)
+{
+    return std::max(int(std::ceil(double(entries) / double(kBatchSize))), 1);
+}
+
+void EmbeddingRun::appear()
+{
+    m_totalBatches = batchCount(m_historyData.size());
+    Q_EMIT changed();
+    if (m_autoStart)
+        QTimer::singleShot(m_delays.embeddingAutoStart, this, [this] { startEmbeddingGeneration(); });
+}
+
+void EmbeddingRun::setEntries(QList<AdvancedBrowsingEntry> entries)
+{
+    m_historyData = std::move(entries);
+    m_hasEntries = true;
+    m_totalCount = m_historyData.size();
+    m_totalBatches = batchCount(m_historyData.size());
+    Q_EMIT changed();
+    if (m_startWhenReady) {
+        m_startWhenReady = false;
+        startEmbeddingGeneration();
+    }
+}
+
+void EmbeddingRun::retry()
+{
+    m_errorMessage.reset();
+    Q_EMIT changed();
+    startEmbeddingGeneration();
+}
+
+void EmbeddingRun::startEmbeddingGeneration()
+{
+    if (m_isGeneratingEmbeddings || m_isVerifyingSetup || m_embeddingComplete)
+        return;
+    if (!m_hasEntries) {
+        m_startWhenReady = true;
+        return;
+    }
+    ++m_runId;
+    m_isGeneratingEmbeddings = true;
+    m_errorMessage.reset();
+    m_processedEntries = 0;
+    m_currentBatch = 0;
+    m_embeddingProgress = 0;
+    m_records.clear();
+    Q_EMIT changed();
+
+    if (m_historyData.isEmpty()) {
+        // Nothing to prepare: the stored embeddings stay as they are.
+        m_isGeneratingEmbeddings = false;
+        m_errorMessage = QStringLiteral("There is no browsing history to prepare. No entries were found for this "
+                                        "browser.");
+        Q_EMIT changed();
+        return;
+    }
+    m_records.reserve(m_historyData.size());
+    runBatch(0);
+}
+
+void EmbeddingRun::runBatch(int batch)
+{
+    const qsizetype n = m_historyData.size();
+    if (batch >= batchCount(n)) {
+        QList<EmbeddingData> records = std::move(m_records);
+        m_records = {};
+        if (!saveEmbeddings(records)) {
+            fail(QStringLiteral("The embeddings could not be encoded for storage."));
+            return;
+        }
+        m_isGeneratingEmbeddings = false;
+        m_isVerifyingSetup = true;
+        Q_EMIT changed();
+        performFinalVerification();
+        return;
+    }
+    m_currentBatch = batch + 1;
+    Q_EMIT changed();
+    requestEntry(batch, qsizetype(batch) * kBatchSize);
+}
+
+void EmbeddingRun::requestEntry(int batch, qsizetype index)
+{
+    const qsizetype n = m_historyData.size();
+    const qsizetype end = std::min(n, qsizetype(batch) * kBatchSize + kBatchSize);
+    if (index >= end) {
+        const int runId = m_runId;
+        QTimer::singleShot(m_delays.embeddingBatchPause, this, [this, runId, batch] {
+            if (runId == m_runId)
+                runBatch(batch + 1);
+        });
+        return;
+    }
+    const AdvancedBrowsingEntry& entry = m_historyData.at(index);
+    QString document = EmbeddingDocument::createEnhancedEmbeddingText(entry);
+    const int runId = m_runId;
+    m_client->embed(document, this,
+                    [this, runId, batch, index, document](const OllamaClient::EmbeddingResult& result) {
+                        if (runId != m_runId)
+                            return;
+                        if (result.error) {
+                            fail(describe(*result.error));
+                            return;
+                        }
+                        if (!result.vector) {
+                            fail(QStringLiteral("The model server's reply holds no embedding."));
+                            return;
+                        }
+                        const AdvancedBrowsingEntry& entry = m_historyData.at(index);
+                        m_records.append(EmbeddingData{entry.idText(), *result.vector, document, entry.visitTime});
+                        ++m_processedEntries;
+                        m_embeddingProgress = double(m_processedEntries) / double(m_historyData.size());
+                        Q_EMIT changed();
+                        requestEntry(batch, index + 1);
+                    });
+}
+
+void EmbeddingRun::fail(const QString& description)
+{
+    m_records = {};
+    m_isGeneratingEmbeddings = false;
+    m_errorMessage = kFailurePrefix + description;
+    Q_EMIT changed();
+}
+
+bool EmbeddingRun::saveEmbeddings(const QList<EmbeddingData>& records)
+{
+    if (!m_store)
+        m_store = std::make_unique<EmbeddingStore>(m_defaults);
+    if (!m_store->replaceAll(records))
+        return false;
+    m_defaults.setBool(QStringLiteral("EmbeddingsExist"), true);
+    m_defaults.setDate(QStringLiteral("LastEmbeddingSync"), platform::Clock::current());
+    m_defaults.setInteger(QStringLiteral("LastSyncHistoryCount"), records.size());
+    return true;
+}
+
+void EmbeddingRun::performFinalVerification()
+{
+    m_verificationMessage = QStringLiteral("Checking Ollama connection...");
+    Q_EMIT changed();
+    m_client->getTags(this, [this](const OllamaReply& reply) {
+        m_ollamaAvailable = !reply.error && reply.status == 200;
+        Q_EMIT changed();
+        if (!m_ollamaAvailable) {
+            finish();
+            return;
+        }
+        m_verificationMessage = QStringLiteral("Verifying AI models...");
+        Q_EMIT changed();
+        checkRequiredModels();
+    });
+}
+
+void EmbeddingRun::checkRequiredModels()
+{
+    m_client->getTags(this, [this](const OllamaReply& reply) {
+        if (!reply.error && reply.status == 200)
+            if (const auto names = OllamaClient::modelNames(reply.body))
+                m_modelsInstalled = OllamaClient::hasRequiredModels(*names, m_embeddingModel, m_chatModel);
+        finish();
+    });
+}
+
+void EmbeddingRun::finish()
+{
+    m_verificationMessage = QStringLiteral("Setup complete!");
+    m_isVerifyingSetup = false;
+    m_embeddingComplete = true;
+    m_errorMessage.reset();
+    Q_EMIT changed();
+    QTimer::singleShot(m_delays.embeddingHandOver, this, [this] { Q_EMIT completed(true); });
+}
+
+} // namespace quorvi

@@ -1,0 +1,148 @@
+#include "core/onboarding/HistoryLoad.h"
+
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "core/history/BrowserDetector.h"
+#include "core/onboarding/GuiRelay.h"
+
+namespace quorvi {
+
+HistoryLoad::HistoryLoad(const BrowserDetector& detector, std::optional<SupportedBrowser> selectedBrowser,
+                         QList<BrowserInfo> availableBrowsers, qint64 selectedHistoryCount, OnboardingDelays delays,
+                         QObject* parent)
+    : QObject(parent)
+    , m_detector(detector)
+    , m_selectedBrowser(selectedBrowser)
+    , m_availableBrowsers(std::move(availableBrowsers))
+    , m_selectedHistoryCount(selectedHistoryCount)
+    , m_delays(delays)
+{
+}
+
+HistoryLoad::~HistoryLoad() = default;
+
+const QStringList& HistoryLoad::loadingSteps()
+{
+    static const QStringList steps = {
+        QStringLiteral("Initializing browser connection"), QStringLiteral("Scanning browsing history"),
+        QStringLiteral("Processing URL metadata"),        QStringLiteral("Categorizing websites"),
+        QStringLiteral("Generating analytics"),           QStringLiteral("Optimizing data structure"),
+        QStringLiteral("Finalizing setup"),
+    };
+    return steps;
+}
+
+QString HistoryLoad::stepCaption(int step)
+{
+    if (step >= 0 && step < loadingSteps().size())
+        return loadingSteps().at(step);
+    return QStringLiteral("Processing complete");
+}
+
+void HistoryLoad::startAnalyticsLoading()
+{
+    if (!m_selectedBrowser || m_availableBrowsers.isEmpty())
+        return;
+    const auto info = std::find_if(m_availableBrowsers.cbegin(), m_availableBrowsers.cend(),
+                                   [this](const BrowserInfo& b) { return b.type == *m_selectedBrowser; });
+    if (info == m_availableBrowsers.cend())
+        return;
+    QTimer::singleShot(m_delays.loadStart, this, [this, browserInfo = *info] {
+        updateProgress(0, 0.15);
+        accessBrowserDatabase(browserInfo, m_selectedHistoryCount);
+    });
+}
+
+void HistoryLoad::accessBrowserDatabase(const BrowserInfo& browserInfo, qint64 selectedCount)
+{
+    const GuiRelay relay(this);
+    const BrowserDetector* detector = &m_detector;
+    const SupportedBrowser browser = browserInfo.type;
+    // The job reads through its own reader; everything it learns comes back through the relay.
+    (void)QtConcurrent::run([this, relay, detector, browser, selectedCount] {
+        const std::unique_ptr<BrowserReader> reader = detector->getBrowserReader(browser);
+        if (!reader) {
+            relay.post([this] { completeLoading(); });
+            return;
+        }
+        relay.post([this] { updateProgress(1, 0.25); });
+        const QList<BrowserProfile> profiles = HistoryLoadPlan::readableProfiles(*reader, browser);
+        const qint64 estimate = HistoryLoadPlan::estimateTotalCount(*reader, profiles);
+        QList<HistoryLoadPlan::Row> rows
+            = HistoryLoadPlan::gatherRows(*reader, profiles, selectedCount, [this, relay](qint64 offset) {
+                  const double progress = 0.25 + 0.15 * double(offset) / double(HistoryLoadPlan::kPagedRowLimit);
+                  relay.post([this, progress] { updateProgress(1, progress); });
+              });
+        relay.post([this, estimate, rows = std::move(rows), name = displayName(browser)]() mutable {
+            m_totalEntries = estimate;
+            Q_EMIT changed();
+            updateProgress(2, 0.4);
+            processHistoryEntries(std::move(rows), name);
+        });
+    });
+}
+
+void HistoryLoad::processHistoryEntries(QList<HistoryLoadPlan::Row> rows, const QString& browserName)
+{
+    const GuiRelay relay(this);
+    (void)QtConcurrent::run([this, relay, rows = std::move(rows), browserName] {
+        QList<AdvancedBrowsingEntry> entries;
+        entries.reserve(rows.size());
+        const qint64 total = rows.size();
+        for (const HistoryLoadPlan::Row& row : rows) {
+            entries.append(HistoryLoadPlan::convert(row, browserName));
+            const qint64 count = entries.size();
+            if (count % kProgressEvery == 0) {
+                relay.post([this, count, total] {
+                    m_processedEntries = count;
+                    Q_EMIT changed();
+                    updateProgress(2, 0.4 + 0.3 * double(count) / double(total));
+                });
+            }
+        }
+        relay.post([this, entries = std::move(entries)]() mutable {
+            m_processedEntries = entries.size();
+            Q_EMIT changed();
+            updateProgress(3, 0.75);
+            categorizeAndStore(std::move(entries));
+        });
+    });
+}
+
+void HistoryLoad::categorizeAndStore(QList<AdvancedBrowsingEntry> entries)
+{
+    const GuiRelay relay(this);
+    (void)QtConcurrent::run([this, relay, entries = std::move(entries)]() mutable {
+        HistoryLoadPlan::sortNewestFirst(entries);
+        relay.post([this, entries = std::move(entries)]() mutable {
+            updateProgress(4, 0.85);
+            QTimer::singleShot(m_delays.loadStepFive, this, [this, entries = std::move(entries)]() mutable {
+                updateProgress(5, 0.95);
+                QTimer::singleShot(m_delays.loadStepSix, this, [this, entries = std::move(entries)]() mutable {
+                    updateProgress(6, 1.0);
+                    m_loadedEntries = std::move(entries);
+                    Q_EMIT changed();
+                    QTimer::singleShot(m_delays.loadCompletionMark, this, [this] { completeLoading(); });
+                });
+            });
+        });
+    });
+}
+
+void HistoryLoad::updateProgress(int step, double progress)
+{
+    m_currentStep = step;
+    m_progress = progress;
+    Q_EMIT stepChanged(step, progress);
+    Q_EMIT changed();
+}
+
+void HistoryLoad::completeLoading()
+{
+    m_isCompleted = true;
+    Q_EMIT changed();
+    QTimer::singleShot(m_delays.loadHandOver, this, [this] { Q_EMIT completed(m_loadedEntries, m_totalEntries); });
+}
+
+} // namespace quorvi

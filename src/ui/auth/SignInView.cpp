@@ -1,0 +1,357 @@
+#include "ui/auth/SignInView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/auth/SupabaseAuthManager.h"
+#include "ui/components/SymbolLabel.h"
+#include "ui/components/Theme.h"
+#include "ui/components/WidgetStyle.h"
+
+namespace quorvi::ui {
+
+namespace {
+// A small white spinner for the sign-in button.
+class WhiteSpinner : public QWidget {
+public:
+    explicit WhiteSpinner(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedSize(16, 16);
+        m_timer.setInterval(80);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_step = (m_step + 1) % 12;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent*) override { m_timer.start(); }
+    void hideEvent(QHideEvent*) override { m_timer.stop(); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(width() / 2.0, height() / 2.0);
+        for (int i = 0; i < 12; ++i) {
+            QColor c(Qt::white);
+            c.setAlphaF(0.25 + 0.75 * (((i - m_step + 12) % 12) / 11.0));
+            p.setPen(QPen(c, 1.6, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(0, -3.5), QPointF(0, -7));
+            p.rotate(30);
+        }
+    }
+
+private:
+    QTimer m_timer;
+    int m_step = 0;
+};
+
+// A box with a tinted, rounded background.
+QWidget* tintedBox(const QString& name, const QColor& tint, int radius, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(name);
+    box->setAttribute(Qt::WA_StyledBackground);
+    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: %3px; }")
+                           .arg(name, Theme::css(tint))
+                           .arg(radius));
+    return box;
+}
+
+QLabel* centred(QLabel* label)
+{
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+QPushButton* filledButton(const QString& text, const QColor& fill, int hPad, int vPad, int radius, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(Theme::uiFont(14, QFont::Medium));
+    button->setMinimumHeight(QFontMetrics(button->font()).height() + 2 * vPad + 2);
+    QColor disabled = fill;
+    disabled.setAlphaF(0.4);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: %2px;"
+                                         " padding: %3px %4px; }"
+                                         "QPushButton:hover { background: %5; }"
+                                         "QPushButton:disabled { background: %6; }")
+                              .arg(Theme::css(fill))
+                              .arg(radius)
+                              .arg(vPad)
+                              .arg(hPad)
+                              .arg(Theme::css(fill.darker(110)), Theme::css(disabled)));
+    return button;
+}
+
+QPushButton* linkButton(const QString& text, int pixelSize, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(Theme::uiFont(pixelSize));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 4px 0 0 0; }"
+                                         "QPushButton:hover { text-decoration: underline; }")
+                              .arg(Theme::css(Theme::systemBlue())));
+    return button;
+}
+} // namespace
+
+SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignInComplete, QWidget* parent)
+    : QWidget(parent)
+    , m_auth(auth)
+    , m_onSignInComplete(std::move(onSignInComplete))
+{
+    setObjectName(QStringLiteral("signInView"));
+    fillBackground(this, Theme::white());
+
+    // The column scrolls when a window is too short for all of its blocks.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    outer->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    fillBackground(content, Theme::white());
+    scroll->setWidget(content);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(60, 24, 60, 0);
+    column->setSpacing(0);
+    column->addStretch(1);
+
+    // Header.
+    column->addWidget(new SymbolLabel(QStringLiteral("chart.bar"), 60, Theme::black(0.8), content), 0, Qt::AlignHCenter);
+    column->addSpacing(40);
+    auto* title = makeLabel(tr("Welcome to QUORVI"), 36, QFont::Light, Theme::black(), content);
+    QFont serif = title->font();
+    serif.setFamilies({QStringLiteral("DejaVu Serif"), QStringLiteral("Georgia"), QStringLiteral("serif")});
+    serif.setStyleHint(QFont::Serif);
+    title->setFont(serif);
+    column->addWidget(centred(title));
+    column->addSpacing(16);
+    auto* rule = new QWidget(content);
+    rule->setFixedSize(60, 1);
+    fillBackground(rule, Theme::black(0.3));
+    column->addWidget(rule, 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    auto* subtitle = centred(makeLabel(tr("Sign in with Google to unlock personalized browsing insights"), 18,
+                                       QFont::Normal, Theme::black(0.7), content));
+    subtitle->setContentsMargins(40, 0, 40, 0);
+    column->addWidget(subtitle);
+    column->addSpacing(60);
+
+    // The configuration notice.
+    m_configNotice = new QWidget(content);
+    auto* notice = new QVBoxLayout(m_configNotice);
+    notice->setContentsMargins(0, 20, 0, 20);
+    notice->setSpacing(16);
+    notice->addWidget(centred(makeLabel(tr("⚠️ Supabase Configuration Required"), 16, QFont::Medium,
+                                        Theme::systemOrange(), m_configNotice)));
+    notice->addWidget(centred(makeLabel(tr("Please update SupabaseConfig with your URL and anon key"), 14,
+                                        QFont::Normal, Theme::black(0.6), m_configNotice)));
+    column->addWidget(m_configNotice);
+
+    // The sign-in area.
+    m_signInArea = new QWidget(content);
+    auto* area = new QVBoxLayout(m_signInArea);
+    area->setContentsMargins(0, 0, 0, 0);
+    area->setSpacing(24);
+
+    m_signIn = new QPushButton(m_signInArea);
+    m_signIn->setObjectName(QStringLiteral("signInButton"));
+    m_signIn->setCursor(Qt::PointingHandCursor);
+    m_signIn->setFixedHeight(56);
+    m_signIn->setMaximumWidth(320);
+    m_signIn->setMinimumWidth(320);
+    QColor loadingBlue = Theme::systemBlue();
+    loadingBlue.setAlphaF(0.7);
+    m_signIn->setStyleSheet(QStringLiteral("#signInButton { background: %1; border: none; border-radius: 12px; }"
+                                           "#signInButton:hover { background: %2; }"
+                                           "#signInButton:disabled { background: %3; }")
+                                .arg(Theme::css(Theme::systemBlue()), Theme::css(Theme::systemBlue().darker(110)),
+                                     Theme::css(loadingBlue)));
+    auto* row = new QHBoxLayout(m_signIn);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->setSpacing(12);
+    row->addStretch(1);
+    m_globe = new SymbolLabel(QStringLiteral("globe"), 20, Qt::white, m_signIn);
+    row->addWidget(m_globe);
+    m_spinner = new WhiteSpinner(m_signIn);
+    row->addWidget(m_spinner);
+    m_signInLabel = makeLabel(tr("Sign in with Google"), 16, QFont::Medium, Qt::white, m_signIn);
+    m_signInLabel->setStyleSheet(QStringLiteral("color: white;")); // also while the button is disabled
+    row->addWidget(m_signInLabel);
+    row->addStretch(1);
+    connect(m_signIn, &QPushButton::clicked, this, [this] { m_auth.signInWithGoogle(); });
+    area->addWidget(m_signIn, 0, Qt::AlignHCenter);
+
+    // Progress notes with the early paste box.
+    m_progress = new QWidget(m_signInArea);
+    auto* progress = new QVBoxLayout(m_progress);
+    progress->setContentsMargins(0, 0, 0, 0);
+    progress->setSpacing(8);
+    progress->addWidget(centred(makeLabel(tr("Opening browser..."), 14, QFont::Normal, Theme::black(0.6), m_progress)));
+    progress->addWidget(centred(makeLabel(tr("Complete the sign-in process in your browser"), 12, QFont::Normal,
+                                          Theme::black(0.5), m_progress)));
+    m_earlyPaste = tintedBox(QStringLiteral("earlyPaste"), QColor(255, 149, 0, 26), 8, m_progress);
+    auto* early = new QVBoxLayout(m_earlyPaste);
+    early->setContentsMargins(20, 12, 20, 12);
+    early->setSpacing(12);
+    early->addWidget(centred(makeLabel(tr("Taking too long?"), 13, QFont::Medium, Theme::black(0.8), m_earlyPaste)));
+    auto* earlyHint = centred(makeLabel(
+        tr("After completing sign-in, copy the callback URL from your browser and paste it below:"), 12, QFont::Normal,
+        Theme::black(0.6), m_earlyPaste));
+    earlyHint->setFixedWidth(400); // a wrapped label takes its height from a known width
+    earlyHint->setFixedHeight(earlyHint->heightForWidth(400));
+    early->addWidget(earlyHint, 0, Qt::AlignHCenter);
+    early->addWidget(makePasteRow(m_earlyField, m_earlyComplete, m_earlyPaste));
+    progress->addSpacing(12);
+    m_earlyPaste->setFixedWidth(440);
+    early->setSizeConstraint(QLayout::SetMinimumSize);
+    progress->addWidget(m_earlyPaste, 0, Qt::AlignHCenter);
+    area->addWidget(m_progress);
+
+    // The error block.
+    m_errorBlock = new QWidget(m_signInArea);
+    auto* error = new QVBoxLayout(m_errorBlock);
+    error->setContentsMargins(0, 8, 0, 0);
+    error->setSpacing(16);
+    auto* errorBox = tintedBox(QStringLiteral("errorBox"), QColor(255, 59, 48, 26), 8, m_errorBlock);
+    auto* errorBoxLayout = new QVBoxLayout(errorBox);
+    errorBoxLayout->setContentsMargins(40, 12, 40, 12);
+    m_errorText = centred(makeLabel(QString(), 14, QFont::Normal, Theme::systemRed(), errorBox));
+    m_errorText->setTextFormat(Qt::PlainText);
+    m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    errorBoxLayout->addWidget(m_errorText);
+    error->addWidget(errorBox);
+    m_tryAgain = filledButton(tr("Try Again"), Theme::systemBlue(), 24, 8, 16, m_errorBlock);
+    connect(m_tryAgain, &QPushButton::clicked, this, [this] { m_auth.retryGoogleSignIn(); });
+    error->addWidget(m_tryAgain, 0, Qt::AlignHCenter);
+    m_useManual = linkButton(tr("Use Manual Input"), 12, m_errorBlock);
+    connect(m_useManual, &QPushButton::clicked, this, [this] { m_auth.setShowManualInput(true); });
+    error->addWidget(m_useManual, 0, Qt::AlignHCenter);
+    auto* tips = tintedBox(QStringLiteral("tips"), QColor(0, 122, 255, 13), 6, m_errorBlock);
+    auto* tipsLayout = new QVBoxLayout(tips);
+    tipsLayout->setContentsMargins(20, 8, 20, 8);
+    tipsLayout->setSpacing(8);
+    tipsLayout->addWidget(makeLabel(tr("💡 Troubleshooting Tips:"), 12, QFont::Medium, Theme::black(0.8), tips));
+    auto* tipLines = new QVBoxLayout;
+    tipLines->setSpacing(4);
+    for (const QString& tip : {tr("• Check your internet connection"), tr("• Make sure your default browser is set"),
+                               tr("• Try disabling ad blockers"), tr("• Complete the sign-in process in the browser"),
+                               tr("• Use the manual input option if callback fails")})
+        tipLines->addWidget(makeLabel(tip, 11, QFont::Normal, Theme::black(0.6), tips));
+    tipsLayout->addLayout(tipLines);
+    error->addWidget(tips, 0, Qt::AlignHCenter);
+    area->addWidget(m_errorBlock);
+
+    // The manual section.
+    m_manual = tintedBox(QStringLiteral("manualSection"), Theme::gray(0.1), 12, m_signInArea);
+    auto* manual = new QVBoxLayout(m_manual);
+    manual->setContentsMargins(20, 16, 20, 16);
+    manual->setSpacing(16);
+    manual->addWidget(centred(makeLabel(tr("Manual Authentication"), 16, QFont::Medium, Theme::black(0.8), m_manual)));
+    auto* steps = new QVBoxLayout;
+    steps->setSpacing(8);
+    for (const QString& step : {tr("1. Complete the sign-in process in your browser"),
+                                tr("2. Copy the URL from the browser after authentication"),
+                                tr("3. Paste it below and click 'Complete Sign In'")})
+        steps->addWidget(centred(makeLabel(step, 12, QFont::Normal, Theme::black(0.6), m_manual)));
+    manual->addLayout(steps);
+    manual->addWidget(makePasteRow(m_manualField, m_manualComplete, m_manual));
+    m_backToAutomatic = linkButton(tr("Back to Automatic"), 12, m_manual);
+    connect(m_backToAutomatic, &QPushButton::clicked, this, [this] { m_auth.retryGoogleSignIn(); });
+    manual->addWidget(m_backToAutomatic, 0, Qt::AlignHCenter);
+    auto* manualWrap = new QVBoxLayout;
+    manualWrap->setContentsMargins(0, 16, 0, 0);
+    manualWrap->addWidget(m_manual);
+    area->addLayout(manualWrap);
+
+    m_signInArea->setMaximumWidth(560);
+    column->addWidget(m_signInArea, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+
+    // Footer.
+    auto* footer = new QVBoxLayout;
+    footer->setContentsMargins(60, 0, 60, 40);
+    footer->setSpacing(8);
+    footer->addWidget(centred(makeLabel(tr("By signing in, you agree to our Privacy Policy"), 12, QFont::Normal,
+                                        Theme::black(0.5), content)));
+    footer->addWidget(centred(makeLabel(tr("Your data is processed locally and never shared"), 11, QFont::Normal,
+                                        Theme::black(0.4), content)));
+    column->addLayout(footer);
+
+    for (QLineEdit* field : {m_earlyField, m_manualField})
+        connect(field, &QLineEdit::textEdited, this, [this](const QString& text) { m_auth.setCallbackURL(text); });
+    connect(&m_auth, &SupabaseAuthManager::isLoadingChanged, this, &SignInView::refresh);
+    connect(&m_auth, &SupabaseAuthManager::showManualInputChanged, this, &SignInView::refresh);
+    connect(&m_auth, &SupabaseAuthManager::errorMessageChanged, this, &SignInView::refresh);
+    connect(&m_auth, &SupabaseAuthManager::callbackURLChanged, this, &SignInView::refresh);
+    connect(&m_auth, &SupabaseAuthManager::isSignedInChanged, this, [this](bool signedIn) {
+        if (signedIn && m_onSignInComplete)
+            m_onSignInComplete();
+    });
+    refresh();
+}
+
+QWidget* SignInView::makePasteRow(QLineEdit*& field, QPushButton*& complete, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QVBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    field = new QLineEdit(row);
+    field->setPlaceholderText(tr("Paste callback URL here"));
+    field->setFont(Theme::uiFont(12));
+    field->setMinimumWidth(380);
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid %1; border-radius: 5px;"
+                                        " padding: 4px 6px; color: %2; }")
+                             .arg(Theme::css(Theme::black(0.2)), Theme::css(Theme::black(0.85))));
+    layout->addWidget(field);
+    complete = filledButton(tr("Complete Sign In"), Theme::systemGreen(), 20, 8, 8, row);
+    connect(complete, &QPushButton::clicked, this, [this] { m_auth.handleManualCallback(); });
+    layout->addWidget(complete, 0, Qt::AlignHCenter);
+    row->setMinimumHeight(layout->sizeHint().height());
+    return row;
+}
+
+void SignInView::refresh()
+{
+    const bool configured = m_auth.isConfigured();
+    m_configNotice->setVisible(!configured);
+    m_signInArea->setVisible(configured);
+
+    const bool loading = m_auth.isLoading();
+    const bool manual = m_auth.showManualInput();
+    const auto& error = m_auth.errorMessage();
+
+    m_signIn->setEnabled(!loading);
+    m_globe->setVisible(true);
+    m_spinner->setVisible(loading);
+    m_signInLabel->setText(loading ? tr("Signing in...") : tr("Sign in with Google"));
+
+    m_progress->setVisible(loading);
+    m_earlyPaste->setVisible(loading && manual);
+    m_errorBlock->setVisible(error.has_value());
+    if (error)
+        m_errorText->setText(*error);
+    m_useManual->setVisible(!manual);
+    m_manual->setVisible(manual && !loading);
+
+    const QString& text = m_auth.callbackURL();
+    for (QLineEdit* field : {m_earlyField, m_manualField})
+        if (field->text() != text)
+            field->setText(text);
+    m_earlyComplete->setEnabled(!text.isEmpty());
+    m_manualComplete->setEnabled(!text.isEmpty());
+}
+
+} // namespace quorvi::ui

@@ -1,0 +1,88 @@
+#include "ui/onboarding/BrowserChoicePage.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "core/onboarding/OnboardingFlow.h"
+#include "ui/components/SymbolLabel.h"
+#include "ui/components/Theme.h"
+#include "ui/components/WidgetStyle.h"
+#include "ui/onboarding/OnboardingBrowserCard.h"
+#include "ui/onboarding/OnboardingStyle.h"
+
+namespace quorvi::ui {
+
+using namespace onboarding;
+
+BrowserChoicePage::BrowserChoicePage(OnboardingFlow& flow, QWidget* parent)
+    : QWidget(parent)
+    , m_flow(flow)
+{
+    fillBackground(this, Theme::white());
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(60, 0, 60, 0);
+    page->setSpacing(50);
+    page->addStretch(1);
+    page->addWidget(pageHeader(std::nullopt, 0, 0, tr("Browser Selection"),
+                               tr("Choose your primary browser to begin analysis"), this));
+
+    const QList<BrowserInfo>& browsers = m_flow.availableBrowsers();
+    if (browsers.isEmpty()) {
+        m_empty = new QWidget(this);
+        m_empty->setObjectName(QStringLiteral("emptyState"));
+        auto* empty = new QVBoxLayout(m_empty);
+        empty->setContentsMargins(0, 60, 0, 60);
+        empty->setSpacing(32);
+        empty->addWidget(new SymbolLabel(QStringLiteral("exclamationmark.triangle"), 56, Theme::black(0.6), m_empty), 0,
+                         Qt::AlignHCenter);
+        auto* lines = new QVBoxLayout;
+        lines->setSpacing(16);
+        lines->addWidget(centredLabel(tr("No Supported Browsers Found"), 22, QFont::Medium, Theme::black(), m_empty));
+        QLabel* hint = centredLabel(
+            tr("Please install Chrome, Safari, Firefox, Edge, or another supported browser to continue."), 16,
+            QFont::Normal, Theme::black(0.6), m_empty);
+        hint->setContentsMargins(40, 0, 40, 0);
+        lines->addWidget(hint);
+        empty->addLayout(lines);
+        page->addWidget(m_empty);
+    } else {
+        auto* grid = new QWidget(this);
+        auto* layout = new QGridLayout(grid);
+        layout->setContentsMargins(20, 0, 20, 0);
+        layout->setHorizontalSpacing(32);
+        layout->setVerticalSpacing(32);
+        m_columns = int(std::min<qsizetype>(browsers.size(), 4));
+        for (int c = 0; c < m_columns; ++c)
+            layout->setColumnStretch(c, 1);
+        for (int i = 0; i < browsers.size(); ++i) {
+            auto* card = new OnboardingBrowserCard(browsers[i], m_flow.selectedBrowser() == browsers[i].type, grid);
+            card->setMinimumWidth(10);
+            const SupportedBrowser type = browsers[i].type;
+            connect(card, &QAbstractButton::clicked, this, [this, type] { m_flow.selectBrowser(type); });
+            layout->addWidget(card, i / m_columns, i % m_columns);
+            m_cards << card;
+        }
+        page->addWidget(grid);
+    }
+
+    m_continue = new FilledButton({{tr("Continue"), {}, 16, QFont::Medium}, {{}, QStringLiteral("arrow.right"), 14}},
+                                  Theme::white(), Theme::black(), Theme::black(0.1), QMargins(36, 18, 36, 18), 12,
+                                  this);
+    connect(static_cast<QPushButton*>(m_continue), &QPushButton::clicked, this,
+            [this] { m_flow.proceedWithSelection(); });
+    page->addWidget(m_continue, 0, Qt::AlignHCenter);
+    page->addStretch(1);
+
+    connect(&m_flow, &OnboardingFlow::selectionChanged, this, &BrowserChoicePage::refresh);
+    refresh();
+}
+
+void BrowserChoicePage::refresh()
+{
+    for (OnboardingBrowserCard* card : m_cards)
+        card->setSelected(m_flow.selectedBrowser() == card->browser());
+    m_continue->setVisible(m_flow.selectedBrowser().has_value());
+}
+
+} // namespace quorvi::ui

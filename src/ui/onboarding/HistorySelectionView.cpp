@@ -1,0 +1,260 @@
+#include "ui/onboarding/HistorySelectionView.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "core/onboarding/HistorySizeChoice.h"
+#include "ui/components/SymbolIcons.h"
+#include "ui/components/SymbolLabel.h"
+#include "ui/components/Theme.h"
+#include "ui/components/WidgetStyle.h"
+#include "ui/onboarding/OnboardingStyle.h"
+
+namespace quorvi::ui {
+
+using namespace onboarding;
+
+namespace {
+// The round badge holding the choice's symbol.
+class SymbolBadge : public QWidget {
+public:
+    SymbolBadge(const QString& symbol, QWidget* parent)
+        : QWidget(parent)
+        , m_symbol(symbol)
+    {
+        setFixedSize(40, 40);
+    }
+    void setSelected(bool selected)
+    {
+        m_selected = selected;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_selected ? QColor(255, 255, 255, 51) : Theme::black(0.1));
+        p.drawEllipse(rect());
+        const QPixmap pm = symbolPixmap(m_symbol, 20, m_selected ? Theme::white() : Theme::black(0.7),
+                                        devicePixelRatioF());
+        p.drawPixmap(10, 10, pm);
+    }
+
+private:
+    QString m_symbol;
+    bool m_selected = false;
+};
+} // namespace
+
+HistoryTimeRangeOption::HistoryTimeRangeOption(HistoryTimeRange range, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_range(range)
+{
+    setCursor(Qt::PointingHandCursor);
+    setText(timeRangeLabel(range));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(16);
+    m_badge = new SymbolBadge(HistorySizeChoice::symbolName(range), this);
+    row->addWidget(m_badge, 0, Qt::AlignVCenter);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(4);
+    m_title = makeLabel(timeRangeLabel(range), 16, QFont::DemiBold, Theme::black(), this);
+    lines->addWidget(m_title);
+    m_description = makeLabel(HistorySizeChoice::descriptionLine(range), 12, QFont::Normal, Theme::black(0.6), this);
+    lines->addWidget(m_description);
+    auto* countRow = new QHBoxLayout;
+    m_countLabel = makeLabel(QString(), 12, QFont::Medium, Theme::systemBlue(), this);
+    countRow->addWidget(m_countLabel);
+    countRow->addStretch(1);
+    m_noData = makeLabel(tr("No data"), 11, QFont::Normal, Theme::black(0.4), this);
+    countRow->addWidget(m_noData);
+    lines->addLayout(countRow);
+    row->addLayout(lines, 1);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setState(0, false);
+}
+
+void HistoryTimeRangeOption::setState(qint64 entryCount, bool selected)
+{
+    m_count = entryCount;
+    m_selected = selected;
+    setEnabled(entryCount != 0);
+    static_cast<SymbolBadge*>(m_badge)->setSelected(selected);
+    auto colour = [](QLabel* label, const QColor& c) {
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(c)));
+    };
+    const QColor white = Theme::white();
+    auto whiteAt = [white](qreal a) {
+        QColor c = white;
+        c.setAlphaF(a);
+        return c;
+    };
+    colour(m_title, selected ? white : Theme::black());
+    colour(m_description, selected ? whiteAt(0.8) : Theme::black(0.6));
+    colour(m_countLabel, selected ? whiteAt(0.9) : Theme::systemBlue());
+    colour(m_noData, selected ? whiteAt(0.6) : Theme::black(0.4));
+    m_countLabel->setText(tr("%1 entries").arg(formatNumber(entryCount)));
+    m_noData->setVisible(entryCount == 0);
+    update();
+}
+
+QString HistoryTimeRangeOption::countText() const
+{
+    return m_countLabel->text();
+}
+
+bool HistoryTimeRangeOption::showsNoData() const
+{
+    return !m_noData->isHidden();
+}
+
+void HistoryTimeRangeOption::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setBrush(m_selected ? Theme::black() : Theme::gray(0.05));
+    p.setPen(m_selected ? QPen(Qt::NoPen) : QPen(Theme::gray(0.2), 1));
+    p.drawRoundedRect(box, 12, 12);
+}
+
+HistorySelectionView::HistorySelectionView(std::optional<SupportedBrowser> selectedBrowser, qint64 totalHistoryCount,
+                                           QWidget* parent)
+    : QWidget(parent)
+    , m_total(totalHistoryCount)
+{
+    fillBackground(this, Theme::white());
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    fillBackground(content, Theme::white());
+    scroll->setWidget(content);
+
+    auto* page = new QVBoxLayout(content);
+    page->setContentsMargins(60, 0, 60, 0);
+    page->setSpacing(50);
+    page->addStretch(1);
+    page->insertSpacing(0, 40);
+    page->addWidget(pageHeader(selectedBrowser, 80, 48, tr("Select Entry Count"),
+                               tr("Choose how many recent entries to process for AI analysis"), content));
+
+    auto* body = new QVBoxLayout;
+    body->setSpacing(32);
+    auto* found = new QVBoxLayout;
+    found->setSpacing(16);
+    m_found = centredLabel(tr("Found %1 total entries").arg(formatNumber(m_total)), 20, QFont::Medium, Theme::black(),
+                           content);
+    found->addWidget(m_found);
+    found->addWidget(centredLabel(tr("Processing more entries provides better AI insights but takes longer"), 14,
+                                  QFont::Normal, Theme::black(0.6), content));
+    body->addLayout(found);
+
+    auto* choose = new QVBoxLayout;
+    choose->setSpacing(24);
+    choose->addWidget(centredLabel(tr("Select number of entries to process:"), 16, QFont::Medium, Theme::black(0.7),
+                                   content));
+    auto* gridHolder = new QWidget(content);
+    gridHolder->setMaximumWidth(720);
+    auto* grid = new QGridLayout(gridHolder);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(16);
+    int i = 0;
+    for (HistoryTimeRange range : allHistoryTimeRanges()) {
+        auto* option = new HistoryTimeRangeOption(range, gridHolder);
+        connect(option, &QAbstractButton::clicked, this, [this, range] {
+            m_selected = range;
+            refresh();
+        });
+        grid->addWidget(option, i / 2, i % 2);
+        m_options << option;
+        ++i;
+    }
+    choose->addWidget(gridHolder, 0, Qt::AlignHCenter);
+    gridHolder->setMinimumWidth(560);
+    body->addLayout(choose);
+
+    auto* estimate = new QVBoxLayout;
+    estimate->setSpacing(8);
+    estimate->addWidget(centredLabel(tr("Estimated processing time:"), 14, QFont::Medium, Theme::black(0.7), content));
+    m_estimate = centredLabel(QString(), 16, QFont::Medium, Theme::systemBlue(), content);
+    estimate->addWidget(m_estimate);
+    body->addLayout(estimate);
+    page->addLayout(body);
+
+    m_buttonSlot = new QWidget(content);
+    auto* slot = new QHBoxLayout(m_buttonSlot);
+    slot->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(m_buttonSlot, 0, Qt::AlignHCenter);
+    page->addStretch(1);
+    page->addSpacing(40);
+    refresh();
+}
+
+void HistorySelectionView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_counts = HistorySizeChoice::calculateTimeRangeCounts(m_total);
+    refresh();
+}
+
+qint64 HistorySelectionView::displayCount() const
+{
+    return m_counts.value(m_selected, 0);
+}
+
+void HistorySelectionView::refresh()
+{
+    for (HistoryTimeRangeOption* option : m_options)
+        option->setState(m_counts.value(option->timeRange(), 0), option->timeRange() == m_selected);
+    const qint64 count = displayCount();
+    m_estimate->setText(HistorySizeChoice::estimatedTime(count));
+
+    QList<FilledButton::Part> parts{{tr("Generate Embeddings"), {}, 16, QFont::Medium}};
+    if (count >= 1)
+        parts.append({tr("(%1 entries)").arg(formatNumber(count)), {}, 14, QFont::Normal});
+    parts.append({{}, QStringLiteral("brain.head.profile"), 14});
+    delete m_button;
+    QColor shadow = Theme::systemBlue();
+    shadow.setAlphaF(0.1);
+    m_button = new FilledButton(parts, Theme::white(), Theme::systemBlue(), shadow, QMargins(36, 18, 36, 18), 12,
+                                m_buttonSlot);
+    m_buttonSlot->layout()->addWidget(m_button);
+    connect(m_button, &QPushButton::clicked, this, [this] { Q_EMIT completed(displayCount()); });
+}
+
+QString HistorySelectionView::estimateText() const
+{
+    return m_estimate->text();
+}
+
+QString HistorySelectionView::foundText() const
+{
+    return m_found->text();
+}
+
+QString HistorySelectionView::buttonText() const
+{
+    return m_button->contentText();
+}
+
+QAbstractButton* HistorySelectionView::confirmButton() const
+{
+    return m_button;
+}
+
+} // namespace quorvi::ui

@@ -1,0 +1,479 @@
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUrlQuery>
+
+#include "AuthTestSupport.h"
+#include "core/auth/CallbackServer.h"
+#include "core/auth/KeychainCleanup.h"
+#include "core/auth/SupabaseAuthManager.h"
+#include "core/auth/SupabaseUserMapping.h"
+#include "fakes/FakeAuthBackend.h"
+#include "fakes/InMemorySessionStore.h"
+#include "fakes/TestEnvironment.h"
+
+using namespace quorvi;
+using namespace quorvi::testing;
+
+class TestAuthManager : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestEnvironment> env;
+    std::unique_ptr<FakeAuthBackend> backend;
+    std::shared_ptr<InMemorySessionStore> store;
+    QList<QUrl> opened;
+    bool browserAccepts = true;
+    int legacyDeletions = 0;
+
+    SupabaseAuthManager::Dependencies deps()
+    {
+        SupabaseAuthManager::Dependencies d;
+        d.defaults = &env->defaults();
+        d.config = configFor(*backend);
+        d.store = store;
+        d.deleteLegacyKeychainItems = [this] {
+            ++legacyDeletions;
+            return KeychainCleanup::kItemNotFound;
+        };
+        d.openBrowser = [this](const QUrl& url) {
+            opened << url;
+            return browserAccepts;
+        };
+        d.timings = {400, 300, 700};
+        d.callbackPort = 0;
+        d.requestTimeout = 2000;
+        return d;
+    }
+    std::unique_ptr<SupabaseAuthManager> make(std::optional<SupabaseAuthManager::Dependencies> d = std::nullopt)
+    {
+        return std::make_unique<SupabaseAuthManager>(d ? std::move(*d) : deps());
+    }
+    // What the browser does after the user approved: GET the redirect with a fresh code.
+    static QByteArray followRedirect(quint16 port, const QString& code)
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!socket.waitForConnected(3000))
+            return {};
+        socket.write("GET /auth/callback?code=" + code.toUtf8() + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        // The listener runs on this thread: keep the event loop turning while waiting.
+        QByteArray reply;
+        (void)QTest::qWaitFor([&] {
+            reply += socket.readAll();
+            return socket.state() != QAbstractSocket::ConnectedState;
+        }, 5000);
+        return reply + socket.readAll();
+    }
+    // Signs in through the loopback listener.
+    void signIn(SupabaseAuthManager& auth)
+    {
+        auth.signInWithGoogle();
+        QTRY_VERIFY(!opened.isEmpty());
+        QVERIFY(auth.callbackServer());
+        const QString code = approveSignInUrl(*backend, opened.last());
+        QCOMPARE(followRedirect(auth.callbackServer()->port(), code), CallbackServer::successPage);
+        QTRY_VERIFY(auth.isSignedIn());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        env = std::make_unique<TestEnvironment>();
+        backend = std::make_unique<FakeAuthBackend>();
+        QVERIFY(backend->listen());
+        store = std::make_shared<InMemorySessionStore>();
+        opened.clear();
+        browserAccepts = true;
+        legacyDeletions = 0;
+    }
+    void cleanup()
+    {
+        backend.reset();
+        env.reset();
+    }
+
+    void configuration_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("configured");
+        QTest::newRow("hosted project") << "https://abcdefgh.supabase.co" << true;
+        QTest::newRow("unset") << "" << false;
+        QTest::newRow("placeholder") << "YOUR_SUPABASE_URL_HERE" << false;
+        QTest::newRow("not a URL") << "https://exa mple.com" << false;
+        QTest::newRow("no host") << "https://" << false;
+        QTest::newRow("plain HTTP to another host") << "http://abcdefgh.supabase.co" << false;
+        QTest::newRow("plain HTTP to this machine") << "http://127.0.0.1:54321" << true;
+        QTest::newRow("localhost") << "http://localhost:54321" << true;
+    }
+    void configuration()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, configured);
+        QCOMPARE(SupabaseConfig({url, "key"}).isConfigured(), configured);
+        SupabaseAuthManager::Dependencies d = deps();
+        d.config.url = url;
+        if (url.startsWith("https"))
+            return; // never reach out to a real host from a test
+        auto auth = make(d);
+        QCOMPARE(auth->isConfigured(), configured);
+    }
+
+    void configurationComesFromSettingsWithTheEnvironmentFirst()
+    {
+        env->defaults().setString("supabase/url", "https://fromfile.supabase.co");
+        env->defaults().setString("supabase/anonKey", "file-key");
+        qunsetenv("QUORVI_SUPABASE_URL");
+        qunsetenv("QUORVI_SUPABASE_ANON_KEY");
+        SupabaseConfig config = SupabaseConfig::load(env->defaults());
+        QCOMPARE(config.url, "https://fromfile.supabase.co");
+        QCOMPARE(config.anonKey, "file-key");
+        QCOMPARE(config.sessionStorageKey(), "sb-fromfile-auth-token");
+        QCOMPARE(config.authBaseUrl().toString(), "https://fromfile.supabase.co/auth/v1");
+        qputenv("QUORVI_SUPABASE_URL", "https://fromenv.supabase.co");
+        qputenv("QUORVI_SUPABASE_ANON_KEY", "env-key");
+        config = SupabaseConfig::load(env->defaults());
+        qunsetenv("QUORVI_SUPABASE_URL");
+        qunsetenv("QUORVI_SUPABASE_ANON_KEY");
+        QCOMPARE(config.url, "https://fromenv.supabase.co");
+        QCOMPARE(config.anonKey, "env-key");
+    }
+
+    void unconfiguredManagerOnlyCleansUpAndReadsTheFlag()
+    {
+        env->defaults().setBool(SupabaseAuthManager::onboardingCompletedKey, true);
+        SupabaseAuthManager::Dependencies d = deps();
+        d.config.url = "YOUR_SUPABASE_URL_HERE";
+        auto auth = make(d);
+        QCOMPARE(legacyDeletions, 1);
+        QVERIFY(auth->isOnboardingCompleted());
+        QSignalSpy changes(auth.get(), &SupabaseAuthManager::errorMessageChanged);
+        auth->signInWithGoogle();
+        auth->handleOAuthCallback("quorvi://auth?code=x");
+        auth->setCallbackURL("nonsense");
+        auth->handleManualCallback();
+        auth->signOut();
+        QTest::qWait(50);
+        QVERIFY(!auth->isLoading());
+        QVERIFY(changes.isEmpty());
+        QVERIFY(env->printed().isEmpty());
+        QVERIFY(backend->requests().isEmpty());
+        QVERIFY(opened.isEmpty());
+    }
+
+    void keychainCleanupRunsOnce_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("printed");
+        QTest::newRow("removed") << 0 << QStringList{"Successfully cleaned up keychain entries"};
+        QTest::newRow("nothing there") << -25300 << QStringList{};
+        QTest::newRow("failed") << -128 << QStringList{"Keychain cleanup returned status: -128"};
+    }
+    void keychainCleanupRunsOnce()
+    {
+        QFETCH(int, status);
+        QFETCH(QStringList, printed);
+        int calls = 0;
+        KeychainCleanup::runOnce(env->defaults(), [&] { return ++calls, status; });
+        QCOMPARE(env->takePrinted(), printed);
+        QCOMPARE(env->defaults().boolValue("keychain_migration_completed"), std::optional(true));
+        KeychainCleanup::runOnce(env->defaults(), [&] { return ++calls, status; });
+        QCOMPARE(calls, 1);
+        QVERIFY(env->printed().isEmpty());
+    }
+
+    void restoreSignsInAfterCreationAndRemembersTheFlag()
+    {
+        {
+            auto auth = make();
+            signIn(*auth);
+            auth->markOnboardingCompleted();
+        }
+        opened.clear();
+        auto auth = make();
+        QVERIFY(!auth->isSignedIn()); // not before the restore ran
+        QVERIFY(auth->isOnboardingCompleted());
+        QTRY_VERIFY(auth->isSignedIn());
+        QCOMPARE(auth->currentUser()->email, "ada@example.org");
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(legacyDeletions, 1);
+    }
+
+    void noStoredSessionPrintsOneLine()
+    {
+        auto auth = make();
+        QTRY_COMPARE(env->printed().size(), 1);
+        QVERIFY(env->printed().first().startsWith("No existing session: "));
+        QVERIFY(!auth->isSignedIn());
+        QVERIFY(!auth->errorMessage());
+    }
+
+    void userMapping_data()
+    {
+        QTest::addColumn<QJsonObject>("user");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<std::optional<QString>>("name");
+        QTest::addColumn<std::optional<QString>>("avatar");
+        QTest::addColumn<bool>("lastIsCreation");
+        const QJsonObject base{{"id", "3f2a9c1e-5b7d-4e8f-9a0b-1c2d3e4f5a6b"}, {"email", "a@b.c"},
+                               {"created_at", "2024-01-02T03:04:05Z"}, {"last_sign_in_at", "2024-05-06T07:08:09Z"}};
+        auto with = [&](QJsonObject meta, bool dropEmail = false, bool dropLast = false) {
+            QJsonObject u = base;
+            u["user_metadata"] = meta;
+            if (dropEmail)
+                u.remove("email");
+            if (dropLast)
+                u.remove("last_sign_in_at");
+            return u;
+        };
+        QTest::newRow("name wins over full_name")
+            << with({{"name", "N"}, {"full_name", "F"}, {"avatar_url", "https://a/x.png"}}) << "a@b.c"
+            << std::optional<QString>("N") << std::optional<QString>("https://a/x.png") << false;
+        QTest::newRow("name not a string")
+            << with({{"name", 5}, {"full_name", "F"}}) << "a@b.c" << std::optional<QString>("F")
+            << std::optional<QString>() << false;
+        QTest::newRow("no name, avatar not a string")
+            << with({{"avatar_url", true}}) << "a@b.c" << std::optional<QString>() << std::optional<QString>() << false;
+        QTest::newRow("no e-mail, no last sign-in")
+            << with({}, true, true) << "" << std::optional<QString>() << std::optional<QString>() << true;
+    }
+    void userMapping()
+    {
+        QFETCH(QJsonObject, user);
+        QFETCH(QString, email);
+        QFETCH(std::optional<QString>, name);
+        QFETCH(std::optional<QString>, avatar);
+        QFETCH(bool, lastIsCreation);
+        const SupabaseUser mapped = mapSupabaseUser(*AuthUserRecord::fromJson(user));
+        QCOMPARE(mapped.id, "3F2A9C1E-5B7D-4E8F-9A0B-1C2D3E4F5A6B");
+        QCOMPARE(mapped.email, email);
+        QCOMPARE(mapped.name, name);
+        QCOMPARE(mapped.avatarUrl, avatar);
+        QCOMPARE(mapped.provider, "google");
+        QCOMPARE(mapped.createdAt, Timestamp::fromDateTime(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC)));
+        QCOMPARE(mapped.lastSignInAt == mapped.createdAt, lastIsCreation);
+    }
+
+    void signOutEverywhere()
+    {
+        auto auth = make();
+        signIn(*auth);
+        auth->markOnboardingCompleted();
+        QSignalSpy signedIn(auth.get(), &SupabaseAuthManager::isSignedInChanged);
+        QSignalSpy onboarding(auth.get(), &SupabaseAuthManager::isOnboardingCompletedChanged);
+        auth->signOut();
+        QTRY_VERIFY(!auth->isSignedIn());
+        QTRY_VERIFY(!auth->isOnboardingCompleted());
+        QVERIFY(!auth->currentUser());
+        QVERIFY(!auth->errorMessage());
+        QVERIFY(!env->defaults().contains("onboarding_completed"));
+        QVERIFY(store->items.isEmpty());
+        QCOMPARE(backend->requests().last().target, "/auth/v1/logout?scope=global");
+    }
+
+    void failedSignOutKeepsTheUserAndSaysSo()
+    {
+        auto auth = make();
+        signIn(*auth);
+        auth->markOnboardingCompleted();
+        backend->failNext("/auth/v1/logout", {503, R"({"msg":"Service unavailable"})", 0});
+        QSignalSpy failed(auth.get(), &SupabaseAuthManager::signOutFailed);
+        auth->signOut();
+        QTRY_COMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().first().toString(), "Sign out failed: Service unavailable");
+        QCOMPARE(auth->errorMessage(), std::optional<QString>("Sign out failed: Service unavailable"));
+        QVERIFY(auth->isSignedIn());
+        QVERIFY(auth->isOnboardingCompleted());
+        QVERIFY(env->defaults().contains("onboarding_completed"));
+    }
+
+    void signedOutElsewhereKeepsTheOnboardingFlag()
+    {
+        auto auth = make();
+        signIn(*auth);
+        auth->markOnboardingCompleted();
+        backend->revokeAll();
+        QSignalSpy refreshed(auth->client(), &SupabaseAuthClient::authStateChanged);
+        auth->client()->refreshSession([](SupabaseAuthClient::SessionResult) {});
+        QTRY_VERIFY(!auth->isSignedIn());
+        QVERIFY(!auth->currentUser());
+        QVERIFY(auth->isOnboardingCompleted());
+        QVERIFY(env->defaults().contains("onboarding_completed"));
+    }
+
+    void tokenRefreshChangesNothingShown()
+    {
+        auto auth = make();
+        signIn(*auth);
+        QSignalSpy user(auth.get(), &SupabaseAuthManager::currentUserChanged);
+        QSignalSpy signedIn(auth.get(), &SupabaseAuthManager::isSignedInChanged);
+        bool done = false;
+        auth->client()->refreshSession([&](SupabaseAuthClient::SessionResult) { done = true; });
+        QTRY_VERIFY(done);
+        QVERIFY(user.isEmpty());
+        QVERIFY(signedIn.isEmpty());
+    }
+
+    void loopbackSignInStopsTheListener()
+    {
+        auto auth = make();
+        QSignalSpy loading(auth.get(), &SupabaseAuthManager::isLoadingChanged);
+        signIn(*auth);
+        QVERIFY(!auth->isLoading());
+        QVERIFY(!auth->showManualInput());
+        QCOMPARE(auth->callbackServer(), nullptr);
+        QCOMPARE(loading.first().first().toBool(), true);
+        // The deadlines of the finished attempt find nothing to do.
+        QTest::qWait(800);
+        QVERIFY(!auth->errorMessage());
+        QVERIFY(!auth->showManualInput());
+    }
+
+    void deadlinesOfferThePastedUrlThenGiveUp()
+    {
+        auto auth = make();
+        auth->signInWithGoogle();
+        QTRY_VERIFY(!opened.isEmpty());
+        QTRY_VERIFY(auth->showManualInput());
+        QVERIFY(auth->isLoading());
+        QVERIFY(!auth->errorMessage());
+        QTRY_VERIFY(!auth->isLoading());
+        QCOMPARE(auth->errorMessage(),
+                 std::optional<QString>("Authentication is taking longer than expected. Please try the manual option below."));
+        QVERIFY(auth->showManualInput());
+        // A redirect that comes after the message still signs in.
+        QVERIFY(auth->callbackServer());
+        followRedirect(auth->callbackServer()->port(), approveSignInUrl(*backend, opened.last()));
+        QTRY_VERIFY(auth->isSignedIn());
+    }
+
+    void browserRefusedArmsNoDeadline()
+    {
+        browserAccepts = false;
+        auto auth = make();
+        auth->signInWithGoogle();
+        QTRY_VERIFY(!auth->isLoading());
+        QCOMPARE(auth->errorMessage(), std::optional<QString>("Failed to open browser. Please check your default browser settings."));
+        QTest::qWait(500);
+        QVERIFY(!auth->showManualInput());
+    }
+
+    void signInUrlPastItsLimitEndsTheAttempt()
+    {
+        store->hangOnStore = true;
+        auto auth = make();
+        QElapsedTimer timer;
+        timer.start();
+        auth->signInWithGoogle();
+        QTRY_VERIFY(!auth->isLoading());
+        QVERIFY(timer.elapsed() >= 390);
+        QCOMPARE(auth->errorMessage(),
+                 std::optional<QString>("Sign-in request timed out. Please check your internet connection and try again."));
+        QVERIFY(opened.isEmpty());
+    }
+
+    void storeFailureWhileBuildingTheUrl()
+    {
+        store->failure = "The keychain is locked";
+        auto auth = make();
+        auth->signInWithGoogle();
+        QTRY_VERIFY(!auth->isLoading());
+        QVERIFY(auth->errorMessage()->startsWith("Google Sign-In failed: "));
+        QVERIFY(auth->errorMessage()->contains("The keychain is locked"));
+    }
+
+    void retryLeavesTheFirstAttemptsDeadlinesWithoutEffect()
+    {
+        SupabaseAuthManager::Dependencies d = deps();
+        d.timings = {400, 400, 5000};
+        auto auth = make(d);
+        auth->signInWithGoogle();
+        QTRY_COMPARE(opened.size(), 1);
+        QTest::qWait(250);
+        auth->retryGoogleSignIn();
+        QTRY_COMPARE(opened.size(), 2);
+        QElapsedTimer sinceRetry;
+        sinceRetry.start();
+        QTRY_VERIFY(auth->showManualInput());
+        QVERIFY2(sinceRetry.elapsed() >= 300, qPrintable(QString::number(sinceRetry.elapsed())));
+    }
+
+    void pressingAgainKeepsOneListener()
+    {
+        auto auth = make();
+        auth->signInWithGoogle();
+        QTRY_COMPARE(opened.size(), 1);
+        const QPointer<CallbackServer> first = auth->callbackServer();
+        auth->signInWithGoogle();
+        QTRY_COMPARE(opened.size(), 2);
+        QVERIFY(auth->callbackServer() != first.data());
+        QTRY_VERIFY(!first);
+        QCOMPARE(auth->findChildren<CallbackServer*>().size(), 1);
+    }
+
+    void manualCallback_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("loadingAfter");
+        QTest::newRow("empty") << "" << "Invalid callback URL. Please check the URL and try again." << false;
+        QTest::newRow("not a URL") << "   " << "Invalid callback URL. Please check the URL and try again." << false;
+        QTest::newRow("no code") << "http://localhost:3000/auth/callback" << "Authentication failed: " << false;
+        QTest::newRow("tokens") << "http://localhost:3000/auth/callback#access_token=a&refresh_token=b"
+                                << "Authentication failed: " << false;
+    }
+    void manualCallback()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QString, message);
+        QFETCH(bool, loadingAfter);
+        auto auth = make();
+        auth->setCallbackURL(pasted);
+        auth->handleManualCallback();
+        QTRY_VERIFY(auth->errorMessage());
+        QVERIFY2(auth->errorMessage()->startsWith(message), qPrintable(*auth->errorMessage()));
+        QCOMPARE(auth->isLoading(), loadingAfter);
+        QVERIFY(!auth->isSignedIn());
+        if (message.startsWith("Authentication failed"))
+            QVERIFY(auth->showManualInput());
+    }
+
+    void pastedUrlSignsIn()
+    {
+        auto auth = make();
+        auth->signInWithGoogle();
+        QTRY_VERIFY(!opened.isEmpty());
+        auth->setCallbackURL("http://localhost:3000/auth/callback?code=" + approveSignInUrl(*backend, opened.last()));
+        auth->handleManualCallback();
+        QVERIFY(auth->isLoading());
+        QTRY_VERIFY(auth->isSignedIn());
+        QCOMPARE(auth->callbackServer(), nullptr);
+    }
+
+    void secondFailingCallbackKeepsTheUserSignedIn()
+    {
+        auto auth = make();
+        signIn(*auth);
+        auth->handleOAuthCallback("quorvi://auth?code=spent");
+        QTRY_VERIFY(auth->errorMessage());
+        QVERIFY(auth->errorMessage()->startsWith("Authentication failed: "));
+        QVERIFY(auth->isSignedIn());
+        QVERIFY(auth->showManualInput());
+    }
+
+    void nothingSecretIsPrinted()
+    {
+        {
+            auto auth = make();
+            signIn(*auth);
+            auth->signOut();
+            QTRY_VERIFY(!auth->isSignedIn());
+        }
+        const QString printed = env->printed().join('\n');
+        QVERIFY(!printed.contains("access-"));
+        QVERIFY(!printed.contains("refresh-"));
+        QVERIFY(!printed.contains(backend->anonKey));
+    }
+};
+
+QTEST_MAIN(TestAuthManager)
+#include "tst_auth_manager.moc"

@@ -1,0 +1,172 @@
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+
+#include "core/auth/CallbackServer.h"
+#include "fakes/TestEnvironment.h"
+
+using namespace quorvi;
+
+class TestCallbackServer : public QObject {
+    Q_OBJECT
+
+    // Sends raw bytes to the server and reads what comes back until it closes.
+    static QByteArray exchange(const QHostAddress& host, quint16 port, const QByteArray& request)
+    {
+        QTcpSocket socket;
+        socket.connectToHost(host, port);
+        if (!socket.waitForConnected(3000))
+            return "<no connection>";
+        socket.write(request);
+        QByteArray reply;
+        QElapsedTimer timer;
+        timer.start();
+        while (socket.state() == QAbstractSocket::ConnectedState && timer.elapsed() < 5000) {
+            QTest::qWait(10);
+            reply += socket.readAll();
+        }
+        return reply + socket.readAll();
+    }
+
+private Q_SLOTS:
+    void requests_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("reply"); // "page", "404" or "" (none)
+        QTest::addColumn<QString>("callback");
+        const QString base = QStringLiteral("http://localhost:3000");
+        QTest::newRow("code") << QByteArray("GET /auth/callback?code=abc HTTP/1.1\r\nHost: x\r\n\r\n") << QByteArray("page")
+                              << base + "/auth/callback?code=abc";
+        QTest::newRow("line feed only") << QByteArray("GET /auth/callback?code=abc HTTP/1.1\nHost: x\n\n")
+                                        << QByteArray("page") << base + "/auth/callback?code=abc";
+        QTest::newRow("code after other parameters")
+            << QByteArray("GET /auth/callback?state=1&code=x-y HTTP/1.1\r\n\r\n") << QByteArray("page")
+            << base + "/auth/callback?state=1&code=x-y";
+        QTest::newRow("favicon") << QByteArray("GET /favicon.ico HTTP/1.1\r\n\r\n") << QByteArray("404") << QString();
+        QTest::newRow("error redirect") << QByteArray("GET /auth/callback?error=access_denied&error_code=403 HTTP/1.1\r\n\r\n")
+                                        << QByteArray("404") << QString();
+        QTest::newRow("tokens instead of a code")
+            << QByteArray("GET /auth/callback?access_token=t&refresh_token=r HTTP/1.1\r\n\r\n") << QByteArray("404")
+            << QString();
+        QTest::newRow("empty code") << QByteArray("GET /auth/callback?code= HTTP/1.1\r\n\r\n") << QByteArray("404")
+                                    << QString();
+        QTest::newRow("code on another path") << QByteArray("GET /other?code=abc HTTP/1.1\r\n\r\n") << QByteArray("404")
+                                              << QString();
+        QTest::newRow("two spaces: empty path") << QByteArray("GET  /auth/callback?code=abc HTTP/1.1\r\n\r\n")
+                                                << QByteArray("404") << QString();
+        QTest::newRow("one word") << QByteArray("GET\r\n\r\n") << QByteArray() << QString();
+        QTest::newRow("not UTF-8") << QByteArray("GET /auth/callback?code=\xff\xfe HTTP/1.1\r\n\r\n") << QByteArray()
+                                   << QString();
+        QTest::newRow("absolute URL as path") << QByteArray("GET http://evil.example/auth/callback?code=1 HTTP/1.1\r\n\r\n")
+                                              << QByteArray("404") << QString();
+    }
+    void requests()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, callback);
+        const CallbackServer::Outcome outcome = CallbackServer::process(request, 3000);
+        if (reply == "page")
+            QCOMPARE(outcome.reply, CallbackServer::successPage);
+        else if (reply == "404")
+            QVERIFY(outcome.reply.startsWith("HTTP/1.1 404 Not Found\r\n"));
+        else
+            QVERIFY(outcome.reply.isEmpty());
+        QCOMPARE(outcome.callback.has_value(), !callback.isEmpty());
+        if (outcome.callback)
+            QCOMPARE(outcome.callback->toString(QUrl::FullyEncoded), callback);
+    }
+
+    void successPageIsTheFixedText()
+    {
+        const QList<QByteArray> lines = CallbackServer::successPage.split('\n');
+        QCOMPARE(lines.size(), 17);
+        QVERIFY(!CallbackServer::successPage.contains('\r'));
+        QVERIFY(!CallbackServer::successPage.endsWith('\n'));
+        QCOMPARE(lines.at(13), QByteArray("    <h1 class=\"success\">\xE2\x9C\x85 Authentication Successful!</h1>"));
+        QVERIFY(lines.at(14).startsWith(QByteArray(20, ' ') + "<p>"));
+    }
+
+    void servesBothLoopbackAddressesAndCallsBack()
+    {
+        testing::TestEnvironment env;
+        QList<QUrl> calls;
+        CallbackServer server([&](const QUrl& url) { calls << url; }, 0);
+        server.start();
+        QVERIFY(server.isListening());
+        const quint16 port = server.port();
+        const QByteArray page = exchange(QHostAddress::LocalHost, port, "GET /auth/callback?code=v4 HTTP/1.1\r\n\r\n");
+        QCOMPARE(page, CallbackServer::successPage);
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.first().toString(), QStringLiteral("http://localhost:%1/auth/callback?code=v4").arg(port));
+
+        const QByteArray v6 = exchange(QHostAddress::LocalHostIPv6, port, "GET /auth/callback?code=v6 HTTP/1.1\r\n\r\n");
+        if (v6 != "<no connection>") { // machines without IPv6 have only the IPv4 listener
+            QCOMPARE(v6, CallbackServer::successPage);
+            QCOMPARE(calls.size(), 2);
+        }
+        QVERIFY(exchange(QHostAddress::LocalHost, port, "GET /favicon.ico HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 404"));
+        QCOMPARE(calls.size(), v6 == "<no connection>" ? 1 : 2);
+
+        server.stop();
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(!socket.waitForConnected(1000));
+    }
+
+    void requestLineInPiecesIsReadWhole()
+    {
+        QList<QUrl> calls;
+        CallbackServer server([&](const QUrl& url) { calls << url; }, 0);
+        server.start();
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(socket.waitForConnected(3000));
+        socket.write("GET /auth/call");
+        socket.flush();
+        QTest::qWait(50);
+        socket.write("back?code=split HTTP/1.1\r\n\r\n");
+        QTRY_COMPARE(calls.size(), 1);
+        QVERIFY(calls.first().toString().endsWith("/auth/callback?code=split"));
+    }
+
+    void silentConnectionIsClosedAtTheIdleLimit()
+    {
+        CallbackServer server([](const QUrl&) {}, 0);
+        server.setIdleLimit(200);
+        server.start();
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(socket.waitForConnected(3000));
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 3000);
+    }
+
+    void oversizedRequestIsCutAt8192Bytes()
+    {
+        // No line end within the limit: the cut request line holds no complete request.
+        QList<QUrl> calls;
+        CallbackServer server([&](const QUrl& url) { calls << url; }, 0);
+        server.start();
+        const QByteArray huge = "GET /auth/callback?code=abc&pad=" + QByteArray(9000, 'a') + " HTTP/1.1\r\n\r\n";
+        const QByteArray reply = exchange(QHostAddress::LocalHost, server.port(), huge);
+        // The first 8192 bytes are one word-less tail: a path with the code, cut short.
+        QCOMPARE(reply, CallbackServer::successPage);
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.first().toString(QUrl::FullyEncoded).size(),
+                 QStringLiteral("http://localhost:%1").arg(server.port()).size() + 8192 - 4);
+    }
+
+    void busyPortIsReported()
+    {
+        testing::TestEnvironment env;
+        CallbackServer first([](const QUrl&) {}, 0);
+        first.start();
+        CallbackServer second([](const QUrl&) {}, first.port());
+        second.start();
+        QVERIFY(!env.printed().isEmpty());
+        QVERIFY(env.printed().first().startsWith("Failed to start callback server: "));
+    }
+};
+
+QTEST_MAIN(TestCallbackServer)
+#include "tst_callback_server.moc"

@@ -1,0 +1,321 @@
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "core/ai/EmbeddingStore.h"
+#include "core/ai/EmbeddingDocument.h"
+#include "core/onboarding/EmbeddingRun.h"
+#include "core/onboarding/HistorySizeChoice.h"
+#include "fakes/FakeClock.h"
+#include "fakes/FakeOllamaServer.h"
+#include "fakes/TestEnvironment.h"
+
+using namespace quorvi;
+using namespace quorvi::testing;
+
+namespace {
+const Timestamp kNow = Timestamp::fromUnixSeconds(1700000000);
+
+QList<AdvancedBrowsingEntry> entries(int n)
+{
+    QList<AdvancedBrowsingEntry> out;
+    for (int i = 0; i < n; ++i) {
+        BrowsingEntry row{QStringLiteral("https://site.example/%1").arg(i), QStringLiteral("Page %1").arg(i),
+                          kNow.addSeconds(-60.0 * i), 1, "Default"};
+        out.append(makeEntry("Chrome", "/p", row, row.title, "site.example", "Other"));
+    }
+    return out;
+}
+} // namespace
+
+class TestEmbeddingRun : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestEnvironment> env;
+    std::unique_ptr<FakeClock> clock;
+    std::unique_ptr<FakeOllamaServer> server;
+
+    std::unique_ptr<EmbeddingRun> makeRun(std::optional<QList<AdvancedBrowsingEntry>> list, bool autoStart = false)
+    {
+        return std::make_unique<EmbeddingRun>(SupportedBrowser::chrome, std::move(list), 0, autoStart,
+                                              server->baseUrl(), env->defaults(), OnboardingDelays::uniform(0));
+    }
+
+    // Something stored before the run, to see whether it survives.
+    void storeEarlierEmbeddings()
+    {
+        EmbeddingStore store(env->defaults());
+        store.replaceAll({EmbeddingData{"EARLIER", {1.0, 2.0}, "old", kNow}});
+        store.flush();
+        env->defaults().setInteger("LastSyncHistoryCount", 7);
+    }
+    QStringList storedIds()
+    {
+        EmbeddingStore store(env->defaults());
+        QStringList ids;
+        for (const EmbeddingData& d : store.getStoredEmbeddings())
+            ids << d.id;
+        return ids;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        env = std::make_unique<TestEnvironment>();
+        clock = std::make_unique<FakeClock>(kNow);
+        server = std::make_unique<FakeOllamaServer>();
+        QVERIFY(server->listen());
+    }
+    void cleanup()
+    {
+        server.reset();
+        clock.reset();
+        env.reset();
+    }
+
+    void sizeChoiceFigures_data()
+    {
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<QList<qint64>>("counts");
+        QTest::newRow("nothing") << qint64(0) << QList<qint64>{0, 0, 0, 0, 0, 0};
+        QTest::newRow("7,500") << qint64(7500) << QList<qint64>{1000, 5000, 7500, 7500, 7500, 7500};
+        QTest::newRow("250,000") << qint64(250000) << QList<qint64>{1000, 5000, 10000, 50000, 100000, 250000};
+    }
+    void sizeChoiceFigures()
+    {
+        QFETCH(qint64, total);
+        QFETCH(QList<qint64>, counts);
+        const auto got = HistorySizeChoice::calculateTimeRangeCounts(total);
+        QList<qint64> ordered;
+        for (HistoryTimeRange r : allHistoryTimeRanges())
+            ordered << got.value(r, -1);
+        QCOMPARE(ordered, counts);
+    }
+
+    void timeEstimate_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << qint64(0) << "1 minute";
+        QTest::newRow("999") << qint64(999) << "1 minute";
+        QTest::newRow("1,999") << qint64(1999) << "1 minute";
+        QTest::newRow("5,000") << qint64(5000) << "5 minutes";
+        QTest::newRow("7,500") << qint64(7500) << "7 minutes";
+        QTest::newRow("59,999") << qint64(59999) << "59 minutes";
+        QTest::newRow("60,000") << qint64(60000) << "1 hour";
+        QTest::newRow("100,000") << qint64(100000) << "1h 40m";
+        QTest::newRow("120,000") << qint64(120000) << "2 hours";
+        QTest::newRow("250,000") << qint64(250000) << "4h 10m";
+    }
+    void timeEstimate()
+    {
+        QFETCH(qint64, count);
+        QFETCH(QString, text);
+        QCOMPARE(HistorySizeChoice::estimatedTime(count), text);
+    }
+
+    void numbersAndCardTexts()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(formatNumber(12345), QStringLiteral("12,345"));
+        QCOMPARE(formatNumber(0), QStringLiteral("0"));
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QCOMPARE(formatNumber(250000), QStringLiteral("250.000"));
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(HistorySizeChoice::descriptionLine(HistoryTimeRange::count5k),
+                 QStringLiteral("Process 5,000 most recent entries"));
+        QCOMPARE(HistorySizeChoice::descriptionLine(HistoryTimeRange::allHistory),
+                 QStringLiteral("Process complete browsing history"));
+    }
+
+    void batchCount_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<int>("batches");
+        QTest::newRow("0") << 0 << 1;
+        QTest::newRow("50") << 50 << 1;
+        QTest::newRow("51") << 51 << 2;
+        QTest::newRow("10,000") << 10000 << 200;
+    }
+    void batchCount()
+    {
+        QFETCH(int, entries);
+        QFETCH(int, batches);
+        QCOMPARE(EmbeddingRun::batchCount(entries), batches);
+    }
+
+    // 51 entries: two batches, every request in order, one record per entry, the status values.
+    void successfulRunStoresEveryRecordAndCompletes()
+    {
+        storeEarlierEmbeddings();
+        const auto list = entries(51);
+        auto run = makeRun(list);
+        run->appear();
+        QCOMPARE(run->totalBatches(), 2);
+        QList<int> batches;
+        connect(run.get(), &EmbeddingRun::changed, this, [&] {
+            if (batches.isEmpty() || batches.last() != run->currentBatch())
+                batches << run->currentBatch();
+        });
+        QSignalSpy done(run.get(), &EmbeddingRun::completed);
+        run->startEmbeddingGeneration();
+        QVERIFY(run->isGeneratingEmbeddings());
+        QVERIFY(done.wait(10000));
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(done.first().first().toBool(), true);
+
+        QCOMPARE(batches, (QList<int>{0, 1, 2}));
+        QCOMPARE(run->processedEntries(), 51);
+        QCOMPARE(run->embeddingProgress(), 1.0);
+        QVERIFY(run->embeddingComplete());
+        QVERIFY(!run->isVerifyingSetup());
+        QVERIFY(run->ollamaAvailable());
+        QCOMPARE(run->modelsInstalled(), std::optional(true));
+        QCOMPARE(run->verificationMessage(), QStringLiteral("Setup complete!"));
+        QCOMPARE(server->requestCount("/api/embeddings"), 51);
+        QCOMPARE(server->requestCount("/api/tags"), 2);
+        for (const auto& request : server->requests())
+            if (request.path == "/api/embeddings")
+                QCOMPARE(QJsonDocument::fromJson(request.body).object().value("model").toString(),
+                         QStringLiteral("nomic-embed-text:latest"));
+
+        EmbeddingStore store(env->defaults());
+        const QList<EmbeddingData> stored = store.getStoredEmbeddings();
+        QCOMPARE(stored.size(), 51);
+        for (int i = 0; i < 51; ++i) {
+            QCOMPARE(stored[i].id, list[i].idText());
+            QCOMPARE(stored[i].timestamp, list[i].visitTime);
+            QCOMPARE(stored[i].text, EmbeddingDocument::createEnhancedEmbeddingText(list[i]));
+            QCOMPARE(stored[i].embedding, FakeOllamaServer::vectorFor(stored[i].text));
+        }
+        QCOMPARE(env->defaults().boolValue("EmbeddingsExist"), std::optional(true));
+        QCOMPARE(env->defaults().dateValue("LastEmbeddingSync"), std::optional(kNow));
+        QCOMPARE(env->defaults().integerValue("LastSyncHistoryCount"), std::optional<qint64>(51));
+    }
+
+    void failedRequestStopsTheRunAndStoresNothing()
+    {
+        storeEarlierEmbeddings();
+        server->failEmbeddingAt(3);
+        auto run = makeRun(entries(10));
+        run->appear();
+        QSignalSpy done(run.get(), &EmbeddingRun::completed);
+        run->startEmbeddingGeneration();
+        QTRY_VERIFY(run->errorMessage().has_value());
+        QTest::qWait(50);
+        QCOMPARE(server->requestCount("/api/embeddings"), 3);
+        QCOMPARE(run->processedEntries(), 2);
+        QVERIFY(!run->isGeneratingEmbeddings());
+        QVERIFY(run->errorMessage()->startsWith(QStringLiteral("Failed to generate embeddings: ")));
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(storedIds(), QStringList{"EARLIER"});
+        QCOMPARE(env->defaults().integerValue("LastSyncHistoryCount"), std::optional<qint64>(7));
+        QVERIFY(!env->defaults().contains("EmbeddingsExist"));
+
+        // Try Again starts from the first entry and can succeed.
+        server->clearRecords();
+        run->retry();
+        QCOMPARE(run->processedEntries(), 0);
+        QVERIFY(!run->errorMessage());
+        QVERIFY(done.wait(10000));
+        QCOMPARE(server->embeddedPrompts().first(), EmbeddingDocument::createEnhancedEmbeddingText(run->historyData()[0]));
+        QCOMPARE(storedIds().size(), 10);
+    }
+
+    void failuresOfEveryKind_data()
+    {
+        QTest::addColumn<std::optional<int>>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("status 500") << std::optional(500) << QByteArray("{}");
+        QTest::newRow("not JSON") << std::optional(200) << QByteArray("nonsense");
+        QTest::newRow("no vector") << std::optional(200) << QByteArray("{\"embedding\":\"x\"}");
+        QTest::newRow("connection dropped") << std::optional<int>() << QByteArray();
+    }
+    void failuresOfEveryKind()
+    {
+        QFETCH(std::optional<int>, status);
+        QFETCH(QByteArray, body);
+        server->setEmbeddingAnswer(FakeOllamaServer::Answer{status, body});
+        auto run = makeRun(entries(3));
+        run->startEmbeddingGeneration();
+        QTRY_VERIFY(run->errorMessage().has_value());
+        QVERIFY(run->errorMessage()->size() > EmbeddingRun::kFailurePrefix.size());
+        // The first entry only (the network layer may resend a request whose connection closed).
+        QCOMPARE(QSet<QString>(server->embeddedPrompts().cbegin(), server->embeddedPrompts().cend()).size(), 1);
+        QCOMPARE(run->processedEntries(), 0);
+        QVERIFY(!env->defaults().contains("EmbeddingsExist"));
+    }
+
+    void recordsThatCannotBeStoredFailTheRun()
+    {
+        storeEarlierEmbeddings();
+        // A number JSON can carry but a double cannot hold reads as infinity.
+        server->setEmbeddingAnswer(FakeOllamaServer::Answer{200, "{\"embedding\":[1e999, 0.5]}"});
+        auto run = makeRun(entries(2));
+        QSignalSpy done(run.get(), &EmbeddingRun::completed);
+        run->startEmbeddingGeneration();
+        QTRY_VERIFY(run->errorMessage().has_value() || run->embeddingComplete());
+        QVERIFY2(run->errorMessage().has_value(), "the run must not report success");
+        QVERIFY(run->errorMessage()->startsWith(EmbeddingRun::kFailurePrefix));
+        QVERIFY(!run->embeddingComplete());
+        QCOMPARE(storedIds(), QStringList{"EARLIER"});
+        QVERIFY(!env->defaults().contains("EmbeddingsExist"));
+        QTest::qWait(30);
+        QCOMPARE(done.count(), 0);
+    }
+
+    void runOverNoEntriesLeavesTheStoreAlone()
+    {
+        storeEarlierEmbeddings();
+        auto run = makeRun(QList<AdvancedBrowsingEntry>{});
+        run->appear();
+        QCOMPARE(run->totalBatches(), 1);
+        QSignalSpy done(run.get(), &EmbeddingRun::completed);
+        run->startEmbeddingGeneration();
+        QVERIFY(!run->isGeneratingEmbeddings());
+        QVERIFY(run->errorMessage().has_value());
+        QVERIFY(run->errorMessage()->contains(QStringLiteral("no browsing history to prepare")));
+        QTest::qWait(30);
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(server->requestCount("/api/embeddings"), 0);
+        QCOMPARE(storedIds(), QStringList{"EARLIER"});
+        QCOMPARE(env->defaults().integerValue("LastSyncHistoryCount"), std::optional<qint64>(7));
+    }
+
+    void verificationNeverFailsTheRun()
+    {
+        server->setTagsAnswer(FakeOllamaServer::Answer{503, "down"});
+        auto run = makeRun(entries(1));
+        QSignalSpy done(run.get(), &EmbeddingRun::completed);
+        QStringList messages;
+        connect(run.get(), &EmbeddingRun::changed, this, [&] {
+            if (messages.isEmpty() || messages.last() != run->verificationMessage())
+                messages << run->verificationMessage();
+        });
+        run->startEmbeddingGeneration();
+        QVERIFY(done.wait(5000));
+        QVERIFY(!run->ollamaAvailable());
+        QVERIFY(!messages.contains(QStringLiteral("Verifying AI models...")));
+        QCOMPARE(messages.last(), QStringLiteral("Setup complete!"));
+        QCOMPARE(server->requestCount("/api/tags"), 1);
+    }
+
+    void autoStartAndEntriesThatArriveLater()
+    {
+        auto run = makeRun(std::nullopt, true);
+        run->appear();
+        QSignalSpy done(run.get(), &EmbeddingRun::completed);
+        QTest::qWait(30);
+        QVERIFY(!run->isGeneratingEmbeddings()); // waits for its entries
+        QCOMPARE(server->requestCount("/api/embeddings"), 0);
+        run->setEntries(entries(4));
+        QCOMPARE(run->totalCount(), 4);
+        QVERIFY(done.wait(5000));
+        QCOMPARE(server->requestCount("/api/embeddings"), 4);
+    }
+};
+
+
+QTEST_GUILESS_MAIN(TestEmbeddingRun)
+#include "tst_embedding_run.moc"

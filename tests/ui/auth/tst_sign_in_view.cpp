@@ -1,0 +1,124 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QUrlQuery>
+#include <QTest>
+
+#include "SignInTestBed.h"
+#include "core/auth/CallbackServer.h"
+#include "ui/auth/SignInView.h"
+
+using namespace quorvi;
+using namespace quorvi::testing;
+
+class TestSignInView : public QObject {
+    Q_OBJECT
+
+    static bool shown(QWidget* w) { return w->isVisibleTo(w->window()); }
+
+private Q_SLOTS:
+    void unconfiguredOffersNoWayIn()
+    {
+        SignInTestBed bed;
+        SupabaseAuthManager auth(bed.env->defaults());
+        ui::SignInView view(auth);
+        view.show();
+        QVERIFY(shown(view.configurationNotice()));
+        QVERIFY(!shown(view.signInButton()));
+        QVERIFY(!shown(view.manualSection()));
+        QVERIFY(!shown(view.errorBlock()));
+    }
+
+    void signingInThenTakingTooLongThenManual()
+    {
+        SignInTestBed bed;
+        auto auth = bed.make({2000, 150, 400});
+        ui::SignInView view(*auth);
+        view.show();
+        QVERIFY(shown(view.signInButton()) && view.signInButton()->isEnabled());
+        QVERIFY(!shown(view.progressNotes()));
+        view.signInButton()->click();
+        QVERIFY(!view.signInButton()->isEnabled());
+        QVERIFY(shown(view.progressNotes()));
+        QTRY_VERIFY(shown(view.earlyPasteBox()));
+        QVERIFY(!shown(view.manualSection()));
+        // Text typed early is still there when the manual section comes up.
+        QVERIFY(!view.earlyCompleteButton()->isEnabled());
+        QTest::keyClicks(view.earlyPasteField(), "http://x");
+        QCOMPARE(auth->callbackURL(), "http://x");
+        QVERIFY(view.earlyCompleteButton()->isEnabled());
+        QTRY_VERIFY(shown(view.errorBlock()));
+        QCOMPARE(view.errorLabel()->text(),
+                 "Authentication is taking longer than expected. Please try the manual option below.");
+        QVERIFY(shown(view.manualSection()));
+        QVERIFY(!shown(view.earlyPasteBox()));
+        QVERIFY(!shown(view.useManualInputButton()));
+        QCOMPARE(view.manualPasteField()->text(), "http://x");
+        QVERIFY(view.signInButton()->isEnabled());
+        // Back to Automatic clears both blocks and starts a new attempt.
+        view.backToAutomaticButton()->click();
+        QVERIFY(!shown(view.errorBlock()));
+        QVERIFY(!shown(view.manualSection()));
+        QVERIFY(shown(view.progressNotes()));
+        QTRY_COMPARE(bed.opened.size(), 2);
+    }
+
+    void errorOffersManualInput()
+    {
+        SignInTestBed bed;
+        bed.browserAccepts = false;
+        auto auth = bed.make();
+        ui::SignInView view(*auth);
+        view.show();
+        view.signInButton()->click();
+        QTRY_VERIFY(shown(view.errorBlock()));
+        QCOMPARE(view.errorLabel()->text(), "Failed to open browser. Please check your default browser settings.");
+        QVERIFY(shown(view.useManualInputButton()));
+        view.useManualInputButton()->click();
+        QVERIFY(!shown(view.useManualInputButton()));
+        QVERIFY(shown(view.manualSection()));
+        QVERIFY(shown(view.errorBlock()));
+        // An empty field keeps Complete Sign In disabled; spaces are handed on.
+        QVERIFY(!view.manualCompleteButton()->isEnabled());
+        QTest::keyClicks(view.manualPasteField(), "   ");
+        view.manualCompleteButton()->click();
+        QCOMPARE(view.errorLabel()->text(), "Invalid callback URL. Please check the URL and try again.");
+        bed.browserAccepts = true;
+        view.tryAgainButton()->click();
+        QVERIFY(!shown(view.errorBlock()));
+        QVERIFY(!shown(view.manualSection()));
+        QVERIFY(shown(view.progressNotes()));
+    }
+
+    void pastedUrlSignsInAndCallsBackOnce()
+    {
+        SignInTestBed bed;
+        auto auth = bed.make({2000, 50, 60000});
+        int completions = 0;
+        ui::SignInView view(*auth, [&] { ++completions; });
+        view.show();
+        view.signInButton()->click();
+        QTRY_VERIFY(shown(view.earlyPasteBox()));
+        const QString challenge = QUrlQuery(bed.opened.last()).queryItemValue("code_challenge");
+        QTest::keyClicks(view.earlyPasteField(), "http://localhost:3000/auth/callback?code=" + bed.backend->approve(challenge));
+        view.earlyCompleteButton()->click();
+        QTRY_VERIFY(auth->isSignedIn());
+        QCOMPARE(completions, 1);
+    }
+
+    void alreadySignedInCallsNothing()
+    {
+        SignInTestBed bed;
+        auto auth = bed.make();
+        auth->takeOverUser(SupabaseUser{"U", "a@b.c", std::nullopt, std::nullopt, "google", std::nullopt, std::nullopt});
+        int completions = 0;
+        ui::SignInView view(*auth, [&] { ++completions; });
+        view.show();
+        QTest::qWait(20);
+        QCOMPARE(completions, 0);
+    }
+};
+
+QTEST_MAIN(TestSignInView)
+#include "tst_sign_in_view.moc"

@@ -1,0 +1,123 @@
+#include <QImage>
+#include <QTest>
+
+#include "core/onboarding/EmbeddingRun.h"
+#include "core/onboarding/HistoryLoad.h"
+#include "fakes/ScreenCapture.h"
+#include "OnboardingTestBed.h"
+#include "ui/onboarding/AnalyticsLoadingView.h"
+#include "ui/onboarding/BrowserChoicePage.h"
+#include "ui/onboarding/EmbeddingGenerationView.h"
+#include "ui/onboarding/HistorySelectionView.h"
+#include "ui/onboarding/OnboardingBrowserCard.h"
+
+using namespace quorvi;
+using namespace quorvi::testing;
+
+// Renders every onboarding page to a PNG under screens/; it never compares pixels.
+class TestOnboardingScreens : public QObject, OnboardingTestBed {
+    Q_OBJECT
+
+    void save(QWidget* widget, const QString& name)
+    {
+        const QString path = saveScreen(widget, name);
+        QVERIFY2(!path.isEmpty(), qPrintable(name));
+        QCOMPARE(QImage(path).size(), QSize(1280, 860));
+    }
+
+    QList<AdvancedBrowsingEntry> entries(int n)
+    {
+        QList<AdvancedBrowsingEntry> out;
+        for (const BrowsingEntry& row : makeRows(n, now))
+            out << makeEntry("Chrome", "/p", row, row.title, "site.example", "Other");
+        return out;
+    }
+
+private Q_SLOTS:
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
+
+    void browserChoice()
+    {
+        OnboardingFlow several(infos({SupportedBrowser::chrome, SupportedBrowser::safari, SupportedBrowser::firefox,
+                                      SupportedBrowser::edge, SupportedBrowser::brave, SupportedBrowser::arc,
+                                      SupportedBrowser::opera, SupportedBrowser::vivaldi}),
+                               services());
+        ui::BrowserChoicePage page(several);
+        save(&page, "onboarding-01-browsers");
+        several.selectBrowser(SupportedBrowser::firefox);
+        save(&page, "onboarding-02-browser-chosen");
+
+        OnboardingFlow none({}, services());
+        ui::BrowserChoicePage empty(none);
+        save(&empty, "onboarding-03-no-browsers");
+    }
+
+    void historyLoad()
+    {
+        addProfile(SupportedBrowser::chrome, "Default", 1200);
+        OnboardingDelays slow = OnboardingDelays::uniform(0);
+        slow.loadStepFive = 60000;
+        HistoryLoad running(*detector, SupportedBrowser::chrome, infos({SupportedBrowser::chrome}), 10000, slow);
+        ui::AnalyticsLoadingView inProgress(running);
+        inProgress.resize(1280, 860);
+        inProgress.show();
+        QTRY_COMPARE(running.currentStep(), 4);
+        QTest::qWait(450); // the bar's animation
+        save(&inProgress, "onboarding-04-load-in-progress");
+
+        OnboardingDelays done = OnboardingDelays::uniform(0);
+        done.loadHandOver = 60000;
+        HistoryLoad finished(*detector, SupportedBrowser::chrome, infos({SupportedBrowser::chrome}), 10000, done);
+        ui::AnalyticsLoadingView complete(finished);
+        complete.resize(1280, 860);
+        complete.show();
+        QTRY_VERIFY(finished.isCompleted());
+        QTest::qWait(450);
+        save(&complete, "onboarding-05-load-complete");
+    }
+
+    void sizeChoice()
+    {
+        ui::HistorySelectionView view(SupportedBrowser::chrome, 42000);
+        save(&view, "onboarding-06-size-choice");
+    }
+
+    void embedding()
+    {
+        OnboardingDelays delays = OnboardingDelays::uniform(0);
+        delays.embeddingHandOver = 60000;
+        server->setEmbeddingDelay(200);
+        EmbeddingRun running(SupportedBrowser::chrome, entries(120), 120, false, server->baseUrl(), env->defaults(),
+                             delays);
+        ui::EmbeddingGenerationView progress(running);
+        progress.resize(1280, 860);
+        progress.show();
+        running.startEmbeddingGeneration();
+        QTRY_VERIFY(running.processedEntries() >= 2);
+        QTest::qWait(550);
+        save(&progress, "onboarding-07-generation-in-progress");
+
+        server->setEmbeddingDelay(0);
+        server->setEmbeddingAnswer(FakeOllamaServer::Answer{500, "{}"});
+        EmbeddingRun failing(SupportedBrowser::chrome, entries(3), 3, true, server->baseUrl(), env->defaults(), delays);
+        ui::EmbeddingGenerationView error(failing);
+        error.resize(1280, 860);
+        error.show();
+        QTRY_VERIFY(failing.errorMessage().has_value());
+        save(&error, "onboarding-08-generation-error");
+
+        server->setEmbeddingAnswer(std::nullopt);
+        EmbeddingRun succeeding(SupportedBrowser::chrome, entries(3), 3, true, server->baseUrl(), env->defaults(),
+                                delays);
+        ui::EmbeddingGenerationView complete(succeeding);
+        complete.resize(1280, 860);
+        complete.show();
+        QTRY_VERIFY(succeeding.embeddingComplete());
+        save(&complete, "onboarding-09-generation-complete");
+        QThreadPool::globalInstance()->waitForDone();
+    }
+};
+
+QTEST_MAIN(TestOnboardingScreens)
+#include "tst_onboarding_screens.moc"

@@ -1,0 +1,234 @@
+#include <QDirIterator>
+#include <QSignalSpy>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/onboarding/EmbeddingRun.h"
+#include "core/onboarding/HistoryLoad.h"
+#include "OnboardingTestBed.h"
+#include "ui/onboarding/AnalyticsLoadingView.h"
+#include "ui/onboarding/BrowserChoicePage.h"
+#include "ui/components/Theme.h"
+#include "ui/onboarding/BrowserLogo.h"
+#include "ui/onboarding/EmbeddingGenerationView.h"
+#include "ui/onboarding/HistorySelectionView.h"
+#include "ui/onboarding/OnboardingBrowserCard.h"
+#include "ui/onboarding/OnboardingView.h"
+
+using namespace quorvi;
+using namespace quorvi::testing;
+
+class TestOnboardingViews : public QObject, OnboardingTestBed {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
+
+    void browserChoiceGridAndSelection_data()
+    {
+        QTest::addColumn<int>("browsers");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("one") << 1 << 1;
+        QTest::newRow("five") << 5 << 4;
+    }
+    void browserChoiceGridAndSelection()
+    {
+        QFETCH(int, browsers);
+        QFETCH(int, columns);
+        OnboardingFlow flow(infos(allSupportedBrowsers().mid(0, browsers)), services());
+        ui::BrowserChoicePage page(flow);
+        page.resize(1200, 800);
+        page.show();
+        QCOMPARE(page.columnCount(), columns);
+        QCOMPARE(page.cards().size(), browsers);
+        QVERIFY(page.continueButton()->isHidden());
+        ui::OnboardingBrowserCard* last = page.cards().last();
+        QTest::mouseClick(last, Qt::LeftButton);
+        QVERIFY(last->isSelected());
+        QVERIFY(last->hasBadge());
+        QVERIFY(!page.continueButton()->isHidden());
+        QTest::mouseClick(page.cards().first(), Qt::LeftButton);
+        QCOMPARE(last->isSelected(), browsers == 1);
+        QVERIFY(page.cards().first()->isSelected());
+        QTest::mouseClick(page.cards().first(), Qt::LeftButton); // a second tap changes nothing
+        QCOMPARE(flow.selectedBrowser(), std::optional(SupportedBrowser::chrome));
+        QTest::mouseClick(static_cast<QWidget*>(page.continueButton()), Qt::LeftButton);
+        QCOMPARE(flow.currentPage(), OnboardingFlow::Page::historyLoad);
+    }
+
+    void noBrowserShowsTheNoticeOnly()
+    {
+        OnboardingFlow flow({}, services());
+        ui::BrowserChoicePage page(flow);
+        page.show();
+        QVERIFY(page.showsEmptyState());
+        QVERIFY(page.cards().isEmpty());
+        QVERIFY(page.continueButton()->isHidden());
+    }
+
+    void logosFallBackAndLookInTheirFoldersInOrder()
+    {
+        QTemporaryDir dir;
+        const QString icons = dir.filePath("Icons");
+        QDir().mkpath(icons);
+        const QStringList folders{icons, dir.path()};
+        QVERIFY(!ui::BrowserLogo::loadBrowserIcon(SupportedBrowser::vivaldi, 48, folders));
+        QCOMPARE(ui::BrowserLogo::fallbackSymbol(SupportedBrowser::vivaldi), QStringLiteral("music.note"));
+        QCOMPARE(ui::BrowserLogo::fallbackColor(SupportedBrowser::vivaldi), ui::Theme::systemRed());
+
+        // A png at the top level only is found after the icon folder's candidates.
+        QImage red(8, 8, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(dir.filePath("chrome-icon.png")));
+        const auto chrome = ui::BrowserLogo::loadBrowserIcon(SupportedBrowser::chrome, 48, folders);
+        QVERIFY(chrome);
+        QCOMPARE(chrome->pixelColor(0, 0), QColor(Qt::red));
+
+        // A png that does not load is skipped for the svg beside it.
+        QFile broken(icons + "/brave-icon.png");
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("not an image");
+        broken.close();
+        QFile svg(icons + "/brave-icon.svg");
+        QVERIFY(svg.open(QIODevice::WriteOnly));
+        svg.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><rect width=\"10\" "
+                  "height=\"10\" fill=\"#00ff00\"/></svg>");
+        svg.close();
+        const auto brave = ui::BrowserLogo::loadBrowserIcon(SupportedBrowser::brave, 20, folders);
+        QVERIFY(brave);
+        QCOMPARE(brave->pixelColor(10, 10), QColor(Qt::green));
+
+        // Every browser ships its own icon.
+        for (SupportedBrowser b : allSupportedBrowsers())
+            QVERIFY2(ui::BrowserLogo(b, 48).showsIcon(), qPrintable(displayName(b)));
+    }
+
+    void everyBundledIconIsReadable()
+    {
+        // The symbols the pages draw come from these files; one the reader rejects shows as
+        // nothing at all.
+        int count = 0;
+        for (QDirIterator it(QStringLiteral(":/icons"), {QStringLiteral("*.svg")}); it.hasNext(); ++count) {
+            const QString path = it.next();
+            QVERIFY2(QSvgRenderer(path).isValid(), qPrintable(path));
+        }
+        QVERIFY(count > 0);
+    }
+
+    void loadScreenFollowsTheLoad()
+    {
+        addProfile(SupportedBrowser::chrome, "Default", 120);
+        OnboardingDelays delays = OnboardingDelays::uniform(0);
+        delays.loadHandOver = 60000;
+        HistoryLoad load(*detector, SupportedBrowser::chrome, infos({SupportedBrowser::chrome}), 10000, delays);
+        ui::AnalyticsLoadingView view(load);
+        QCOMPARE(view.captionText(), QStringLiteral("Initializing browser connection"));
+        QCOMPARE(view.percentText(), QStringLiteral("0%"));
+        QVERIFY(!view.showsStatistics());
+        view.show(); // starts the load
+        QTRY_VERIFY(view.showsCompletionMark());
+        QCOMPARE(view.captionText(), QStringLiteral("Finalizing setup"));
+        QCOMPARE(view.percentText(), QStringLiteral("100%"));
+        QVERIFY(view.showsStatistics());
+        QStringList values;
+        for (auto* s : view.statistics())
+            values << s->value();
+        QCOMPARE(values, (QStringList{"120", "120", "120"}));
+        QCOMPARE(view.completionText(), QStringLiteral("Successfully processed 120 browsing entries"));
+    }
+
+    void sizeChoicePage_data()
+    {
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<int>("pick"); // index of the card to click, -1 for none
+        QTest::addColumn<QString>("estimate");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<qint64>("handed");
+        QTest::newRow("nothing") << qint64(0) << -1 << "1 minute" << "Generate Embeddings" << qint64(0);
+        QTest::newRow("7,500") << qint64(7500) << -1 << "7 minutes" << "Generate Embeddings (7,500 entries)"
+                               << qint64(7500);
+        QTest::newRow("all of 250,000") << qint64(250000) << 5 << "4h 10m"
+                                        << "Generate Embeddings (250,000 entries)" << qint64(250000);
+        QTest::newRow("100,000 of 120,000") << qint64(120000) << 4 << "1h 40m"
+                                            << "Generate Embeddings (100,000 entries)" << qint64(100000);
+    }
+    void sizeChoicePage()
+    {
+        QFETCH(qint64, total);
+        QFETCH(int, pick);
+        QFETCH(QString, estimate);
+        QFETCH(QString, button);
+        QFETCH(qint64, handed);
+        ui::HistorySelectionView view(SupportedBrowser::chrome, total);
+        view.resize(1200, 800);
+        view.show();
+        if (pick >= 0)
+            QTest::mouseClick(view.options().at(pick), Qt::LeftButton);
+        QCOMPARE(view.estimateText(), estimate);
+        QCOMPARE(view.buttonText(), button);
+        if (total == 0) {
+            for (auto* option : view.options()) {
+                QVERIFY(!option->isEnabled());
+                QVERIFY(option->showsNoData());
+            }
+            QCOMPARE(view.selectedTimeRange(), HistoryTimeRange::count10k);
+        }
+        QSignalSpy chosen(&view, &ui::HistorySelectionView::completed);
+        QTest::mouseClick(view.confirmButton(), Qt::LeftButton);
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.first().first().toLongLong(), handed);
+    }
+
+    void embeddingScreenStates()
+    {
+        QList<AdvancedBrowsingEntry> entries;
+        for (const BrowsingEntry& row : makeRows(3, now))
+            entries << makeEntry("Chrome", "/p", row, row.title, "site.example", "Other");
+        server->failEmbeddingAt(2);
+        OnboardingDelays delays = OnboardingDelays::uniform(0);
+        delays.embeddingHandOver = 60000;
+        EmbeddingRun run(SupportedBrowser::chrome, entries, 3, false, server->baseUrl(), env->defaults(), delays);
+        ui::EmbeddingGenerationView view(run);
+        view.show();
+        QCOMPARE(view.state(), ui::EmbeddingGenerationView::State::ready);
+        QVERIFY(view.visibleTexts().contains("Ready to Generate Embeddings"));
+        QVERIFY(view.visibleTexts().contains("Found 3 history entries"));
+        QVERIFY(view.startButton());
+        QTest::mouseClick(view.startButton(), Qt::LeftButton);
+        QCOMPARE(view.state(), ui::EmbeddingGenerationView::State::progress);
+        QVERIFY(view.visibleTexts().contains("Processing batch 1 of 1"));
+        QTRY_COMPARE(view.state(), ui::EmbeddingGenerationView::State::error);
+        QVERIFY(view.visibleTexts().contains("Embedding Error"));
+        QVERIFY(view.visibleTexts().join('\n').contains("Failed to generate embeddings: "));
+        QTest::mouseClick(view.tryAgainButton(), Qt::LeftButton);
+        QTRY_COMPARE(view.state(), ui::EmbeddingGenerationView::State::complete);
+        QVERIFY(view.visibleTexts().contains("Chat Ready!"));
+        QVERIFY(view.visibleTexts().contains("Successfully processed 3 entries"));
+    }
+
+    void wholeFlowThroughTheWidgets()
+    {
+        addProfile(SupportedBrowser::firefox, "abc", 30);
+        ui::OnboardingView view(infos({SupportedBrowser::chrome, SupportedBrowser::firefox}), services());
+        view.resize(1200, 800);
+        view.show();
+        QSignalSpy done(&view, &ui::OnboardingView::completed);
+        auto* choice = qobject_cast<ui::BrowserChoicePage*>(view.currentPage());
+        QVERIFY(choice);
+        QTest::mouseClick(choice->cards().at(1), Qt::LeftButton);
+        QTest::mouseClick(choice->continueButton(), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<ui::HistorySelectionView*>(view.currentPage()));
+        auto* size = qobject_cast<ui::HistorySelectionView*>(view.currentPage());
+        QCOMPARE(size->foundText(), QStringLiteral("Found 30 total entries"));
+        QTest::mouseClick(size->confirmButton(), Qt::LeftButton);
+        QVERIFY(done.wait(10000));
+        QCOMPARE(done.first().at(0).value<std::optional<SupportedBrowser>>(), std::optional(SupportedBrowser::firefox));
+        QCOMPARE(done.first().at(1).value<QList<AdvancedBrowsingEntry>>().size(), 30);
+        QCOMPARE(done.first().at(2).toLongLong(), 30);
+    }
+};
+
+QTEST_MAIN(TestOnboardingViews)
+#include "tst_onboarding_views.moc"
