@@ -2,10 +2,10 @@
 
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTimeZone>
 
 #include "core/ai/AiState.h"
+#include "core/platform/ExportFiles.h"
 
 namespace quorvi::SettingsExport {
 
@@ -44,20 +44,9 @@ QString abbreviatedDate(const QDate& date, const QLocale& locale)
     return text.isEmpty() ? locale.toString(date, QLocale::ShortFormat) : text;
 }
 
-QString fileNameDate(const QDate& date, const QLocale& locale)
-{
-    QString day = abbreviatedDate(date, locale);
-    day.replace(u'/', u'-');
-    day.replace(u':', u'-');
-    // Some locales end their abbreviated date with a dot; the extension brings its own.
-    while (day.endsWith(u'.'))
-        day.chop(1);
-    return day;
-}
-
 QString proposedFileName(const QDate& date, const QLocale& locale)
 {
-    return QStringLiteral("quorvi_settings_") + fileNameDate(date, locale) + QStringLiteral(".json");
+    return QStringLiteral("quorvi_settings_") + platform::fileNamePart(abbreviatedDate(date, locale)) + QStringLiteral(".json");
 }
 
 QByteArray serialise(const QJsonObject& object)
@@ -67,18 +56,7 @@ QByteArray serialise(const QJsonObject& object)
 
 std::optional<QString> write(const QString& path, const QJsonObject& object)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    const QByteArray bytes = serialise(object);
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
+    return platform::writeFileAtomically(path, serialise(object));
 }
 
 } // namespace quorvi::SettingsExport

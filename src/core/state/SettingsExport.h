@@ -23,8 +23,6 @@ QString lastSyncText(const std::optional<Timestamp>& lastSync);
 QString abbreviatedDate(const QDate& date, const QLocale& locale);
 // The proposed file name: "quorvi_settings_" + the abbreviated date + ".json". The
 // characters "/" and ":", which some locales put into dates, become "-".
-// The date as it may stand in a proposed file name: no "/" or ":", no dot at its end.
-QString fileNameDate(const QDate& date, const QLocale& locale = QLocale());
 QString proposedFileName(const QDate& date, const QLocale& locale = QLocale());
 // The object as pretty-printed UTF-8 JSON.
 QByteArray serialise(const QJsonObject& object);
