@@ -4,8 +4,9 @@
 
 namespace quorvi::testing {
 
-FakeBrowserReader::FakeBrowserReader(QList<Profile> profiles)
+FakeBrowserReader::FakeBrowserReader(QList<Profile> profiles, SupportedBrowser browser)
     : m_profiles(std::move(profiles))
+    , m_browser(browser)
 {
 }
 
@@ -19,7 +20,7 @@ QList<BrowserProfile> FakeBrowserReader::getAllProfiles() const
 
 QString FakeBrowserReader::historyFileName() const
 {
-    return QStringLiteral("History");
+    return quorvi::historyFileName(m_browser);
 }
 
 HistoryReadResult FakeBrowserReader::readHistory(const BrowserProfile& profile, qint64 limit, qint64 offset) const
@@ -71,7 +72,7 @@ QList<BrowserInfo> FakeBrowserDetector::detectInstalledBrowsers() const
 std::unique_ptr<BrowserReader> FakeBrowserDetector::getBrowserReader(SupportedBrowser browser) const
 {
     ++readerCalls;
-    return std::make_unique<FakeBrowserReader>(m_profiles.value(browser));
+    return std::make_unique<FakeBrowserReader>(m_profiles.value(browser), browser);
 }
 
 QList<BrowsingEntry> makeRows(int count, Timestamp newest, const QString& urlPrefix, const QString& profileName)

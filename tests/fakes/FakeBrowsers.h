@@ -16,15 +16,16 @@ public:
         BrowserProfile profile;
         QList<BrowsingEntry> rows; // newest first
     };
-    explicit FakeBrowserReader(QList<Profile> profiles);
+    explicit FakeBrowserReader(QList<Profile> profiles, SupportedBrowser browser = SupportedBrowser::chrome);
 
     QList<BrowserProfile> getAllProfiles() const override;
     HistoryReadResult readHistory(const BrowserProfile& profile, qint64 limit, qint64 offset) const override;
-    // "History", as the Chromium family names it.
+    // The browser's own history file name.
     QString historyFileName() const override;
 
 private:
     QList<Profile> m_profiles;
+    SupportedBrowser m_browser;
 };
 
 // A detector whose installed browsers and profiles the test sets. Readers it hands out

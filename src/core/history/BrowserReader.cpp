@@ -8,4 +8,13 @@ QList<BrowsingEntry> BrowserReader::getDetailedHistory(const BrowserProfile& pro
     return readHistory(profile, limit, offset).rows;
 }
 
+QString historyFileName(SupportedBrowser browser)
+{
+    switch (browser) {
+    case SupportedBrowser::firefox: return QStringLiteral("places.sqlite");
+    case SupportedBrowser::safari: return QStringLiteral("History.db");
+    default: return QStringLiteral("History");
+    }
+}
+
 } // namespace quorvi

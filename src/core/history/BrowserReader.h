@@ -27,4 +27,8 @@ public:
     QList<BrowsingEntry> getDetailedHistory(const BrowserProfile& profile, qint64 limit, qint64 offset) const;
 };
 
+// The name of the history database in a profile folder of the browser: "History" for the
+// Chromium family, "places.sqlite" for Firefox, "History.db" for Safari.
+QString historyFileName(SupportedBrowser browser);
+
 } // namespace quorvi

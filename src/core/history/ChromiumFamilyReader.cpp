@@ -45,7 +45,7 @@ HistoryReadResult ChromiumFamilyReader::readHistory(const BrowserProfile& profil
 
 QString ChromiumFamilyReader::historyFileName() const
 {
-    return QStringLiteral("History");
+    return quorvi::historyFileName(SupportedBrowser::chrome);
 }
 
 } // namespace quorvi

@@ -62,7 +62,7 @@ HistoryReadResult FirefoxBrowserReader::readHistory(const BrowserProfile& profil
 
 QString FirefoxBrowserReader::historyFileName() const
 {
-    return QStringLiteral("places.sqlite");
+    return quorvi::historyFileName(SupportedBrowser::firefox);
 }
 
 } // namespace quorvi

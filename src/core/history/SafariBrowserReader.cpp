@@ -37,7 +37,7 @@ HistoryReadResult SafariBrowserReader::readHistory(const BrowserProfile& profile
 
 QString SafariBrowserReader::historyFileName() const
 {
-    return QStringLiteral("History.db");
+    return quorvi::historyFileName(SupportedBrowser::safari);
 }
 
 } // namespace quorvi

@@ -67,7 +67,7 @@ void HistoryLoad::accessBrowserDatabase(const BrowserInfo& browserInfo, qint64 s
             return;
         }
         relay.post([this] { updateProgress(1, 0.25); });
-        const QList<BrowserProfile> profiles = HistoryLoadPlan::readableProfiles(*reader, browser);
+        const QList<BrowserProfile> profiles = HistoryLoadPlan::readableProfiles(*reader);
         const qint64 estimate = HistoryLoadPlan::estimateTotalCount(*reader, profiles);
         QList<HistoryLoadPlan::Row> rows
             = HistoryLoadPlan::gatherRows(*reader, profiles, selectedCount, [this, relay](qint64 offset) {

@@ -6,18 +6,9 @@
 
 namespace quorvi {
 
-QString HistoryLoadPlan::historyFileName(SupportedBrowser browser)
+QList<BrowserProfile> HistoryLoadPlan::readableProfiles(const BrowserReader& reader)
 {
-    switch (browser) {
-    case SupportedBrowser::firefox: return QStringLiteral("places.sqlite");
-    case SupportedBrowser::safari: return QStringLiteral("History.db");
-    default: return QStringLiteral("History");
-    }
-}
-
-QList<BrowserProfile> HistoryLoadPlan::readableProfiles(const BrowserReader& reader, SupportedBrowser browser)
-{
-    const QString file = historyFileName(browser);
+    const QString file = reader.historyFileName();
     QList<BrowserProfile> readable;
     for (const BrowserProfile& profile : reader.getAllProfiles())
         if (QFileInfo::exists(profile.path + QLatin1Char('/') + file))
@@ -146,7 +137,7 @@ void HistoryLoadPlan::sortNewestFirst(QList<AdvancedBrowsingEntry>& entries)
 QList<AdvancedBrowsingEntry> HistoryLoadPlan::readEntries(const BrowserReader& reader, SupportedBrowser browser,
                                                           qint64 target)
 {
-    const QList<Row> rows = gatherRows(reader, readableProfiles(reader, browser), target);
+    const QList<Row> rows = gatherRows(reader, readableProfiles(reader), target);
     const QString name = displayName(browser);
     QList<AdvancedBrowsingEntry> entries;
     entries.reserve(rows.size());

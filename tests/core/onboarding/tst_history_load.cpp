@@ -64,7 +64,7 @@ class TestHistoryLoad : public QObject {
                     const QList<BrowsingEntry>& rows, const QString& file = {})
     {
         const QString dir = QStringLiteral("profiles/%1/%2").arg(displayName(browser), name);
-        env->makeFile(dir + QLatin1Char('/') + (file.isEmpty() ? HistoryLoadPlan::historyFileName(browser) : file));
+        env->makeFile(dir + QLatin1Char('/') + (file.isEmpty() ? historyFileName(browser) : file));
         detector.addProfile(browser, name, env->root() + QLatin1Char('/') + dir, rows);
     }
 
@@ -222,7 +222,7 @@ private Q_SLOTS:
         addProfile(detector, browser, "With", makeRows(3, kNow), file);
         addProfile(detector, browser, "Other", makeRows(5, kNow), "Cookies");
         const auto reader = detector.getBrowserReader(browser);
-        const auto profiles = HistoryLoadPlan::readableProfiles(*reader, browser);
+        const auto profiles = HistoryLoadPlan::readableProfiles(*reader);
         QCOMPARE(profiles.size(), 1);
         QCOMPARE(profiles.first().name, QStringLiteral("With"));
         QCOMPARE(HistoryLoadPlan::readEntries(*reader, browser, 100).size(), 3);
