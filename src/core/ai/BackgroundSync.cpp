@@ -32,6 +32,9 @@ BackgroundSync::BackgroundSync(AiState& state, OllamaClient& client, EmbeddingSt
     const auto stored = m_defaults.doubleValue(platform::DefaultsKey::backgroundSyncInterval);
     if (stored && offeredIntervals().contains(*stored))
         m_state.setBackgroundSyncInterval(*stored);
+    // The switch as the user left it: sync that was turned off stays off in the next window.
+    if (const auto enabled = m_defaults.boolValue(platform::DefaultsKey::backgroundSyncEnabled))
+        m_state.setIsBackgroundSyncEnabled(*enabled);
 }
 
 const QList<double>& BackgroundSync::offeredIntervals()

@@ -1,6 +1,7 @@
 #include "core/ai/CoverageCheck.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QTimer>
 #include <algorithm>
 
@@ -109,6 +110,32 @@ void CoverageCheck::validateExistingEmbeddings()
     AiState& state = m_state;
     state.setEmbeddedHistoryCount(0);
     const QSet<QString> ids = m_store.storedIds();
+    // The embeddings cover what the onboarding was asked to prepare: the newest visits of the
+    // browser that was chosen, as many as were chosen. Visits of a browser none of whose
+    // visits is embedded, and visits older than a browser's oldest embedded one, lie outside
+    // that choice and would otherwise count as missing (turning the chat off as soon as the
+    // model server is tested). With nothing embedded at all, everything counts.
+    const QList<AdvancedBrowsingEntry>& scanned = state.allBrowserHistoryEntries();
+    QHash<QString, Timestamp> oldestEmbedded;
+    for (const AdvancedBrowsingEntry& entry : scanned) {
+        if (!ids.contains(entry.idText()))
+            continue;
+        const auto found = oldestEmbedded.find(entry.browser);
+        if (found == oldestEmbedded.end())
+            oldestEmbedded.insert(entry.browser, entry.visitTime);
+        else if (entry.visitTime < *found)
+            *found = entry.visitTime;
+    }
+    if (!oldestEmbedded.isEmpty()) {
+        QList<AdvancedBrowsingEntry> covered;
+        for (const AdvancedBrowsingEntry& entry : scanned) {
+            const auto found = oldestEmbedded.constFind(entry.browser);
+            if (found != oldestEmbedded.cend() && !(entry.visitTime < *found))
+                covered.append(entry);
+        }
+        state.setTotalHistoryCount(covered.size());
+        state.setAllBrowserHistoryEntries(covered);
+    }
     qint64 embedded = 0;
     for (const AdvancedBrowsingEntry& entry : state.allBrowserHistoryEntries()) {
         if (ids.contains(entry.idText()))

@@ -1,6 +1,12 @@
 #include "ui/report/ReportExportAction.h"
 
+#include <QBuffer>
+#include <QFontDatabase>
 #include <QObject>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextDocument>
 #include <QPointer>
 #include <QTimeZone>
 #include <QWidget>
@@ -26,6 +32,50 @@ void exportReport(const WeeklyReport& report, QWidget* parent)
         if (const auto error = ReportExport::write(*path, text)) {
             Dialogs::showWarning(owner, QObject::tr("Export Report"),
                                  QObject::tr("The report could not be saved: %1").arg(*error));
+        }
+    });
+}
+
+namespace {
+
+// The report's text on A4 pages in a fixed-pitch font, so its columns and rules line up.
+QByteArray reportPdf(const QString& text)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter);
+    writer.setTitle(QObject::tr("Weekly Report"));
+    writer.setCreator(QStringLiteral("Quorvi"));
+    QTextDocument document;
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(9);
+    document.setDefaultFont(font);
+    document.setPlainText(text);
+    document.print(&writer);
+    return bytes;
+}
+
+} // namespace
+
+void exportReportPdf(const WeeklyReport& report, QWidget* parent)
+{
+    const QString text = ReportGenerator().formatReport(report);
+    QString name = ReportExport::proposedFileName(platform::Clock::current(), QTimeZone::systemTimeZone(), QLocale());
+    name.replace(name.size() - 4, 4, QStringLiteral(".pdf"));
+    Dialogs::SaveRequest request{QObject::tr("Export as PDF"), name, QObject::tr("PDF Document (*.pdf)"),
+                                 QStringLiteral("pdf"), Dialogs::documentsFolder()};
+    QPointer<QWidget> owner(parent);
+    Dialogs::askSaveLocation(parent, request, [text, owner](std::optional<QString> path) {
+        if (!path || path->isEmpty())
+            return;
+        const QByteArray pdf = reportPdf(text);
+        QSaveFile file(*path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
+            Dialogs::showWarning(owner, QObject::tr("Export as PDF"),
+                                 QObject::tr("The report could not be saved: %1").arg(file.errorString()));
         }
     });
 }

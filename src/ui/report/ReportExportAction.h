@@ -13,4 +13,8 @@ namespace quorvi::ui {
 // reason.
 void exportReport(const WeeklyReport& report, QWidget* parent);
 
+// Asks where to save the report laid out as a PDF document and writes it there; a failure
+// is shown in a message.
+void exportReportPdf(const WeeklyReport& report, QWidget* parent);
+
 } // namespace quorvi::ui

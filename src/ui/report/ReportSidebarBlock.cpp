@@ -13,6 +13,7 @@
 #include "ui/components/Theme.h"
 #include "ui/report/PanelButton.h"
 #include "ui/report/QuickStatCard.h"
+#include "ui/report/ReportExportAction.h"
 
 namespace quorvi::ui::report {
 
@@ -105,7 +106,12 @@ ReportSidebarBlock::ReportSidebarBlock(MainWindowModel& model, QWidget* parent)
         return button;
     };
     m_exportPdf = exportRow(tr("Export as PDF"), QStringLiteral("doc.text"));
-    connect(m_exportPdf, &QAbstractButton::clicked, this, [this] { m_model.historyBrowsing().exportUniversalHistory(); });
+    connect(m_exportPdf, &QAbstractButton::clicked, this, [this] {
+        m_model.historyBrowsing().exportUniversalHistory();
+        // With a report on screen the button saves it as a PDF document.
+        if (const auto& report = m_model.reportState().report())
+            exportReportPdf(*report, this);
+    });
     exports->addWidget(m_exportPdf);
     m_share = exportRow(tr("Share Report"), QStringLiteral("square.and.arrow.up"));
     connect(m_share, &QAbstractButton::clicked, this, &ReportSidebarBlock::shareReport);

@@ -170,6 +170,22 @@ private Q_SLOTS:
         next.embeddingEngine().stopBackgroundSync();
     }
 
+    // Sync switched off stays off in the next window (and is not started there).
+    void switchedOffSyncStaysOff()
+    {
+        EngineFixture f;
+        MainWindowModel& first = f.makeModel();
+        QVERIFY(first.aiState().isBackgroundSyncEnabled());
+        first.embeddingEngine().toggleBackgroundSync();
+        MainWindowModel& next = f.makeModel();
+        QVERIFY(!next.aiState().isBackgroundSyncEnabled());
+        next.aiState().setHasEmbeddings(true);
+        next.embeddingEngine().startBackgroundSync();
+        QVERIFY(!next.aiState().backgroundSyncTimer());
+        next.embeddingEngine().toggleBackgroundSync();
+        QVERIFY(f.makeModel().aiState().isBackgroundSyncEnabled());
+    }
+
     void tickGuardLeavesNoTrace()
     {
         for (int variant = 0; variant < 2; ++variant) {

@@ -125,11 +125,12 @@ private Q_SLOTS:
         const QString path = addProfile(f, "Default", rows);
         {
             EmbeddingStore store(f.env.defaults());
-            for (int i = 0; i < embedded; ++i)
+            // The oldest visits are embedded: the ones missing lie inside the embedded span.
+            for (int i = collected - embedded; i < collected; ++i)
                 store.storeEmbedding({1}, "doc", rows[i].visitTime, idOf(path, rows[i]));
             store.storeEmbedding({1}, "doc", kNewest, "NOT-A-COLLECTED-ENTRY");
-            if (embedded > 0)
-                store.storeEmbedding({1}, "doc", kNewest, idOf(path, rows[0])); // a duplicate counts once
+            if (embedded > 0) // a duplicate counts once
+                store.storeEmbedding({1}, "doc", kNewest, idOf(path, rows[collected - 1]));
         }
         if (newVisits >= 0) // a visit at the stamp itself is not new
             f.env.defaults().setDate("LastEmbeddingSync", collected ? rows[newVisits].visitTime : kNewest);
@@ -156,7 +157,7 @@ private Q_SLOTS:
         f.env.defaults().setBool("EmbeddingsExist", true);
         {
             EmbeddingStore store(f.env.defaults());
-            for (int i = 0; i < 3; ++i)
+            for (int i = 1; i < 4; ++i)
                 store.storeEmbedding({1}, "doc", rows[i].visitTime, idOf(path, rows[i]));
             store.storeEmbedding({1}, "doc", kNewest, "OTHER-1");
             store.storeEmbedding({1}, "doc", kNewest, "OTHER-2");
@@ -167,6 +168,32 @@ private Q_SLOTS:
         QTest::qWait(50); // room for a late count to arrive
         QCOMPARE(f.aiState().embeddedHistoryCount(), 3);
         QCOMPARE(f.aiState().embeddingCompletionRate(), 0.75);
+    }
+
+    // The onboarding embeds the newest visits of one browser, as many as the user chose; the
+    // other browsers' visits and the older visits of the chosen one are not missing embeddings.
+    void coverageIsMeasuredOverWhatWasEmbedded()
+    {
+        for (const bool gap : {false, true}) {
+            EngineFixture f;
+            f.detector.setInstalled({SupportedBrowser::chrome, SupportedBrowser::arc});
+            const QList<BrowsingEntry> chrome = makeRows(30, kNewest, "https://c.example/");
+            const QString chromePath = addProfile(f, "Default", chrome);
+            addProfile(f, "Arc", makeRows(40, kNewest.addSeconds(-30), "https://a.example/"), SupportedBrowser::arc);
+            {
+                EmbeddingStore store(f.env.defaults());
+                for (int i = 0; i < 12; ++i)
+                    if (!gap || i != 5) // a gap lies inside the embedded span and counts as missing
+                        store.storeEmbedding({1}, "doc", chrome[i].visitTime, idOf(chromePath, chrome[i]));
+            }
+            f.env.defaults().setDate("LastEmbeddingSync", kNewest);
+            f.makeModel();
+            runCheck(f);
+            QCOMPARE(f.aiState().totalHistoryCount(), 12);
+            QCOMPARE(f.aiState().allBrowserHistoryEntries().size(), 12);
+            QCOMPARE(f.aiState().embeddedHistoryCount(), gap ? 11 : 12);
+            QCOMPARE(f.aiState().hasEmbeddings(), !gap); // 11 of 12 is under 95 %
+        }
     }
 
     void scanCollectsNewestFirstAndSkipsWhatItShould()

@@ -325,9 +325,22 @@ private Q_SLOTS:
         block.shareButton()->click();
         QCOMPARE(desktop.copied, QStringList{ReportGenerator().formatReport(*reports.report())});
 
+        // "Export as PDF" saves the report on screen as a PDF document.
+        QTemporaryDir dir;
+        const QString pdfPath = dir.filePath("week.pdf");
+        ui::Dialogs::resetTestAnswers();
+        ui::Dialogs::setNextSaveAnswer(pdfPath);
         env->takePrinted();
         block.exportPdfButton()->click();
         QCOMPARE(env->takePrinted(), QStringList{"Exporting universal history for 0 browsers"});
+        QTRY_VERIFY(QFile::exists(pdfPath));
+        QCOMPARE(ui::Dialogs::saveRequests().size(), 1);
+        QVERIFY(ui::Dialogs::saveRequests()[0].proposedName.startsWith("Quorvi_Weekly_Report_"));
+        QVERIFY(ui::Dialogs::saveRequests()[0].proposedName.endsWith(".pdf"));
+        QFile pdf(pdfPath);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.readAll().startsWith("%PDF-"));
+        QVERIFY(ui::Dialogs::warnings().isEmpty());
     }
 
     void exportWritesOrSaysWhy()
