@@ -8,9 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -24,11 +24,11 @@
 
 #include "core/ai/EmbeddingDocument.h"
 #include "core/ai/EmbeddingJson.h"
-#include "core/state/EmbeddingEngine.h"
 #include "core/ai/EmbeddingStore.h"
 #include "core/ai/SimilaritySearch.h"
 #include "core/history/UrlHelpers.h"
 #include "core/platform/UserDefaults.h"
+#include "core/state/EmbeddingEngine.h"
 #include "core/state/MainWindowModel.h"
 
 using namespace quorvi;
@@ -49,10 +49,10 @@ QList<double> randomVector(std::mt19937_64& rng)
 
 QList<EmbeddingData> makeRecords(int count, quint64 seed)
 {
-    static const char* sites[] = {"github.com", "stackoverflow.com", "www.youtube.com", "news.ycombinator.com",
-                                  "en.wikipedia.org", "docs.python.org", "www.amazon.com", "medium.com"};
-    static const char* words[] = {"rust", "async", "tutorial", "review", "release", "notes", "guide",
-                                  "video", "music", "python", "design", "kernel", "database", "news"};
+    static const char* sites[] = {"github.com",       "stackoverflow.com", "www.youtube.com", "news.ycombinator.com",
+                                  "en.wikipedia.org", "docs.python.org",   "www.amazon.com",  "medium.com"};
+    static const char* words[] = {"rust",  "async", "tutorial", "review", "release", "notes",    "guide",
+                                  "video", "music", "python",   "design", "kernel",  "database", "news"};
     std::mt19937_64 rng(seed);
     const Timestamp newest = Timestamp::fromUnixSeconds(1765000000);
     QList<EmbeddingData> records;
@@ -62,11 +62,11 @@ QList<EmbeddingData> makeRecords(int count, quint64 seed)
         const QString a = QString::fromLatin1(words[rng() % 14]);
         const QString b = QString::fromLatin1(words[rng() % 14]);
         const QString url = QStringLiteral("https://%1/%2/%3-%4?q=%2+%3").arg(site, a, b).arg(i);
-        BrowsingEntry row{url, QStringLiteral("%1 %2 - a page about %1 and %2").arg(a, b), newest.addSeconds(-97.0 * i), 1,
-                          QStringLiteral("Default")};
+        BrowsingEntry row{url, QStringLiteral("%1 %2 - a page about %1 and %2").arg(a, b), newest.addSeconds(-97.0 * i),
+                          1, QStringLiteral("Default")};
         const QString domain = site.startsWith(QLatin1String("www.")) ? site.mid(4) : site;
-        const AdvancedBrowsingEntry entry = makeEntry(QStringLiteral("Chrome"), QStringLiteral("/profiles/Default"), row,
-                                                      row.title, domain, QStringLiteral("Development"));
+        const AdvancedBrowsingEntry entry = makeEntry(QStringLiteral("Chrome"), QStringLiteral("/profiles/Default"),
+                                                      row, row.title, domain, QStringLiteral("Development"));
         records.append({entry.idText(), randomVector(rng), EmbeddingDocument::createEnhancedEmbeddingText(entry),
                         entry.visitTime});
     }
@@ -102,7 +102,8 @@ struct StoreOnDisk {
             for (const EmbeddingData& d : makeRecords(std::min(kSlice, count - done), 42 + quint64(done))) {
                 if (done || !chunk.isEmpty())
                     chunk.append(',');
-                EmbeddingJson::appendElement(chunk, d.id, d.embedding.constData(), d.embedding.size(), d.text, d.timestamp);
+                EmbeddingJson::appendElement(chunk, d.id, d.embedding.constData(), d.embedding.size(), d.text,
+                                             d.timestamp);
             }
             file.write(chunk);
         }

@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <random>
 
-#include "core/ai/EmbeddingStore.h"
 #include "core/ai/EmbeddingDocument.h"
+#include "core/ai/EmbeddingStore.h"
 #include "core/platform/UserDefaults.h"
 #include "core/state/ChatAssistant.h"
 #include "core/state/EmbeddingEngine.h"
@@ -23,10 +23,10 @@ namespace {
 
 QList<EmbeddingData> makeRecords(int count)
 {
-    static const char* sites[] = {"github.com", "stackoverflow.com", "www.youtube.com", "news.ycombinator.com",
-                                  "en.wikipedia.org", "docs.python.org", "www.amazon.com", "medium.com"};
-    static const char* words[] = {"rust", "async", "tutorial", "review", "release", "notes", "guide",
-                                  "video", "music", "python", "design", "kernel", "database", "news"};
+    static const char* sites[] = {"github.com",       "stackoverflow.com", "www.youtube.com", "news.ycombinator.com",
+                                  "en.wikipedia.org", "docs.python.org",   "www.amazon.com",  "medium.com"};
+    static const char* words[] = {"rust",  "async", "tutorial", "review", "release", "notes",    "guide",
+                                  "video", "music", "python",   "design", "kernel",  "database", "news"};
     std::mt19937_64 rng(42);
     const Timestamp newest = Timestamp::fromDateTime(QDateTime::currentDateTimeUtc());
     QList<EmbeddingData> records;

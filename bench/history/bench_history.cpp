@@ -3,18 +3,18 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
-#include <cstdio>
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <sqlite3.h>
 
+#include "HistoryFixtures.h"
 #include "core/history/ChromeHistoryReader.h"
 #include "core/platform/Console.h"
 #include "core/platform/Folders.h"
-#include "HistoryFixtures.h"
 
 using namespace quorvi;
 
@@ -50,8 +50,11 @@ bool generateHistory(const QString& path)
     std::uniform_real_distribution<double> unit(0.0, 1.0);
 
     sqlite3_stmt* visit = nullptr;
-    ok = ok && check(sqlite3_prepare_v2(db, "INSERT INTO visits(url, visit_time, transition, visit_duration) VALUES(?, ?, ?, ?)",
-                                        -1, &visit, nullptr), db);
+    ok = ok
+        && check(sqlite3_prepare_v2(
+                     db, "INSERT INTO visits(url, visit_time, transition, visit_duration) VALUES(?, ?, ?, ?)", -1,
+                     &visit, nullptr),
+                 db);
     const qint64 start = 13'320'000'000'000'000LL; // early 2023
     const qint64 span = 2LL * 365 * 86400 * 1'000'000;
     int opened = 0;
@@ -78,13 +81,21 @@ bool generateHistory(const QString& path)
     sqlite3_finalize(visit);
 
     sqlite3_stmt* url = nullptr;
-    ok = ok && check(sqlite3_prepare_v2(db, "INSERT INTO urls(id, url, title, visit_count, typed_count, last_visit_time)"
-                                            " VALUES(?, ?, ?, ?, ?, ?)", -1, &url, nullptr), db);
+    ok = ok
+        && check(sqlite3_prepare_v2(db,
+                                    "INSERT INTO urls(id, url, title, visit_count, typed_count, last_visit_time)"
+                                    " VALUES(?, ?, ?, ?, ?, ?)",
+                                    -1, &url, nullptr),
+                 db);
     for (int id = 1; ok && id <= kUrls; ++id) {
-        const QByteArray text = QStringLiteral("https://www.site%1.example.com/articles/%2/reading-about-topic-%3?ref=feed")
-                                    .arg(id % 4000).arg(id).arg(id * 7 % 1000).toUtf8();
-        const QByteArray title = QStringLiteral("Article %1 on site %2 - a page title of ordinary length")
-                                     .arg(id).arg(id % 4000).toUtf8();
+        const QByteArray text
+            = QStringLiteral("https://www.site%1.example.com/articles/%2/reading-about-topic-%3?ref=feed")
+                  .arg(id % 4000)
+                  .arg(id)
+                  .arg(id * 7 % 1000)
+                  .toUtf8();
+        const QByteArray title
+            = QStringLiteral("Article %1 on site %2 - a page title of ordinary length").arg(id).arg(id % 4000).toUtf8();
         sqlite3_bind_int64(url, 1, id);
         sqlite3_bind_text(url, 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(url, 3, title.constData(), int(title.size()), SQLITE_TRANSIENT);
@@ -129,7 +140,8 @@ void BM_CopyHistoryFile(benchmark::State& state)
     if (!f.ready)
         return state.SkipWithError("no History file");
     const std::filesystem::path source = QFile::encodeName(f.history).toStdString();
-    const std::filesystem::path target = QFile::encodeName(f.dir.path() + QStringLiteral("/tmp/plain-copy")).toStdString();
+    const std::filesystem::path target
+        = QFile::encodeName(f.dir.path() + QStringLiteral("/tmp/plain-copy")).toStdString();
     for (auto _ : state) {
         std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
         std::filesystem::remove(target);

@@ -45,7 +45,8 @@ public:
     }
     ~ServerThread()
     {
-        QMetaObject::invokeMethod(&m_anchor, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &m_anchor, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
         m_thread.quit();
         m_thread.wait();
     }
@@ -68,9 +69,10 @@ private:
 
 QList<AdvancedBrowsingEntry> makeEntries(int count)
 {
-    static const char* sites[] = {"https://github.com/qt/qtbase/pull/", "https://www.youtube.com/watch?v=",
-                                  "https://news.ycombinator.com/item?id=", "https://en.wikipedia.org/wiki/Page_",
-                                  "https://www.google.com/search?q=qt+widgets+", "https://stackoverflow.com/questions/"};
+    static const char* sites[]
+        = {"https://github.com/qt/qtbase/pull/",          "https://www.youtube.com/watch?v=",
+           "https://news.ycombinator.com/item?id=",       "https://en.wikipedia.org/wiki/Page_",
+           "https://www.google.com/search?q=qt+widgets+", "https://stackoverflow.com/questions/"};
     const Timestamp newest = Timestamp::fromUnixSeconds(1765000000);
     QList<AdvancedBrowsingEntry> entries;
     for (int i = 0; i < count; ++i) {
@@ -116,10 +118,10 @@ void BM_GenerateEmbeddings1000(benchmark::State& state)
         ownTotal += own;
         state.SetIterationTime(own);
     }
-    state.counters["own_ms_per_entry"] = benchmark::Counter(ownTotal * 1000.0 / kEntries,
-                                                            benchmark::Counter::kAvgIterations);
-    state.counters["wall_ms_per_entry"] = benchmark::Counter(wall * 1000.0 / kEntries,
-                                                             benchmark::Counter::kAvgIterations);
+    state.counters["own_ms_per_entry"]
+        = benchmark::Counter(ownTotal * 1000.0 / kEntries, benchmark::Counter::kAvgIterations);
+    state.counters["wall_ms_per_entry"]
+        = benchmark::Counter(wall * 1000.0 / kEntries, benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations() * kEntries);
 }
 BENCHMARK(BM_GenerateEmbeddings1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

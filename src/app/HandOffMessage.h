@@ -10,7 +10,11 @@ namespace quorvi::app {
 struct HandOffMessage {
     static constexpr int kMaxBytes = 8192;
 
-    enum class Status { incomplete, complete, refused };
+    enum class Status {
+        incomplete,
+        complete,
+        refused
+    };
     Status status = Status::incomplete;
     QString text;
 

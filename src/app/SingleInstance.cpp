@@ -34,7 +34,7 @@ SingleInstance::SingleInstance(QString serverName, QObject* parent)
 
 bool SingleInstance::isPrivateFolder(const QString& folder)
 {
-    struct stat info {};
+    struct stat info { };
     if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
         return false;
     return S_ISDIR(info.st_mode) && ownedByUser(info) && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
@@ -60,7 +60,7 @@ std::optional<QString> SingleInstance::defaultServerName()
 bool SingleInstance::handOver(const QString& text, int timeoutMs) const
 {
     // Only a socket of this user's own is trusted with the text (a sign-in URL).
-    struct stat info {};
+    struct stat info { };
     if (::lstat(QFile::encodeName(m_name).constData(), &info) != 0 || !S_ISSOCK(info.st_mode) || !ownedByUser(info))
         return false;
     const QByteArray message = HandOffMessage::encode(text);

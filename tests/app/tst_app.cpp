@@ -1,12 +1,12 @@
 #include <QAction>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
-#include <QDir>
-#include <QFileInfo>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -65,8 +65,7 @@ private Q_SLOTS:
     void everyMatchingUrlIsHandedOverInOrder()
     {
         QStringList handed;
-        app::routeOpenedUrls({"quorvi://auth?code=1", "https://example.org/", "quorvi://other",
-                              "quorvi://auth?code=2"},
+        app::routeOpenedUrls({"quorvi://auth?code=1", "https://example.org/", "quorvi://other", "quorvi://auth?code=2"},
                              [&](const QString& url) { handed << url; });
         QCOMPARE(handed, QStringList({"quorvi://auth?code=1", "quorvi://auth?code=2"}));
     }

@@ -35,7 +35,10 @@ QString challengeOf(const QString& verifier)
 
 QString token(const char* prefix, int serial)
 {
-    return QStringLiteral("%1-%2-%3").arg(QLatin1String(prefix)).arg(serial).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    return QStringLiteral("%1-%2-%3")
+        .arg(QLatin1String(prefix))
+        .arg(serial)
+        .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
 }
 
 QByteArray htmlEscape(const QString& text)
@@ -48,11 +51,12 @@ FakeAuthBackend::FakeAuthBackend(QObject* parent)
     : QObject(parent)
     , m_server(new QTcpServer(this))
 {
-    user = {{QStringLiteral("id"), QStringLiteral("3f2a9c1e-5b7d-4e8f-9a0b-1c2d3e4f5a6b")},
-            {QStringLiteral("email"), QStringLiteral("ada@example.org")},
-            {QStringLiteral("created_at"), QStringLiteral("2024-01-02T03:04:05Z")},
-            {QStringLiteral("last_sign_in_at"), QStringLiteral("2024-05-06T07:08:09Z")},
-            {QStringLiteral("user_metadata"), QJsonObject{{QStringLiteral("full_name"), QStringLiteral("Ada Lovelace")}}}};
+    user = {
+        {QStringLiteral("id"), QStringLiteral("3f2a9c1e-5b7d-4e8f-9a0b-1c2d3e4f5a6b")},
+        {QStringLiteral("email"), QStringLiteral("ada@example.org")},
+        {QStringLiteral("created_at"), QStringLiteral("2024-01-02T03:04:05Z")},
+        {QStringLiteral("last_sign_in_at"), QStringLiteral("2024-05-06T07:08:09Z")},
+        {QStringLiteral("user_metadata"), QJsonObject{{QStringLiteral("full_name"), QStringLiteral("Ada Lovelace")}}}};
     connect(m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* socket = m_server->nextPendingConnection()) {
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
@@ -184,7 +188,8 @@ FakeAuthBackend::Reply FakeAuthBackend::handle(const Request& request)
             || query.queryItemValue(QStringLiteral("code_challenge_method")) != QStringLiteral("s256")
             || redirect.isEmpty())
             return {400, QByteArrayLiteral("{\"error\":\"missing sign-in parameters\"}")};
-        const QString target = redirect + (redirect.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?"))
+        const QString target = redirect
+            + (redirect.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?"))
             + QStringLiteral("code=") + approve(challenge);
         QByteArray page = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Local test sign-in</title>"
                           "<style>body{font-family:sans-serif;text-align:center;padding:60px;color:#222}"
@@ -214,7 +219,8 @@ FakeAuthBackend::Reply FakeAuthBackend::handle(const Request& request)
             const QString challenge = *found;
             m_codes.remove(code);
             if (challengeOf(verifier) != challenge)
-                return {400, grantError(QStringLiteral("code challenge does not match previously saved code verifier"))};
+                return {400,
+                        grantError(QStringLiteral("code challenge does not match previously saved code verifier"))};
             return {200, json(issueSession())};
         }
         if (grant == QStringLiteral("refresh_token")) {

@@ -36,7 +36,7 @@ public:
     };
     struct Request {
         QByteArray method;
-        QByteArray target; // path and query as sent
+        QByteArray target;                     // path and query as sent
         QHash<QByteArray, QByteArray> headers; // names lower-cased
         QByteArray body;
     };
@@ -86,9 +86,9 @@ private:
 
     QTcpServer* m_server = nullptr;
     QHash<QTcpSocket*, QByteArray> m_buffers;
-    QHash<QString, QString> m_codes;        // code -> challenge
-    QHash<QString, bool> m_accessTokens;    // valid access tokens
-    QHash<QString, bool> m_refreshTokens;   // valid refresh tokens
+    QHash<QString, QString> m_codes;      // code -> challenge
+    QHash<QString, bool> m_accessTokens;  // valid access tokens
+    QHash<QString, bool> m_refreshTokens; // valid refresh tokens
     QHash<QByteArray, QList<Failure>> m_failures;
     QHash<QByteArray, int> m_delays;
     QList<Request> m_requests;

@@ -51,7 +51,8 @@ private:
 };
 
 // Rows newest first: `count` visits of distinct URLs one minute apart, ending at `newest`.
-QList<BrowsingEntry> makeRows(int count, Timestamp newest, const QString& urlPrefix = QStringLiteral("https://site.example/page"),
+QList<BrowsingEntry> makeRows(int count, Timestamp newest,
+                              const QString& urlPrefix = QStringLiteral("https://site.example/page"),
                               const QString& profileName = QStringLiteral("Default"));
 
 } // namespace quorvi::testing

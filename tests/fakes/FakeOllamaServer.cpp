@@ -18,18 +18,12 @@ constexpr qsizetype kMaxBody = 64 << 20;
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200:
-        return "OK";
-    case 400:
-        return "Bad Request";
-    case 404:
-        return "Not Found";
-    case 500:
-        return "Internal Server Error";
-    case 503:
-        return "Service Unavailable";
-    default:
-        return "Status";
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
     }
 }
 
@@ -138,7 +132,8 @@ void FakeOllamaServer::onReadyRead(QTcpSocket* socket)
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines.at(i).indexOf(':');
             if (colon > 0)
-                request.headers.insert(lines.at(i).left(colon).trimmed().toLower(), lines.at(i).mid(colon + 1).trimmed());
+                request.headers.insert(lines.at(i).left(colon).trimmed().toLower(),
+                                       lines.at(i).mid(colon + 1).trimmed());
         }
         bool lengthOk = false;
         const qsizetype length = request.headers.value("content-length", "0").toLongLong(&lengthOk);
@@ -183,9 +178,10 @@ void FakeOllamaServer::handle(QTcpSocket* socket, const Request& request)
             return;
         }
         respond(socket,
-                {200, json({{QStringLiteral("model"), body.value(QStringLiteral("model"))},
-                            {QStringLiteral("response"), m_generateReply},
-                            {QStringLiteral("done"), true}})},
+                {200,
+                 json({{QStringLiteral("model"), body.value(QStringLiteral("model"))},
+                       {QStringLiteral("response"), m_generateReply},
+                       {QStringLiteral("done"), true}})},
                 0);
         return;
     }
@@ -219,7 +215,8 @@ void FakeOllamaServer::respond(QTcpSocket* socket, const Answer& answer, int del
             target->abort();
             return;
         }
-        QByteArray reply = "HTTP/1.1 " + QByteArray::number(*answer.status) + ' ' + reasonPhrase(*answer.status) + "\r\n";
+        QByteArray reply
+            = "HTTP/1.1 " + QByteArray::number(*answer.status) + ' ' + reasonPhrase(*answer.status) + "\r\n";
         reply += "Content-Type: application/json; charset=utf-8\r\n";
         reply += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
         reply += extra;

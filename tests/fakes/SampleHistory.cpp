@@ -11,21 +11,32 @@ struct Site {
 };
 
 const Site kSites[] = {
-    {"Lo-fi beats to study and relax to", "https://www.youtube.com/watch?v=5qap5aO4i9A", "youtube.com", "Entertainment"},
-    {"qt/qtbase: Qt Base (Core, Gui, Widgets, Network, ...)", "https://github.com/qt/qtbase", "github.com", "Development"},
-    {"sqlite3 open read-only database copy - Search", "https://www.google.com/search?q=sqlite3+open+read-only", "google.com", "Search"},
-    {"Mechanical Keyboard, 75% Layout, Hot-Swappable", "https://www.amazon.com/dp/B0C1234567", "amazon.com", "Shopping"},
-    {"r/programming - What is your favourite debugging story?", "https://www.reddit.com/r/programming/comments/1a2b3c/", "reddit.com", "Social Media"},
+    {"Lo-fi beats to study and relax to", "https://www.youtube.com/watch?v=5qap5aO4i9A", "youtube.com",
+     "Entertainment"},
+    {"qt/qtbase: Qt Base (Core, Gui, Widgets, Network, ...)", "https://github.com/qt/qtbase", "github.com",
+     "Development"},
+    {"sqlite3 open read-only database copy - Search", "https://www.google.com/search?q=sqlite3+open+read-only",
+     "google.com", "Search"},
+    {"Mechanical Keyboard, 75% Layout, Hot-Swappable", "https://www.amazon.com/dp/B0C1234567", "amazon.com",
+     "Shopping"},
+    {"r/programming - What is your favourite debugging story?", "https://www.reddit.com/r/programming/comments/1a2b3c/",
+     "reddit.com", "Social Media"},
     {"Markets rally as inflation cools", "https://www.bbc.com/news/business-67123456", "bbc.com", "News"},
-    {"The Rust Programming Language", "https://doc.rust-lang.org/book/ch04-01-what-is-ownership.html", "doc.rust-lang.org", "Other"},
-    {"How to make QListView items uniform height?", "https://stackoverflow.com/questions/1234567/qlistview-uniform", "stackoverflow.com", "Development"},
-    {"Stranger Things | Netflix Official Site", "https://www.netflix.com/title/80057281", "netflix.com", "Entertainment"},
+    {"The Rust Programming Language", "https://doc.rust-lang.org/book/ch04-01-what-is-ownership.html",
+     "doc.rust-lang.org", "Other"},
+    {"How to make QListView items uniform height?", "https://stackoverflow.com/questions/1234567/qlistview-uniform",
+     "stackoverflow.com", "Development"},
+    {"Stranger Things | Netflix Official Site", "https://www.netflix.com/title/80057281", "netflix.com",
+     "Entertainment"},
     {"Weekend hiking trails near the lake", "https://www.alltrails.com/trail/us/lake-loop", "alltrails.com", "Other"},
     {"Inbox (3) - Mail", "https://mail.proton.me/u/0/inbox", "mail.proton.me", "Other"},
-    {"Pull request #4821: Fix page window at the last pages", "https://gitlab.com/team/app/-/merge_requests/4821", "gitlab.com", "Development"},
-    {"Discover Weekly", "https://open.spotify.com/playlist/37i9dQZEVXcQ9COmYvdajy", "open.spotify.com", "Entertainment"},
+    {"Pull request #4821: Fix page window at the last pages", "https://gitlab.com/team/app/-/merge_requests/4821",
+     "gitlab.com", "Development"},
+    {"Discover Weekly", "https://open.spotify.com/playlist/37i9dQZEVXcQ9COmYvdajy", "open.spotify.com",
+     "Entertainment"},
     {"Hacker News", "https://news.ycombinator.com/", "news.ycombinator.com", "News"},
-    {"duckduckgo privacy browser comparison at DuckDuckGo", "https://duckduckgo.com/?q=privacy+browser+comparison", "duckduckgo.com", "Search"},
+    {"duckduckgo privacy browser comparison at DuckDuckGo", "https://duckduckgo.com/?q=privacy+browser+comparison",
+     "duckduckgo.com", "Search"},
     {"Cart - Etsy", "https://www.etsy.com/cart", "etsy.com", "Shopping"},
     {"LinkedIn Feed", "https://www.linkedin.com/feed/", "linkedin.com", "Social Media"},
     {"", "https://www.wikipedia.org/", "wikipedia.org", "Other"},
@@ -34,7 +45,8 @@ const Site kSites[] = {
     {"Bing Maps - Directions", "https://www.bing.com/maps?rtp=adr.Berlin", "bing.com", "Search"},
     {"Twitch - Live Chess Commentary", "https://www.twitch.tv/chess", "twitch.tv", "Entertainment"},
     {"Calendar - Week of 14 December", "https://calendar.example.org/week", "calendar.example.org", "Other"},
-    {"Best Buy: Noise Cancelling Headphones", "https://www.bestbuy.com/site/headphones/abcat0204000.c", "bestbuy.com", "Shopping"},
+    {"Best Buy: Noise Cancelling Headphones", "https://www.bestbuy.com/site/headphones/abcat0204000.c", "bestbuy.com",
+     "Shopping"},
 };
 
 const char* const kBrowsers[] = {"Chrome", "Chrome", "Edge", "Chrome", "Brave", "Safari", "Chrome", "Firefox"};
@@ -68,7 +80,8 @@ QList<AdvancedBrowsingEntry> sampleHistory(int count, Timestamp newest)
         const QString browser = QString::fromLatin1(kBrowsers[i % int(std::size(kBrowsers))]);
         QString url = QString::fromUtf8(site.url);
         if (i >= siteCount)
-            url += (url.contains(QLatin1Char('?')) ? QStringLiteral("&n=") : QStringLiteral("?n=")) + QString::number(i);
+            url += (url.contains(QLatin1Char('?')) ? QStringLiteral("&n=") : QStringLiteral("?n="))
+                + QString::number(i);
         entries.append(sampleEntry(QString::fromUtf8(site.title), url, QString::fromUtf8(site.domain),
                                    QString::fromLatin1(site.category), time, browser));
         time = time.addSeconds(-60.0 * kGaps[i % int(std::size(kGaps))]);

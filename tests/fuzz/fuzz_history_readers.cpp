@@ -38,8 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         file.write(reinterpret_cast<const char*>(data), qint64(size));
     }
     quorvi::ChromeHistoryReader().getDetailedHistory({QStringLiteral("P"), profile}, 50, 0);
-    quorvi::FirefoxBrowserReader().getDetailedHistory({QStringLiteral("P"), QStringLiteral("P"), quorvi::SupportedBrowser::firefox, profile}, 50, 0);
-    quorvi::SafariBrowserReader().getDetailedHistory({QStringLiteral("P"), QStringLiteral("P"), quorvi::SupportedBrowser::safari, profile}, 50, 0);
+    quorvi::FirefoxBrowserReader().getDetailedHistory(
+        {QStringLiteral("P"), QStringLiteral("P"), quorvi::SupportedBrowser::firefox, profile}, 50, 0);
+    quorvi::SafariBrowserReader().getDetailedHistory(
+        {QStringLiteral("P"), QStringLiteral("P"), quorvi::SupportedBrowser::safari, profile}, 50, 0);
     if (!QDir(scratch.dir.filePath("tmp")).isEmpty())
         std::abort();
     return 0;

@@ -32,9 +32,8 @@ int main(int argc, char* argv[])
         return 1;
     }
     out << "Stand-in model server listening on " << server.baseUrl().toString() << Qt::endl;
-    QObject::connect(&server, &quorvi::testing::FakeOllamaServer::requestReceived, &app,
-                     [&out](const QByteArray& method, const QByteArray& path) {
-                         out << method << ' ' << path << Qt::endl;
-                     });
+    QObject::connect(
+        &server, &quorvi::testing::FakeOllamaServer::requestReceived, &app,
+        [&out](const QByteArray& method, const QByteArray& path) { out << method << ' ' << path << Qt::endl; });
     return app.exec();
 }

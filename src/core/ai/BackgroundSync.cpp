@@ -123,7 +123,8 @@ void BackgroundSync::finishTick()
     AiState& state = m_state;
     state.setLastBackgroundCheck(m_tickStart);
     m_defaults.setDate(platform::DefaultsKey::lastBackgroundSync, m_tickStart);
-    platform::printLine(QStringLiteral("Background sync completed - found %1 new entries").arg(state.newEntriesSinceLastSync()));
+    platform::printLine(
+        QStringLiteral("Background sync completed - found %1 new entries").arg(state.newEntriesSinceLastSync()));
     m_running = false;
     Q_EMIT tickFinished();
 }
@@ -169,7 +170,8 @@ void BackgroundSync::generateEmbeddingsForNewEntries(std::function<void()> done)
         done();
         return;
     }
-    platform::printLine(QStringLiteral("Generating embeddings for %1 new entries...").arg(state.newEntriesSinceLastSync()));
+    platform::printLine(
+        QStringLiteral("Generating embeddings for %1 new entries...").arg(state.newEntriesSinceLastSync()));
     // The run covers the visits made up to the moment it reads the histories; later ones are
     // left for the next run.
     m_readTime = platform::Clock::current();
@@ -188,7 +190,8 @@ void BackgroundSync::embedNext(qsizetype index, std::function<void()> done)
         AiState& state = m_state;
         state.setLastEmbeddingSync(m_readTime);
         m_defaults.setDate(platform::DefaultsKey::lastEmbeddingSync, m_readTime);
-        platform::printLine(QStringLiteral("Successfully generated embeddings for %1 new entries").arg(m_entries.size()));
+        platform::printLine(
+            QStringLiteral("Successfully generated embeddings for %1 new entries").arg(m_entries.size()));
         m_entries.clear();
         done();
         return;
@@ -198,8 +201,9 @@ void BackgroundSync::embedNext(qsizetype index, std::function<void()> done)
     generateEmbeddingForText(m_client, m_store, document, entry.visitTime, entry.idText(), this,
                              [this, index, done = std::move(done)](const std::optional<OllamaError>& error) mutable {
                                  if (error) {
-                                     platform::printLine(QStringLiteral("Failed to generate embeddings for new entries: ")
-                                                         + describe(*error));
+                                     platform::printLine(
+                                         QStringLiteral("Failed to generate embeddings for new entries: ")
+                                         + describe(*error));
                                      m_entries.clear();
                                      done();
                                      return;

@@ -94,8 +94,9 @@ void CoverageCheck::scanBrowser(qsizetype index)
 
 void CoverageCheck::finishScan()
 {
-    std::stable_sort(m_collected.begin(), m_collected.end(),
-                     [](const AdvancedBrowsingEntry& a, const AdvancedBrowsingEntry& b) { return a.visitTime > b.visitTime; });
+    std::stable_sort(
+        m_collected.begin(), m_collected.end(),
+        [](const AdvancedBrowsingEntry& a, const AdvancedBrowsingEntry& b) { return a.visitTime > b.visitTime; });
     if (m_collected.size() > kMaxEntries)
         m_collected.resize(kMaxEntries);
     AiState& state = m_state;

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
-#include <memory>
 #include <fcntl.h>
+#include <memory>
 #include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,14 +120,12 @@ qint64 valuesOffset(qint64 metaBytes)
     return (qint64(sizeof(Header)) + metaBytes + 7) / 8 * 8;
 }
 
-template <typename T>
-void put(QByteArray& out, T value)
+template <typename T> void put(QByteArray& out, T value)
 {
     out.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-template <typename T>
-bool get(const char*& p, const char* end, T* value)
+template <typename T> bool get(const char*& p, const char* end, T* value)
 {
     if (end - p < qint64(sizeof(T)))
         return false;
@@ -297,7 +295,8 @@ bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonF
     QSaveFile out(cachePath);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    bool ok = out.write(reinterpret_cast<const char*>(&h), sizeof h) == qint64(sizeof h) && out.write(meta) == meta.size();
+    bool ok
+        = out.write(reinterpret_cast<const char*>(&h), sizeof h) == qint64(sizeof h) && out.write(meta) == meta.size();
     // The vectors, fingerprinted in the slices the reader uses.
     std::vector<quint64> hashes;
     std::unique_ptr<char[]> slice(new char[size_t(kSlice)]);

@@ -100,8 +100,7 @@ QString EmbeddingDocument::visitedText(Timestamp date)
         if (minutes >= 0)
             timeFormat.insert(minutes + 2, QStringLiteral(":ss"));
     }
-    const QString separator =
-        locale.language() == QLocale::English ? QStringLiteral(" at ") : QStringLiteral(", ");
+    const QString separator = locale.language() == QLocale::English ? QStringLiteral(" at ") : QStringLiteral(", ");
     return locale.toString(local.date(), QLocale::LongFormat) + separator + locale.toString(local.time(), timeFormat);
 }
 
@@ -149,7 +148,8 @@ QString EmbeddingDocument::getTimeOfDayDescription(int hour)
 QString EmbeddingDocument::getDomainDescription(const QString& domain)
 {
     static const QHash<QString, QString> sites = {
-        {QStringLiteral("github.com"), QStringLiteral("Software development platform for version control and collaboration")},
+        {QStringLiteral("github.com"),
+         QStringLiteral("Software development platform for version control and collaboration")},
         {QStringLiteral("stackoverflow.com"), QStringLiteral("Programming questions and answers community")},
         {QStringLiteral("youtube.com"), QStringLiteral("Video sharing and streaming platform")},
         {QStringLiteral("netflix.com"), QStringLiteral("Video streaming service for movies and TV shows")},
@@ -253,9 +253,9 @@ QStringList EmbeddingDocument::analyzeUrlForKeywords(const QString& url)
 QStringList EmbeddingDocument::extractTitleKeywords(const QString& title)
 {
     static const QSet<QString> stopWords = {
-        "the",  "a",    "an",   "and",  "or",    "but",  "in",   "on",    "at",    "to",     "for",
-        "of",   "with", "by",   "is",   "are",   "was",  "were", "be",    "been",  "being",  "have",
-        "has",  "had",  "do",   "does", "did",   "will", "would", "could", "should",
+        "the", "a",    "an", "and",  "or",  "but",  "in",    "on",    "at",     "to",    "for",
+        "of",  "with", "by", "is",   "are", "was",  "were",  "be",    "been",   "being", "have",
+        "has", "had",  "do", "does", "did", "will", "would", "could", "should",
     };
     QString cleaned;
     for (char32_t c : title.toLower().toUcs4()) {

@@ -126,8 +126,7 @@ private:
         if (m_p >= m_end)
             return false;
         switch (*m_p) {
-        case '"':
-            return string(nullptr);
+        case '"': return string(nullptr);
         case '{':
             ++m_p;
             if (take('}'))
@@ -146,14 +145,10 @@ private:
                     return false;
             } while (take(','));
             return take(']');
-        case 't':
-            return literal("true");
-        case 'f':
-            return literal("false");
-        case 'n':
-            return literal("null");
-        default:
-            return number(nullptr);
+        case 't': return literal("true");
+        case 'f': return literal("false");
+        case 'n': return literal("null");
+        default: return number(nullptr);
         }
     }
 
@@ -338,24 +333,12 @@ private:
             switch (e) {
             case '"':
             case '\\':
-            case '/':
-                plain = e;
-                break;
-            case 'b':
-                plain = '\b';
-                break;
-            case 'f':
-                plain = '\f';
-                break;
-            case 'n':
-                plain = '\n';
-                break;
-            case 'r':
-                plain = '\r';
-                break;
-            case 't':
-                plain = '\t';
-                break;
+            case '/': plain = e; break;
+            case 'b': plain = '\b'; break;
+            case 'f': plain = '\f'; break;
+            case 'n': plain = '\n'; break;
+            case 'r': plain = '\r'; break;
+            case 't': plain = '\t'; break;
             case 'u': {
                 unsigned cp = 0;
                 if (!hex4(&cp))
@@ -375,8 +358,7 @@ private:
                     appendUtf8(out, cp);
                 break;
             }
-            default:
-                return false;
+            default: return false;
             }
             if (plain && out)
                 out->append(plain);
@@ -505,9 +487,8 @@ bool readRunInSlices(const char* begin, const char* end, StoredEmbeddings* out, 
             parts[i].begin = starts[i];
             parts[i].end = i + 1 < starts.size() ? starts[i + 1] - 1 : end; // drop the ","
         }
-        QtConcurrent::blockingMap(parts, [out](Slice& s) {
-            s.ok = readRun(s.begin, s.end, out ? &s.part : nullptr, &s.count);
-        });
+        QtConcurrent::blockingMap(
+            parts, [out](Slice& s) { s.ok = readRun(s.begin, s.end, out ? &s.part : nullptr, &s.count); });
         bool ok = true;
         for (const Slice& s : parts)
             ok = ok && s.ok;
@@ -560,13 +541,9 @@ bool isCutObject(const char* p, const char* end)
             continue;
         }
         switch (c) {
-        case '"':
-            inString = true;
-            break;
+        case '"': inString = true; break;
         case '{':
-        case '[':
-            open.push_back(char(c));
-            break;
+        case '[': open.push_back(char(c)); break;
         case '}':
         case ']':
             if (open.empty() || open.back() != (c == '}' ? '{' : '['))
@@ -779,21 +756,11 @@ void appendString(QByteArray& out, const QString& text)
     for (char c : utf8) {
         const auto u = static_cast<unsigned char>(c);
         switch (c) {
-        case '"':
-            out.append("\\\"", 2);
-            break;
-        case '\\':
-            out.append("\\\\", 2);
-            break;
-        case '\n':
-            out.append("\\n", 2);
-            break;
-        case '\r':
-            out.append("\\r", 2);
-            break;
-        case '\t':
-            out.append("\\t", 2);
-            break;
+        case '"': out.append("\\\"", 2); break;
+        case '\\': out.append("\\\\", 2); break;
+        case '\n': out.append("\\n", 2); break;
+        case '\r': out.append("\\r", 2); break;
+        case '\t': out.append("\\t", 2); break;
         default:
             if (u < 0x20) {
                 const char escaped[6] = {'\\', 'u', '0', '0', hex[u >> 4], hex[u & 15]};

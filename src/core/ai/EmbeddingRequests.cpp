@@ -11,16 +11,17 @@ void generateEmbeddingForText(OllamaClient& client, EmbeddingStore& store, const
                               std::function<void(const std::optional<OllamaError>&)> done)
 {
     // The store outlives the request only as long as the context does.
-    client.embed(text, context, [&store, text, timestamp, entryId, done = std::move(done)](
-                                    const OllamaClient::EmbeddingResult& result) {
-        if (result.error) {
-            done(result.error);
-            return;
-        }
-        if (result.vector)
-            store.storeEmbedding(*result.vector, text, timestamp, entryId);
-        done(std::nullopt);
-    });
+    client.embed(
+        text, context,
+        [&store, text, timestamp, entryId, done = std::move(done)](const OllamaClient::EmbeddingResult& result) {
+            if (result.error) {
+                done(result.error);
+                return;
+            }
+            if (result.vector)
+                store.storeEmbedding(*result.vector, text, timestamp, entryId);
+            done(std::nullopt);
+        });
 }
 
 void generateQueryEmbedding(OllamaClient& client, const QString& question, QObject* context,

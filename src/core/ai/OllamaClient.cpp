@@ -56,29 +56,29 @@ void OllamaClient::send(QNetworkReply* reply, QObject* context, std::function<vo
     });
     connect(reply, &QNetworkReply::finished, this,
             [reply, guard, tooLarge, hadContext = context != nullptr, done = std::move(done)] {
-        reply->deleteLater();
-        if (hadContext && !guard)
-            return;
-        OllamaReply result;
-        if (*tooLarge) {
-            result.error = OllamaError{OllamaError::Kind::badServerResponse,
-                                       QStringLiteral("The model server's reply is too large")};
-            done(result);
-            return;
-        }
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        // Errors below 200 are the network's own (refused, reset, timed out, ...): a reply cut
-        // off after its status line is a transport failure too, not an answer.
-        const int code = int(reply->error());
-        const bool networkFailure = code > 0 && code < 200;
-        if (networkFailure || !status.isValid() || status.toInt() <= 0) {
-            result.error = OllamaError{OllamaError::Kind::transport, reply->errorString()};
-        } else {
-            result.status = status.toInt();
-            result.body = reply->readAll();
-        }
-        done(result);
-    });
+                reply->deleteLater();
+                if (hadContext && !guard)
+                    return;
+                OllamaReply result;
+                if (*tooLarge) {
+                    result.error = OllamaError{OllamaError::Kind::badServerResponse,
+                                               QStringLiteral("The model server's reply is too large")};
+                    done(result);
+                    return;
+                }
+                const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                // Errors below 200 are the network's own (refused, reset, timed out, ...): a reply cut
+                // off after its status line is a transport failure too, not an answer.
+                const int code = int(reply->error());
+                const bool networkFailure = code > 0 && code < 200;
+                if (networkFailure || !status.isValid() || status.toInt() <= 0) {
+                    result.error = OllamaError{OllamaError::Kind::transport, reply->errorString()};
+                } else {
+                    result.status = status.toInt();
+                    result.body = reply->readAll();
+                }
+                done(result);
+            });
 }
 
 QNetworkRequest OllamaClient::request(const QString& path) const

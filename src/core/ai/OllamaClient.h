@@ -18,10 +18,10 @@ namespace quorvi {
 // Why a request to the model server gave no usable answer.
 struct OllamaError {
     enum class Kind {
-        transport,            // no reply: refused, timed out, another network error
-        badServerResponse,    // a reply whose status is not 200
-        cannotParseResponse,  // a reply without the expected value
-        invalidJson,          // a reply body that is not JSON
+        transport,           // no reply: refused, timed out, another network error
+        badServerResponse,   // a reply whose status is not 200
+        cannotParseResponse, // a reply without the expected value
+        invalidJson,         // a reply body that is not JSON
     };
     Kind kind = Kind::transport;
     QString description;

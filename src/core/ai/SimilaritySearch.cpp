@@ -91,8 +91,7 @@ SimilaritySearch::DateFilter SimilaritySearch::dateFilterFor(const QString& ques
 SimilaritySearch::Window SimilaritySearch::windowFor(DateFilter filter, Timestamp now)
 {
     switch (filter) {
-    case DateFilter::none:
-        return {};
+    case DateFilter::none: return {};
     case DateFilter::today: {
         const QDate day = now.toLocalDateTime().date();
         return {startOfLocalDay(day), startOfLocalDay(day.addDays(1))};
@@ -101,12 +100,9 @@ SimilaritySearch::Window SimilaritySearch::windowFor(DateFilter filter, Timestam
         const QDate day = shifted(now, -1, 0).toLocalDateTime().date();
         return {startOfLocalDay(day), startOfLocalDay(day.addDays(1))};
     }
-    case DateFilter::pastWeek:
-        return {shifted(now, -7, 0), std::nullopt};
-    case DateFilter::pastMonth:
-        return {shifted(now, 0, -1), std::nullopt};
-    case DateFilter::recent:
-        return {shifted(now, -3, 0), std::nullopt};
+    case DateFilter::pastWeek: return {shifted(now, -7, 0), std::nullopt};
+    case DateFilter::pastMonth: return {shifted(now, 0, -1), std::nullopt};
+    case DateFilter::recent: return {shifted(now, -3, 0), std::nullopt};
     }
     return {};
 }

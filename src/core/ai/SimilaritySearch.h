@@ -18,7 +18,14 @@ public:
     static constexpr qsizetype kMaxResults = 10;
 
     // The date phrases, in the order they are looked for in the lower-cased question.
-    enum class DateFilter { none, today, yesterday, pastWeek, pastMonth, recent };
+    enum class DateFilter {
+        none,
+        today,
+        yesterday,
+        pastWeek,
+        pastMonth,
+        recent
+    };
     static DateFilter dateFilterFor(const QString& question);
 
     // The instants a date filter keeps: at or after `from`, before `until`; computed on the

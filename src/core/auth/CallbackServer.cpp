@@ -13,24 +13,24 @@
 
 namespace quorvi {
 
-const QByteArray CallbackServer::successPage = QByteArrayLiteral(
-    "HTTP/1.1 200 OK\n"
-    "Content-Type: text/html\n"
-    "\n"
-    "<!DOCTYPE html>\n"
-    "<html>\n"
-    "<head>\n"
-    "    <title>Authentication Successful</title>\n"
-    "    <style>\n"
-    "        body { font-family: Arial, sans-serif; text-align: center; padding: 50px; }\n"
-    "        .success { color: #4CAF50; }\n"
-    "    </style>\n"
-    "</head>\n"
-    "<body>\n"
-    "    <h1 class=\"success\">\xE2\x9C\x85 Authentication Successful!</h1>\n"
-    "                    <p>You can now close this window and return to the Quorvi app.</p>\n"
-    "</body>\n"
-    "</html>");
+const QByteArray CallbackServer::successPage
+    = QByteArrayLiteral("HTTP/1.1 200 OK\n"
+                        "Content-Type: text/html\n"
+                        "\n"
+                        "<!DOCTYPE html>\n"
+                        "<html>\n"
+                        "<head>\n"
+                        "    <title>Authentication Successful</title>\n"
+                        "    <style>\n"
+                        "        body { font-family: Arial, sans-serif; text-align: center; padding: 50px; }\n"
+                        "        .success { color: #4CAF50; }\n"
+                        "    </style>\n"
+                        "</head>\n"
+                        "<body>\n"
+                        "    <h1 class=\"success\">\xE2\x9C\x85 Authentication Successful!</h1>\n"
+                        "                    <p>You can now close this window and return to the Quorvi app.</p>\n"
+                        "</body>\n"
+                        "</html>");
 
 const QByteArray CallbackServer::notFoundReply = QByteArrayLiteral(
     "HTTP/1.1 404 Not Found\r\nContent-Type: text/plain\r\nContent-Length: 9\r\nConnection: close\r\n\r\nNot Found");
@@ -61,7 +61,8 @@ void CallbackServer::start()
     if (!m_servers.isEmpty())
         return;
     quint16 port = m_port;
-    for (const QHostAddress& address : {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)}) {
+    for (const QHostAddress& address :
+         {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)}) {
         auto* server = new QTcpServer(this);
         if (!server->listen(address, port)) {
             const bool noIpv6 = address.protocol() == QAbstractSocket::IPv6Protocol

@@ -28,10 +28,18 @@ int deleteLegacyItems()
                                          {"server", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                          {"type", SECRET_SCHEMA_ATTRIBUTE_STRING},
                                          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-                                        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                                        0,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr};
     GError* error = nullptr;
     const QByteArray service = legacyServiceName.toUtf8();
-    const gboolean removed = secret_password_clear_sync(&schema, nullptr, &error, "server", service.constData(), nullptr);
+    const gboolean removed
+        = secret_password_clear_sync(&schema, nullptr, &error, "server", service.constData(), nullptr);
     if (error) {
         const int code = error->code == 0 ? -1 : int(error->code);
         g_error_free(error);

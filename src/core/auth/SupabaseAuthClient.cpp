@@ -73,9 +73,8 @@ void SupabaseAuthClient::getOAuthSignInUrl(const QString& redirectTo,
 {
     const QString verifier = newCodeVerifier();
     QString url = m_config.authBaseUrl().toString() + QStringLiteral("/authorize?provider=google&redirect_to=")
-        + QString::fromLatin1(QUrl::toPercentEncoding(redirectTo))
-        + QStringLiteral("&code_challenge=") + codeChallenge(verifier)
-        + QStringLiteral("&code_challenge_method=s256");
+        + QString::fromLatin1(QUrl::toPercentEncoding(redirectTo)) + QStringLiteral("&code_challenge=")
+        + codeChallenge(verifier) + QStringLiteral("&code_challenge_method=s256");
     m_store->store(verifierKey(), verifier.toLatin1(), [url, done = std::move(done)](std::optional<QString> error) {
         if (error)
             done(std::nullopt, storageError(QStringLiteral("Could not keep the sign-in verifier"), *error));
@@ -87,9 +86,10 @@ void SupabaseAuthClient::getOAuthSignInUrl(const QString& redirectTo,
 void SupabaseAuthClient::exchangeCodeForSession(const QString& callbackUrl, SessionDone done)
 {
     if (callbackUrl.contains(QStringLiteral("access_token="))) {
-        done({std::nullopt, Error{Error::Kind::invalid,
-                                  QStringLiteral("This callback URL carries tokens instead of a sign-in code and is not "
-                                                 "accepted. Please sign in again.")}});
+        done({std::nullopt,
+              Error{Error::Kind::invalid,
+                    QStringLiteral("This callback URL carries tokens instead of a sign-in code and is not "
+                                   "accepted. Please sign in again.")}});
         return;
     }
     const QUrlQuery query(QUrl(callbackUrl).query());
@@ -112,9 +112,10 @@ void SupabaseAuthClient::exchangeCodeForSession(const QString& callbackUrl, Sess
             return;
         }
         if (!read.data || read.data->isEmpty()) {
-            done({std::nullopt, Error{Error::Kind::invalid,
-                                      QStringLiteral("No sign-in was started on this computer for this code. Please "
-                                                     "sign in again.")}});
+            done({std::nullopt,
+                  Error{Error::Kind::invalid,
+                        QStringLiteral("No sign-in was started on this computer for this code. Please "
+                                       "sign in again.")}});
             return;
         }
         const QJsonObject body{{QStringLiteral("auth_code"), code},
@@ -128,14 +129,18 @@ void SupabaseAuthClient::exchangeCodeForSession(const QString& callbackUrl, Sess
             }
             const auto session = AuthSession::fromJson(reply.body, self->nowSeconds());
             if (!session) {
-                done({std::nullopt, Error{Error::Kind::rejected, QStringLiteral("The sign-in reply holds no session.")}});
+                done({std::nullopt,
+                      Error{Error::Kind::rejected, QStringLiteral("The sign-in reply holds no session.")}});
                 return;
             }
-            self->adoptSession(*session, [self, done](SessionResult result) {
-                if (self && result.session)
-                    self->m_store->remove(self->verifierKey(), [](std::optional<QString>) {});
-                done(std::move(result));
-            }, Event::signedIn);
+            self->adoptSession(
+                *session,
+                [self, done](SessionResult result) {
+                    if (self && result.session)
+                        self->m_store->remove(self->verifierKey(), [](std::optional<QString>) {});
+                    done(std::move(result));
+                },
+                Event::signedIn);
         });
     });
 }
@@ -258,7 +263,8 @@ void SupabaseAuthClient::refreshSession(SessionDone done)
         }
         const auto session = AuthSession::fromJson(reply.body, self->nowSeconds());
         if (!session) {
-            finish({std::nullopt, Error{Error::Kind::transient, QStringLiteral("The refresh reply holds no session.")}});
+            finish(
+                {std::nullopt, Error{Error::Kind::transient, QStringLiteral("The refresh reply holds no session.")}});
             return;
         }
         self->adoptSession(*session, finish, Event::tokenRefreshed);

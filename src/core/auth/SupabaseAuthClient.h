@@ -25,7 +25,11 @@ class AuthSessionStore;
 class SupabaseAuthClient : public QObject {
     Q_OBJECT
 public:
-    enum class Event { signedIn, signedOut, tokenRefreshed };
+    enum class Event {
+        signedIn,
+        signedOut,
+        tokenRefreshed
+    };
 
     struct Error {
         enum class Kind {
@@ -52,7 +56,8 @@ public:
     // Builds the Google sign-in URL for the redirect. A fresh code verifier from the system's
     // secure random generator is stored under the session key + "-code-verifier" first;
     // the URL carries only its S256 challenge.
-    void getOAuthSignInUrl(const QString& redirectTo, std::function<void(std::optional<QUrl>, std::optional<Error>)> done);
+    void getOAuthSignInUrl(const QString& redirectTo,
+                           std::function<void(std::optional<QUrl>, std::optional<Error>)> done);
 
     // Exchanges the "code" of a callback URL, with the stored verifier, for a session and
     // stores it. A callback that carries tokens instead of a code is refused.

@@ -22,10 +22,11 @@ std::function<bool(const QUrl&)>& browserOpener()
     return opener;
 }
 
-const QString kTimedOut = QStringLiteral("Sign-in request timed out. Please check your internet connection and try again.");
+const QString kTimedOut
+    = QStringLiteral("Sign-in request timed out. Please check your internet connection and try again.");
 const QString kBrowserFailed = QStringLiteral("Failed to open browser. Please check your default browser settings.");
-const QString kTakingLong =
-    QStringLiteral("Authentication is taking longer than expected. Please try the manual option below.");
+const QString kTakingLong
+    = QStringLiteral("Authentication is taking longer than expected. Please try the manual option below.");
 const QString kInvalidCallback = QStringLiteral("Invalid callback URL. Please check the URL and try again.");
 
 SupabaseAuthManager::Dependencies withDefaults(platform::UserDefaults& defaults)
@@ -166,15 +167,16 @@ void SupabaseAuthManager::signInWithGoogle()
         const QString redirect = m_deps.callbackPort == SupabaseConfig::callbackPort
             ? SupabaseConfig::redirectURL
             : QStringLiteral("http://localhost:%1/auth/callback").arg(m_callbackServer ? m_callbackServer->port() : 0);
-        m_client->getOAuthSignInUrl(redirect, [self, attempt](std::optional<QUrl> url,
-                                                              std::optional<SupabaseAuthClient::Error> error) {
-            if (!self || self->m_urlPendingAttempt != attempt)
-                return; // past its limit, or a newer attempt runs
-            if (error)
-                self->onSignInUrl(attempt, std::nullopt, QStringLiteral("Google Sign-In failed: ") + error->description);
-            else
-                self->onSignInUrl(attempt, url, std::nullopt);
-        });
+        m_client->getOAuthSignInUrl(
+            redirect, [self, attempt](std::optional<QUrl> url, std::optional<SupabaseAuthClient::Error> error) {
+                if (!self || self->m_urlPendingAttempt != attempt)
+                    return; // past its limit, or a newer attempt runs
+                if (error)
+                    self->onSignInUrl(attempt, std::nullopt,
+                                      QStringLiteral("Google Sign-In failed: ") + error->description);
+                else
+                    self->onSignInUrl(attempt, url, std::nullopt);
+            });
     });
 }
 
@@ -229,7 +231,8 @@ void SupabaseAuthManager::startCallbackServer()
     m_callbackServer = new CallbackServer(
         [self](const QUrl& url) {
             if (self)
-                QTimer::singleShot(0, self, [self, url] { self->handleOAuthCallback(url.toString(QUrl::FullyEncoded)); });
+                QTimer::singleShot(0, self,
+                                   [self, url] { self->handleOAuthCallback(url.toString(QUrl::FullyEncoded)); });
         },
         m_deps.callbackPort, this);
     m_callbackServer->start();

@@ -37,7 +37,7 @@ public:
 
     // The pauses of a sign-in attempt, in milliseconds (tests shorten them).
     struct SignInTimings {
-        int signInUrlLimit = 10000; // obtaining the sign-in URL
+        int signInUrlLimit = 10000;   // obtaining the sign-in URL
         int offerManualInput = 15000; // browser opened -> the pasted-URL path is offered
         int giveUp = 45000;           // browser opened -> the wait ends with a message
     };
@@ -45,10 +45,10 @@ public:
     // What a manager works with; the program's come from shared().
     struct Dependencies {
         platform::UserDefaults* defaults = nullptr;
-        SupabaseConfig config;                     // unconfigured: no backend client
-        std::shared_ptr<AuthSessionStore> store;   // required when configured
+        SupabaseConfig config;                          // unconfigured: no backend client
+        std::shared_ptr<AuthSessionStore> store;        // required when configured
         std::function<int()> deleteLegacyKeychainItems; // none: nothing to clean up
-        std::function<bool(const QUrl&)> openBrowser;    // none: the browser cannot be opened
+        std::function<bool(const QUrl&)> openBrowser;   // none: the browser cannot be opened
         SignInTimings timings;
         quint16 callbackPort = SupabaseConfig::callbackPort;
         int requestTimeout = 15000;

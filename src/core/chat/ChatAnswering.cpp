@@ -10,9 +10,10 @@
 
 namespace quorvi {
 
-const QString ChatAnswering::kTroubleApology =
-    QStringLiteral("I'm having trouble responding right now. Please try again in a moment.");
-const QString ChatAnswering::kNoResponseApology = QStringLiteral("Sorry, I couldn't generate a response. Please try again.");
+const QString ChatAnswering::kTroubleApology
+    = QStringLiteral("I'm having trouble responding right now. Please try again in a moment.");
+const QString ChatAnswering::kNoResponseApology
+    = QStringLiteral("Sorry, I couldn't generate a response. Please try again.");
 
 ChatAnswering::ChatAnswering(OllamaClient& client, Search search, Now now)
     : m_client(client)
@@ -65,10 +66,9 @@ void ChatAnswering::ask(const QString& question, const QString& model, QObject* 
         const Timestamp now = m_now();
         const QStringList sections = ChatPrompt::sectionTexts(ChatPrompt::contextSections(hits, now));
         const QString prompt = ChatPrompt::buildPrompt(question, sections.join(QStringLiteral("\n\n")), now);
-        m_client.postJson(QStringLiteral("/api/generate"), generateRequest(model, prompt), guard.data(),
-                          [this, sections, done](const OllamaReply& reply) {
-                              done(messageFor(reply, sections, m_now()));
-                          });
+        m_client.postJson(
+            QStringLiteral("/api/generate"), generateRequest(model, prompt), guard.data(),
+            [this, sections, done](const OllamaReply& reply) { done(messageFor(reply, sections, m_now())); });
     });
 }
 

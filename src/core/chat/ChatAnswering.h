@@ -26,7 +26,7 @@ public:
                                       std::function<void(const QList<EmbeddingData>&)> done)>;
     using Now = std::function<Timestamp()>;
 
-    static const QString kTroubleApology;   // no usable reply at all
+    static const QString kTroubleApology;    // no usable reply at all
     static const QString kNoResponseApology; // JSON without a text "response"
 
     ChatAnswering(OllamaClient& client, Search search, Now now);

@@ -12,29 +12,29 @@ namespace {
 
 constexpr const char* kOpening = "You are a browsing history analyst AI. Today is ";
 constexpr const char* kQuestionLead = ".\n\nThe user asked: \"";
-constexpr const char* kContextLead =
-    "\"\n\nI've found the following relevant browsing history entries organized by website:\n\n";
-constexpr const char* kInstructions =
-    "\n\nANALYSIS INSTRUCTIONS:\n"
-    "1. TEMPORAL ACCURACY: All timestamps are exact - use the specific dates and times shown\n"
-    "2. PATTERN RECOGNITION: Look for browsing patterns, frequencies, and time-based behaviors\n"
-    "3. CONTENT ANALYSIS: Analyze the types of content, websites, and activities\n"
-    "4. CONTEXTUAL INSIGHT: Consider why someone might visit these sites and what it reveals about their "
-    "interests/work\n\n"
-    "RESPONSE GUIDELINES:\n"
-    "- Be specific about dates and times when relevant (e.g., \"You visited GitHub at 3:28 PM on Monday, July "
-    "14th\")\n"
-    "- For \"today\" questions, focus ONLY on entries from ";
-constexpr const char* kGuidelines =
-    "\n- For pattern questions, analyze the chronological progression\n"
-    "- Include actual website names when they support your analysis\n"
-    "- If the context doesn't fully answer the question, say so honestly\n"
-    "- Use clean, plain text without any markdown formatting, asterisks, or hashtags\n"
-    "- Be conversational but precise\n"
-    "- Answer only based on the data provided - do not make assumptions about websites not shown\n\n"
-    "If the browsing data doesn't contain enough information to fully answer the question, explain what "
-    "information is available and what might be missing. Do not use any asterisks, hashtags, or special "
-    "formatting in your response.";
+constexpr const char* kContextLead
+    = "\"\n\nI've found the following relevant browsing history entries organized by website:\n\n";
+constexpr const char* kInstructions
+    = "\n\nANALYSIS INSTRUCTIONS:\n"
+      "1. TEMPORAL ACCURACY: All timestamps are exact - use the specific dates and times shown\n"
+      "2. PATTERN RECOGNITION: Look for browsing patterns, frequencies, and time-based behaviors\n"
+      "3. CONTENT ANALYSIS: Analyze the types of content, websites, and activities\n"
+      "4. CONTEXTUAL INSIGHT: Consider why someone might visit these sites and what it reveals about their "
+      "interests/work\n\n"
+      "RESPONSE GUIDELINES:\n"
+      "- Be specific about dates and times when relevant (e.g., \"You visited GitHub at 3:28 PM on Monday, July "
+      "14th\")\n"
+      "- For \"today\" questions, focus ONLY on entries from ";
+constexpr const char* kGuidelines
+    = "\n- For pattern questions, analyze the chronological progression\n"
+      "- Include actual website names when they support your analysis\n"
+      "- If the context doesn't fully answer the question, say so honestly\n"
+      "- Use clean, plain text without any markdown formatting, asterisks, or hashtags\n"
+      "- Be conversational but precise\n"
+      "- Answer only based on the data provided - do not make assumptions about websites not shown\n\n"
+      "If the browsing data doesn't contain enough information to fully answer the question, explain what "
+      "information is available and what might be missing. Do not use any asterisks, hashtags, or special "
+      "formatting in your response.";
 
 QString counted(qint64 count, const char* unit)
 {
@@ -89,9 +89,9 @@ QList<ContextSection> contextSections(const QList<EmbeddingData>& hits, Timestam
     QMap<QString, QStringList> groups;
     for (const EmbeddingData& hit : hits) {
         const QString url = entryUrl(hit.text);
-        const QString line = QStringLiteral("- ") + ChatDates::abbreviatedDateTime(hit.timestamp)
-            + QStringLiteral(" (") + timeAgoDetailed(hit.timestamp, now) + QStringLiteral("): ") + hit.text
-            + QStringLiteral("\n  URL: ") + url;
+        const QString line = QStringLiteral("- ") + ChatDates::abbreviatedDateTime(hit.timestamp) + QStringLiteral(" (")
+            + timeAgoDetailed(hit.timestamp, now) + QStringLiteral("): ") + hit.text + QStringLiteral("\n  URL: ")
+            + url;
         groups[extractDomain(url)].append(line);
     }
     QList<ContextSection> sections;

@@ -74,7 +74,8 @@ QString inlineHtml(QStringView line, bool linksAllowed)
             const qsizetype closeText = line.indexOf(u']', i + 1);
             if (closeText > i && closeText + 1 < n && line[closeText + 1] == u'(') {
                 const qsizetype closeUrl = closingParen(line, closeText + 2);
-                const QStringView url = closeUrl > 0 ? line.mid(closeText + 2, closeUrl - closeText - 2) : QStringView();
+                const QStringView url
+                    = closeUrl > 0 ? line.mid(closeText + 2, closeUrl - closeText - 2) : QStringView();
                 if (closeUrl > 0 && !url.contains(u' ')) {
                     const QString text = inlineHtml(line.mid(i + 1, closeText - i - 1), false);
                     out += isOpenableLink(url.toString()) ? anchor(url.toString(), text) : text;
@@ -104,8 +105,9 @@ QString inlineHtml(QStringView line, bool linksAllowed)
                 && (c == u'*' || close + delimiter.size() >= n || !isWordChar(line[close + delimiter.size()]));
             if (closes) {
                 const QString tag = strong ? QStringLiteral("b") : QStringLiteral("i");
-                out += QLatin1Char('<') + tag + QLatin1Char('>') + inlineHtml(line.mid(start, close - start), linksAllowed)
-                    + QStringLiteral("</") + tag + QLatin1Char('>');
+                out += QLatin1Char('<') + tag + QLatin1Char('>')
+                    + inlineHtml(line.mid(start, close - start), linksAllowed) + QStringLiteral("</") + tag
+                    + QLatin1Char('>');
                 i = close + delimiter.size();
                 continue;
             }

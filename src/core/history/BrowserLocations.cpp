@@ -19,25 +19,30 @@ Table macTable()
         {SupportedBrowser::chrome,
          {{"/Applications/Google Chrome.app", "/Applications/Google Chrome Beta.app",
            "/Applications/Google Chrome Dev.app", "/Applications/Google Chrome Canary.app"},
-          support + "/Google/Chrome", {}}},
+          support + "/Google/Chrome",
+          {}}},
         {SupportedBrowser::safari, {{"/Applications/Safari.app"}, "/Library/Safari", "/History.db"}},
         {SupportedBrowser::firefox,
          {{"/Applications/Firefox.app", "/Applications/Firefox Developer Edition.app",
            "/Applications/Firefox Beta.app"},
-          support + "/Firefox/Profiles", {}}},
+          support + "/Firefox/Profiles",
+          {}}},
         {SupportedBrowser::edge,
          {{"/Applications/Microsoft Edge.app", "/Applications/Microsoft Edge Beta.app",
            "/Applications/Microsoft Edge Dev.app", "/Applications/Microsoft Edge Canary.app"},
-          support + "/Microsoft Edge", {}}},
+          support + "/Microsoft Edge",
+          {}}},
         {SupportedBrowser::brave,
          {{"/Applications/Brave Browser.app", "/Applications/Brave Browser Beta.app",
            "/Applications/Brave Browser Dev.app", "/Applications/Brave Browser Nightly.app"},
-          support + "/BraveSoftware/Brave-Browser", {}}},
+          support + "/BraveSoftware/Brave-Browser",
+          {}}},
         {SupportedBrowser::arc, {{"/Applications/Arc.app"}, support + "/Arc/User Data", {}}},
         {SupportedBrowser::opera,
          {{"/Applications/Opera.app", "/Applications/Opera GX.app", "/Applications/Opera Beta.app",
            "/Applications/Opera Developer.app"},
-          support + "/com.operasoftware.Opera", {}}},
+          support + "/com.operasoftware.Opera",
+          {}}},
         {SupportedBrowser::vivaldi, {{"/Applications/Vivaldi.app"}, support + "/Vivaldi", {}}},
     };
 }
@@ -51,35 +56,37 @@ Table linuxTable()
         {SupportedBrowser::chrome,
          {{"/usr/bin/google-chrome-stable", "/usr/bin/google-chrome", "/opt/google/chrome/chrome",
            "/usr/bin/google-chrome-beta", "/opt/google/chrome-beta/chrome", "/usr/bin/google-chrome-unstable",
-           "/opt/google/chrome-unstable/chrome", "/usr/bin/google-chrome-canary",
-           "/opt/google/chrome-canary/chrome"},
-          "/.config/google-chrome", {}}},
+           "/opt/google/chrome-unstable/chrome", "/usr/bin/google-chrome-canary", "/opt/google/chrome-canary/chrome"},
+          "/.config/google-chrome",
+          {}}},
         {SupportedBrowser::safari, {{}, {}, {}}},
         {SupportedBrowser::firefox,
          {{"/usr/bin/firefox", "/usr/bin/firefox-esr", "/opt/firefox/firefox", "/usr/bin/firefox-beta",
            "/usr/bin/firefox-devedition", "/usr/bin/firefox-nightly"},
-          "/.mozilla/firefox", {}}},
+          "/.mozilla/firefox",
+          {}}},
         {SupportedBrowser::edge,
          {{"/usr/bin/microsoft-edge-stable", "/usr/bin/microsoft-edge", "/opt/microsoft/msedge/msedge",
            "/usr/bin/microsoft-edge-beta", "/opt/microsoft/msedge-beta/msedge", "/usr/bin/microsoft-edge-dev",
            "/opt/microsoft/msedge-dev/msedge"},
-          "/.config/microsoft-edge", {}}},
+          "/.config/microsoft-edge",
+          {}}},
         {SupportedBrowser::brave,
          {{"/usr/bin/brave-browser-stable", "/usr/bin/brave-browser", "/opt/brave.com/brave/brave",
            "/usr/bin/brave-browser-beta", "/opt/brave.com/brave-beta/brave", "/usr/bin/brave-browser-nightly",
            "/opt/brave.com/brave-nightly/brave"},
-          "/.config/BraveSoftware/Brave-Browser", {}}},
+          "/.config/BraveSoftware/Brave-Browser",
+          {}}},
         {SupportedBrowser::arc, {{}, {}, {}}},
         {SupportedBrowser::opera,
-         {{"/usr/bin/opera", "/usr/bin/opera-beta", "/usr/bin/opera-developer"},
-          "/.config/opera", {}}},
+         {{"/usr/bin/opera", "/usr/bin/opera-beta", "/usr/bin/opera-developer"}, "/.config/opera", {}}},
         {SupportedBrowser::vivaldi,
          {{"/usr/bin/vivaldi-stable", "/usr/bin/vivaldi", "/opt/vivaldi/vivaldi", "/usr/bin/vivaldi-snapshot",
            "/opt/vivaldi-snapshot/vivaldi"},
-          "/.config/vivaldi", {}}},
+          "/.config/vivaldi",
+          {}}},
     };
 }
-
 
 BrowserPath fromRoot(const QString& path)
 {
@@ -163,11 +170,11 @@ QList<BrowserInstall> linuxPackagedInstalls(SupportedBrowser browser)
     case SupportedBrowser::opera:
         return {flatpak(QStringLiteral("com.opera.Opera"), {QStringLiteral("/config/opera")})};
     case SupportedBrowser::vivaldi:
-        return {snap(QStringLiteral("vivaldi.vivaldi-stable"), {QStringLiteral("/snap/vivaldi/current/.config/vivaldi")}),
-                flatpak(QStringLiteral("com.vivaldi.Vivaldi"), {QStringLiteral("/config/vivaldi")})};
+        return {
+            snap(QStringLiteral("vivaldi.vivaldi-stable"), {QStringLiteral("/snap/vivaldi/current/.config/vivaldi")}),
+            flatpak(QStringLiteral("com.vivaldi.Vivaldi"), {QStringLiteral("/config/vivaldi")})};
     case SupportedBrowser::safari:
-    case SupportedBrowser::arc:
-        break;
+    case SupportedBrowser::arc: break;
     }
     return {};
 }

@@ -11,7 +11,10 @@ namespace quorvi {
 
 // Which table of browser locations applies: the one of macOS or the one of Linux
 // desktops. A build uses its own; tests pick either to run both on any machine.
-enum class BrowserPlatform { macOS, linuxDesktop };
+enum class BrowserPlatform {
+    macOS,
+    linuxDesktop
+};
 
 // The table of the operating system this program was built for.
 BrowserPlatform buildBrowserPlatform();
@@ -32,7 +35,11 @@ const BrowserLocation& browserLocation(SupportedBrowser browser, BrowserPlatform
 
 // Where a path of an install starts: the applications root (system-wide paths, written
 // absolute), the home folder, or the user's configuration folder ($XDG_CONFIG_HOME).
-enum class PathBase { applicationsRoot, home, xdgConfigHome };
+enum class PathBase {
+    applicationsRoot,
+    home,
+    xdgConfigHome
+};
 
 struct BrowserPath {
     PathBase base;
@@ -59,8 +66,8 @@ QString shownPath(const BrowserPath& path);
 
 // An install found on disk.
 struct FoundInstall {
-    QString applicationPath;  // as shownPath() gives it
-    QStringList dataFolders;  // full paths, never empty; the first is the main one
+    QString applicationPath; // as shownPath() gives it
+    QStringList dataFolders; // full paths, never empty; the first is the main one
 };
 
 // The install whose data is read: the first install, in the fixed order, whose program

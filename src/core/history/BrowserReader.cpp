@@ -2,8 +2,7 @@
 
 namespace quorvi {
 
-QList<BrowsingEntry> BrowserReader::getDetailedHistory(const BrowserProfile& profile, qint64 limit,
-                                                       qint64 offset) const
+QList<BrowsingEntry> BrowserReader::getDetailedHistory(const BrowserProfile& profile, qint64 limit, qint64 offset) const
 {
     return readHistory(profile, limit, offset).rows;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QList>
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <optional>
 

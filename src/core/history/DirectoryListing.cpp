@@ -18,7 +18,8 @@ std::optional<QStringList> listDirectory(const QString& path, QString* error)
     DIR* dir = ::opendir(QFile::encodeName(path).constData());
     if (!dir) {
         if (error)
-            *error = QStringLiteral("cannot list the folder \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            *error = QStringLiteral("cannot list the folder \"%1\": %2")
+                         .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
         return std::nullopt;
     }
     QStringList names;
@@ -33,7 +34,8 @@ std::optional<QStringList> listDirectory(const QString& path, QString* error)
     ::closedir(dir);
     if (readError != 0) {
         if (error)
-            *error = QStringLiteral("cannot list the folder \"%1\": %2").arg(path, QString::fromLocal8Bit(std::strerror(readError)));
+            *error = QStringLiteral("cannot list the folder \"%1\": %2")
+                         .arg(path, QString::fromLocal8Bit(std::strerror(readError)));
         return std::nullopt;
     }
     return names;

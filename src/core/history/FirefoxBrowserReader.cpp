@@ -56,8 +56,7 @@ QList<BrowserProfile> FirefoxBrowserReader::getAllProfiles() const
 
 HistoryReadResult FirefoxBrowserReader::readHistory(const BrowserProfile& profile, qint64 limit, qint64 offset) const
 {
-    return readVisitRows(profile.path + QStringLiteral("/places.sqlite"), kFirefoxVisits, profile.name, limit,
-                         offset);
+    return readVisitRows(profile.path + QStringLiteral("/places.sqlite"), kFirefoxVisits, profile.name, limit, offset);
 }
 
 QString FirefoxBrowserReader::historyFileName() const

@@ -2,12 +2,12 @@
 
 #include <QFile>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <memory>
-#include <csignal>
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +16,8 @@
 #include "core/models/HistoryEntry.h"
 #include "core/platform/Folders.h"
 
-static_assert(quorvi::HistoryDatabaseCopy::kOpenFlags == (SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX));
+static_assert(quorvi::HistoryDatabaseCopy::kOpenFlags
+              == (SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX));
 static_assert(quorvi::HistoryDatabaseCopy::kOpenFlags == 0x10041);
 
 namespace quorvi {
@@ -51,7 +52,10 @@ bool removeFolder(const QString& folder, QStringList& failures)
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    explicit FileDescriptor(int fd)
+        : m_fd(fd)
+    {
+    }
     ~FileDescriptor()
     {
         if (m_fd >= 0)
@@ -88,7 +92,7 @@ bool copyPrivately(const QString& source, const QString& target, QString* error,
     FileDescriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (in.get() < 0)
         return fail(QStringLiteral("cannot open \"%1\"").arg(source), errno);
-    struct stat info {};
+    struct stat info { };
     if (::fstat(in.get(), &info) != 0)
         return fail(QStringLiteral("cannot read \"%1\"").arg(source), errno);
     if (!S_ISREG(info.st_mode)) {
@@ -250,7 +254,7 @@ int HistoryDatabaseCopy::removeLeftovers()
         if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
             continue;
         const QString folder = temporary + QLatin1Char('/') + name;
-        struct stat info {};
+        struct stat info { };
         if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode)
             || info.st_uid != ::getuid())
             continue;

@@ -16,7 +16,10 @@ class HistoryDatabaseCopy {
 public:
     // Whether the write-ahead log beside the database ("<file>-wal") is copied with it.
     // Databases kept in WAL mode hold their newest changes there.
-    enum class Companions { none, writeAheadLog };
+    enum class Companions {
+        none,
+        writeAheadLog
+    };
 
     // The flags every copy is opened with: read-only, URI file names, serialized.
     static constexpr int kOpenFlags = 0x00000001 | 0x00000040 | 0x00010000;

@@ -19,13 +19,29 @@ bool isUrlCharacter(char16_t c)
     if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'))
         return true;
     switch (c) {
-    case u'-': case u'.': case u'_': case u'~':
-    case u':': case u'/': case u'?': case u'#': case u'[': case u']': case u'@':
-    case u'!': case u'$': case u'&': case u'\'': case u'(': case u')':
-    case u'*': case u'+': case u',': case u';': case u'=':
-        return true;
-    default:
-        return false;
+    case u'-':
+    case u'.':
+    case u'_':
+    case u'~':
+    case u':':
+    case u'/':
+    case u'?':
+    case u'#':
+    case u'[':
+    case u']':
+    case u'@':
+    case u'!':
+    case u'$':
+    case u'&':
+    case u'\'':
+    case u'(':
+    case u')':
+    case u'*':
+    case u'+':
+    case u',':
+    case u';':
+    case u'=': return true;
+    default: return false;
     }
 }
 
@@ -173,10 +189,9 @@ const std::array<CategoryGroup, 6>& categoryTable()
         {"Entertainment",
          {"youtube", "netflix", "spotify", "twitch", "hulu", "disney", "prime", "video", "music", "tiktok", "imgur",
           "vimeo"}},
-        {"Development",
-         {"github", "stackoverflow", "developer", "gitlab", "bitbucket", "codepen", "repl", "coding", "programming",
-          "dev.to", "npm", "pypi", "docker", "kubernetes", "aws", "azure", "firebase", "vercel", "heroku",
-          "digitalocean"}},
+        {"Development", {"github", "stackoverflow", "developer", "gitlab", "bitbucket", "codepen",     "repl",
+                         "coding", "programming",   "dev.to",    "npm",    "pypi",      "docker",      "kubernetes",
+                         "aws",    "azure",         "firebase",  "vercel", "heroku",    "digitalocean"}},
         {"Search", {"google", "bing", "search", "duckduckgo", "yahoo", "yandex", "baidu"}},
         {"Shopping",
          {"amazon", "shop", "store", "ebay", "etsy", "walmart", "target", "bestbuy", "apple.com/store", "cart",

@@ -77,7 +77,7 @@ bool readRows(sqlite3* db, sqlite3_stmt* statement, VisitTimeUnit unit, const QS
             }
             const qint64 micros = sqlite3_column_int64(statement, 2);
             entry.visitTime = unit == VisitTimeUnit::chromiumMicros ? Timestamp::fromWebKitMicros(micros)
-                                                                     : Timestamp::fromUnixMicros(micros);
+                                                                    : Timestamp::fromUnixMicros(micros);
             break;
         }
         case VisitTimeUnit::referenceSeconds:
@@ -114,8 +114,8 @@ bool tablesAreReal(sqlite3* db, const VisitQuery& query, QString& error)
         while (real && sqlite3_step(statement) == SQLITE_ROW) {
             ++rows;
             const QByteArray type(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-            const QByteArray definition =
-                QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1))).simplified().toUpper();
+            const QByteArray definition
+                = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1))).simplified().toUpper();
             real = type == "table" && !definition.startsWith("CREATE VIRTUAL");
         }
         sqlite3_finalize(statement);
@@ -143,8 +143,8 @@ bool runBoundedQuery(sqlite3* db, const VisitQuery& query, const QString& profil
         sqlite3_finalize(statement);
         return false;
     }
-    bool ok = sqlite3_bind_int64(statement, 1, limit) == SQLITE_OK
-        && sqlite3_bind_int64(statement, 2, offset) == SQLITE_OK;
+    bool ok
+        = sqlite3_bind_int64(statement, 1, limit) == SQLITE_OK && sqlite3_bind_int64(statement, 2, offset) == SQLITE_OK;
     if (!ok)
         error = QString::fromUtf8(sqlite3_errmsg(db));
     else
@@ -188,7 +188,8 @@ HistoryReadResult readVisitRows(const QString& databaseFile, const VisitQuery& q
     const bool removed = copy.release(&removalError);
     // One line per read: the first failure, or a failed removal after a good read.
     if (!ok)
-        platform::printLine(QStringLiteral("Error reading detailed history for profile %1: %2").arg(profileName, error));
+        platform::printLine(
+            QStringLiteral("Error reading detailed history for profile %1: %2").arg(profileName, error));
     else if (!removed)
         platform::printLine(
             QStringLiteral("Error reading detailed history for profile %1: %2").arg(profileName, removalError));

@@ -42,6 +42,6 @@ VisitReadLimits& visitReadLimits();
 // entries read before it together with the error. The copy is removed on every path; a
 // copy that cannot be removed after a good read is printed but leaves the read good.
 HistoryReadResult readVisitRows(const QString& databaseFile, const VisitQuery& query, const QString& profileName,
-                                   qint64 limit, qint64 offset);
+                                qint64 limit, qint64 offset);
 
 } // namespace quorvi

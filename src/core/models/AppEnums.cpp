@@ -4,8 +4,8 @@ namespace quorvi {
 
 const QList<AppSection>& allAppSections()
 {
-    static const QList<AppSection> all = {AppSection::chat, AppSection::history, AppSection::report,
-                                          AppSection::settings};
+    static const QList<AppSection> all
+        = {AppSection::chat, AppSection::history, AppSection::report, AppSection::settings};
     return all;
 }
 
@@ -22,8 +22,7 @@ QString sectionTitle(AppSection section)
 
 const QList<HistoryViewMode>& allHistoryViewModes()
 {
-    static const QList<HistoryViewMode> all = {HistoryViewMode::timeline, HistoryViewMode::grid,
-                                               HistoryViewMode::list};
+    static const QList<HistoryViewMode> all = {HistoryViewMode::timeline, HistoryViewMode::grid, HistoryViewMode::list};
     return all;
 }
 
@@ -39,9 +38,9 @@ QString viewModeValue(HistoryViewMode mode)
 
 const QList<HistoryTimeRange>& allHistoryTimeRanges()
 {
-    static const QList<HistoryTimeRange> all = {HistoryTimeRange::count1k,   HistoryTimeRange::count5k,
-                                                HistoryTimeRange::count10k,  HistoryTimeRange::count50k,
-                                                HistoryTimeRange::count100k, HistoryTimeRange::allHistory};
+    static const QList<HistoryTimeRange> all
+        = {HistoryTimeRange::count1k,  HistoryTimeRange::count5k,   HistoryTimeRange::count10k,
+           HistoryTimeRange::count50k, HistoryTimeRange::count100k, HistoryTimeRange::allHistory};
     return all;
 }
 

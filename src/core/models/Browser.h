@@ -9,7 +9,16 @@
 namespace quorvi {
 
 // The eight supported browsers, in their fixed order.
-enum class SupportedBrowser { chrome, safari, firefox, edge, brave, arc, opera, vivaldi };
+enum class SupportedBrowser {
+    chrome,
+    safari,
+    firefox,
+    edge,
+    brave,
+    arc,
+    opera,
+    vivaldi
+};
 
 // Every browser in declaration order.
 const QList<SupportedBrowser>& allSupportedBrowsers();
@@ -18,7 +27,10 @@ QString displayName(SupportedBrowser browser);
 // The browser whose display name equals the text exactly, searched in declaration order.
 std::optional<SupportedBrowser> browserFromDisplayName(const QString& name);
 
-inline size_t qHash(SupportedBrowser b, size_t seed = 0) { return ::qHash(int(b), seed); }
+inline size_t qHash(SupportedBrowser b, size_t seed = 0)
+{
+    return ::qHash(int(b), seed);
+}
 
 // A detected browser.
 struct BrowserInfo {

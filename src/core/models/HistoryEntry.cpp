@@ -23,8 +23,7 @@ QString AdvancedBrowsingEntry::idText() const
     return uuidText(id);
 }
 
-QUuid entryIdentifier(const QString& browserName, const QString& profilePath, const QString& url,
-                      Timestamp visitTime)
+QUuid entryIdentifier(const QString& browserName, const QString& profilePath, const QString& url, Timestamp visitTime)
 {
     // Unit separators keep the fields apart, so no two different visits share a name.
     QString name;

@@ -43,8 +43,7 @@ struct AdvancedBrowsingEntry {
 // The one identity rule for entries: a name-based UUID derived from the visit, so the
 // same visit gets the same identifier in every load and distinct visits distinct ones.
 // Every place that builds entries from visit rows calls this.
-QUuid entryIdentifier(const QString& browserName, const QString& profilePath, const QString& url,
-                      Timestamp visitTime);
+QUuid entryIdentifier(const QString& browserName, const QString& profilePath, const QString& url, Timestamp visitTime);
 
 // Builds an entry from a visit row with the shared identity rule. domain and category
 // are given by the caller since the rules differ between callers.

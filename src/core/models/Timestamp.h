@@ -39,7 +39,10 @@ public:
     qint64 floorUnixSeconds() const;
 
 private:
-    constexpr explicit Timestamp(qint64 micros) : m_micros(micros) {}
+    constexpr explicit Timestamp(qint64 micros)
+        : m_micros(micros)
+    {
+    }
     qint64 m_micros = 0;
 };
 

@@ -42,10 +42,10 @@ struct WeeklyReport {
     qint64 totalVisits = 0;
     qint64 uniqueDomains = 0;
     qint64 uniqueSites = 0;
-    QList<DomainStats> topDomains;   // at most 10, most visits first
-    QString topDomain;               // "N/A" without visits
-    QString peakDay;                 // "N/A" without visits
-    QList<DayPattern> dailyPatterns; // weekdays with visits, Sunday first
+    QList<DomainStats> topDomains;            // at most 10, most visits first
+    QString topDomain;                        // "N/A" without visits
+    QString peakDay;                          // "N/A" without visits
+    QList<DayPattern> dailyPatterns;          // weekdays with visits, Sunday first
     QList<ProfileBreakdown> profileBreakdown; // most visits first
 
     bool operator==(const WeeklyReport&) const = default;

@@ -128,25 +128,24 @@ void EmbeddingRun::requestEntry(int batch, qsizetype index)
     const AdvancedBrowsingEntry& entry = m_historyData.at(index);
     QString document = EmbeddingDocument::createEnhancedEmbeddingText(entry);
     const int runId = m_runId;
-    m_client->embed(document, this,
-                    [this, runId, batch, index, document](const OllamaClient::EmbeddingResult& result) {
-                        if (runId != m_runId)
-                            return;
-                        if (result.error) {
-                            fail(describe(*result.error));
-                            return;
-                        }
-                        if (!result.vector) {
-                            fail(QStringLiteral("The model server's reply holds no embedding."));
-                            return;
-                        }
-                        const AdvancedBrowsingEntry& entry = m_historyData.at(index);
-                        m_records.append(EmbeddingData{entry.idText(), *result.vector, document, entry.visitTime});
-                        ++m_processedEntries;
-                        m_embeddingProgress = double(m_processedEntries) / double(m_historyData.size());
-                        Q_EMIT changed();
-                        requestEntry(batch, index + 1);
-                    });
+    m_client->embed(document, this, [this, runId, batch, index, document](const OllamaClient::EmbeddingResult& result) {
+        if (runId != m_runId)
+            return;
+        if (result.error) {
+            fail(describe(*result.error));
+            return;
+        }
+        if (!result.vector) {
+            fail(QStringLiteral("The model server's reply holds no embedding."));
+            return;
+        }
+        const AdvancedBrowsingEntry& entry = m_historyData.at(index);
+        m_records.append(EmbeddingData{entry.idText(), *result.vector, document, entry.visitTime});
+        ++m_processedEntries;
+        m_embeddingProgress = double(m_processedEntries) / double(m_historyData.size());
+        Q_EMIT changed();
+        requestEntry(batch, index + 1);
+    });
 }
 
 void EmbeddingRun::fail(const QString& description)

@@ -25,9 +25,12 @@ HistoryLoad::~HistoryLoad() = default;
 const QStringList& HistoryLoad::loadingSteps()
 {
     static const QStringList steps = {
-        QStringLiteral("Initializing browser connection"), QStringLiteral("Scanning browsing history"),
-        QStringLiteral("Processing URL metadata"),        QStringLiteral("Categorizing websites"),
-        QStringLiteral("Generating analytics"),           QStringLiteral("Optimizing data structure"),
+        QStringLiteral("Initializing browser connection"),
+        QStringLiteral("Scanning browsing history"),
+        QStringLiteral("Processing URL metadata"),
+        QStringLiteral("Categorizing websites"),
+        QStringLiteral("Generating analytics"),
+        QStringLiteral("Optimizing data structure"),
         QStringLiteral("Finalizing setup"),
     };
     return steps;

@@ -129,9 +129,9 @@ AdvancedBrowsingEntry HistoryLoadPlan::convert(const Row& row, const QString& br
 
 void HistoryLoadPlan::sortNewestFirst(QList<AdvancedBrowsingEntry>& entries)
 {
-    std::stable_sort(entries.begin(), entries.end(), [](const AdvancedBrowsingEntry& a, const AdvancedBrowsingEntry& b) {
-        return a.visitTime > b.visitTime;
-    });
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const AdvancedBrowsingEntry& a, const AdvancedBrowsingEntry& b) { return a.visitTime > b.visitTime; });
 }
 
 QList<AdvancedBrowsingEntry> HistoryLoadPlan::readEntries(const BrowserReader& reader, SupportedBrowser browser,

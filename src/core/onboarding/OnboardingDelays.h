@@ -6,12 +6,12 @@ namespace quorvi {
 // with the standard values; tests and benchmarks install shorter ones (0 runs each step as
 // soon as the event loop comes back).
 struct OnboardingDelays {
-    int pageChange = 500;         // cross-fade between two pages
-    int loadStart = 500;          // load page shown -> first step and the read
-    int loadStepFive = 800;       // sort done (step 4) -> step 5
-    int loadStepSix = 800;        // step 5 -> step 6
-    int loadCompletionMark = 500; // step 6 -> completion mark
-    int loadHandOver = 2000;      // completion mark -> result handed to the flow
+    int pageChange = 500;          // cross-fade between two pages
+    int loadStart = 500;           // load page shown -> first step and the read
+    int loadStepFive = 800;        // sort done (step 4) -> step 5
+    int loadStepSix = 800;         // step 5 -> step 6
+    int loadCompletionMark = 500;  // step 6 -> completion mark
+    int loadHandOver = 2000;       // completion mark -> result handed to the flow
     int embeddingAutoStart = 1000; // embedding page shown -> run starts
     int embeddingBatchPause = 100; // after every batch of requests
     int embeddingHandOver = 1000;  // "Chat Ready!" shown -> success handed to the flow

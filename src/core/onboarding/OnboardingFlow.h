@@ -38,7 +38,12 @@ struct OnboardingServices {
 class OnboardingFlow : public QObject {
     Q_OBJECT
 public:
-    enum class Page { browserChoice, historyLoad, sizeChoice, embedding };
+    enum class Page {
+        browserChoice,
+        historyLoad,
+        sizeChoice,
+        embedding
+    };
     static constexpr qint64 kDefaultHistoryCount = 10000;
 
     explicit OnboardingFlow(QList<BrowserInfo> availableBrowsers, OnboardingServices services = {},

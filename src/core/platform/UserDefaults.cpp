@@ -49,10 +49,8 @@ std::optional<qint64> storedInteger(const QVariant& v)
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
-    case QMetaType::UInt:
-        return v.toLongLong();
-    default:
-        break;
+    case QMetaType::UInt: return v.toLongLong();
+    default: break;
     }
     if (const auto text = payload(v, kIntegerPrefix)) {
         bool ok = false;
@@ -65,8 +63,8 @@ std::optional<qint64> storedInteger(const QVariant& v)
 } // namespace
 
 UserDefaults::UserDefaults()
-    : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                             QStringLiteral("Quorvi"), QStringLiteral("Quorvi")))
+    : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quorvi"),
+                                             QStringLiteral("Quorvi")))
 {
 }
 

@@ -14,9 +14,9 @@ public:
     explicit LocalCalendar(QTimeZone zone);
 
     struct Local {
-        qint64 day = 0;         // days since 1970-01-01 in the zone's local time
+        qint64 day = 0;            // days since 1970-01-01 in the zone's local time
         int weekdayFromSunday = 0; // 0 Sunday .. 6 Saturday
-        int hour = 0;           // 0 .. 23
+        int hour = 0;              // 0 .. 23
     };
     Local at(Timestamp instant);
 

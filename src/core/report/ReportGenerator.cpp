@@ -92,9 +92,9 @@ QString keyOfAuthority(QStringView scheme, QStringView authority)
 
 const QStringList& reportWeekdayNames()
 {
-    static const QStringList names = {QStringLiteral("Sunday"),   QStringLiteral("Monday"), QStringLiteral("Tuesday"),
-                                      QStringLiteral("Wednesday"), QStringLiteral("Thursday"),
-                                      QStringLiteral("Friday"),   QStringLiteral("Saturday")};
+    static const QStringList names
+        = {QStringLiteral("Sunday"),   QStringLiteral("Monday"), QStringLiteral("Tuesday"), QStringLiteral("Wednesday"),
+           QStringLiteral("Thursday"), QStringLiteral("Friday"), QStringLiteral("Saturday")};
     return names;
 }
 
@@ -139,10 +139,9 @@ WeeklyReport ReportGenerator::generateWeeklyReport(const QList<BrowsingEntry>& e
     // daylight-saving changes in between.
     const QDateTime nowLocal = now.toDateTime().toTimeZone(m_timeZone);
     const QDateTime weekBefore = nowLocal.addDays(-7);
-    report.startDate = weekBefore.isValid()
-        ? Timestamp::fromUnixMicros(now.unixMicros()
-                                    - (nowLocal.toMSecsSinceEpoch() - weekBefore.toMSecsSinceEpoch()) * 1000)
-        : now;
+    report.startDate = weekBefore.isValid() ? Timestamp::fromUnixMicros(
+                           now.unixMicros() - (nowLocal.toMSecsSinceEpoch() - weekBefore.toMSecsSinceEpoch()) * 1000)
+                                            : now;
 
     QList<const BrowsingEntry*> inPeriod;
     inPeriod.reserve(entries.size());
@@ -260,18 +259,15 @@ QList<ProfileBreakdown> ReportGenerator::calculateProfileBreakdown(const QList<c
     const double total = double(entries.size());
     for (ProfileBreakdown& r : records)
         r.percentage = double(r.visitCount) / total * 100.0;
-    std::stable_sort(records.begin(), records.end(), [](const ProfileBreakdown& a, const ProfileBreakdown& b) {
-        return a.visitCount > b.visitCount;
-    });
+    std::stable_sort(records.begin(), records.end(),
+                     [](const ProfileBreakdown& a, const ProfileBreakdown& b) { return a.visitCount > b.visitCount; });
     return records;
 }
 
 QString ReportGenerator::formatReport(const WeeklyReport& report) const
 {
     QStringList lines;
-    auto section = [&lines](const QString& title) {
-        lines << QString() << title << QString(title.size(), u'-');
-    };
+    auto section = [&lines](const QString& title) { lines << QString() << title << QString(title.size(), u'-'); };
     lines << QString(12, u' ') + QStringLiteral("QUORVI - Weekly Browsing Reflection Report");
     lines << QString(41, u'=');
     lines << QString();

@@ -7,12 +7,13 @@ namespace quorvi {
 
 QString mediumDate(Timestamp instant, const QTimeZone& zone, const QLocale& locale)
 {
-    const QByteArray localeName =
-        locale.language() == QLocale::C ? QByteArray("en_US_POSIX") : locale.name().toLatin1();
+    const QByteArray localeName
+        = locale.language() == QLocale::C ? QByteArray("en_US_POSIX") : locale.name().toLatin1();
     const QString zoneId = QString::fromLatin1(zone.isValid() ? zone.id() : QByteArray("UTC"));
     UErrorCode status = U_ZERO_ERROR;
-    UDateFormat* format = udat_open(UDAT_NONE, UDAT_MEDIUM, localeName.constData(), reinterpret_cast<const UChar*>(zoneId.utf16()),
-                                    int32_t(zoneId.size()), nullptr, 0, &status);
+    UDateFormat* format
+        = udat_open(UDAT_NONE, UDAT_MEDIUM, localeName.constData(), reinterpret_cast<const UChar*>(zoneId.utf16()),
+                    int32_t(zoneId.size()), nullptr, 0, &status);
     if (U_SUCCESS(status)) {
         UChar buffer[128];
         const UDate millis = UDate(instant.unixMicros()) / 1000.0;

@@ -119,23 +119,24 @@ void EmbeddingEngine::searchSimilarContent(const QString& question, QObject* con
     };
     const AiState& state = m_state;
     if (!state.hasEmbeddings() || !state.ollamaAvailable()) {
-        QMetaObject::invokeMethod(m_context.get(), [deliver] { deliver({}); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context.get(), [deliver] { deliver({}); }, Qt::QueuedConnection);
         return;
     }
     m_store->preload();
-    generateQueryEmbedding(*m_client, question, m_context.get(),
-                           [this, question, deliver](const std::optional<OllamaError>& error, const QList<double>& vector) {
-                               if (error) {
-                                   deliver({});
-                                   return;
-                               }
-                               // Read after the vector arrived: elements stored meanwhile count. A
-                               // decode still running (started at window show) is waited for.
-                               m_store->whenLoaded(m_context.get(), [this, question, deliver, vector] {
-                                   deliver(SimilaritySearch::search(m_store->elements(), vector, question,
-                                                                    platform::Clock::current()));
-                               });
-                           });
+    generateQueryEmbedding(
+        *m_client, question, m_context.get(),
+        [this, question, deliver](const std::optional<OllamaError>& error, const QList<double>& vector) {
+            if (error) {
+                deliver({});
+                return;
+            }
+            // Read after the vector arrived: elements stored meanwhile count. A
+            // decode still running (started at window show) is waited for.
+            m_store->whenLoaded(m_context.get(), [this, question, deliver, vector] {
+                deliver(SimilaritySearch::search(m_store->elements(), vector, question, platform::Clock::current()));
+            });
+        });
 }
 
 void EmbeddingEngine::generateEmbeddingForText(const QString& text, Timestamp timestamp, const QString& entryId,

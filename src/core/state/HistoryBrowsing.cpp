@@ -10,8 +10,8 @@
 #include "core/history/BrowserDetector.h"
 #include "core/history/UrlHelpers.h"
 #include "core/platform/Console.h"
-#include "core/state/HistoryLoading.h"
 #include "core/state/FrameState.h"
+#include "core/state/HistoryLoading.h"
 #include "core/state/HistoryState.h"
 
 namespace quorvi {
@@ -103,12 +103,12 @@ HistoryBrowsing::~HistoryBrowsing() = default;
 
 QList<AdvancedBrowsingEntry> HistoryBrowsing::filteredUniversalHistory() const
 {
-    return filterEntries(m_history.historyEntries(), m_history.historySearchText(), m_history.selectedHistoryCategories());
+    return filterEntries(m_history.historyEntries(), m_history.historySearchText(),
+                         m_history.selectedHistoryCategories());
 }
 
 QList<AdvancedBrowsingEntry> HistoryBrowsing::filterEntries(const QList<AdvancedBrowsingEntry>& entries,
-                                                            const QString& searchText,
-                                                            const QSet<QString>& categories)
+                                                            const QString& searchText, const QSet<QString>& categories)
 {
     if (entries.isEmpty())
         return {};
@@ -184,8 +184,8 @@ int HistoryBrowsing::getCategoriesCount() const
 
 void HistoryBrowsing::exportUniversalHistory() const
 {
-    platform::printLine(QStringLiteral("Exporting universal history for %1 browsers")
-                            .arg(m_history.selectedBrowserProfiles().size()));
+    platform::printLine(
+        QStringLiteral("Exporting universal history for %1 browsers").arg(m_history.selectedBrowserProfiles().size()));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -321,23 +321,22 @@ void HistoryBrowsing::loadPage(int page)
     if (std::any_of(installed.cbegin(), installed.cend(), [&](const BrowserInfo& b) { return b.type == browser; }))
         reader = m_detector.getBrowserReader(browser);
 
-    QFuture<std::optional<QList<AdvancedBrowsingEntry>>> future = QtConcurrent::run(
-        [reader, browser, perPage, offset]() -> std::optional<QList<AdvancedBrowsingEntry>> {
-            if (!reader)
-                return std::nullopt;
-            const QString browserName = displayName(browser);
-            QList<AdvancedBrowsingEntry> entries;
-            for (const BrowserProfile& profile : reader->getAllProfiles()) {
-                for (const BrowsingEntry& row : reader->getDetailedHistory(profile, perPage, offset)) {
-                    const QString domain = extractDomain(row.url);
-                    entries.append(makeEntry(browserName, profile.path, row,
-                                             row.title.isEmpty() ? domain : row.title, domain,
-                                             categorizeURL(row.url)));
-                }
-            }
-            std::stable_sort(entries.begin(), entries.end(), newerFirst);
-            return entries;
-        });
+    QFuture<std::optional<QList<AdvancedBrowsingEntry>>> future
+        = QtConcurrent::run([reader, browser, perPage, offset]() -> std::optional<QList<AdvancedBrowsingEntry>> {
+              if (!reader)
+                  return std::nullopt;
+              const QString browserName = displayName(browser);
+              QList<AdvancedBrowsingEntry> entries;
+              for (const BrowserProfile& profile : reader->getAllProfiles()) {
+                  for (const BrowsingEntry& row : reader->getDetailedHistory(profile, perPage, offset)) {
+                      const QString domain = extractDomain(row.url);
+                      entries.append(makeEntry(browserName, profile.path, row, row.title.isEmpty() ? domain : row.title,
+                                               domain, categorizeURL(row.url)));
+                  }
+              }
+              std::stable_sort(entries.begin(), entries.end(), newerFirst);
+              return entries;
+          });
     // A read that ends before the continuation is attached would run it right here, inside
     // this call; the result is always applied on a later turn of the event loop instead.
     future.then(this, [this, request](std::optional<QList<AdvancedBrowsingEntry>> entries) {

@@ -19,7 +19,11 @@ class HistoryState;
 
 // What the History section's main area shows, decided from the window's state alone.
 struct HistoryScreen {
-    enum class Body { loadingState, emptyState, historyStack };
+    enum class Body {
+        loadingState,
+        emptyState,
+        historyStack
+    };
     bool fullLoading = false; // the full loading view replaces everything else
     bool banner = false;      // the browser banner above the body
     Body body = Body::loadingState;
@@ -61,7 +65,11 @@ public:
     // --- Section states ----------------------------------------------------------------
 
     HistoryScreen currentScreen() const;
-    enum class AutoLoad { none, allBrowserHistory, universalHistory };
+    enum class AutoLoad {
+        none,
+        allBrowserHistory,
+        universalHistory
+    };
     // The section came on screen: allows one automatic load for this showing, then runs
     // the on-appear rule.
     AutoLoad sectionShown();
@@ -81,9 +89,9 @@ public:
     // onboarding's entries; otherwise the number of entries of the window's own merged
     // load (0 until it has brought any). The range line keeps to the paging total.
     qint64 totalEntriesCount() const;
-    QString pageText() const;  // "1 of 1"
-    QString rangeText() const; // "Showing 1-100 of 250", empty when there is no entry total
-    QString updatedText() const; // "Updated now"
+    QString pageText() const;        // "1 of 1"
+    QString rangeText() const;       // "Showing 1-100 of 250", empty when there is no entry total
+    QString updatedText() const;     // "Updated now"
     QString pageLoadingText() const; // "Loading page 2..."
 
     // --- Paging ----------------------------------------------------------------------------

@@ -8,8 +8,8 @@
 #include "core/history/UrlHelpers.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Delays.h"
-#include "core/state/HistoryBrowsing.h"
 #include "core/state/FrameState.h"
+#include "core/state/HistoryBrowsing.h"
 #include "core/state/HistoryState.h"
 #include "core/state/ReportService.h"
 
@@ -81,10 +81,9 @@ void HistoryLoading::loadBrowserData(qint64 limit)
         }
         summaries.append(BrowserHistoryData{info.type, qint64(profiles.size()), total, lastActivity, true});
     }
-    std::stable_sort(summaries.begin(), summaries.end(),
-                     [](const BrowserHistoryData& a, const BrowserHistoryData& b) {
-                         return a.totalEntries > b.totalEntries;
-                     });
+    std::stable_sort(summaries.begin(), summaries.end(), [](const BrowserHistoryData& a, const BrowserHistoryData& b) {
+        return a.totalEntries > b.totalEntries;
+    });
     m_history.setAllBrowserData(summaries);
     m_history.setHistoryCategories(categoryNames());
 }
@@ -136,9 +135,9 @@ void HistoryLoading::loadUniversalHistory()
             }
         }
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const AdvancedBrowsingEntry& a, const AdvancedBrowsingEntry& b) {
-        return a.visitTime > b.visitTime;
-    });
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const AdvancedBrowsingEntry& a, const AdvancedBrowsingEntry& b) { return a.visitTime > b.visitTime; });
     m_history.setHistoryEntries(entries);
     HistoryBrowsing::updateCategories(m_history);
 

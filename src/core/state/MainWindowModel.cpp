@@ -24,12 +24,11 @@ MainWindowModel::MainWindowModel(std::optional<SupportedBrowser> preferredBrowse
     m_reports = std::make_unique<ReportService>(*m_frame, *m_history, *m_report);
     m_historyLoading = std::make_unique<HistoryLoading>(*m_frame, *m_history, detector(), *m_reports);
     m_historyBrowsing = std::make_unique<HistoryBrowsing>(*m_frame, *m_history, *m_historyLoading, detector());
-    m_embeddingEngine = std::make_unique<EmbeddingEngine>(*m_ai, *m_history, defaults(), detector(),
-                                                          m_services.ollamaBaseUrl);
+    m_embeddingEngine
+        = std::make_unique<EmbeddingEngine>(*m_ai, *m_history, defaults(), detector(), m_services.ollamaBaseUrl);
     EmbeddingEngine& engine = *m_embeddingEngine;
     m_chatAssistant = std::make_unique<ChatAssistant>(
-        *m_chat, *m_ai, engine.client(),
-        [&engine](const QString& question, QObject* context, auto done) {
+        *m_chat, *m_ai, engine.client(), [&engine](const QString& question, QObject* context, auto done) {
             engine.searchSimilarContent(question, context, std::move(done));
         });
     connect(m_frame, &FrameState::changed, this, &MainWindowModel::onFrameChanged);
@@ -53,8 +52,8 @@ void MainWindowModel::onAppear()
         return;
     m_onScreen = true;
     m_observedSection = m_frame->selectedSection();
-    m_observedProfileId = m_frame->selectedProfile() ? std::optional<QString>(m_frame->selectedProfile()->id)
-                                                     : std::nullopt;
+    m_observedProfileId
+        = m_frame->selectedProfile() ? std::optional<QString>(m_frame->selectedProfile()->id) : std::nullopt;
 
     m_historyLoading->detectInstalledBrowsers();
     m_chatAssistant->loadRecentChats();

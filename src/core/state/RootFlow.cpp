@@ -20,8 +20,7 @@ void RootFlow::completeSplash(const QList<BrowserInfo>& browsers)
     update();
 }
 
-void RootFlow::completeOnboarding(SupportedBrowser browser, const QList<AdvancedBrowsingEntry>& entries,
-                                  qint64 count)
+void RootFlow::completeOnboarding(SupportedBrowser browser, const QList<AdvancedBrowsingEntry>& entries, qint64 count)
 {
     m_selectedBrowser = browser;
     m_preloadedHistoryData = entries;

@@ -20,7 +20,12 @@ class SupabaseAuthManager;
 class RootFlow : public QObject {
     Q_OBJECT
 public:
-    enum class Screen { splash, signIn, onboarding, mainWindow };
+    enum class Screen {
+        splash,
+        signIn,
+        onboarding,
+        mainWindow
+    };
     Q_ENUM(Screen)
 
     explicit RootFlow(SupabaseAuthManager& auth, QObject* parent = nullptr);

@@ -46,7 +46,8 @@ QString abbreviatedDate(const QDate& date, const QLocale& locale)
 
 QString proposedFileName(const QDate& date, const QLocale& locale)
 {
-    return QStringLiteral("quorvi_settings_") + platform::fileNamePart(abbreviatedDate(date, locale)) + QStringLiteral(".json");
+    return QStringLiteral("quorvi_settings_") + platform::fileNamePart(abbreviatedDate(date, locale))
+        + QStringLiteral(".json");
 }
 
 QByteArray serialise(const QJsonObject& object)

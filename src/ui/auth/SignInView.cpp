@@ -59,9 +59,8 @@ QWidget* tintedBox(const QString& name, const QColor& tint, int radius, QWidget*
     auto* box = new QWidget(parent);
     box->setObjectName(name);
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: %3px; }")
-                           .arg(name, Theme::css(tint))
-                           .arg(radius));
+    box->setStyleSheet(
+        QStringLiteral("#%1 { background: %2; border-radius: %3px; }").arg(name, Theme::css(tint)).arg(radius));
     return box;
 }
 
@@ -80,15 +79,16 @@ QPushButton* filledButton(const QString& text, const QColor& fill, int hPad, int
     button->setMinimumHeight(QFontMetrics(button->font()).height() + 2 * vPad + 2);
     QColor disabled = fill;
     disabled.setAlphaF(0.4);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: %2px;"
-                                         " padding: %3px %4px; }"
-                                         "QPushButton:hover { background: %5; }"
-                                         "QPushButton:disabled { background: %6; }")
-                              .arg(Theme::css(fill))
-                              .arg(radius)
-                              .arg(vPad)
-                              .arg(hPad)
-                              .arg(Theme::css(fill.darker(110)), Theme::css(disabled)));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: %2px;"
+                       " padding: %3px %4px; }"
+                       "QPushButton:hover { background: %5; }"
+                       "QPushButton:disabled { background: %6; }")
+            .arg(Theme::css(fill))
+            .arg(radius)
+            .arg(vPad)
+            .arg(hPad)
+            .arg(Theme::css(fill.darker(110)), Theme::css(disabled)));
     return button;
 }
 
@@ -97,9 +97,10 @@ QPushButton* linkButton(const QString& text, int pixelSize, QWidget* parent)
     auto* button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(Theme::uiFont(pixelSize));
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 4px 0 0 0; }"
-                                         "QPushButton:hover { text-decoration: underline; }")
-                              .arg(Theme::css(Theme::systemBlue())));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 4px 0 0 0; }"
+                       "QPushButton:hover { text-decoration: underline; }")
+            .arg(Theme::css(Theme::systemBlue())));
     return button;
 }
 } // namespace
@@ -128,7 +129,8 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     column->addStretch(1);
 
     // Header.
-    column->addWidget(new SymbolLabel(QStringLiteral("chart.bar"), 60, Theme::black(0.8), content), 0, Qt::AlignHCenter);
+    column->addWidget(new SymbolLabel(QStringLiteral("chart.bar"), 60, Theme::black(0.8), content), 0,
+                      Qt::AlignHCenter);
     column->addSpacing(40);
     auto* title = makeLabel(tr("Welcome to QUORVI"), 36, QFont::Light, Theme::black(), content);
     QFont serif = title->font();
@@ -206,9 +208,9 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     early->setContentsMargins(20, 12, 20, 12);
     early->setSpacing(12);
     early->addWidget(centred(makeLabel(tr("Taking too long?"), 13, QFont::Medium, Theme::black(0.8), m_earlyPaste)));
-    auto* earlyHint = centred(makeLabel(
-        tr("After completing sign-in, copy the callback URL from your browser and paste it below:"), 12, QFont::Normal,
-        Theme::black(0.6), m_earlyPaste));
+    auto* earlyHint
+        = centred(makeLabel(tr("After completing sign-in, copy the callback URL from your browser and paste it below:"),
+                            12, QFont::Normal, Theme::black(0.6), m_earlyPaste));
     earlyHint->setFixedWidth(400); // a wrapped label takes its height from a known width
     earlyHint->setFixedHeight(earlyHint->heightForWidth(400));
     early->addWidget(earlyHint, 0, Qt::AlignHCenter);

@@ -160,8 +160,8 @@ void ChatConversationView::scrollToLast()
     m_scroll->widget()->adjustSize();
     ChatMessageView* last = views.last();
     QScrollBar* bar = m_scroll->verticalScrollBar();
-    const int target = qBound(bar->minimum(), last->geometry().bottom() - m_scroll->viewport()->height() + 1,
-                              bar->maximum());
+    const int target
+        = qBound(bar->minimum(), last->geometry().bottom() - m_scroll->viewport()->height() + 1, bar->maximum());
     auto* animation = new QPropertyAnimation(bar, "value", this);
     animation->setDuration(300);
     animation->setEasingCurve(QEasingCurve::OutCubic);

@@ -70,8 +70,7 @@ void ChatMessageView::buildAssistant()
     m_bubble->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
     m_bubble->setOpenExternalLinks(false);
     connect(m_bubble, &QLabel::linkActivated, this, &ChatMessageView::openLink);
-    column->addWidget(bubblePanel(m_bubble, Theme::gray(0.05), Theme::gray(0.2), kAnswerWidth, this), 0,
-                      Qt::AlignLeft);
+    column->addWidget(bubblePanel(m_bubble, Theme::gray(0.05), Theme::gray(0.2), kAnswerWidth, this), 0, Qt::AlignLeft);
 
     if (m_message.relevantContext && !m_message.relevantContext->isEmpty()) {
         m_contextButton = new QPushButton(this);

@@ -143,8 +143,8 @@ void ChatSidebarBlock::buildChatList(QWidget* content)
         empty->setContentsMargins(16, 20, 16, 20);
         empty->setSpacing(8);
         auto* first = makeLabel(tr("No recent chats"), 14, QFont::Normal, Theme::black(0.4), content);
-        auto* second = makeLabel(tr("Start a new conversation to see it here"), 12, QFont::Normal, Theme::black(0.3),
-                                 content);
+        auto* second
+            = makeLabel(tr("Start a new conversation to see it here"), 12, QFont::Normal, Theme::black(0.3), content);
         first->setAlignment(Qt::AlignCenter);
         second->setAlignment(Qt::AlignCenter);
         second->setWordWrap(true);

@@ -80,8 +80,8 @@ QWidget* ChatWelcomeView::readyLayout()
     title->setSpacing(24);
     auto* heading = makeLabel(QStringLiteral("QUORVI CHAT"), 36, QFont::Bold, Theme::black(), block);
     QFont rounded = heading->font();
-    rounded.setFamilies({QStringLiteral("SF Pro Rounded"), QStringLiteral("Nunito"), QStringLiteral("Quicksand"),
-                         rounded.family()});
+    rounded.setFamilies(
+        {QStringLiteral("SF Pro Rounded"), QStringLiteral("Nunito"), QStringLiteral("Quicksand"), rounded.family()});
     heading->setFont(rounded);
     title->addWidget(heading, 0, Qt::AlignHCenter);
     title->addWidget(centredText(tr("Ask questions about your browsing habits across all browsers..."), 16,
@@ -143,8 +143,8 @@ QWidget* ChatWelcomeView::readyLayout()
         {tr("Browse patterns"), tr("Show me my browsing patterns")},
     };
     for (const auto& [text, question] : questions) {
-        auto* row = new SimpleChatSuggestion(text, true, [this, q = question] { m_model.chatState().setChatInput(q); },
-                                             quick);
+        auto* row = new SimpleChatSuggestion(
+            text, true, [this, q = question] { m_model.chatState().setChatInput(q); }, quick);
         list->addWidget(row);
         m_suggestions << row;
     }

@@ -11,8 +11,8 @@
 
 namespace quorvi::ui {
 
-CircleSymbol::CircleSymbol(int diameter, const QColor& fill, const QString& symbol, int symbolSize,
-                           const QColor& tint, QWidget* parent)
+CircleSymbol::CircleSymbol(int diameter, const QColor& fill, const QString& symbol, int symbolSize, const QColor& tint,
+                           QWidget* parent)
     : QWidget(parent)
     , m_fill(fill)
 {

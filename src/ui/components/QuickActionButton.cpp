@@ -42,7 +42,8 @@ QColor QuickActionButton::foregroundColor() const
 QSize QuickActionButton::sizeHint() const
 {
     const QFontMetrics fm(Theme::uiFont(12, QFont::Medium));
-    return QSize(12 + kQuickSymbolSize + 6 + fm.horizontalAdvance(text()) + 12, qMax(kQuickSymbolSize, fm.height()) + 16);
+    return QSize(12 + kQuickSymbolSize + 6 + fm.horizontalAdvance(text()) + 12,
+                 qMax(kQuickSymbolSize, fm.height()) + 16);
 }
 
 void QuickActionButton::paintEvent(QPaintEvent*)

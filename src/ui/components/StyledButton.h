@@ -13,7 +13,10 @@ namespace quorvi::ui {
 class StyledButton : public QAbstractButton {
     Q_OBJECT
 public:
-    enum class SymbolPlacement { leading, trailing };
+    enum class SymbolPlacement {
+        leading,
+        trailing
+    };
 
     explicit StyledButton(QWidget* parent = nullptr);
 

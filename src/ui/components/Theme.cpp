@@ -94,13 +94,12 @@ QFont uiFont(qreal pixelSize, QFont::Weight weight)
 
 QString slimScrollBarStyleSheet()
 {
-    return QStringLiteral(
-               "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
-               "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 32px;"
-               " margin: 0 2px; }"
-               "QScrollBar::handle:vertical:hover { background: %2; }"
-               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+    return QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 2px 2px 0; }"
+                          "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 32px;"
+                          " margin: 0 2px; }"
+                          "QScrollBar::handle:vertical:hover { background: %2; }"
+                          "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                          "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
         .arg(css(black(0.22)), css(black(0.35)));
 }
 

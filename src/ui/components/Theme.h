@@ -15,10 +15,10 @@ namespace quorvi::ui {
 namespace Theme {
 
 // --- Colours (the platform's standard palette, light mode) ---
-QColor black(qreal opacity = 1.0);   // text and hairlines: black at an opacity
-QColor gray(qreal opacity = 1.0);    // the system gray (142, 142, 147) at an opacity
-QColor white();                      // page and card backgrounds
-QColor accent();                     // the accent blue of selected controls
+QColor black(qreal opacity = 1.0); // text and hairlines: black at an opacity
+QColor gray(qreal opacity = 1.0);  // the system gray (142, 142, 147) at an opacity
+QColor white();                    // page and card backgrounds
+QColor accent();                   // the accent blue of selected controls
 QColor systemBlue();
 QColor systemGreen();
 QColor systemOrange();

@@ -15,7 +15,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void nextCheckState() override {}
+    void nextCheckState() override { }
 
 private:
     QColor m_tint;

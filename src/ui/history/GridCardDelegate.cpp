@@ -119,8 +119,7 @@ void GridCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QRectF timeRect(inner.left() + kTile + 8, inner.top(), inner.width() - kTile - 8, kTile);
     painter->setFont(m_timeFont);
     painter->setPen(Theme::black(0.5));
-    painter->drawText(timeRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                      shortTimeText(entry.visitTime));
+    painter->drawText(timeRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, shortTimeText(entry.visitTime));
 
     // Title (up to two lines), domain, badge row.
     qreal y = inner.top() + kTile + 12;
@@ -145,8 +144,8 @@ void GridCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
     const QColor browserColor = getBrowserColor(entry.browser);
     const QFontMetricsF browserFm(m_browserFont);
-    const qreal nameWidth = qMin(browserFm.horizontalAdvance(entry.browser),
-                                 qMax<qreal>(0, inner.right() - badgeRect.right() - 8 - 14));
+    const qreal nameWidth
+        = qMin(browserFm.horizontalAdvance(entry.browser), qMax<qreal>(0, inner.right() - badgeRect.right() - 8 - 14));
     const QRectF nameRect(inner.right() - nameWidth, y, nameWidth, badge.height());
     drawElidedText(painter, nameRect, entry.browser, m_browserFont, browserColor, Qt::AlignRight | Qt::AlignVCenter);
     drawSymbol(painter, QRectF(nameRect.left() - 4 - 10, y, 10, badge.height()), getBrowserIcon(entry.browser), 10,

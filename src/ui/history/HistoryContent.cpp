@@ -58,8 +58,8 @@ HistoryContent::HistoryContent(MainWindowModel& model, QWidget* parent)
     m_pageLoading = centredBlock(m_stack, 16, {new BusyIndicator(38), m_pageLoadingText});
     m_pageLoading->setObjectName(QStringLiteral("historyPageLoading"));
 
-    QLabel* hint = makeLabel(QStringLiteral("Try adjusting your filters or go to a different page"), 14,
-                             QFont::Normal, Theme::black(0.6));
+    QLabel* hint = makeLabel(QStringLiteral("Try adjusting your filters or go to a different page"), 14, QFont::Normal,
+                             Theme::black(0.6));
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     m_noResults = centredBlock(m_stack, 16,
@@ -88,23 +88,16 @@ void HistoryContent::onStateChanged(HistoryState::Field field)
     switch (field) {
     case HistoryState::Field::historyEntries:
     case HistoryState::Field::historySearchText:
-    case HistoryState::Field::selectedHistoryCategories:
-        refilter();
-        break;
-    case HistoryState::Field::historyViewMode:
-        m_view->setMode(m_model.historyState().historyViewMode());
-        break;
-    case HistoryState::Field::isLoadingPage:
-        updateBlock();
-        break;
+    case HistoryState::Field::selectedHistoryCategories: refilter(); break;
+    case HistoryState::Field::historyViewMode: m_view->setMode(m_model.historyState().historyViewMode()); break;
+    case HistoryState::Field::isLoadingPage: updateBlock(); break;
     case HistoryState::Field::currentPage:
     case HistoryState::Field::totalPages:
         m_pageLoadingText->setText(m_model.historyBrowsing().pageLoadingText());
         m_pagination->setVisible(m_model.historyState().totalPages() >= 2);
         m_pagination->refresh();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

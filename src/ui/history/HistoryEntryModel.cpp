@@ -28,14 +28,10 @@ QVariant HistoryEntryModel::data(const QModelIndex& index, int role) const
     const AdvancedBrowsingEntry& e = m_entries.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return titleText(e.title);
-    case UrlRole:
-        return e.url;
-    case IdRole:
-        return e.id;
-    default:
-        return {};
+    case Qt::AccessibleTextRole: return titleText(e.title);
+    case UrlRole: return e.url;
+    case IdRole: return e.id;
+    default: return {};
     }
 }
 

@@ -12,7 +12,10 @@ namespace quorvi::ui::history {
 class HistoryEntryModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { UrlRole = Qt::UserRole + 1, IdRole };
+    enum Role {
+        UrlRole = Qt::UserRole + 1,
+        IdRole
+    };
 
     explicit HistoryEntryModel(QObject* parent = nullptr);
 

@@ -250,15 +250,10 @@ void HistoryEntryView::mouseReleaseEvent(QMouseEvent* event)
         return;
     const QString url = m_model->entryAt(index.row()).url;
     switch (target) {
-    case HitTarget::copyButton:
-        Q_EMIT copyUrlRequested(url);
-        break;
+    case HitTarget::copyButton: Q_EMIT copyUrlRequested(url); break;
     case HitTarget::openButton:
-    case HitTarget::card:
-        Q_EMIT openUrlRequested(url);
-        break;
-    case HitTarget::none:
-        break;
+    case HitTarget::card: Q_EMIT openUrlRequested(url); break;
+    case HitTarget::none: break;
     }
 }
 

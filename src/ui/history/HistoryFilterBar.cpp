@@ -81,7 +81,8 @@ HistoryFilterBar::HistoryFilterBar(MainWindowModel& model, QWidget* parent)
         button->setSymbolFrame(20);
         button->setPadding(8, 6);
         button->setCornerRadius(6);
-        connect(button, &StyledButton::clicked, this, [this, mode] { m_model.historyState().setHistoryViewMode(mode); });
+        connect(button, &StyledButton::clicked, this,
+                [this, mode] { m_model.historyState().setHistoryViewMode(mode); });
         modeRow->addWidget(button);
         m_modeButtons[int(mode)] = button;
     }

@@ -9,7 +9,12 @@ namespace quorvi::ui::history {
 class HistoryEntryView;
 
 // What a point inside an item hits.
-enum class HitTarget { none, copyButton, openButton, card };
+enum class HitTarget {
+    none,
+    copyButton,
+    openButton,
+    card
+};
 
 // Base of the three layouts' delegates: each paints one entry and says where its
 // buttons are. The view owns the hover state and asks the delegate what a click hits.

@@ -27,8 +27,7 @@ QSizeF badgeSize(const QString& text, const BadgeStyle& style)
     return {fm.horizontalAdvance(text) + 2 * style.padX, fm.height() + 2 * style.padY};
 }
 
-void drawBadge(QPainter* painter, const QRectF& rect, const QString& text, const QColor& color,
-               const BadgeStyle& style)
+void drawBadge(QPainter* painter, const QRectF& rect, const QString& text, const QColor& color, const BadgeStyle& style)
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -41,8 +40,7 @@ void drawBadge(QPainter* painter, const QRectF& rect, const QString& text, const
     painter->restore();
 }
 
-void drawShadow(QPainter* painter, const QRectF& rect, qreal radius, qreal blur, const QPointF& offset,
-                qreal opacity)
+void drawShadow(QPainter* painter, const QRectF& rect, qreal radius, qreal blur, const QPointF& offset, qreal opacity)
 {
     // Layers of growing rounded rectangles, each faint, add up to a soft falloff.
     painter->save();
@@ -59,8 +57,8 @@ void drawShadow(QPainter* painter, const QRectF& rect, qreal radius, qreal blur,
     painter->restore();
 }
 
-qreal drawElidedText(QPainter* painter, const QRectF& rect, const QString& text, const QFont& font,
-                     const QColor& color, Qt::Alignment alignment)
+qreal drawElidedText(QPainter* painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
+                     Qt::Alignment alignment)
 {
     const QFontMetricsF fm(font);
     const QString shown = fm.elidedText(text, Qt::ElideRight, rect.width());

@@ -29,11 +29,10 @@ void drawBadge(QPainter* painter, const QRectF& rect, const QString& text, const
                const BadgeStyle& style);
 
 // A soft drop shadow under a rounded rectangle.
-void drawShadow(QPainter* painter, const QRectF& rect, qreal radius, qreal blur, const QPointF& offset,
-                qreal opacity);
+void drawShadow(QPainter* painter, const QRectF& rect, qreal radius, qreal blur, const QPointF& offset, qreal opacity);
 
 // Single-line text, elided at the right to fit the width; returns the width used.
-qreal drawElidedText(QPainter* painter, const QRectF& rect, const QString& text, const QFont& font,
-                     const QColor& color, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+qreal drawElidedText(QPainter* painter, const QRectF& rect, const QString& text, const QFont& font, const QColor& color,
+                     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
 
 } // namespace quorvi::ui::history

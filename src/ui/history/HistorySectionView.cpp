@@ -93,9 +93,10 @@ QWidget* HistorySectionView::buildFullLoadingView()
     page->setObjectName(QStringLiteral("historyLoadingView"));
     QVBoxLayout* block = centredBlockLayout(page, 30, 20);
     block->addWidget(new BusyIndicator(48, page), 0, Qt::AlignHCenter);
-    block->addLayout(textColumn(8, {makeLabel(QStringLiteral("Loading History..."), 18, QFont::Medium, Qt::black, page),
-                                    makeLabel(QStringLiteral("Scanning browser databases"), 14, QFont::Normal,
-                                              Theme::black(0.6), page)}));
+    block->addLayout(textColumn(
+        8,
+        {makeLabel(QStringLiteral("Loading History..."), 18, QFont::Medium, Qt::black, page),
+         makeLabel(QStringLiteral("Scanning browser databases"), 14, QFont::Normal, Theme::black(0.6), page)}));
     return page;
 }
 
@@ -122,9 +123,10 @@ QWidget* HistorySectionView::buildLoadingState()
     QVBoxLayout* block = centredBlockLayout(page, 30, 20);
     block->addWidget(new RingIndicator(page), 0, Qt::AlignHCenter);
     block->addLayout(
-        textColumn(8, {makeLabel(QStringLiteral("Loading browser history..."), 18, QFont::Medium, Qt::black, page),
-                       makeLabel(QStringLiteral("Scanning installed browsers and profiles"), 14, QFont::Normal,
-                                 Theme::black(0.6), page)}));
+        textColumn(8,
+                   {makeLabel(QStringLiteral("Loading browser history..."), 18, QFont::Medium, Qt::black, page),
+                    makeLabel(QStringLiteral("Scanning installed browsers and profiles"), 14, QFont::Normal,
+                              Theme::black(0.6), page)}));
     return page;
 }
 
@@ -135,8 +137,8 @@ QWidget* HistorySectionView::buildEmptyState()
     QVBoxLayout* block = centredBlockLayout(page, 30, 20);
     block->addWidget(makeSymbolLabel(QStringLiteral("clock.arrow.circlepath"), 60, Theme::systemBlue(), page), 0,
                      Qt::AlignHCenter);
-    QLabel* hint = makeLabel(QStringLiteral("Select browsers above to view their browsing history"), 14,
-                             QFont::Normal, Theme::black(0.6), page);
+    QLabel* hint = makeLabel(QStringLiteral("Select browsers above to view their browsing history"), 14, QFont::Normal,
+                             Theme::black(0.6), page);
     hint->setWordWrap(true);
     block->addLayout(textColumn(
         10, {makeLabel(QStringLiteral("No browser history available"), 20, QFont::DemiBold, Qt::black, page), hint}));
@@ -173,20 +175,14 @@ void HistorySectionView::onStateChanged(HistoryState::Field field)
     switch (field) {
     case HistoryState::Field::isLoadingHistory:
     case HistoryState::Field::allBrowserData:
-    case HistoryState::Field::selectedBrowserProfiles:
-        updateScreen();
-        break;
-    default:
-        break;
+    case HistoryState::Field::selectedBrowserProfiles: updateScreen(); break;
+    default: break;
     }
     switch (field) {
     case HistoryState::Field::historyEntries:
     case HistoryState::Field::selectedBrowserProfiles:
-    case HistoryState::Field::allBrowserData:
-        updateTexts();
-        break;
-    default:
-        break;
+    case HistoryState::Field::allBrowserData: updateTexts(); break;
+    default: break;
     }
     switch (field) {
     case HistoryState::Field::historyEntries:
@@ -195,16 +191,11 @@ void HistorySectionView::onStateChanged(HistoryState::Field field)
     case HistoryState::Field::totalPages:
     case HistoryState::Field::selectedBrowserProfiles:
     case HistoryState::Field::allBrowserData:
-    case HistoryState::Field::historyCategories:
-        m_statsBar->refresh();
-        break;
+    case HistoryState::Field::historyCategories: m_statsBar->refresh(); break;
     case HistoryState::Field::historySearchText:
     case HistoryState::Field::historyViewMode:
-    case HistoryState::Field::lastRefreshTime:
-        m_filterBar->refresh();
-        break;
-    default:
-        break;
+    case HistoryState::Field::lastRefreshTime: m_filterBar->refresh(); break;
+    default: break;
     }
     m_content->onStateChanged(field);
 }
@@ -231,15 +222,9 @@ void HistorySectionView::updateScreen()
     }
     m_banner->setVisible(screen.banner);
     switch (screen.body) {
-    case HistoryScreen::Body::loadingState:
-        m_body->setCurrentWidget(m_loadingState);
-        break;
-    case HistoryScreen::Body::emptyState:
-        m_body->setCurrentWidget(m_emptyState);
-        break;
-    case HistoryScreen::Body::historyStack:
-        m_body->setCurrentWidget(m_historyStack);
-        break;
+    case HistoryScreen::Body::loadingState: m_body->setCurrentWidget(m_loadingState); break;
+    case HistoryScreen::Body::emptyState: m_body->setCurrentWidget(m_emptyState); break;
+    case HistoryScreen::Body::historyStack: m_body->setCurrentWidget(m_historyStack); break;
     }
     m_pages->setCurrentWidget(m_historyView);
     if (std::exchange(m_wasFullLoading, false) && m_onScreen) {

@@ -68,9 +68,9 @@ void HistorySidebarBlock::rebuild()
     const QSet<QString>& selected = m_model.historyState().selectedHistoryCategories();
     for (int i = 0; i < names.size() && i < kShownCategories; ++i) {
         const QString name = names.at(i);
-        auto* option = new FilterOption(name, selected.contains(name),
-                                        [this, name] { m_model.historyBrowsing().toggleCategory(name); },
-                                        m_more->parentWidget());
+        auto* option = new FilterOption(
+            name, selected.contains(name), [this, name] { m_model.historyBrowsing().toggleCategory(name); },
+            m_more->parentWidget());
         m_optionsLayout->insertWidget(i, option);
         m_options.append(option);
     }

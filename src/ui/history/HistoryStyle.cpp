@@ -31,10 +31,10 @@ struct BrowserLook {
     qreal r, g, b;
 };
 constexpr BrowserLook kBrowserLooks[] = {
-    {"chrome", "globe", 0.26, 0.52, 0.96},   {"safari", "safari", 0.0, 0.48, 1.0},
-    {"firefox", "flame", 1.0, 0.42, 0.0},    {"edge", "e.square", 0.0, 0.55, 0.85},
-    {"brave", "shield", 0.96, 0.42, 0.13},   {"arc", "arc.max", 0.45, 0.0, 1.0},
-    {"opera", "o.circle", 1.0, 0.0, 0.24},   {"vivaldi", "v.circle", 0.93, 0.26, 0.35},
+    {"chrome", "globe", 0.26, 0.52, 0.96}, {"safari", "safari", 0.0, 0.48, 1.0},
+    {"firefox", "flame", 1.0, 0.42, 0.0},  {"edge", "e.square", 0.0, 0.55, 0.85},
+    {"brave", "shield", 0.96, 0.42, 0.13}, {"arc", "arc.max", 0.45, 0.0, 1.0},
+    {"opera", "o.circle", 1.0, 0.0, 0.24}, {"vivaldi", "v.circle", 0.93, 0.26, 0.35},
 };
 
 const BrowserLook* browserLook(const QString& browser)

@@ -100,8 +100,8 @@ void ListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setPen(Theme::black(0.5));
     painter->drawText(QRectF(textRight - timeWidth, blockTop, timeWidth + 1, titleFm.height()),
                       Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, time);
-    drawElidedText(painter, QRectF(textLeft, blockTop, qMax<qreal>(0, textRight - timeWidth - 8 - textLeft),
-                                   titleFm.height()),
+    drawElidedText(painter,
+                   QRectF(textLeft, blockTop, qMax<qreal>(0, textRight - timeWidth - 8 - textLeft), titleFm.height()),
                    titleText(entry.title), m_titleFont, Qt::black);
 
     // Second line: the URL's host as written, then the date at the end.
@@ -112,8 +112,8 @@ void ListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setPen(Theme::black(0.4));
     painter->drawText(QRectF(textRight - dateWidth, secondTop, dateWidth + 1, hostFm.height()),
                       Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, date);
-    drawElidedText(painter, QRectF(textLeft, secondTop, qMax<qreal>(0, textRight - dateWidth - 8 - textLeft),
-                                   hostFm.height()),
+    drawElidedText(painter,
+                   QRectF(textLeft, secondTop, qMax<qreal>(0, textRight - dateWidth - 8 - textLeft), hostFm.height()),
                    HistoryBrowsing::hostForDisplay(entry.url), m_hostFont, Theme::systemBlue());
 
     // Divider across the whole row.

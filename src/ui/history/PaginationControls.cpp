@@ -38,8 +38,8 @@ PaginationControls::PaginationControls(MainWindowModel& model, QWidget* parent)
         button->setCornerRadius(8);
         return button;
     };
-    m_previous = makeStep(QStringLiteral("Previous"), QStringLiteral("chevron.left"),
-                          StyledButton::SymbolPlacement::leading);
+    m_previous
+        = makeStep(QStringLiteral("Previous"), QStringLiteral("chevron.left"), StyledButton::SymbolPlacement::leading);
     m_previous->setObjectName(QStringLiteral("historyPrevious"));
     m_next = makeStep(QStringLiteral("Next"), QStringLiteral("chevron.right"), StyledButton::SymbolPlacement::trailing);
     m_next->setObjectName(QStringLiteral("historyNext"));
@@ -66,7 +66,8 @@ void PaginationControls::refresh()
 
     const bool hasPrevious = current >= 2;
     m_previous->setEnabled(hasPrevious);
-    m_previous->setLook(Theme::withOpacity(Theme::gray(), hasPrevious ? 0.1 : 0.05), Theme::black(hasPrevious ? 1.0 : 0.3));
+    m_previous->setLook(Theme::withOpacity(Theme::gray(), hasPrevious ? 0.1 : 0.05),
+                        Theme::black(hasPrevious ? 1.0 : 0.3));
     const bool hasNext = current < total;
     m_next->setEnabled(hasNext);
     m_next->setLook(Theme::withOpacity(Theme::gray(), hasNext ? 0.1 : 0.05), Theme::black(hasNext ? 1.0 : 0.3));
@@ -107,4 +108,3 @@ void PaginationControls::refresh()
 }
 
 } // namespace quorvi::ui::history
-

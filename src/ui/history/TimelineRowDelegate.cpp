@@ -15,7 +15,7 @@ constexpr int kSidePadding = 16;
 constexpr int kColumnSpacing = 16;
 constexpr int kContentPadding = 8;
 constexpr int kTile = 32;
-constexpr int kButton = 20;     // hit area of a plain button around its 12-unit symbol
+constexpr int kButton = 20; // hit area of a plain button around its 12-unit symbol
 constexpr int kButtonGap = 8;
 constexpr int kBadgeGap = 12;
 } // namespace
@@ -72,8 +72,7 @@ QRect TimelineRowDelegate::copyButtonRect(const QRect& itemRect) const
     return copyButtonBeside(openButtonRect(itemRect), kButtonGap);
 }
 
-void TimelineRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                const QModelIndex& index) const
+void TimelineRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const AdvancedBrowsingEntry& entry = entryFor(index);
     const bool hovered = isHovered(index);
@@ -143,8 +142,8 @@ void TimelineRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     x += dotWidth + 8;
     drawSymbol(painter, QRectF(x, secondTop, 12, domainFm.height()), getBrowserIcon(entry.browser), 11, browserColor);
     x += 12 + 8;
-    drawElidedText(painter, QRectF(x, secondTop, browserNameWidth + 1, domainFm.height()), entry.browser,
-                   m_browserFont, browserColor);
+    drawElidedText(painter, QRectF(x, secondTop, browserNameWidth + 1, domainFm.height()), entry.browser, m_browserFont,
+                   browserColor);
 
     // Divider under the content column only.
     painter->fillRect(QRectF(left, lineTop + lineHeight + 8, right - left, 1), Theme::divider());

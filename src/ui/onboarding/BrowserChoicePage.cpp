@@ -66,9 +66,9 @@ BrowserChoicePage::BrowserChoicePage(OnboardingFlow& flow, QWidget* parent)
         page->addWidget(grid);
     }
 
-    m_continue = new FilledButton({{tr("Continue"), {}, 16, QFont::Medium}, {{}, QStringLiteral("arrow.right"), 14}},
-                                  Theme::white(), Theme::black(), Theme::black(0.1), QMargins(36, 18, 36, 18), 12,
-                                  this);
+    m_continue
+        = new FilledButton({{tr("Continue"), {}, 16, QFont::Medium}, {{}, QStringLiteral("arrow.right"), 14}},
+                           Theme::white(), Theme::black(), Theme::black(0.1), QMargins(36, 18, 36, 18), 12, this);
     connect(static_cast<QPushButton*>(m_continue), &QPushButton::clicked, this,
             [this] { m_flow.proceedWithSelection(); });
     page->addWidget(m_continue, 0, Qt::AlignHCenter);

@@ -43,8 +43,8 @@ std::optional<QImage> BrowserLogo::loadBrowserIcon(SupportedBrowser browser, int
                 QPainter painter(&image);
                 painter.setRenderHint(QPainter::Antialiasing);
                 QSizeF box = renderer.defaultSize().scaled(size, size, Qt::KeepAspectRatio);
-                renderer.render(&painter, QRectF((size - box.width()) / 2, (size - box.height()) / 2, box.width(),
-                                                 box.height()));
+                renderer.render(&painter,
+                                QRectF((size - box.width()) / 2, (size - box.height()) / 2, box.width(), box.height()));
                 return image;
             }
             QImage image(path);

@@ -4,8 +4,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QStackedLayout>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "core/onboarding/EmbeddingRun.h"
 #include "core/onboarding/HistorySizeChoice.h"
@@ -113,8 +113,9 @@ EmbeddingGenerationView::EmbeddingGenerationView(EmbeddingRun& run, QWidget* par
     readyLines->setSpacing(8);
     m_readyFound = centredLabel(QString(), 16, QFont::Normal, Theme::black(0.7), ready);
     readyLines->addWidget(m_readyFound);
-    readyLines->addWidget(centredLabel(m_run.autoStart() ? tr("Starting embedding generation...")
-                                                         : tr("This will enable AI-powered chat with your browsing data"),
+    readyLines->addWidget(centredLabel(m_run.autoStart()
+                                           ? tr("Starting embedding generation...")
+                                           : tr("This will enable AI-powered chat with your browsing data"),
                                        14, QFont::Normal, Theme::black(0.5), ready));
     l->addLayout(readyLines);
     if (m_run.autoStart()) {
@@ -151,7 +152,8 @@ EmbeddingGenerationView::EmbeddingGenerationView(EmbeddingRun& run, QWidget* par
     progressLines->addWidget(m_batch);
     m_counts = centredLabel(QString(), 14, QFont::Normal, Theme::black(0.5), progress);
     progressLines->addWidget(m_counts);
-    QLabel* patience = centredLabel(tr("This may take a few minutes..."), 12, QFont::Normal, Theme::black(0.4), progress);
+    QLabel* patience
+        = centredLabel(tr("This may take a few minutes..."), 12, QFont::Normal, Theme::black(0.4), progress);
     QFont italic = patience->font();
     italic.setItalic(true);
     patience->setFont(italic);
@@ -206,9 +208,9 @@ EmbeddingGenerationView::EmbeddingGenerationView(EmbeddingRun& run, QWidget* par
     m_error = centredLabel(QString(), 14, QFont::Normal, Theme::systemRed(), m_errorBox);
     box->addWidget(m_error);
     l->addWidget(m_errorBox, 0, Qt::AlignHCenter);
-    auto* again = new FilledButton({{{}, QStringLiteral("arrow.clockwise"), 14}, {tr("Try Again"), {}, 14}},
-                                   Theme::black(), Theme::gray(0.1), QColor(0, 0, 0, 0), QMargins(24, 12, 24, 12), 8,
-                                   error);
+    auto* again
+        = new FilledButton({{{}, QStringLiteral("arrow.clockwise"), 14}, {tr("Try Again"), {}, 14}}, Theme::black(),
+                           Theme::gray(0.1), QColor(0, 0, 0, 0), QMargins(24, 12, 24, 12), 8, error);
     connect(again, &QPushButton::clicked, this, [this] { m_run.retry(); });
     l->addWidget(again, 0, Qt::AlignHCenter);
     m_tryAgain = again;
@@ -249,8 +251,8 @@ void EmbeddingGenerationView::refresh()
     static_cast<ProgressRing*>(m_ring)->setProgress(m_run.embeddingProgress());
     m_percent->setText(tr("%1%").arg(int(m_run.embeddingProgress() * 100)));
     m_batch->setText(tr("Processing batch %1 of %2").arg(m_run.currentBatch()).arg(m_run.totalBatches()));
-    m_counts->setText(tr("%1 / %2 entries completed")
-                          .arg(formatNumber(m_run.processedEntries()), formatNumber(m_run.totalCount())));
+    m_counts->setText(
+        tr("%1 / %2 entries completed").arg(formatNumber(m_run.processedEntries()), formatNumber(m_run.totalCount())));
     m_verification->setText(m_run.verificationMessage());
     m_completeCount->setText(tr("Successfully processed %1 entries").arg(formatNumber(m_run.totalCount())));
     m_error->setText(m_run.errorMessage().value_or(QString()));

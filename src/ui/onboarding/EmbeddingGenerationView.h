@@ -19,7 +19,13 @@ namespace quorvi::ui {
 class EmbeddingGenerationView : public QWidget {
     Q_OBJECT
 public:
-    enum class State { ready, progress, verification, complete, error };
+    enum class State {
+        ready,
+        progress,
+        verification,
+        complete,
+        error
+    };
 
     EmbeddingGenerationView(EmbeddingRun& run, QWidget* parent = nullptr);
 

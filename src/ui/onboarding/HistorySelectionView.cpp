@@ -42,8 +42,8 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(m_selected ? QColor(255, 255, 255, 51) : Theme::black(0.1));
         p.drawEllipse(rect());
-        const QPixmap pm = symbolPixmap(m_symbol, 20, m_selected ? Theme::white() : Theme::black(0.7),
-                                        devicePixelRatioF());
+        const QPixmap pm
+            = symbolPixmap(m_symbol, 20, m_selected ? Theme::white() : Theme::black(0.7), devicePixelRatioF());
         p.drawPixmap(10, 10, pm);
     }
 
@@ -89,9 +89,8 @@ void HistoryTimeRangeOption::setState(qint64 entryCount, bool selected)
     m_selected = selected;
     setEnabled(entryCount != 0);
     static_cast<SymbolBadge*>(m_badge)->setSelected(selected);
-    auto colour = [](QLabel* label, const QColor& c) {
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(c)));
-    };
+    auto colour
+        = [](QLabel* label, const QColor& c) { label->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(c))); };
     const QColor white = Theme::white();
     auto whiteAt = [white](qreal a) {
         QColor c = white;
@@ -165,8 +164,8 @@ HistorySelectionView::HistorySelectionView(std::optional<SupportedBrowser> selec
 
     auto* choose = new QVBoxLayout;
     choose->setSpacing(24);
-    choose->addWidget(centredLabel(tr("Select number of entries to process:"), 16, QFont::Medium, Theme::black(0.7),
-                                   content));
+    choose->addWidget(
+        centredLabel(tr("Select number of entries to process:"), 16, QFont::Medium, Theme::black(0.7), content));
     auto* gridHolder = new QWidget(content);
     gridHolder->setMaximumWidth(720);
     auto* grid = new QGridLayout(gridHolder);

@@ -81,8 +81,8 @@ OnboardingBrowserCard::OnboardingBrowserCard(const BrowserInfo& browser, bool is
     m_badge = new QWidget(this);
     m_badge->setObjectName(QStringLiteral("selectedBadge"));
     m_badge->setAttribute(Qt::WA_StyledBackground);
-    m_badge->setStyleSheet(QStringLiteral("#selectedBadge { background: %1; border-radius: 2px; }")
-                               .arg(Theme::css(Theme::black(0.08))));
+    m_badge->setStyleSheet(
+        QStringLiteral("#selectedBadge { background: %1; border-radius: 2px; }").arg(Theme::css(Theme::black(0.08))));
     auto* badgeRow = new QHBoxLayout(m_badge);
     badgeRow->setContentsMargins(16, 8, 16, 8);
     badgeRow->setSpacing(6);

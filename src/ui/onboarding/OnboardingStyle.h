@@ -16,8 +16,7 @@ namespace quorvi::ui::onboarding {
 // The light serif face of the page titles.
 QFont serifTitleFont(qreal pixelSize);
 // A centred label that wraps, for the pages' sentences.
-QLabel* centredLabel(const QString& text, qreal pixelSize, QFont::Weight weight, const QColor& color,
-                     QWidget* parent);
+QLabel* centredLabel(const QString& text, qreal pixelSize, QFont::Weight weight, const QColor& color, QWidget* parent);
 // A rule of a width and colour, 1 high.
 QWidget* rule(int width, const QColor& color, QWidget* parent);
 // A rounded square tinted black at 4 % with the browser's logo centred on it.
@@ -33,8 +32,8 @@ class FilledButton : public QPushButton {
     Q_OBJECT
 public:
     struct Part {
-        QString text;     // a text, or empty for a symbol
-        QString symbol;   // a symbol name, or empty for a text
+        QString text;   // a text, or empty for a symbol
+        QString symbol; // a symbol name, or empty for a text
         qreal pixelSize = 16;
         QFont::Weight weight = QFont::Medium;
     };

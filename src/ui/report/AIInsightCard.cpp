@@ -18,8 +18,8 @@ QColor tint(QColor c, qreal opacity)
 }
 } // namespace
 
-AIInsightCard::AIInsightCard(const QString& icon, const QColor& color, const QString& title,
-                             const QString& description, int confidence, QWidget* parent)
+AIInsightCard::AIInsightCard(const QString& icon, const QColor& color, const QString& title, const QString& description,
+                             int confidence, QWidget* parent)
     : GradientPanel(parent)
     , m_confidence(confidence)
 {

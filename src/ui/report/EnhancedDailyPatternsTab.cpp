@@ -6,8 +6,8 @@
 
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
-#include "ui/report/ReportBadge.h"
 #include "ui/report/GradientPanel.h"
+#include "ui/report/ReportBadge.h"
 
 namespace quorvi::ui::report {
 

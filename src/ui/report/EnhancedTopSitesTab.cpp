@@ -7,8 +7,8 @@
 
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
-#include "ui/report/ReportBadge.h"
 #include "ui/report/GradientPanel.h"
+#include "ui/report/ReportBadge.h"
 
 namespace quorvi::ui::report {
 
@@ -80,9 +80,9 @@ EnhancedTopSitesTab::EnhancedTopSitesTab(const WeeklyReport& report, QWidget* pa
                                    Theme::black(0.6), row));
         line->addLayout(texts);
         line->addStretch(1);
-        line->addWidget(new RelativeBar(kTrackWidth, barWidth(d.visitCount, largest), Theme::gray(0.2), blue,
-                                        tint(blue, 0.7), row),
-                        0, Qt::AlignVCenter);
+        line->addWidget(
+            new RelativeBar(kTrackWidth, barWidth(d.visitCount, largest), Theme::gray(0.2), blue, tint(blue, 0.7), row),
+            0, Qt::AlignVCenter);
         column->addWidget(row);
         ++m_rows;
     }

@@ -78,10 +78,10 @@ QRectF GradientPanel::cardRect() const
 }
 
 QBoxLayout* GradientPanel::setBoxLayout(Qt::Orientation orientation, int left, int top, int right, int bottom,
-                                       int spacing)
+                                        int spacing)
 {
-    auto* layout = new QBoxLayout(orientation == Qt::Horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom,
-                                  this);
+    auto* layout
+        = new QBoxLayout(orientation == Qt::Horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, this);
     const QMargins shadow = shadowMargins();
     layout->setContentsMargins(left + shadow.left(), top + shadow.top(), right + shadow.right(),
                                bottom + shadow.bottom());
@@ -96,8 +96,8 @@ void GradientPanel::paintEvent(QPaintEvent*)
     QRectF card = cardRect();
     if (!qFuzzyCompare(m_scale, 1.0)) {
         const QPointF c = card.center();
-        card = QRectF(c.x() - card.width() * m_scale / 2, c.y() - card.height() * m_scale / 2,
-                      card.width() * m_scale, card.height() * m_scale);
+        card = QRectF(c.x() - card.width() * m_scale / 2, c.y() - card.height() * m_scale / 2, card.width() * m_scale,
+                      card.height() * m_scale);
     }
     if (m_blur > 0 && m_shadow.isValid()) {
         // A soft shadow: rings growing outwards, each fainter than the last.

@@ -13,7 +13,11 @@ namespace quorvi::ui::report {
 class GradientPanel : public QWidget {
     Q_OBJECT
 public:
-    enum class Direction { horizontal, diagonal, vertical };
+    enum class Direction {
+        horizontal,
+        diagonal,
+        vertical
+    };
 
     explicit GradientPanel(QWidget* parent = nullptr);
 

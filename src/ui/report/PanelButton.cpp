@@ -28,8 +28,8 @@ void PanelButton::setFill(const QColor& fill)
 QBoxLayout* PanelButton::setBoxLayout(Qt::Orientation orientation, int left, int top, int right, int bottom,
                                       int spacing)
 {
-    auto* layout = new QBoxLayout(orientation == Qt::Horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom,
-                                  this);
+    auto* layout
+        = new QBoxLayout(orientation == Qt::Horizontal ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, this);
     layout->setContentsMargins(left, top, right, bottom);
     layout->setSpacing(spacing);
     return layout;

@@ -83,8 +83,8 @@ void QuickStatCard::setHovered(bool hovered)
     if (m_hovered == hovered)
         return;
     m_hovered = hovered;
-    const qreal from = m_hover.state() == QAbstractAnimation::Running ? m_hover.currentValue().toReal()
-                                                                      : (hovered ? 0.0 : 1.0);
+    const qreal from
+        = m_hover.state() == QAbstractAnimation::Running ? m_hover.currentValue().toReal() : (hovered ? 0.0 : 1.0);
     m_hover.stop();
     m_hover.setStartValue(from);
     m_hover.setEndValue(hovered ? 1.0 : 0.0);

@@ -7,17 +7,17 @@
 #include <QTimeZone>
 
 #include "core/report/ReportText.h"
+#include "ui/components/StyledButton.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
-#include "ui/components/StyledButton.h"
 #include "ui/report/AIEnhancedDailyChart.h"
 #include "ui/report/AIEnhancedStatCard.h"
 #include "ui/report/AIInsightCard.h"
 #include "ui/report/CrazyReportSection.h"
 #include "ui/report/EnhancedDailyPatternsTab.h"
 #include "ui/report/EnhancedTopSitesTab.h"
-#include "ui/report/ReportBadge.h"
 #include "ui/report/GradientPanel.h"
+#include "ui/report/ReportBadge.h"
 
 namespace quorvi::ui::report {
 

@@ -5,9 +5,9 @@
 #include <QObject>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QSaveFile>
 #include <QTextDocument>
-#include <QPointer>
 #include <QTimeZone>
 #include <QWidget>
 

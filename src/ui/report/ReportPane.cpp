@@ -6,11 +6,11 @@
 
 #include "core/state/MainWindowModel.h"
 #include "core/state/ReportService.h"
+#include "ui/components/StyledButton.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
 #include "ui/history/BusyIndicator.h"
-#include "ui/components/StyledButton.h"
 #include "ui/report/ReportDashboard.h"
 #include "ui/report/ReportExportAction.h"
 
@@ -28,8 +28,9 @@ QWidget* makeReportLoadingView(QWidget* parent)
     auto* title = makeLabel(QObject::tr("Generating Report..."), 18, QFont::Medium, Theme::black(), view);
     column->addWidget(title, 0, Qt::AlignHCenter);
     column->addSpacing(8);
-    column->addWidget(makeLabel(QObject::tr("Analyzing your browsing data"), 14, QFont::Normal, Theme::black(0.6), view),
-                      0, Qt::AlignHCenter);
+    column->addWidget(
+        makeLabel(QObject::tr("Analyzing your browsing data"), 14, QFont::Normal, Theme::black(0.6), view), 0,
+        Qt::AlignHCenter);
     column->addStretch(1);
     return view;
 }
@@ -45,8 +46,8 @@ QWidget* makeReportWelcomeView(const std::function<void()>& generate, QWidget* p
     column->addWidget(makeLabel(QObject::tr("Generate Weekly Report"), 32, QFont::Bold, Theme::black(), view), 0,
                       Qt::AlignHCenter);
     column->addSpacing(24);
-    auto* line = makeLabel(QObject::tr("Get insights into your browsing habits across all browsers"), 18,
-                           QFont::Normal, Theme::black(0.6), view);
+    auto* line = makeLabel(QObject::tr("Get insights into your browsing habits across all browsers"), 18, QFont::Normal,
+                           Theme::black(0.6), view);
     line->setAlignment(Qt::AlignCenter);
     line->setWordWrap(true);
     column->addWidget(line);
@@ -97,8 +98,9 @@ void ReportPane::showScreen()
     switch (next) {
     case Screen::loading: m_current = makeReportLoadingView(this); break;
     case Screen::dashboard:
-        m_current = new ReportDashboard(*state.report(), m_model.historyState().historyEntries().size(),
-                                        [this](const WeeklyReport& r) { exportReport(r, this); }, this);
+        m_current = new ReportDashboard(
+            *state.report(), m_model.historyState().historyEntries().size(),
+            [this](const WeeklyReport& r) { exportReport(r, this); }, this);
         break;
     case Screen::welcome:
         m_current = makeReportWelcomeView([this] { m_model.reports().generateWeeklyReport(); }, this);

@@ -22,7 +22,11 @@ class ReportDashboard;
 class ReportPane : public QWidget {
     Q_OBJECT
 public:
-    enum class Screen { loading, dashboard, welcome };
+    enum class Screen {
+        loading,
+        dashboard,
+        welcome
+    };
 
     explicit ReportPane(MainWindowModel& model, QWidget* parent = nullptr);
 

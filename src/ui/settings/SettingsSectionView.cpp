@@ -1,20 +1,21 @@
 #include "ui/settings/SettingsSectionView.h"
 
 #include <QComboBox>
-#include <QStyledItemDelegate>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "core/state/EmbeddingEngine.h"
 #include "core/history/UrlHelpers.h"
 #include "core/state/ChatAssistant.h"
+#include "core/state/EmbeddingEngine.h"
 #include "core/state/HistoryLoading.h"
 #include "core/state/MainWindowModel.h"
+#include "ui/components/QuickActionButton.h"
 #include "ui/components/SymbolIcons.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
@@ -22,15 +23,14 @@
 #include "ui/components/WidgetStyle.h"
 #include "ui/settings/SettingsComponents.h"
 #include "ui/settings/SettingsExportAction.h"
-#include "ui/components/QuickActionButton.h"
 
 namespace quorvi::ui {
 
 const QList<QPair<QString, double>>& SettingsSectionView::intervalChoices()
 {
     static const QList<QPair<QString, double>> choices = {
-        {QStringLiteral("2 minutes"), 120.0},   {QStringLiteral("5 minutes"), 300.0},
-        {QStringLiteral("10 minutes"), 600.0},  {QStringLiteral("30 minutes"), 1800.0},
+        {QStringLiteral("2 minutes"), 120.0},  {QStringLiteral("5 minutes"), 300.0},
+        {QStringLiteral("10 minutes"), 600.0}, {QStringLiteral("30 minutes"), 1800.0},
         {QStringLiteral("1 hour"), 3600.0},
     };
     return choices;
@@ -75,8 +75,8 @@ SettingsSectionView::SettingsSectionView(MainWindowModel& model, QWidget* parent
                                          buildBrowserCard(), page));
     cards->addWidget(new SettingsSection(tr("Background Sync"), QStringLiteral("arrow.triangle.2.circlepath"),
                                          Theme::systemGreen(), buildSyncCard(), page));
-    cards->addWidget(new SettingsSection(tr("Data Management"), QStringLiteral("externaldrive"),
-                                         Theme::systemOrange(), buildDataCard(), page));
+    cards->addWidget(new SettingsSection(tr("Data Management"), QStringLiteral("externaldrive"), Theme::systemOrange(),
+                                         buildDataCard(), page));
     stack->addLayout(cards);
     stack->addStretch(1);
     setWidget(page);
@@ -216,12 +216,12 @@ QWidget* SettingsSectionView::buildDataCard()
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(16);
-    stack->addWidget(new DataManagementRow(tr("Clear Chat History"), tr("Remove all chat conversations"),
-                                           QStringLiteral("trash"), Theme::systemRed(),
-                                           [this] { m_model.chat().clearRecentChats(); }, content));
-    stack->addWidget(new DataManagementRow(tr("Export Settings"), tr("Save current configuration"),
-                                           QStringLiteral("square.and.arrow.up"), Theme::systemBlue(),
-                                           [this] { exportSettings(m_model, this); }, content));
+    stack->addWidget(new DataManagementRow(
+        tr("Clear Chat History"), tr("Remove all chat conversations"), QStringLiteral("trash"), Theme::systemRed(),
+        [this] { m_model.chat().clearRecentChats(); }, content));
+    stack->addWidget(new DataManagementRow(
+        tr("Export Settings"), tr("Save current configuration"), QStringLiteral("square.and.arrow.up"),
+        Theme::systemBlue(), [this] { exportSettings(m_model, this); }, content));
     return content;
 }
 
@@ -297,12 +297,14 @@ SettingsSidebarBlock::SettingsSidebarBlock(MainWindowModel& model, QWidget* pare
     auto* buttons = new QVBoxLayout;
     buttons->setContentsMargins(16, 0, 16, 0);
     buttons->setSpacing(8);
-    buttons->addWidget(new QuickActionButton(QStringLiteral("network"), tr("Test Ollama"),
-                                             [this] { m_model.embeddingEngine().checkOllamaAvailability(); }, this));
-    buttons->addWidget(new QuickActionButton(QStringLiteral("arrow.clockwise"), tr("Refresh Data"),
-                                             [this] { m_model.historyLoading().manualRefresh(); }, this));
-    buttons->addWidget(new QuickActionButton(QStringLiteral("trash"), tr("Reset Chat"),
-                                             [this] { m_model.chat().clearRecentChats(); }, this));
+    buttons->addWidget(new QuickActionButton(
+        QStringLiteral("network"), tr("Test Ollama"), [this] { m_model.embeddingEngine().checkOllamaAvailability(); },
+        this));
+    buttons->addWidget(new QuickActionButton(
+        QStringLiteral("arrow.clockwise"), tr("Refresh Data"), [this] { m_model.historyLoading().manualRefresh(); },
+        this));
+    buttons->addWidget(new QuickActionButton(
+        QStringLiteral("trash"), tr("Reset Chat"), [this] { m_model.chat().clearRecentChats(); }, this));
     outer->addLayout(buttons);
     outer->addStretch(1);
 }

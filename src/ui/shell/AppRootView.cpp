@@ -64,7 +64,8 @@ QWidget* AppRootView::makeScreen(Screen screen)
     switch (screen) {
     case Screen::splash: {
         const BrowserDetector& detector = m_services.detector ? *m_services.detector : BrowserDetector::shared();
-        return new SplashScreen(detector, [this](QList<BrowserInfo> browsers) { completeSplash(browsers); }, this);
+        return new SplashScreen(
+            detector, [this](QList<BrowserInfo> browsers) { completeSplash(browsers); }, this);
     }
     case Screen::signIn: return new SignInView(m_auth, {}, this);
     case Screen::onboarding: {
@@ -73,12 +74,12 @@ QWidget* AppRootView::makeScreen(Screen screen)
         services.defaults = m_services.defaults;
         services.ollamaBaseUrl = m_services.ollamaBaseUrl;
         auto* onboarding = new OnboardingView(m_flow->availableBrowsers(), services, this);
-        connect(onboarding, &OnboardingView::completed, this,
-                [this](std::optional<SupportedBrowser> browser, const QList<AdvancedBrowsingEntry>& entries,
-                       qint64 count) {
-                    if (browser)
-                        m_flow->completeOnboarding(*browser, entries, count);
-                });
+        connect(
+            onboarding, &OnboardingView::completed, this,
+            [this](std::optional<SupportedBrowser> browser, const QList<AdvancedBrowsingEntry>& entries, qint64 count) {
+                if (browser)
+                    m_flow->completeOnboarding(*browser, entries, count);
+            });
         return onboarding;
     }
     case Screen::mainWindow:

@@ -102,8 +102,8 @@ ModernContentView::ModernContentView(std::optional<SupportedBrowser> preferredBr
                                      QList<AdvancedBrowsingEntry> preloadedData, qint64 totalEntryCount,
                                      SupabaseAuthManager& auth, MainWindowServices services, QWidget* parent)
     : QWidget(parent)
-    , m_model(new MainWindowModel(preferredBrowser, std::move(preloadedData), totalEntryCount, std::move(services),
-                                  this))
+    , m_model(
+          new MainWindowModel(preferredBrowser, std::move(preloadedData), totalEntryCount, std::move(services), this))
 {
     setObjectName(QStringLiteral("modernContentView"));
     fillBackground(this, Theme::white());

@@ -29,8 +29,9 @@ ModernSidebar::ModernSidebar(MainWindowModel& model, QWidget* parent)
     buttons->setSpacing(4);
     for (const SectionEntry& entry : sectionRegistry()) {
         const AppSection section = entry.section;
-        auto* button = new SectionButton(section, section == m_model.frameState().selectedSection(),
-                                         [this, section] { m_model.frameState().setSelectedSection(section); }, this);
+        auto* button = new SectionButton(
+            section, section == m_model.frameState().selectedSection(),
+            [this, section] { m_model.frameState().setSelectedSection(section); }, this);
         m_buttons << button;
         buttons->addWidget(button);
     }

@@ -17,36 +17,26 @@ namespace {
 QList<SectionEntry> makeRegistry()
 {
     return {
-        SectionEntry{AppSection::chat, QStringLiteral("message"),
-                     [](MainWindowModel& model, QWidget* parent) -> QWidget* {
-                         return new ChatScreen(model, parent);
-                     },
-                     [](MainWindowModel& model, QWidget* parent) -> QWidget* {
-                         return new ChatSidebarBlock(model, parent);
-                     },
-                     true},
-        SectionEntry{AppSection::history, QStringLiteral("clock.arrow.circlepath"),
-                     [](MainWindowModel& model, QWidget* parent) -> QWidget* {
-                         return new HistorySectionView(model, parent);
-                     },
-                     [](MainWindowModel& model, QWidget* parent) -> QWidget* {
-                         return new HistorySidebarBlock(model, parent);
-                     }},
-        SectionEntry{AppSection::report, QStringLiteral("doc.text"),
-                     [](MainWindowModel& model, QWidget* parent) -> QWidget* {
-                         return new report::ReportPane(model, parent);
-                     },
-                     [](MainWindowModel& model, QWidget* parent) {
-                         return report::makeReportSidebarContent(model, parent);
-                     },
-                     true},
-        SectionEntry{AppSection::settings, QStringLiteral("gear"),
-                     [](MainWindowModel& model, QWidget* parent) -> QWidget* {
-                         return new SettingsSectionView(model, parent);
-                     },
-                     [](MainWindowModel& model, QWidget* parent) -> QWidget* {
-                         return new SettingsSidebarBlock(model, parent);
-                     }},
+        SectionEntry{
+            AppSection::chat, QStringLiteral("message"),
+            [](MainWindowModel& model, QWidget* parent) -> QWidget* { return new ChatScreen(model, parent); },
+            [](MainWindowModel& model, QWidget* parent) -> QWidget* { return new ChatSidebarBlock(model, parent); },
+            true},
+        SectionEntry{
+            AppSection::history, QStringLiteral("clock.arrow.circlepath"),
+            [](MainWindowModel& model, QWidget* parent) -> QWidget* { return new HistorySectionView(model, parent); },
+            [](MainWindowModel& model, QWidget* parent) -> QWidget* { return new HistorySidebarBlock(model, parent); }},
+        SectionEntry{
+            AppSection::report, QStringLiteral("doc.text"),
+            [](MainWindowModel& model, QWidget* parent) -> QWidget* { return new report::ReportPane(model, parent); },
+            [](MainWindowModel& model, QWidget* parent) { return report::makeReportSidebarContent(model, parent); },
+            true},
+        SectionEntry{
+            AppSection::settings, QStringLiteral("gear"),
+            [](MainWindowModel& model, QWidget* parent) -> QWidget* { return new SettingsSectionView(model, parent); },
+            [](MainWindowModel& model, QWidget* parent) -> QWidget* {
+                return new SettingsSidebarBlock(model, parent);
+            }},
     };
 }
 

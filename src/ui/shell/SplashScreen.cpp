@@ -25,8 +25,8 @@ QFont titleFont()
 }
 } // namespace
 
-SplashScreen::SplashScreen(const BrowserDetector& detector,
-                           std::function<void(QList<BrowserInfo>)> onDetectionComplete, QWidget* parent)
+SplashScreen::SplashScreen(const BrowserDetector& detector, std::function<void(QList<BrowserInfo>)> onDetectionComplete,
+                           QWidget* parent)
     : QWidget(parent)
     , m_detector(detector)
     , m_onDetectionComplete(std::move(onDetectionComplete))
@@ -54,8 +54,7 @@ void SplashScreen::startAnimationSequence()
     m_started = true;
     m_clock.start();
     m_frameTimer.start();
-    QTimer::singleShot(platform::Delays::current().splashBeforeDetection, this,
-                       &SplashScreen::performBrowserDetection);
+    QTimer::singleShot(platform::Delays::current().splashBeforeDetection, this, &SplashScreen::performBrowserDetection);
 }
 
 void SplashScreen::performBrowserDetection()

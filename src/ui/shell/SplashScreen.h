@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QSvgRenderer>
 #include <QList>
+#include <QSvgRenderer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>

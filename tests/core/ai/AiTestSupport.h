@@ -11,8 +11,8 @@
 #include "core/state/EmbeddingEngine.h"
 #include "core/state/MainWindowModel.h"
 #include "fakes/FakeBrowsers.h"
-#include "fakes/MainWindowTestBed.h"
 #include "fakes/FakeOllamaServer.h"
+#include "fakes/MainWindowTestBed.h"
 #include "fakes/TestEnvironment.h"
 
 namespace quorvi::testing {

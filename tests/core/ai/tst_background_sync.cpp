@@ -27,7 +27,7 @@ private:
         f.detector.addProfile(SupportedBrowser::edge, "Default", "/p/edge/Default", makeRows(5, kNow, "https://edge/"));
         MainWindowModel& m = f.makeModel();
         m.historyState().setAllBrowserData({BrowserHistoryData{SupportedBrowser::chrome, 1, 0, {}, true},
-                                     BrowserHistoryData{SupportedBrowser::edge, 1, 0, {}, true}});
+                                            BrowserHistoryData{SupportedBrowser::edge, 1, 0, {}, true}});
         m.historyState().setSelectedBrowserProfiles({"Chrome"});
         m.aiState().setHasEmbeddings(true);
         m.aiState().setOllamaAvailable(true);
@@ -76,8 +76,9 @@ private Q_SLOTS:
 
         engine.stopBackgroundSync();
         QVERIFY(!m.aiState().backgroundSyncTimer());
-        QCOMPARE(f.env.takePrinted(), QStringList({"Background sync started - will check for new history every 2 minutes",
-                                                   "Background sync stopped"}));
+        QCOMPARE(f.env.takePrinted(),
+                 QStringList({"Background sync started - will check for new history every 2 minutes",
+                              "Background sync stopped"}));
 
         // Switch on while no embeddings exist: stopped, and stored.
         m.aiState().setIsBackgroundSyncEnabled(false);
@@ -112,9 +113,10 @@ private Q_SLOTS:
         engine.setBackgroundSyncInterval(1800);
         QCOMPARE(m.aiState().backgroundSyncTimer()->interval(), 1800000);
         QCOMPARE(m.aiState().lastBackgroundCheck(), std::optional(kNow.addSeconds(30)));
-        QCOMPARE(f.env.takePrinted(), QStringList({"Background sync started - will check for new history every 1 minutes",
-                                                   "Background sync stopped",
-                                                   "Background sync started - will check for new history every 30 minutes"}));
+        QCOMPARE(f.env.takePrinted(),
+                 QStringList({"Background sync started - will check for new history every 1 minutes",
+                              "Background sync stopped",
+                              "Background sync started - will check for new history every 30 minutes"}));
         m.aiState().setHasEmbeddings(false); // a running timer is stopped but not started again
         engine.setBackgroundSyncInterval(600);
         QVERIFY(!m.aiState().backgroundSyncTimer());
@@ -211,7 +213,8 @@ private Q_SLOTS:
         MainWindowModel& m = setUp(f, threeNewRows());
         m.aiState().setLastEmbeddingSync(std::nullopt);
         tick(f);
-        QCOMPARE(f.env.printed(), QStringList({"Starting background sync check...", "Background sync completed - found 0 new entries"}));
+        QCOMPARE(f.env.printed(),
+                 QStringList({"Starting background sync check...", "Background sync completed - found 0 new entries"}));
         QCOMPARE(m.aiState().newEntriesSinceLastSync(), 0);
         QCOMPARE(f.env.defaults().dateValue("LastBackgroundSync"), std::optional(kNow));
         QCOMPARE(m.aiState().lastBackgroundCheck(), std::optional(kNow));
@@ -226,9 +229,10 @@ private Q_SLOTS:
         // Time passes while the model server works.
         connect(&f.server, &FakeOllamaServer::requestReceived, this, [&clock] { clock.advance(20); });
         tick(f);
-        QCOMPARE(f.env.printed(), QStringList({"Starting background sync check...", "Generating embeddings for 3 new entries...",
-                                               "Successfully generated embeddings for 3 new entries",
-                                               "Background sync completed - found 3 new entries"}));
+        QCOMPARE(f.env.printed(),
+                 QStringList({"Starting background sync check...", "Generating embeddings for 3 new entries...",
+                              "Successfully generated embeddings for 3 new entries",
+                              "Background sync completed - found 3 new entries"}));
         // Stamped with the time the run read the histories, so later visits are found next time.
         QCOMPARE(m.aiState().lastEmbeddingSync(), std::optional(kNow));
         QCOMPARE(f.env.defaults().dateValue("LastEmbeddingSync"), std::optional(kNow));
@@ -240,8 +244,8 @@ private Q_SLOTS:
         const QList<BrowsingEntry> rows = threeNewRows();
         for (int i = 0; i < 3; ++i) {
             const QString domain = extractDomain(rows[i].url);
-            const AdvancedBrowsingEntry e =
-                makeEntry("Chrome", "/p/chrome/Default", rows[i], rows[i].title, domain, categorizeURL(rows[i].url));
+            const AdvancedBrowsingEntry e
+                = makeEntry("Chrome", "/p/chrome/Default", rows[i], rows[i].title, domain, categorizeURL(rows[i].url));
             QCOMPARE(stored[i].id, e.idText());
             QCOMPARE(stored[i].timestamp, rows[i].visitTime);
             QCOMPARE(stored[i].text, f.server.embeddedPrompts()[i]);
@@ -257,9 +261,11 @@ private Q_SLOTS:
         MainWindowModel& m = setUp(f, threeNewRows());
         f.server.failEmbeddingAt(2);
         tick(f);
-        QCOMPARE(f.env.printed(), QStringList({"Starting background sync check...", "Generating embeddings for 3 new entries...",
-                                               "Failed to generate embeddings for new entries: The model server answered with status 500",
-                                               "Background sync completed - found 3 new entries"}));
+        QCOMPARE(
+            f.env.printed(),
+            QStringList({"Starting background sync check...", "Generating embeddings for 3 new entries...",
+                         "Failed to generate embeddings for new entries: The model server answered with status 500",
+                         "Background sync completed - found 3 new entries"}));
         QCOMPARE(m.embeddingEngine().store().count(), 1);
         QCOMPARE(m.aiState().lastEmbeddingSync(), std::optional(kLastRun));
         QVERIFY(!f.env.defaults().contains("LastEmbeddingSync"));

@@ -30,7 +30,8 @@ private:
     {
         const QString path = f.env.makeDir(QStringLiteral("home/") + displayName(browser) + QLatin1Char('/') + name);
         if (historyFile)
-            f.env.makeFile(QStringLiteral("home/") + displayName(browser) + QLatin1Char('/') + name + QStringLiteral("/History"));
+            f.env.makeFile(QStringLiteral("home/") + displayName(browser) + QLatin1Char('/') + name
+                           + QStringLiteral("/History"));
         f.detector.addProfile(browser, name, path, rows);
         return path;
     }
@@ -56,11 +57,14 @@ private Q_SLOTS:
         // Before the restore the fields hold total 7, rate 0.5, new 3.
         QTest::newRow("flag missing") << QVariant() << QVariant(qint64(4)) << false << qint64(7) << 0.5 << qint64(3);
         QTest::newRow("flag false") << QVariant(false) << QVariant(qint64(4)) << false << qint64(7) << 0.5 << qint64(3);
-        QTest::newRow("count 4 of 8 stored") << QVariant(true) << QVariant(qint64(4)) << true << qint64(4) << 2.0 << qint64(0);
+        QTest::newRow("count 4 of 8 stored")
+            << QVariant(true) << QVariant(qint64(4)) << true << qint64(4) << 2.0 << qint64(0);
         QTest::newRow("count 0") << QVariant(true) << QVariant(qint64(0)) << true << qint64(0) << 0.0 << qint64(0);
         QTest::newRow("count missing") << QVariant(true) << QVariant() << true << qint64(7) << 0.5 << qint64(3);
-        QTest::newRow("count not an integer") << QVariant(true) << QVariant("many") << true << qint64(7) << 0.5 << qint64(3);
-        QTest::newRow("count stored as a text of digits") << QVariant(true) << QVariant("100") << true << qint64(7) << 0.5 << qint64(3);
+        QTest::newRow("count not an integer")
+            << QVariant(true) << QVariant("many") << true << qint64(7) << 0.5 << qint64(3);
+        QTest::newRow("count stored as a text of digits")
+            << QVariant(true) << QVariant("100") << true << qint64(7) << 0.5 << qint64(3);
     }
     void restore()
     {
@@ -201,12 +205,13 @@ private Q_SLOTS:
         EngineFixture f;
         f.detector.setInstalled({SupportedBrowser::chrome, SupportedBrowser::arc});
         QList<BrowsingEntry> chrome = makeRows(3, kNewest, "https://c.example/");
-        chrome[1].url.clear(); // not collected
+        chrome[1].url.clear();   // not collected
         chrome[2].title.clear(); // titled by its domain
         addProfile(f, "Default", chrome);
-        addProfile(f, "NoHistoryFile", makeRows(5, kNewest, "https://skipped.example/"), SupportedBrowser::chrome, false);
-        const QString arcPath = addProfile(f, "Arc", makeRows(2, kNewest.addSeconds(-30), "https://a.example/"),
-                                           SupportedBrowser::arc);
+        addProfile(f, "NoHistoryFile", makeRows(5, kNewest, "https://skipped.example/"), SupportedBrowser::chrome,
+                   false);
+        const QString arcPath
+            = addProfile(f, "Arc", makeRows(2, kNewest.addSeconds(-30), "https://a.example/"), SupportedBrowser::arc);
         f.makeModel();
         runCheck(f);
 
@@ -214,10 +219,12 @@ private Q_SLOTS:
         QStringList seen;
         for (const AdvancedBrowsingEntry& e : entries)
             seen << e.browser + QLatin1Char(' ') + e.url;
-        QCOMPARE(seen, QStringList({"Chrome https://c.example/0", "Arc https://a.example/0", "Arc https://a.example/1",
-                                    "Chrome https://c.example/2"}));
+        QCOMPARE(seen,
+                 QStringList({"Chrome https://c.example/0", "Arc https://a.example/0", "Arc https://a.example/1",
+                              "Chrome https://c.example/2"}));
         QCOMPARE(entries.last().title, extractDomain("https://c.example/2"));
-        QCOMPARE(entries[1].idText(), idOf(arcPath, makeRows(1, kNewest.addSeconds(-30), "https://a.example/")[0], "Arc"));
+        QCOMPARE(entries[1].idText(),
+                 idOf(arcPath, makeRows(1, kNewest.addSeconds(-30), "https://a.example/")[0], "Arc"));
         QCOMPARE(entries[1].category, categorizeURL("https://a.example/0"));
     }
 

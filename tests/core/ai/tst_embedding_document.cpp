@@ -4,8 +4,8 @@
 #include "AiTestSupport.h"
 #include "core/ai/EmbeddingDocument.h"
 #include "core/ai/EmbeddingStore.h"
-#include "fakes/TestEnvironment.h"
 #include "fakes/FakeClock.h"
+#include "fakes/TestEnvironment.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -13,8 +13,8 @@ using namespace quorvi::testing;
 class TestEmbeddingDocument : public QObject {
     Q_OBJECT
 private:
-    static AdvancedBrowsingEntry entry(const QString& title, const QString& url, const QString& domain,
-                                       Timestamp visit, const QString& category = QStringLiteral("Development"))
+    static AdvancedBrowsingEntry entry(const QString& title, const QString& url, const QString& domain, Timestamp visit,
+                                       const QString& category = QStringLiteral("Development"))
     {
         BrowsingEntry row{url, title, visit, 1, QStringLiteral("Default")};
         return makeEntry(QStringLiteral("Chrome"), QStringLiteral("/p/Default"), row, title, domain, category);
@@ -30,9 +30,10 @@ private Q_SLOTS:
         const Timestamp visit = berlin(2026, 12, 14, 10, 34, 7); // a Monday
 
         QTest::newRow("all parts")
-            << entry("GitHub - Rust async tutorial", "https://github.com/rust-lang/async-book/tree/master?q=async+await&tab=1",
-                     "github.com", visit)
-            << "Page title: GitHub - Rust async tutorial. Key topics: github, rust, async, tutorial. Website: github.com. "
+            << entry("GitHub - Rust async tutorial",
+                     "https://github.com/rust-lang/async-book/tree/master?q=async+await&tab=1", "github.com", visit)
+            << "Page title: GitHub - Rust async tutorial. Key topics: github, rust, async, tutorial. Website: "
+               "github.com. "
                "Platform type: Software development platform for version control and collaboration. "
                "Activity category: Software development, programming, or technical content. "
                "Content indicators: rustlang, asyncbook, tree, search: async+await. "
@@ -66,7 +67,8 @@ private Q_SLOTS:
         FakeClock clock(berlin(2026, 7, 1, 12, 0, 0));
         for (const qint64 micros : {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()}) {
             const Timestamp visit = Timestamp::fromUnixMicros(micros);
-            const QString document = EmbeddingDocument::createEnhancedEmbeddingText(entry("t", "https://a.de/", "a.de", visit));
+            const QString document
+                = EmbeddingDocument::createEnhancedEmbeddingText(entry("t", "https://a.de/", "a.de", visit));
             QVERIFY(document.contains(QStringLiteral("Full URL: https://a.de/")));
             {
                 EmbeddingStore store(env.defaults());
@@ -87,7 +89,8 @@ private Q_SLOTS:
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         const QString german = EmbeddingDocument::visitedText(visit);
         FakeClock clock(visit);
-        const QString document = EmbeddingDocument::createEnhancedEmbeddingText(entry("x", "https://a.de/", "a.de", visit));
+        const QString document
+            = EmbeddingDocument::createEnhancedEmbeddingText(entry("x", "https://a.de/", "a.de", visit));
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         QCOMPARE(german, QStringLiteral("Mittwoch, 1. Juli 2026, 23:05:09"));
         QVERIFY(document.contains(QStringLiteral("Day: Mittwoch. Time of day: night.")));
@@ -120,10 +123,10 @@ private Q_SLOTS:
 
     void timeOfDay()
     {
-        const QStringList expected = {"unknown time", "late night", "late night", "early morning", "early morning",
-                                      "morning",      "morning",    "midday",     "midday",        "afternoon",
-                                      "afternoon",    "evening",    "evening",    "night",         "night",
-                                      "unknown time"};
+        const QStringList expected
+            = {"unknown time", "late night", "late night", "early morning", "early morning", "morning",
+               "morning",      "midday",     "midday",     "afternoon",     "afternoon",     "evening",
+               "evening",      "night",      "night",      "unknown time"};
         const QList<int> hours = {-1, 0, 5, 6, 8, 9, 11, 12, 13, 14, 16, 17, 19, 20, 23, 24};
         for (int i = 0; i < hours.size(); ++i)
             QCOMPARE(EmbeddingDocument::getTimeOfDayDescription(hours[i]), expected[i]);
@@ -133,16 +136,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("domain");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("table, any case") << "GitHub.com" << "Software development platform for version control and collaboration";
-        QTest::newRow("subdomain is no table hit") << "gist.github.com" << "";
-        QTest::newRow("hacker news") << "news.ycombinator.com" << "Technology news and startup community";
-        QTest::newRow("news before shop") << "newsshop.example" << "News and current events website";
-        QTest::newRow("broadcaster") << "bbc.co.uk" << "News and current events website";
-        QTest::newRow("blog") << "myblog.net" << "Blog or article publishing platform";
-        QTest::newRow("store") << "bestbuy.com" << "Online shopping or e-commerce website";
-        QTest::newRow("docs") << "docs.python.org" << "Documentation or support website";
-        QTest::newRow("api") << "api.example.com" << "Developer tools or API documentation";
-        QTest::newRow("nothing") << "example.com" << "";
+        QTest::newRow("table, any case") << "GitHub.com"
+                                         << "Software development platform for version control and collaboration";
+        QTest::newRow("subdomain is no table hit") << "gist.github.com"
+                                                   << "";
+        QTest::newRow("hacker news") << "news.ycombinator.com"
+                                     << "Technology news and startup community";
+        QTest::newRow("news before shop") << "newsshop.example"
+                                          << "News and current events website";
+        QTest::newRow("broadcaster") << "bbc.co.uk"
+                                     << "News and current events website";
+        QTest::newRow("blog") << "myblog.net"
+                              << "Blog or article publishing platform";
+        QTest::newRow("store") << "bestbuy.com"
+                               << "Online shopping or e-commerce website";
+        QTest::newRow("docs") << "docs.python.org"
+                              << "Documentation or support website";
+        QTest::newRow("api") << "api.example.com"
+                             << "Developer tools or API documentation";
+        QTest::newRow("nothing") << "example.com"
+                                 << "";
     }
     void domainDescription()
     {
@@ -166,8 +179,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("unparsable") << "http://exa mple.com/some/path" << QStringList();
-        QTest::newRow("short components, no search key")
-            << "https://a.com/ab/c/x?page=2&tab=1" << QStringList();
+        QTest::newRow("short components, no search key") << "https://a.com/ab/c/x?page=2&tab=1" << QStringList();
         QTest::newRow("19 kept, 20 dropped")
             << "https://a.com/abcdefghijklmnopqrs/abcdefghijklmnopqrst" << QStringList{"abcdefghijklmnopqrs"};
         QTest::newRow("only the first three components")
@@ -175,13 +187,14 @@ private Q_SLOTS:
         QTest::newRow("cleaning and percent-decoding")
             << "https://a.com/Caf%C3%A9-Menu_2024/%7Euser" << QStringList{"cafmenu2024", "user"};
         QTest::newRow("search keys among the first three pieces")
-            << "https://s.com/find?Q=hello%20world&x=1&term=ab&query=late" << QStringList{"find", "search: hello world"};
-        QTest::newRow("fourth piece is not looked at")
-            << "https://s.com/?a=1&b=2&c=3&q=missing" << QStringList();
+            << "https://s.com/find?Q=hello%20world&x=1&term=ab&query=late"
+            << QStringList{"find", "search: hello world"};
+        QTest::newRow("fourth piece is not looked at") << "https://s.com/?a=1&b=2&c=3&q=missing" << QStringList();
         QTest::newRow("plus stays, broken escape kept raw")
             << "https://s.com/?s=c++%C3%28&search=x=y" << QStringList{"search: c++%C3%28"};
         QTest::newRow("search terms counted in characters as seen")
-            << "https://s.com/?q=e%CC%81e%CC%81&s=%F0%9F%87%A9%F0%9F%87%AA%F0%9F%87%AB%F0%9F%87%B7%F0%9F%87%AE%F0%9F%87%B9"
+            << "https://s.com/"
+               "?q=e%CC%81e%CC%81&s=%F0%9F%87%A9%F0%9F%87%AA%F0%9F%87%AB%F0%9F%87%B7%F0%9F%87%AE%F0%9F%87%B9"
             << QStringList{QString::fromUtf8("search: \U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7\U0001F1EE\U0001F1F9")};
         QTest::newRow("invalid escape: no URL") << "https://s.com/?q=ab%zz" << QStringList();
         QTest::newRow("path words before search terms, duplicates kept")

@@ -3,8 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimeZone>
 #include <cmath>
 #include <cstring>
@@ -50,8 +50,9 @@ ino_t inodeOf(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
-const QString kKeptLine = QStringLiteral("Stored embeddings ended in an unfinished write; kept the %1 complete elements and "
-                                         "repaired the file");
+const QString kKeptLine
+    = QStringLiteral("Stored embeddings ended in an unfinished write; kept the %1 complete elements and "
+                     "repaired the file");
 
 void compareLists(const QList<EmbeddingData>& actual, const QList<EmbeddingData>& expected)
 {
@@ -76,11 +77,12 @@ private Q_SLOTS:
             EmbeddingStore store(env.defaults());
             QVERIFY(store.getStoredEmbeddings().isEmpty());
             QCOMPARE(store.count(), 0);
-            store.storeEmbedding({0.5, -1.0, 2.25, 1e-7}, QStringLiteral("doc \"q\"\n/ü"), Timestamp::fromReferenceSeconds(0),
-                                 QStringLiteral("ID-1"));
+            store.storeEmbedding({0.5, -1.0, 2.25, 1e-7}, QStringLiteral("doc \"q\"\n/ü"),
+                                 Timestamp::fromReferenceSeconds(0), QStringLiteral("ID-1"));
         } // the last store over the file finishes its write
         QCOMPARE(fileBytes(env.defaults().dataFilePath(EmbeddingStore::kKey)),
-                 QByteArray("[{\"id\":\"ID-1\",\"embedding\":[0.5,-1,2.25,1e-07],\"text\":\"doc \\\"q\\\"\\n/ü\",\"timestamp\":0}]"));
+                 QByteArray("[{\"id\":\"ID-1\",\"embedding\":[0.5,-1,2.25,1e-07],\"text\":\"doc "
+                            "\\\"q\\\"\\n/ü\",\"timestamp\":0}]"));
         // The value lives beside the settings file, not in it.
         QVERIFY(env.defaults().contains(EmbeddingStore::kKey));
         env.defaults().sync();
@@ -129,15 +131,20 @@ private Q_SLOTS:
             << QByteArray(" [ {\"x\":{\"y\":[1,{\"z\":null}]},\"id\":\"a\",\"embedding\":[1, -2e3 ,0.25],"
                           "\"text\":\"tab\\tuni\\u00e9\\ud83d\\ude00\",\"timestamp\":-5.5,\"more\":true} ]\n")
             << 1 << 0;
-        QTest::newRow("one element without text") << QByteArray("[{\"id\":\"a\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":1},"
-                                                                 "{\"id\":\"b\",\"embedding\":[1],\"timestamp\":1}]")
-                                                   << -1 << 0;
-        QTest::newRow("text element in vector") << QByteArray("[{\"id\":\"a\",\"embedding\":[1,\"2\"],\"text\":\"t\",\"timestamp\":1}]") << -1 << 0;
-        QTest::newRow("timestamp as text") << QByteArray("[{\"id\":\"a\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":\"1\"}]") << -1 << 0;
+        QTest::newRow("one element without text")
+            << QByteArray("[{\"id\":\"a\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":1},"
+                          "{\"id\":\"b\",\"embedding\":[1],\"timestamp\":1}]")
+            << -1 << 0;
+        QTest::newRow("text element in vector")
+            << QByteArray("[{\"id\":\"a\",\"embedding\":[1,\"2\"],\"text\":\"t\",\"timestamp\":1}]") << -1 << 0;
+        QTest::newRow("timestamp as text")
+            << QByteArray("[{\"id\":\"a\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":\"1\"}]") << -1 << 0;
         QTest::newRow("not an array") << QByteArray("{\"id\":\"a\"}") << -1 << 0;
         QTest::newRow("trailing bytes") << QByteArray("[]x") << -1 << 0;
-        QTest::newRow("bad number") << QByteArray("[{\"id\":\"a\",\"embedding\":[01],\"text\":\"t\",\"timestamp\":1}]") << -1 << 0;
-        QTest::newRow("cut short") << QByteArray("[{\"id\":\"a\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":1}") << -1 << 1;
+        QTest::newRow("bad number") << QByteArray("[{\"id\":\"a\",\"embedding\":[01],\"text\":\"t\",\"timestamp\":1}]")
+                                    << -1 << 0;
+        QTest::newRow("cut short") << QByteArray("[{\"id\":\"a\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":1}")
+                                   << -1 << 1;
         QTest::newRow("not JSON") << QByteArray("garbage") << -1 << 0;
         QTest::newRow("empty file") << QByteArray() << -1 << 0;
     }
@@ -170,26 +177,36 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<int>("count");
         const QByteArray tail = ",\"embedding\":[1],\"text\":\"t\",\"timestamp\":1}";
-        QTest::newRow("keys in reverse order") << QByteArray("[{\"timestamp\":1,\"text\":\"t\",\"embedding\":[1],\"id\":\"a\"}]") << 1;
-        QTest::newRow("white space of every kind everywhere")
-            << QByteArray(" \r\n\t[ \n{ \"id\" :\t\"a\" ,\r\n\"embedding\" : [ 1 , 2 ] , \"text\" : \"t\" , \"timestamp\" : 1 }"
-                          " ,\n{\"timestamp\":2,\"id\":\"b\",\"text\":\"u\",\"embedding\":[ ]}\n]\t\r\n")
-            << 2;
-        QTest::newRow("escaped key names") << QByteArray("[{\"\\u0069d\":\"a\",\"embedding\":[1],\"t\\u0065xt\":\"t\",\"timestamp\":1}]") << 1;
+        QTest::newRow("keys in reverse order")
+            << QByteArray("[{\"timestamp\":1,\"text\":\"t\",\"embedding\":[1],\"id\":\"a\"}]") << 1;
+        QTest::newRow("white space of every kind everywhere") << QByteArray(
+            " \r\n\t[ \n{ \"id\" :\t\"a\" ,\r\n\"embedding\" : [ 1 , 2 ] , \"text\" : \"t\" , \"timestamp\" : 1 }"
+            " ,\n{\"timestamp\":2,\"id\":\"b\",\"text\":\"u\",\"embedding\":[ ]}\n]\t\r\n")
+                                                              << 2;
+        QTest::newRow("escaped key names")
+            << QByteArray("[{\"\\u0069d\":\"a\",\"embedding\":[1],\"t\\u0065xt\":\"t\",\"timestamp\":1}]") << 1;
         QTest::newRow("unknown keys with every kind of value")
-            << QByteArray("[{\"x\":[true,false,null,-1.5e-3,\"s\",{},[],{\"k\":[{\"j\":\"\\\"}\"}]}],\"id\":\"a\"") + tail + "]" << 1;
-        QTest::newRow("empty vector") << QByteArray("[{\"id\":\"a\",\"embedding\":[],\"text\":\"\",\"timestamp\":0}]") << 1;
+            << QByteArray("[{\"x\":[true,false,null,-1.5e-3,\"s\",{},[],{\"k\":[{\"j\":\"\\\"}\"}]}],\"id\":\"a\"")
+                + tail + "]"
+            << 1;
+        QTest::newRow("empty vector") << QByteArray("[{\"id\":\"a\",\"embedding\":[],\"text\":\"\",\"timestamp\":0}]")
+                                      << 1;
         QTest::newRow("100 levels of nesting in an unknown key")
             << QByteArray("[{\"x\":") + QByteArray(100, '[') + QByteArray(100, ']') + ",\"id\":\"a\"" + tail + "]" << 1;
         QTest::newRow("100,000 levels of nesting is refused safely")
-            << QByteArray("[{\"x\":") + QByteArray(100000, '[') + QByteArray(100000, ']') + ",\"id\":\"a\"" + tail + "]" << -1;
+            << QByteArray("[{\"x\":") + QByteArray(100000, '[') + QByteArray(100000, ']') + ",\"id\":\"a\"" + tail + "]"
+            << -1;
         QTest::newRow("missing id") << QByteArray("[{\"embedding\":[1],\"text\":\"t\",\"timestamp\":1}]") << -1;
         QTest::newRow("missing embedding") << QByteArray("[{\"id\":\"a\",\"text\":\"t\",\"timestamp\":1}]") << -1;
         QTest::newRow("missing timestamp") << QByteArray("[{\"id\":\"a\",\"embedding\":[1],\"text\":\"t\"}]") << -1;
         QTest::newRow("id as a number") << QByteArray("[{\"id\":1") + tail + "]" << -1;
-        QTest::newRow("text null") << QByteArray("[{\"id\":\"a\",\"embedding\":[1],\"text\":null,\"timestamp\":1}]") << -1;
-        QTest::newRow("embedding an object") << QByteArray("[{\"id\":\"a\",\"embedding\":{},\"text\":\"t\",\"timestamp\":1}]") << -1;
-        QTest::newRow("nested vector") << QByteArray("[{\"id\":\"a\",\"embedding\":[[1]],\"text\":\"t\",\"timestamp\":1}]") << -1;
+        QTest::newRow("text null") << QByteArray("[{\"id\":\"a\",\"embedding\":[1],\"text\":null,\"timestamp\":1}]")
+                                   << -1;
+        QTest::newRow("embedding an object")
+            << QByteArray("[{\"id\":\"a\",\"embedding\":{},\"text\":\"t\",\"timestamp\":1}]") << -1;
+        QTest::newRow("nested vector") << QByteArray(
+            "[{\"id\":\"a\",\"embedding\":[[1]],\"text\":\"t\",\"timestamp\":1}]")
+                                       << -1;
         QTest::newRow("empty object") << QByteArray("[{}]") << -1;
         QTest::newRow("element not an object") << QByteArray("[1]") << -1;
         QTest::newRow("element null") << QByteArray("[null]") << -1;
@@ -197,9 +214,12 @@ private Q_SLOTS:
         QTest::newRow("top level a string") << QByteArray("\"[]\"") << -1;
         QTest::newRow("top level null") << QByteArray("null") << -1;
         QTest::newRow("trailing comma in the array") << QByteArray("[{\"id\":\"a\"") + tail + ",]" << -1;
-        QTest::newRow("trailing comma in an element") << QByteArray("[{\"id\":\"a\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":1,}]") << -1;
-        QTest::newRow("trailing comma in the vector") << QByteArray("[{\"id\":\"a\",\"embedding\":[1,],\"text\":\"t\",\"timestamp\":1}]") << -1;
-        QTest::newRow("missing comma between elements") << QByteArray("[{\"id\":\"a\"") + tail + "{\"id\":\"b\"" + tail + "]" << -1;
+        QTest::newRow("trailing comma in an element")
+            << QByteArray("[{\"id\":\"a\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":1,}]") << -1;
+        QTest::newRow("trailing comma in the vector")
+            << QByteArray("[{\"id\":\"a\",\"embedding\":[1,],\"text\":\"t\",\"timestamp\":1}]") << -1;
+        QTest::newRow("missing comma between elements")
+            << QByteArray("[{\"id\":\"a\"") + tail + "{\"id\":\"b\"" + tail + "]" << -1;
         QTest::newRow("missing colon") << QByteArray("[{\"id\" \"a\"") + tail + "]" << -1;
         QTest::newRow("unquoted key") << QByteArray("[{id:\"a\"") + tail + "]" << -1;
         QTest::newRow("single quotes") << QByteArray("[{'id':'a'") + tail + "]" << -1;
@@ -251,10 +271,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("literal"); // the text value as it stands in the JSON
         QTest::addColumn<QString>("text");       // what it reads as; a null string when refused
-        QTest::newRow("every short escape") << QByteArray("\\\"\\\\\\/\\b\\f\\n\\r\\t") << QStringLiteral("\"\\/\b\f\n\r\t");
-        QTest::newRow("unicode escapes, either case") << QByteArray("\\u0041\\u00e9\\u20AC") << QStringLiteral("A\u00e9\u20ac");
+        QTest::newRow("every short escape")
+            << QByteArray("\\\"\\\\\\/\\b\\f\\n\\r\\t") << QStringLiteral("\"\\/\b\f\n\r\t");
+        QTest::newRow("unicode escapes, either case")
+            << QByteArray("\\u0041\\u00e9\\u20AC") << QStringLiteral("A\u00e9\u20ac");
         QTest::newRow("surrogate pair") << QByteArray("\\ud83d\\ude00!") << QString::fromUtf8("\U0001F600!");
-        QTest::newRow("NUL escape") << QByteArray("a\\u0000b") << QString(QStringLiteral("a")) + QChar(0) + QStringLiteral("b");
+        QTest::newRow("NUL escape") << QByteArray("a\\u0000b")
+                                    << QString(QStringLiteral("a")) + QChar(0) + QStringLiteral("b");
         QTest::newRow("lone high surrogate") << QByteArray("\\ud800x") << QStringLiteral("\ufffdx");
         QTest::newRow("lone low surrogate") << QByteArray("\\udc00") << QStringLiteral("\ufffd");
         QTest::newRow("two high surrogates") << QByteArray("\\ud800\\ud800") << QStringLiteral("\ufffd\ufffd");
@@ -278,8 +301,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, literal);
         QFETCH(QString, text);
         for (const bool inId : {false, true}) {
-            const QByteArray json = inId ? "[{\"id\":\"" + literal + "\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":1}]"
-                                         : "[{\"id\":\"a\",\"embedding\":[1],\"text\":\"" + literal + "\",\"timestamp\":1}]";
+            const QByteArray json = inId
+                ? "[{\"id\":\"" + literal + "\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":1}]"
+                : "[{\"id\":\"a\",\"embedding\":[1],\"text\":\"" + literal + "\",\"timestamp\":1}]";
             const auto decoded = EmbeddingJson::decode(json);
             QCOMPARE(decoded.has_value(), !text.isNull());
             QCOMPARE(EmbeddingJson::count(json).has_value(), !text.isNull());
@@ -296,7 +320,8 @@ private Q_SLOTS:
         QTest::newRow("zero") << QByteArray("0") << true << 0.0;
         QTest::newRow("negative zero") << QByteArray("-0") << true << -0.0;
         QTest::newRow("negative integer") << QByteArray("-42") << true << -42.0;
-        QTest::newRow("integer beyond 64 bits") << QByteArray("123456789012345678901234567890") << true << 1.2345678901234568e29;
+        QTest::newRow("integer beyond 64 bits")
+            << QByteArray("123456789012345678901234567890") << true << 1.2345678901234568e29;
         QTest::newRow("fraction") << QByteArray("-0.015625") << true << -0.015625;
         QTest::newRow("exponent") << QByteArray("1.5e3") << true << 1500.0;
         QTest::newRow("capital exponent with sign") << QByteArray("25E+2") << true << 2500.0;
@@ -331,7 +356,8 @@ private Q_SLOTS:
         // The same number as a vector value and as the visit time, converted or only counted.
         const QByteArray inVector = "[{\"id\":\"a\",\"embedding\":[" + number + "],\"text\":\"t\",\"timestamp\":0}]";
         const QByteArray inStamp = "[{\"id\":\"a\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":" + number + "}]";
-        const QByteArray inUnknownKey = "[{\"x\":" + number + ",\"id\":\"a\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":0}]";
+        const QByteArray inUnknownKey
+            = "[{\"x\":" + number + ",\"id\":\"a\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":0}]";
         for (const QByteArray& json : {inVector, inStamp, inUnknownKey}) {
             QCOMPARE(EmbeddingJson::decode(json).has_value(), valid);
             QCOMPARE(EmbeddingJson::count(json).has_value(), valid);
@@ -347,8 +373,10 @@ private Q_SLOTS:
     // outside its bytes; decoding and counting always agree.
     void damagedValuesAreReadSafely()
     {
-        const QByteArray json = "[{\"id\":\"A\\u00e9\",\"embedding\":[1,-2.5e-3,0],\"text\":\"x\\\"y\\ud83d\\ude00\xc3\xa9\","
-                                "\"timestamp\":1.5,\"z\":[null,{\"k\":true}]},{\"timestamp\":-2,\"text\":\"\",\"embedding\":[],\"id\":\"B\"}]";
+        const QByteArray json
+            = "[{\"id\":\"A\\u00e9\",\"embedding\":[1,-2.5e-3,0],\"text\":\"x\\\"y\\ud83d\\ude00\xc3\xa9\","
+              "\"timestamp\":1.5,\"z\":[null,{\"k\":true}]},{\"timestamp\":-2,\"text\":\"\",\"embedding\":[],\"id\":"
+              "\"B\"}]";
         QCOMPARE(EmbeddingJson::count(json), std::optional<qsizetype>(2));
         bool readable = false;
         auto read = [&readable](const QByteArray& bytes) {
@@ -414,8 +442,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("count");
         const QByteArray spaces(5000, ' ');
         QTest::newRow("empty array") << QByteArray("[" + spaces + "]" + QByteArray(5000, '\n')) << 0;
-        QTest::newRow("one element")
-            << QByteArray("[{\"id\":\"a\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":1}" + spaces + "\n]\r\n" + spaces) << 1;
+        QTest::newRow("one element") << QByteArray("[{\"id\":\"a\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":1}"
+                                                   + spaces + "\n]\r\n" + spaces)
+                                     << 1;
     }
     void appendsToAValueWithMuchWhiteSpace()
     {
@@ -441,14 +470,17 @@ private Q_SLOTS:
     {
         TestEnvironment env;
         const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
-        QList<EmbeddingData> expected{{"A", {0.1, -2.5e-8}, QStringLiteral("first \"é\"\n"), Timestamp::fromUnixSeconds(1.5)},
-                                      {"B", {3, 4}, "second", Timestamp::fromReferenceSeconds(-7.25)}};
+        QList<EmbeddingData> expected{
+            {"A", {0.1, -2.5e-8}, QStringLiteral("first \"é\"\n"), Timestamp::fromUnixSeconds(1.5)},
+            {"B", {3, 4}, "second", Timestamp::fromReferenceSeconds(-7.25)}};
         EmbeddingStore store(env.defaults());
         QVERIFY(store.replaceAll(expected));
         store.flush();
         const ino_t inode = inodeOf(path);
         for (int i = 0; i < 5; ++i) {
-            const EmbeddingData d{QStringLiteral("N%1").arg(i), {double(i) / 3, 1e300}, QStringLiteral("n\u0001 %1").arg(i),
+            const EmbeddingData d{QStringLiteral("N%1").arg(i),
+                                  {double(i) / 3, 1e300},
+                                  QStringLiteral("n\u0001 %1").arg(i),
                                   Timestamp::fromUnixMicros(1700000000123456 + i)};
             store.storeEmbedding(d.embedding, d.text, d.timestamp, d.id);
             expected.append(d);
@@ -481,10 +513,14 @@ private Q_SLOTS:
         const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
         QList<EmbeddingData> list;
         for (int i = 0; i < storedBefore; ++i)
-            list.append({QStringLiteral("ID-%1").arg(i), {1.0 / (i + 3), -2e-7}, QStringLiteral("doc %1").arg(i),
+            list.append({QStringLiteral("ID-%1").arg(i),
+                         {1.0 / (i + 3), -2e-7},
+                         QStringLiteral("doc %1").arg(i),
                          Timestamp::fromUnixSeconds(1e9 + i)});
-        const EmbeddingData added{QStringLiteral("NEW"), {0.5, -1e-300, 12345.678},
-                                  QStringLiteral("é€😀 \"q\" \\ \u0001 },{\"id\":1]"), Timestamp::fromUnixSeconds(2e9 + 0.25)};
+        const EmbeddingData added{QStringLiteral("NEW"),
+                                  {0.5, -1e-300, 12345.678},
+                                  QStringLiteral("é€😀 \"q\" \\ \u0001 },{\"id\":1]"),
+                                  Timestamp::fromUnixSeconds(2e9 + 0.25)};
         QByteArray before;
         QByteArray after;
         {
@@ -534,7 +570,8 @@ private Q_SLOTS:
         const QByteArray a = "{\"id\":\"a\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":1}";
         QTest::newRow("bytes after the closing bracket") << QByteArray("[" + a + "]x");
         QTest::newRow("a whole but invalid last element") << QByteArray("[" + a + ",{\"id\":\"b\"}");
-        QTest::newRow("a damaged element before the cut") << QByteArray("[" + a + ",{\"id\":2," + a.mid(1) + ",{\"id\":\"c");
+        QTest::newRow("a damaged element before the cut")
+            << QByteArray("[" + a + ",{\"id\":2," + a.mid(1) + ",{\"id\":\"c");
         QTest::newRow("something other than an element") << QByteArray("[" + a + ",x");
         QTest::newRow("no opening bracket") << a;
     }
@@ -632,7 +669,8 @@ private Q_SLOTS:
             QVERIFY(QFile::remove(cache));
         } else if (change == "other cache") {
             QVERIFY(QFile::remove(cache));
-            QVERIFY(QFile::copy(EmbeddingCache::pathFor(elsewhere.defaults().dataFilePath(EmbeddingStore::kKey)), cache));
+            QVERIFY(
+                QFile::copy(EmbeddingCache::pathFor(elsewhere.defaults().dataFilePath(EmbeddingStore::kKey)), cache));
         } else if (change == "damage cache") {
             QByteArray bytes = fileBytes(cache);
             bytes[bytes.size() - 3] = char(bytes[bytes.size() - 3] ^ 0x40); // inside the last vector
@@ -676,8 +714,10 @@ private Q_SLOTS:
     void countAndDecodeArriveLater()
     {
         TestEnvironment env;
-        QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, *EmbeddingJson::encode(
-            {{"A", {1}, "a", Timestamp()}, {"B", {2}, "b", Timestamp()}, {"C", {3}, "c", Timestamp()}})));
+        QVERIFY(env.defaults().setDataValue(
+            EmbeddingStore::kKey,
+            *EmbeddingJson::encode(
+                {{"A", {1}, "a", Timestamp()}, {"B", {2}, "b", Timestamp()}, {"C", {3}, "c", Timestamp()}})));
         EmbeddingStore store(env.defaults());
         qsizetype counted = -1;
         int loaded = 0;
@@ -720,8 +760,9 @@ private Q_SLOTS:
             store.storeEmbedding({3, 4}, "newer", Timestamp::fromReferenceSeconds(2), "M");
             QCOMPARE(store.count(), 2);
         }
-        QCOMPARE(env.printed(),
-                 QStringList{"Stored embeddings could not be read; they were set aside under ChatEmbeddings.unreadable"});
+        QCOMPARE(
+            env.printed(),
+            QStringList{"Stored embeddings could not be read; they were set aside under ChatEmbeddings.unreadable"});
         QCOMPARE(env.defaults().dataValue(EmbeddingStore::kUnreadableKey), std::optional(broken));
         const QList<EmbeddingData> now = readPlainly(*env.defaults().dataValue(EmbeddingStore::kKey));
         QCOMPARE(now.size(), 2);

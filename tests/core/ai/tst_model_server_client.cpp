@@ -52,12 +52,13 @@ private Q_SLOTS:
             << QStringList{"llama3.2:3b", "mxbai-embed-large:latest"} << none << false << true << true << false;
         QTest::newRow("no models") << QStringList() << none << false << true << true << false;
         QTest::newRow("200, empty body") << both << std::optional(Answer{200, ""}) << false << true << true << false;
-        QTest::newRow("200, not JSON") << both << std::optional(Answer{200, "<html>"}) << false << true << true << false;
+        QTest::newRow("200, not JSON") << both << std::optional(Answer{200, "<html>"}) << false << true << true
+                                       << false;
         QTest::newRow("200, top level a list")
             << both << std::optional(Answer{200, "[{\"name\":\"llama3.2:3b\"}]"}) << false << true << true << false;
         QTest::newRow("200, a model that is not an object")
-            << both << std::optional(Answer{200, "{\"models\":[\"llama3.2:3b\",\"nomic-embed-text\"]}"}) << false << true
-            << true << false;
+            << both << std::optional(Answer{200, "{\"models\":[\"llama3.2:3b\",\"nomic-embed-text\"]}"}) << false
+            << true << true << false;
         QTest::newRow("404 keeps hasEmbeddings")
             << both << std::optional(Answer{404, "not found"}) << false << false << true << false;
         QTest::newRow("refused clears hasEmbeddings") << both << none << true << false << false << false;
@@ -113,7 +114,8 @@ private Q_SLOTS:
         QFETCH(bool, refused);
         QFETCH(bool, available);
         EngineFixture f;
-        f.server.setTagsAnswer(Answer{status, "{\"models\":[{\"name\":\"llama3.2:3b\"},{\"name\":\"nomic-embed-text\"}]}"});
+        f.server.setTagsAnswer(
+            Answer{status, "{\"models\":[{\"name\":\"llama3.2:3b\"},{\"name\":\"nomic-embed-text\"}]}"});
         f.makeModel(refused ? closedPort() : QUrl());
         f.aiState().setHasEmbeddings(true);
         f.aiState().setOllamaAvailable(!available);
@@ -136,19 +138,19 @@ private Q_SLOTS:
         const int parse = int(OllamaError::Kind::cannotParseResponse);
         const int json = int(OllamaError::Kind::invalidJson);
         QTest::newRow("vector") << std::optional<Answer>() << -1 << true << -1;
-        QTest::newRow("an empty vector counts")
-            << std::optional(Answer{200, "{\"embedding\":[]}"}) << -1 << true << -1;
-        QTest::newRow("404 with an error object") << std::optional(Answer{404, "{\"error\":\"model not found\"}"}) << bad
-                                                  << false << bad;
-        QTest::newRow("200 with an error object") << std::optional(Answer{200, "{\"error\":\"model not found\"}"}) << -1
-                                                  << false << parse;
-        QTest::newRow("text in the vector") << std::optional(Answer{200, "{\"embedding\":[1,\"2\"]}"}) << -1 << false
-                                            << parse;
+        QTest::newRow("an empty vector counts") << std::optional(Answer{200, "{\"embedding\":[]}"}) << -1 << true << -1;
+        QTest::newRow("404 with an error object")
+            << std::optional(Answer{404, "{\"error\":\"model not found\"}"}) << bad << false << bad;
+        QTest::newRow("200 with an error object")
+            << std::optional(Answer{200, "{\"error\":\"model not found\"}"}) << -1 << false << parse;
+        QTest::newRow("text in the vector")
+            << std::optional(Answer{200, "{\"embedding\":[1,\"2\"]}"}) << -1 << false << parse;
         QTest::newRow("top level a list") << std::optional(Answer{200, "[1,2]"}) << -1 << false << parse;
         QTest::newRow("plain value") << std::optional(Answer{200, "5"}) << json << false << json;
         QTest::newRow("not JSON") << std::optional(Answer{200, "oops"}) << json << false << json;
         const int transport = int(OllamaError::Kind::transport);
-        QTest::newRow("connection dropped") << std::optional(Answer{std::nullopt, ""}) << transport << false << transport;
+        QTest::newRow("connection dropped")
+            << std::optional(Answer{std::nullopt, ""}) << transport << false << transport;
     }
     void embeddingsReplies()
     {

@@ -105,10 +105,9 @@ private Q_SLOTS:
     void filterKeepsOrderAndUsesTheClock()
     {
         FakeClock clock(berlin(2026, 12, 14, 0, 30));
-        const QList<EmbeddingData> all = {element("a", {1}, berlin(2026, 12, 14, 0, 10)),
-                                          element("b", {1}, berlin(2026, 12, 13, 12, 0)),
-                                          element("c", {1}, berlin(2026, 12, 14, 0, 20)),
-                                          element("d", {1}, berlin(2026, 12, 10, 8, 0))};
+        const QList<EmbeddingData> all
+            = {element("a", {1}, berlin(2026, 12, 14, 0, 10)), element("b", {1}, berlin(2026, 12, 13, 12, 0)),
+               element("c", {1}, berlin(2026, 12, 14, 0, 20)), element("d", {1}, berlin(2026, 12, 10, 8, 0))};
         QCOMPARE(idsOf(SimilaritySearch::filterEmbeddingsByQuery(all, "What did I do today")), QStringList({"a", "c"}));
         QCOMPARE(idsOf(SimilaritySearch::filterEmbeddingsByQuery(all, "yesterday")), QStringList({"b"}));
         QCOMPARE(idsOf(SimilaritySearch::filterEmbeddingsByQuery(all, "recent")), QStringList({"a", "b", "c"}));
@@ -165,7 +164,8 @@ private Q_SLOTS:
             all.append(element(QStringLiteral("e%1").arg(i), v, berlin(2026, 12, 14, 18, 0).addSeconds(-97.0 * i)));
         }
         const StoredEmbeddings store = storeOf(all);
-        for (const QString& question : {QStringLiteral("anything"), QStringLiteral("this week"), QStringLiteral("today")}) {
+        for (const QString& question :
+             {QStringLiteral("anything"), QStringLiteral("this week"), QStringLiteral("today")}) {
             const QStringList expected = literalSearch(all, q, question);
             QVERIFY(!expected.isEmpty());
             QCOMPARE(idsOf(SimilaritySearch::search(store, q, question, platform::Clock::current())), expected);
@@ -184,7 +184,8 @@ private Q_SLOTS:
 
         auto search = [&](const QString& question) {
             std::optional<QList<EmbeddingData>> result;
-            m.embeddingEngine().searchSimilarContent(question, this, [&](const QList<EmbeddingData>& r) { result = r; });
+            m.embeddingEngine().searchSimilarContent(question, this,
+                                                     [&](const QList<EmbeddingData>& r) { result = r; });
             [&] { QTRY_VERIFY(result.has_value()); }();
             return result.value_or(QList<EmbeddingData>());
         };
@@ -201,7 +202,8 @@ private Q_SLOTS:
         // An element stored while the question is being embedded is found too.
         f.server.setEmbeddingDelay(100);
         std::optional<QList<EmbeddingData>> result;
-        m.embeddingEngine().searchSimilarContent("what about rust", this, [&](const QList<EmbeddingData>& r) { result = r; });
+        m.embeddingEngine().searchSimilarContent("what about rust", this,
+                                                 [&](const QList<EmbeddingData>& r) { result = r; });
         store.storeEmbedding({1, 0, 0, 0}, "first", Timestamp::fromUnixSeconds(1.7e9), "A");
         QTRY_VERIFY(result.has_value());
         QCOMPARE(idsOf(*result), QStringList({"A", "B"}));

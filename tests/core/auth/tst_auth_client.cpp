@@ -41,7 +41,8 @@ class TestAuthClient : public QObject {
     {
         const QUrl url = signInUrl();
         const QString code = approveSignInUrl(*backend, url);
-        return wait([&](auto done) { client->exchangeCodeForSession(SupabaseConfig::redirectURL + "?code=" + code, done); });
+        return wait(
+            [&](auto done) { client->exchangeCodeForSession(SupabaseConfig::redirectURL + "?code=" + code, done); });
     }
     std::optional<AuthSession> stored() const
     {
@@ -77,7 +78,8 @@ private Q_SLOTS:
         QCOMPARE(query.queryItemValue("provider"), "google");
         QCOMPARE(query.queryItemValue("redirect_to", QUrl::FullyDecoded), SupabaseConfig::redirectURL);
         QCOMPARE(query.queryItemValue("code_challenge_method"), "s256");
-        QCOMPARE(query.queryItemValue("code_challenge"), SupabaseAuthClient::codeChallenge(QString::fromLatin1(verifier)));
+        QCOMPARE(query.queryItemValue("code_challenge"),
+                 SupabaseAuthClient::codeChallenge(QString::fromLatin1(verifier)));
         // SHA-256 of the verifier's characters in unpadded base64url, worked out elsewhere.
         QCOMPARE(SupabaseAuthClient::codeChallenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWyEjXcM"),
                  "sUdLRdRCtarS94sp8rgS5GeJDatTd-1c8oLeOlgpurs");
@@ -108,16 +110,18 @@ private Q_SLOTS:
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<QString>("contains");
         QTest::newRow("tokens instead of a code")
-            << SupabaseConfig::redirectURL + "#access_token=stolen&refresh_token=r" << true << Kind::invalid << "tokens";
-        QTest::newRow("tokens in the query") << SupabaseConfig::redirectURL + "?access_token=x&code=c" << true
-                                             << Kind::invalid << "tokens";
+            << SupabaseConfig::redirectURL + "#access_token=stolen&refresh_token=r" << true << Kind::invalid
+            << "tokens";
+        QTest::newRow("tokens in the query")
+            << SupabaseConfig::redirectURL + "?access_token=x&code=c" << true << Kind::invalid << "tokens";
         QTest::newRow("no code") << SupabaseConfig::redirectURL << true << Kind::invalid << "no sign-in code";
-        QTest::newRow("error redirect") << SupabaseConfig::redirectURL + "?error=access_denied&error_description=User+denied"
+        QTest::newRow("error redirect") << SupabaseConfig::redirectURL
+                + "?error=access_denied&error_description=User+denied"
                                         << true << Kind::invalid << "User denied";
         QTest::newRow("unknown code") << SupabaseConfig::redirectURL + "?code=forged" << true << Kind::rejected
                                       << "flow state";
-        QTest::newRow("no sign-in started") << SupabaseConfig::redirectURL + "?code=any" << false << Kind::invalid
-                                            << "No sign-in";
+        QTest::newRow("no sign-in started")
+            << SupabaseConfig::redirectURL + "?code=any" << false << Kind::invalid << "No sign-in";
     }
     void exchangeFailures()
     {
@@ -139,7 +143,9 @@ private Q_SLOTS:
         // A code approved for someone else's challenge fails S256(verifier) == challenge.
         signInUrl();
         const QString code = backend->approve(SupabaseAuthClient::codeChallenge("someone-elses-verifier"));
-        const auto result = wait([&](auto done) { client->exchangeCodeForSession("http://localhost:3000/auth/callback?code=" + code, done); });
+        const auto result = wait([&](auto done) {
+            client->exchangeCodeForSession("http://localhost:3000/auth/callback?code=" + code, done);
+        });
         QVERIFY(!result.session);
         QVERIFY(result.error->description.contains("code challenge does not match"));
     }
@@ -236,7 +242,8 @@ private Q_SLOTS:
         const auto result = wait([&](auto done) { restored->currentSession(done); });
         QCOMPARE(result.session->user.email, std::optional<QString>("ada@new.example"));
         QCOMPARE(backend->count("/auth/v1/user"), 1);
-        QCOMPARE(backend->requests().last().headers.value("authorization"), "Bearer " + result.session->accessToken.toUtf8());
+        QCOMPARE(backend->requests().last().headers.value("authorization"),
+                 "Bearer " + result.session->accessToken.toUtf8());
     }
 
     void noStoredSession()

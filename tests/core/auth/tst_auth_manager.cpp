@@ -58,10 +58,12 @@ class TestAuthManager : public QObject {
         socket.write("GET /auth/callback?code=" + code.toUtf8() + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
         // The listener runs on this thread: keep the event loop turning while waiting.
         QByteArray reply;
-        (void)QTest::qWaitFor([&] {
-            reply += socket.readAll();
-            return socket.state() != QAbstractSocket::ConnectedState;
-        }, 5000);
+        (void)QTest::qWaitFor(
+            [&] {
+                reply += socket.readAll();
+                return socket.state() != QAbstractSocket::ConnectedState;
+            },
+            5000);
         return reply + socket.readAll();
     }
     // Signs in through the loopback listener.
@@ -214,8 +216,10 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("name");
         QTest::addColumn<std::optional<QString>>("avatar");
         QTest::addColumn<bool>("lastIsCreation");
-        const QJsonObject base{{"id", "3f2a9c1e-5b7d-4e8f-9a0b-1c2d3e4f5a6b"}, {"email", "a@b.c"},
-                               {"created_at", "2024-01-02T03:04:05Z"}, {"last_sign_in_at", "2024-05-06T07:08:09Z"}};
+        const QJsonObject base{{"id", "3f2a9c1e-5b7d-4e8f-9a0b-1c2d3e4f5a6b"},
+                               {"email", "a@b.c"},
+                               {"created_at", "2024-01-02T03:04:05Z"},
+                               {"last_sign_in_at", "2024-05-06T07:08:09Z"}};
         auto with = [&](QJsonObject meta, bool dropEmail = false, bool dropLast = false) {
             QJsonObject u = base;
             u["user_metadata"] = meta;
@@ -228,9 +232,8 @@ private Q_SLOTS:
         QTest::newRow("name wins over full_name")
             << with({{"name", "N"}, {"full_name", "F"}, {"avatar_url", "https://a/x.png"}}) << "a@b.c"
             << std::optional<QString>("N") << std::optional<QString>("https://a/x.png") << false;
-        QTest::newRow("name not a string")
-            << with({{"name", 5}, {"full_name", "F"}}) << "a@b.c" << std::optional<QString>("F")
-            << std::optional<QString>() << false;
+        QTest::newRow("name not a string") << with({{"name", 5}, {"full_name", "F"}}) << "a@b.c"
+                                           << std::optional<QString>("F") << std::optional<QString>() << false;
         QTest::newRow("no name, avatar not a string")
             << with({{"avatar_url", true}}) << "a@b.c" << std::optional<QString>() << std::optional<QString>() << false;
         QTest::newRow("no e-mail, no last sign-in")
@@ -338,7 +341,8 @@ private Q_SLOTS:
         QVERIFY(!auth->errorMessage());
         QTRY_VERIFY(!auth->isLoading());
         QCOMPARE(auth->errorMessage(),
-                 std::optional<QString>("Authentication is taking longer than expected. Please try the manual option below."));
+                 std::optional<QString>(
+                     "Authentication is taking longer than expected. Please try the manual option below."));
         QVERIFY(auth->showManualInput());
         // A redirect that comes after the message still signs in.
         QVERIFY(auth->callbackServer());
@@ -352,7 +356,8 @@ private Q_SLOTS:
         auto auth = make();
         auth->signInWithGoogle();
         QTRY_VERIFY(!auth->isLoading());
-        QCOMPARE(auth->errorMessage(), std::optional<QString>("Failed to open browser. Please check your default browser settings."));
+        QCOMPARE(auth->errorMessage(),
+                 std::optional<QString>("Failed to open browser. Please check your default browser settings."));
         QTest::qWait(500);
         QVERIFY(!auth->showManualInput());
     }
@@ -366,8 +371,9 @@ private Q_SLOTS:
         auth->signInWithGoogle();
         QTRY_VERIFY(!auth->isLoading());
         QVERIFY(timer.elapsed() >= 390);
-        QCOMPARE(auth->errorMessage(),
-                 std::optional<QString>("Sign-in request timed out. Please check your internet connection and try again."));
+        QCOMPARE(
+            auth->errorMessage(),
+            std::optional<QString>("Sign-in request timed out. Please check your internet connection and try again."));
         QVERIFY(opened.isEmpty());
     }
 
@@ -415,9 +421,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("loadingAfter");
-        QTest::newRow("empty") << "" << "Invalid callback URL. Please check the URL and try again." << false;
-        QTest::newRow("not a URL") << "   " << "Invalid callback URL. Please check the URL and try again." << false;
-        QTest::newRow("no code") << "http://localhost:3000/auth/callback" << "Authentication failed: " << false;
+        QTest::newRow("empty") << ""
+                               << "Invalid callback URL. Please check the URL and try again." << false;
+        QTest::newRow("not a URL") << "   "
+                                   << "Invalid callback URL. Please check the URL and try again." << false;
+        QTest::newRow("no code") << "http://localhost:3000/auth/callback"
+                                 << "Authentication failed: " << false;
         QTest::newRow("tokens") << "http://localhost:3000/auth/callback#access_token=a&refresh_token=b"
                                 << "Authentication failed: " << false;
     }

@@ -35,30 +35,32 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("reply"); // "page", "404" or "" (none)
         QTest::addColumn<QString>("callback");
         const QString base = QStringLiteral("http://localhost:3000");
-        QTest::newRow("code") << QByteArray("GET /auth/callback?code=abc HTTP/1.1\r\nHost: x\r\n\r\n") << QByteArray("page")
-                              << base + "/auth/callback?code=abc";
+        QTest::newRow("code") << QByteArray("GET /auth/callback?code=abc HTTP/1.1\r\nHost: x\r\n\r\n")
+                              << QByteArray("page") << base + "/auth/callback?code=abc";
         QTest::newRow("line feed only") << QByteArray("GET /auth/callback?code=abc HTTP/1.1\nHost: x\n\n")
                                         << QByteArray("page") << base + "/auth/callback?code=abc";
         QTest::newRow("code after other parameters")
             << QByteArray("GET /auth/callback?state=1&code=x-y HTTP/1.1\r\n\r\n") << QByteArray("page")
             << base + "/auth/callback?state=1&code=x-y";
         QTest::newRow("favicon") << QByteArray("GET /favicon.ico HTTP/1.1\r\n\r\n") << QByteArray("404") << QString();
-        QTest::newRow("error redirect") << QByteArray("GET /auth/callback?error=access_denied&error_code=403 HTTP/1.1\r\n\r\n")
+        QTest::newRow("error redirect") << QByteArray(
+            "GET /auth/callback?error=access_denied&error_code=403 HTTP/1.1\r\n\r\n")
                                         << QByteArray("404") << QString();
         QTest::newRow("tokens instead of a code")
             << QByteArray("GET /auth/callback?access_token=t&refresh_token=r HTTP/1.1\r\n\r\n") << QByteArray("404")
             << QString();
         QTest::newRow("empty code") << QByteArray("GET /auth/callback?code= HTTP/1.1\r\n\r\n") << QByteArray("404")
                                     << QString();
-        QTest::newRow("code on another path") << QByteArray("GET /other?code=abc HTTP/1.1\r\n\r\n") << QByteArray("404")
-                                              << QString();
-        QTest::newRow("two spaces: empty path") << QByteArray("GET  /auth/callback?code=abc HTTP/1.1\r\n\r\n")
-                                                << QByteArray("404") << QString();
+        QTest::newRow("code on another path")
+            << QByteArray("GET /other?code=abc HTTP/1.1\r\n\r\n") << QByteArray("404") << QString();
+        QTest::newRow("two spaces: empty path")
+            << QByteArray("GET  /auth/callback?code=abc HTTP/1.1\r\n\r\n") << QByteArray("404") << QString();
         QTest::newRow("one word") << QByteArray("GET\r\n\r\n") << QByteArray() << QString();
         QTest::newRow("not UTF-8") << QByteArray("GET /auth/callback?code=\xff\xfe HTTP/1.1\r\n\r\n") << QByteArray()
                                    << QString();
-        QTest::newRow("absolute URL as path") << QByteArray("GET http://evil.example/auth/callback?code=1 HTTP/1.1\r\n\r\n")
-                                              << QByteArray("404") << QString();
+        QTest::newRow("absolute URL as path")
+            << QByteArray("GET http://evil.example/auth/callback?code=1 HTTP/1.1\r\n\r\n") << QByteArray("404")
+            << QString();
     }
     void requests()
     {
@@ -100,12 +102,14 @@ private Q_SLOTS:
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls.first().toString(), QStringLiteral("http://localhost:%1/auth/callback?code=v4").arg(port));
 
-        const QByteArray v6 = exchange(QHostAddress::LocalHostIPv6, port, "GET /auth/callback?code=v6 HTTP/1.1\r\n\r\n");
+        const QByteArray v6
+            = exchange(QHostAddress::LocalHostIPv6, port, "GET /auth/callback?code=v6 HTTP/1.1\r\n\r\n");
         if (v6 != "<no connection>") { // machines without IPv6 have only the IPv4 listener
             QCOMPARE(v6, CallbackServer::successPage);
             QCOMPARE(calls.size(), 2);
         }
-        QVERIFY(exchange(QHostAddress::LocalHost, port, "GET /favicon.ico HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 404"));
+        QVERIFY(
+            exchange(QHostAddress::LocalHost, port, "GET /favicon.ico HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 404"));
         QCOMPARE(calls.size(), v6 == "<no connection>" ? 1 : 2);
 
         server.stop();

@@ -78,36 +78,36 @@ private Q_SLOTS:
         const Asked asked = ask(server, hits, QStringLiteral("  what did I do today?"));
 
         const QString today = QStringLiteral("Monday, July 14, 2025 at 3:28 PM");
-        const QString githubSection =
-            QStringLiteral("github.com:\n- Jul 14, 2025 at 3:23 PM (5 minutes ago): ") + hits[0].text
+        const QString githubSection = QStringLiteral("github.com:\n- Jul 14, 2025 at 3:23 PM (5 minutes ago): ")
+            + hits[0].text
             + QStringLiteral("\n  URL: https://github.com/qt/qtbase/pulls\n- Jul 14, 2025 at 1:28 PM (2 hours ago): ")
             + hits[2].text + QStringLiteral("\n  URL: https://www.github.com");
         const QString unknownSection = QStringLiteral("Unknown:\n- Jul 13, 2025 at 2:28 PM (yesterday): A note "
                                                       "without any address\n  URL: ");
         const QString youtubeSection = QStringLiteral("YouTube.com:\n- Jul 12, 2025 at 7:55 AM (last Saturday): ")
             + hits[3].text + QStringLiteral("\n  URL: HTTPS://YouTube.com/watch?v=1");
-        const QString expected =
-            QStringLiteral("You are a browsing history analyst AI. Today is ") + today
+        const QString expected
+            = QStringLiteral("You are a browsing history analyst AI. Today is ") + today
             + QStringLiteral(".\n\nThe user asked: \"  what did I do today?\"\n\nI've found the following relevant "
                              "browsing history entries organized by website:\n\n")
             + unknownSection + QStringLiteral("\n\n") + youtubeSection + QStringLiteral("\n\n") + githubSection
             + QStringLiteral(
-                "\n\nANALYSIS INSTRUCTIONS:\n1. TEMPORAL ACCURACY: All timestamps are exact - use the specific dates "
-                "and times shown\n2. PATTERN RECOGNITION: Look for browsing patterns, frequencies, and time-based "
-                "behaviors\n3. CONTENT ANALYSIS: Analyze the types of content, websites, and activities\n4. "
-                "CONTEXTUAL INSIGHT: Consider why someone might visit these sites and what it reveals about their "
-                "interests/work\n\nRESPONSE GUIDELINES:\n- Be specific about dates and times when relevant (e.g., "
-                "\"You visited GitHub at 3:28 PM on Monday, July 14th\")\n- For \"today\" questions, focus ONLY on "
-                "entries from ")
+                  "\n\nANALYSIS INSTRUCTIONS:\n1. TEMPORAL ACCURACY: All timestamps are exact - use the specific dates "
+                  "and times shown\n2. PATTERN RECOGNITION: Look for browsing patterns, frequencies, and time-based "
+                  "behaviors\n3. CONTENT ANALYSIS: Analyze the types of content, websites, and activities\n4. "
+                  "CONTEXTUAL INSIGHT: Consider why someone might visit these sites and what it reveals about their "
+                  "interests/work\n\nRESPONSE GUIDELINES:\n- Be specific about dates and times when relevant (e.g., "
+                  "\"You visited GitHub at 3:28 PM on Monday, July 14th\")\n- For \"today\" questions, focus ONLY on "
+                  "entries from ")
             + today
             + QStringLiteral(
-                "\n- For pattern questions, analyze the chronological progression\n- Include actual website names "
-                "when they support your analysis\n- If the context doesn't fully answer the question, say so "
-                "honestly\n- Use clean, plain text without any markdown formatting, asterisks, or hashtags\n- Be "
-                "conversational but precise\n- Answer only based on the data provided - do not make assumptions "
-                "about websites not shown\n\nIf the browsing data doesn't contain enough information to fully answer "
-                "the question, explain what information is available and what might be missing. Do not use any "
-                "asterisks, hashtags, or special formatting in your response.");
+                  "\n- For pattern questions, analyze the chronological progression\n- Include actual website names "
+                  "when they support your analysis\n- If the context doesn't fully answer the question, say so "
+                  "honestly\n- Use clean, plain text without any markdown formatting, asterisks, or hashtags\n- Be "
+                  "conversational but precise\n- Answer only based on the data provided - do not make assumptions "
+                  "about websites not shown\n\nIf the browsing data doesn't contain enough information to fully answer "
+                  "the question, explain what information is available and what might be missing. Do not use any "
+                  "asterisks, hashtags, or special formatting in your response.");
         QCOMPARE(asked.prompt, expected);
 
         // The wire format: three members, no streaming, JSON content type.
@@ -180,10 +180,12 @@ private Q_SLOTS:
         QTest::newRow("document") << document("T", "https://github.com/a?b=c") << "https://github.com/a?b=c";
         QTest::newRow("host only") << document("T", "https://github.com") << "https://github.com";
         QTest::newRow("url ending in a period") << document("T", "https://a.org/x.") << "https://a.org/x.";
-        QTest::newRow("last marker wins") << QStringLiteral("Title: Full URL: fake. Full URL: https://b.org/.")
-                                          << "https://b.org/";
-        QTest::newRow("no marker, pattern") << "see HTTP://Example.com/x, then more" << "HTTP://Example.com/x,";
-        QTest::newRow("nothing") << "just words" << "";
+        QTest::newRow("last marker wins")
+            << QStringLiteral("Title: Full URL: fake. Full URL: https://b.org/.") << "https://b.org/";
+        QTest::newRow("no marker, pattern") << "see HTTP://Example.com/x, then more"
+                                            << "HTTP://Example.com/x,";
+        QTest::newRow("nothing") << "just words"
+                                 << "";
     }
     void entryUrlTakesTheDocumentsLastPart()
     {
@@ -231,12 +233,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("cleaned");
-        QTest::newRow("bold and four line feeds") << "A **word**\n\n\n\nnext" << "A word\n\n\nnext";
-        QTest::newRow("six line feeds") << "a\n\n\n\n\n\nb" << "a\n\n\n\nb";
-        QTest::newRow("headings") << "### Title\n## Sub\n# One" << "Title\n Sub\n# One";
-        QTest::newRow("single stars") << "*a* b * c" << "a b  c";
-        QTest::newRow("trimmed") << " \n\t text \n " << "text";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("bold and four line feeds") << "A **word**\n\n\n\nnext"
+                                                  << "A word\n\n\nnext";
+        QTest::newRow("six line feeds") << "a\n\n\n\n\n\nb"
+                                        << "a\n\n\n\nb";
+        QTest::newRow("headings") << "### Title\n## Sub\n# One"
+                                  << "Title\n Sub\n# One";
+        QTest::newRow("single stars") << "*a* b * c"
+                                      << "a b  c";
+        QTest::newRow("trimmed") << " \n\t text \n "
+                                 << "text";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void cleaning()
     {

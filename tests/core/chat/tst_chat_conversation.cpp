@@ -218,7 +218,8 @@ private Q_SLOTS:
             flags += QStringLiteral("\U0001F1E9\U0001F1EA");
         QTest::newRow("flags") << flags << flags;
         QTest::newRow("flags and more") << flags + "!" << flags + "...";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void previewCountsCharactersAsReadersDo()
     {

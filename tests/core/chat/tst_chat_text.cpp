@@ -19,13 +19,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("heading, lines, blank") << "# Title\nline one\n\nline two" << "line one\nline two";
-        QTest::newRow("glued heading") << "##Summary\nbody" << "body";
-        QTest::newRow("heading alone") << "# Title" << "# Title";
-        QTest::newRow("heading then line feeds") << "#\n\n\n" << "#\n\n\n";
-        QTest::newRow("heading not first") << "intro\n# Title\nbody" << "intro\n# Title\nbody";
-        QTest::newRow("blank before hash") << " # Title\nbody" << " # Title\nbody";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("heading, lines, blank") << "# Title\nline one\n\nline two"
+                                               << "line one\nline two";
+        QTest::newRow("glued heading") << "##Summary\nbody"
+                                       << "body";
+        QTest::newRow("heading alone") << "# Title"
+                                       << "# Title";
+        QTest::newRow("heading then line feeds") << "#\n\n\n"
+                                                 << "#\n\n\n";
+        QTest::newRow("heading not first") << "intro\n# Title\nbody"
+                                           << "intro\n# Title\nbody";
+        QTest::newRow("blank before hash") << " # Title\nbody"
+                                           << " # Title\nbody";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void headingLineIsDropped()
     {
@@ -38,24 +45,36 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("html");
-        QTest::newRow("plain") << "a & b" << "a &amp; b";
+        QTest::newRow("plain") << "a & b"
+                               << "a &amp; b";
         QTest::newRow("raw html is text") << "<b>x</b><img src=x onerror=y>"
                                           << "&lt;b&gt;x&lt;/b&gt;&lt;img src=x onerror=y&gt;";
-        QTest::newRow("line breaks") << "one\ntwo" << "one<br>two";
-        QTest::newRow("code") << "run `ls <dir>` now" << "run <code>ls &lt;dir&gt;</code> now";
+        QTest::newRow("line breaks") << "one\ntwo"
+                                     << "one<br>two";
+        QTest::newRow("code") << "run `ls <dir>` now"
+                              << "run <code>ls &lt;dir&gt;</code> now";
         QTest::newRow("https link") << "see [GitHub](https://github.com/qt)"
                                     << "see <a href=\"https://github.com/qt\">GitHub</a>";
-        QTest::newRow("javascript link") << "[click](javascript:alert(1))" << "click";
-        QTest::newRow("file link") << "[f](file:///etc/passwd)" << "f";
-        QTest::newRow("quote in url") << "[x](https://a.org/\"onmouseover=\")" << "x";
+        QTest::newRow("javascript link") << "[click](javascript:alert(1))"
+                                         << "click";
+        QTest::newRow("file link") << "[f](file:///etc/passwd)"
+                                   << "f";
+        QTest::newRow("quote in url") << "[x](https://a.org/\"onmouseover=\")"
+                                      << "x";
         QTest::newRow("parens in url") << "[w](https://en.wikipedia.org/wiki/C_(language))"
                                        << "<a href=\"https://en.wikipedia.org/wiki/C_(language)\">w</a>";
-        QTest::newRow("autolink") << "<https://a.org/x>" << "<a href=\"https://a.org/x\">https://a.org/x</a>";
-        QTest::newRow("mailto autolink") << "<mailto:a@b.c>" << "&lt;mailto:a@b.c&gt;";
-        QTest::newRow("bare url stays text") << "https://a.org" << "https://a.org";
-        QTest::newRow("emphasis") << "_word_ and __strong__" << "<i>word</i> and <b>strong</b>";
-        QTest::newRow("snake_case") << "my_var_name" << "my_var_name";
-        QTest::newRow("html in link text") << "[<i>x</i>](https://a.org)" << "<a href=\"https://a.org\">&lt;i&gt;x&lt;/i&gt;</a>";
+        QTest::newRow("autolink") << "<https://a.org/x>"
+                                  << "<a href=\"https://a.org/x\">https://a.org/x</a>";
+        QTest::newRow("mailto autolink") << "<mailto:a@b.c>"
+                                         << "&lt;mailto:a@b.c&gt;";
+        QTest::newRow("bare url stays text") << "https://a.org"
+                                             << "https://a.org";
+        QTest::newRow("emphasis") << "_word_ and __strong__"
+                                  << "<i>word</i> and <b>strong</b>";
+        QTest::newRow("snake_case") << "my_var_name"
+                                    << "my_var_name";
+        QTest::newRow("html in link text") << "[<i>x</i>](https://a.org)"
+                                           << "<a href=\"https://a.org\">&lt;i&gt;x&lt;/i&gt;</a>";
     }
     void answerMarkup()
     {

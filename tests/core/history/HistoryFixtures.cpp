@@ -7,66 +7,65 @@
 
 namespace quorvi::testing {
 
-const char* const kChromiumHistorySchema =
-    "CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, value LONGVARCHAR);"
-    "CREATE TABLE urls(id INTEGER PRIMARY KEY AUTOINCREMENT,url LONGVARCHAR,title LONGVARCHAR,"
-    "visit_count INTEGER DEFAULT 0 NOT NULL,typed_count INTEGER DEFAULT 0 NOT NULL,"
-    "last_visit_time INTEGER NOT NULL,hidden INTEGER DEFAULT 0 NOT NULL);"
-    "CREATE TABLE visits(id INTEGER PRIMARY KEY AUTOINCREMENT,url INTEGER NOT NULL,"
-    "visit_time INTEGER NOT NULL,from_visit INTEGER,transition INTEGER DEFAULT 0 NOT NULL,"
-    "segment_id INTEGER,visit_duration INTEGER DEFAULT 0 NOT NULL);"
-    "CREATE INDEX urls_url_index ON urls (url);"
-    "CREATE INDEX visits_url_index ON visits (url);"
-    "CREATE INDEX visits_from_index ON visits (from_visit);"
-    "CREATE INDEX visits_time_index ON visits (visit_time);";
+const char* const kChromiumHistorySchema
+    = "CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, value LONGVARCHAR);"
+      "CREATE TABLE urls(id INTEGER PRIMARY KEY AUTOINCREMENT,url LONGVARCHAR,title LONGVARCHAR,"
+      "visit_count INTEGER DEFAULT 0 NOT NULL,typed_count INTEGER DEFAULT 0 NOT NULL,"
+      "last_visit_time INTEGER NOT NULL,hidden INTEGER DEFAULT 0 NOT NULL);"
+      "CREATE TABLE visits(id INTEGER PRIMARY KEY AUTOINCREMENT,url INTEGER NOT NULL,"
+      "visit_time INTEGER NOT NULL,from_visit INTEGER,transition INTEGER DEFAULT 0 NOT NULL,"
+      "segment_id INTEGER,visit_duration INTEGER DEFAULT 0 NOT NULL);"
+      "CREATE INDEX urls_url_index ON urls (url);"
+      "CREATE INDEX visits_url_index ON visits (url);"
+      "CREATE INDEX visits_from_index ON visits (from_visit);"
+      "CREATE INDEX visits_time_index ON visits (visit_time);";
 
-const char* const kFirefoxPlacesSchema =
-    "CREATE TABLE moz_origins ( id INTEGER PRIMARY KEY, prefix TEXT NOT NULL, host TEXT NOT NULL, "
-    "frecency INTEGER NOT NULL, recalc_frecency INTEGER NOT NULL DEFAULT 0, alt_frecency INTEGER, "
-    "recalc_alt_frecency INTEGER NOT NULL DEFAULT 0, UNIQUE (prefix, host) );"
-    "CREATE TABLE moz_places (   id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR, "
-    "rev_host LONGVARCHAR, visit_count INTEGER DEFAULT 0, hidden INTEGER DEFAULT 0 NOT NULL, "
-    "typed INTEGER DEFAULT 0 NOT NULL, frecency INTEGER DEFAULT -1 NOT NULL, last_visit_date INTEGER , "
-    "guid TEXT, foreign_count INTEGER DEFAULT 0 NOT NULL, url_hash INTEGER DEFAULT 0 NOT NULL , "
-    "description TEXT, preview_image_url TEXT, site_name TEXT, origin_id INTEGER REFERENCES moz_origins(id), "
-    "recalc_frecency INTEGER NOT NULL DEFAULT 0, alt_frecency INTEGER, "
-    "recalc_alt_frecency INTEGER NOT NULL DEFAULT 0);"
-    "CREATE TABLE moz_historyvisits (  id INTEGER PRIMARY KEY, from_visit INTEGER, place_id INTEGER, "
-    "visit_date INTEGER, visit_type INTEGER, session INTEGER, source INTEGER DEFAULT 0 NOT NULL, "
-    "triggeringPlaceId INTEGER);"
-    "CREATE TABLE moz_bookmarks (  id INTEGER PRIMARY KEY, type INTEGER, fk INTEGER DEFAULT NULL, "
-    "parent INTEGER, position INTEGER, title LONGVARCHAR, keyword_id INTEGER, folder_type TEXT, "
-    "dateAdded INTEGER, lastModified INTEGER, guid TEXT, syncStatus INTEGER NOT NULL DEFAULT 0, "
-    "syncChangeCounter INTEGER NOT NULL DEFAULT 1);"
-    "CREATE INDEX moz_places_url_hashindex ON moz_places (url_hash);"
-    "CREATE UNIQUE INDEX moz_places_guid_uniqueindex ON moz_places (guid);"
-    "CREATE INDEX moz_historyvisits_placedateindex ON moz_historyvisits (place_id, visit_date);"
-    "CREATE INDEX moz_historyvisits_fromindex ON moz_historyvisits (from_visit);"
-    "CREATE INDEX moz_historyvisits_dateindex ON moz_historyvisits (visit_date);";
+const char* const kFirefoxPlacesSchema
+    = "CREATE TABLE moz_origins ( id INTEGER PRIMARY KEY, prefix TEXT NOT NULL, host TEXT NOT NULL, "
+      "frecency INTEGER NOT NULL, recalc_frecency INTEGER NOT NULL DEFAULT 0, alt_frecency INTEGER, "
+      "recalc_alt_frecency INTEGER NOT NULL DEFAULT 0, UNIQUE (prefix, host) );"
+      "CREATE TABLE moz_places (   id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR, "
+      "rev_host LONGVARCHAR, visit_count INTEGER DEFAULT 0, hidden INTEGER DEFAULT 0 NOT NULL, "
+      "typed INTEGER DEFAULT 0 NOT NULL, frecency INTEGER DEFAULT -1 NOT NULL, last_visit_date INTEGER , "
+      "guid TEXT, foreign_count INTEGER DEFAULT 0 NOT NULL, url_hash INTEGER DEFAULT 0 NOT NULL , "
+      "description TEXT, preview_image_url TEXT, site_name TEXT, origin_id INTEGER REFERENCES moz_origins(id), "
+      "recalc_frecency INTEGER NOT NULL DEFAULT 0, alt_frecency INTEGER, "
+      "recalc_alt_frecency INTEGER NOT NULL DEFAULT 0);"
+      "CREATE TABLE moz_historyvisits (  id INTEGER PRIMARY KEY, from_visit INTEGER, place_id INTEGER, "
+      "visit_date INTEGER, visit_type INTEGER, session INTEGER, source INTEGER DEFAULT 0 NOT NULL, "
+      "triggeringPlaceId INTEGER);"
+      "CREATE TABLE moz_bookmarks (  id INTEGER PRIMARY KEY, type INTEGER, fk INTEGER DEFAULT NULL, "
+      "parent INTEGER, position INTEGER, title LONGVARCHAR, keyword_id INTEGER, folder_type TEXT, "
+      "dateAdded INTEGER, lastModified INTEGER, guid TEXT, syncStatus INTEGER NOT NULL DEFAULT 0, "
+      "syncChangeCounter INTEGER NOT NULL DEFAULT 1);"
+      "CREATE INDEX moz_places_url_hashindex ON moz_places (url_hash);"
+      "CREATE UNIQUE INDEX moz_places_guid_uniqueindex ON moz_places (guid);"
+      "CREATE INDEX moz_historyvisits_placedateindex ON moz_historyvisits (place_id, visit_date);"
+      "CREATE INDEX moz_historyvisits_fromindex ON moz_historyvisits (from_visit);"
+      "CREATE INDEX moz_historyvisits_dateindex ON moz_historyvisits (visit_date);";
 
-const char* const kSafariHistorySchema =
-    "CREATE TABLE history_items (id INTEGER PRIMARY KEY AUTOINCREMENT,url TEXT NOT NULL UNIQUE,"
-    "domain_expansion TEXT NULL,visit_count INTEGER NOT NULL,daily_visit_counts BLOB NOT NULL,"
-    "weekly_visit_counts BLOB NULL,autocomplete_triggers BLOB NULL,"
-    "should_recompute_derived_visit_counts INTEGER NOT NULL,visit_count_score INTEGER NOT NULL,"
-    "status_code INTEGER NOT NULL DEFAULT 0);"
-    "CREATE TABLE history_visits (id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    "history_item INTEGER NOT NULL REFERENCES history_items(id) ON DELETE CASCADE,"
-    "visit_time REAL NOT NULL,title TEXT NULL,load_successful BOOLEAN NOT NULL DEFAULT 1,"
-    "http_non_get BOOLEAN NOT NULL DEFAULT 0,synthesized BOOLEAN NOT NULL DEFAULT 0,"
-    "redirect_source INTEGER NULL UNIQUE REFERENCES history_visits(id) ON DELETE CASCADE,"
-    "redirect_destination INTEGER NULL UNIQUE REFERENCES history_visits(id) ON DELETE CASCADE,"
-    "origin INTEGER NOT NULL DEFAULT 0,generation INTEGER NOT NULL DEFAULT 0,"
-    "attributes INTEGER NOT NULL DEFAULT 0,score INTEGER NOT NULL DEFAULT 0);"
-    "CREATE INDEX history_items__domain_expansion ON history_items (domain_expansion);"
-    "CREATE INDEX history_visits__last_visit ON history_visits (history_item, visit_time DESC, synthesized ASC);"
-    "CREATE INDEX history_visits__origin ON history_visits (origin, generation);";
+const char* const kSafariHistorySchema
+    = "CREATE TABLE history_items (id INTEGER PRIMARY KEY AUTOINCREMENT,url TEXT NOT NULL UNIQUE,"
+      "domain_expansion TEXT NULL,visit_count INTEGER NOT NULL,daily_visit_counts BLOB NOT NULL,"
+      "weekly_visit_counts BLOB NULL,autocomplete_triggers BLOB NULL,"
+      "should_recompute_derived_visit_counts INTEGER NOT NULL,visit_count_score INTEGER NOT NULL,"
+      "status_code INTEGER NOT NULL DEFAULT 0);"
+      "CREATE TABLE history_visits (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+      "history_item INTEGER NOT NULL REFERENCES history_items(id) ON DELETE CASCADE,"
+      "visit_time REAL NOT NULL,title TEXT NULL,load_successful BOOLEAN NOT NULL DEFAULT 1,"
+      "http_non_get BOOLEAN NOT NULL DEFAULT 0,synthesized BOOLEAN NOT NULL DEFAULT 0,"
+      "redirect_source INTEGER NULL UNIQUE REFERENCES history_visits(id) ON DELETE CASCADE,"
+      "redirect_destination INTEGER NULL UNIQUE REFERENCES history_visits(id) ON DELETE CASCADE,"
+      "origin INTEGER NOT NULL DEFAULT 0,generation INTEGER NOT NULL DEFAULT 0,"
+      "attributes INTEGER NOT NULL DEFAULT 0,score INTEGER NOT NULL DEFAULT 0);"
+      "CREATE INDEX history_items__domain_expansion ON history_items (domain_expansion);"
+      "CREATE INDEX history_visits__last_visit ON history_visits (history_item, visit_time DESC, synthesized ASC);"
+      "CREATE INDEX history_visits__origin ON history_visits (origin, generation);";
 
 FixtureDatabase::FixtureDatabase(const QString& path)
 {
     QDir().mkpath(QFileInfo(path).path());
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr)
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
         != SQLITE_OK) {
         qWarning("%s", sqlite3_errmsg(m_db));
         m_ok = false;

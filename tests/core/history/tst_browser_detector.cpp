@@ -40,9 +40,11 @@ private Q_SLOTS:
             << QStringList{"Safari|/Applications/Safari.app|/Library/Safari"};
         QTest::newRow("mac: Firefox data folder is the Profiles folder")
             << mac << QStringList{"/Applications/Firefox Developer Edition.app/"}
-            << QStringList{"Firefox|/Applications/Firefox Developer Edition.app|/Library/Application Support/Firefox/Profiles"};
+            << QStringList{
+                   "Firefox|/Applications/Firefox Developer Edition.app|/Library/Application Support/Firefox/Profiles"};
         QTest::newRow("mac: browsers in table order")
-            << mac << QStringList{"/Applications/Vivaldi.app/", "/Applications/Arc.app/", "/Applications/Google Chrome.app/"}
+            << mac
+            << QStringList{"/Applications/Vivaldi.app/", "/Applications/Arc.app/", "/Applications/Google Chrome.app/"}
             << QStringList{"Chrome|/Applications/Google Chrome.app|/Library/Application Support/Google/Chrome",
                            "Arc|/Applications/Arc.app|/Library/Application Support/Arc/User Data",
                            "Vivaldi|/Applications/Vivaldi.app|/Library/Application Support/Vivaldi"};
@@ -58,16 +60,16 @@ private Q_SLOTS:
         QTest::newRow("linux: stable launcher first")
             << lnx << QStringList{"/usr/bin/google-chrome-beta", "/usr/bin/google-chrome-stable"}
             << QStringList{"Chrome|/usr/bin/google-chrome-stable|/.config/google-chrome"};
-        QTest::newRow("linux: Debian's Firefox ESR")
-            << lnx << QStringList{"/usr/bin/firefox-esr"}
-            << QStringList{"Firefox|/usr/bin/firefox-esr|/.mozilla/firefox"};
+        QTest::newRow("linux: Debian's Firefox ESR") << lnx << QStringList{"/usr/bin/firefox-esr"}
+                                                     << QStringList{"Firefox|/usr/bin/firefox-esr|/.mozilla/firefox"};
         QTest::newRow("linux: no Safari or Arc")
             << lnx << QStringList{"/Applications/Safari.app/", "~/Library/Safari/History.db", "/Applications/Arc.app/"}
             << QStringList();
         QTest::newRow("linux: every family in table order")
             << lnx
-            << QStringList{"/usr/bin/vivaldi-snapshot", "/usr/bin/opera-developer", "/opt/brave.com/brave-nightly/brave",
-                           "/usr/bin/microsoft-edge-dev", "/usr/bin/firefox-nightly"}
+            << QStringList{"/usr/bin/vivaldi-snapshot", "/usr/bin/opera-developer",
+                           "/opt/brave.com/brave-nightly/brave", "/usr/bin/microsoft-edge-dev",
+                           "/usr/bin/firefox-nightly"}
             << QStringList{"Firefox|/usr/bin/firefox-nightly|/.mozilla/firefox",
                            "Edge|/usr/bin/microsoft-edge-dev|/.config/microsoft-edge",
                            "Brave|/opt/brave.com/brave-nightly/brave|/.config/BraveSoftware/Brave-Browser",
@@ -96,28 +98,35 @@ private Q_SLOTS:
             << lnx
             << QStringList{"/var/lib/flatpak/exports/bin/com.google.Chrome",
                            "~/.var/app/com.google.Chrome/config/google-chrome/"}
-            << QStringList{"Chrome|/var/lib/flatpak/exports/bin/com.google.Chrome|/.var/app/com.google.Chrome/config/google-chrome"};
+            << QStringList{"Chrome|/var/lib/flatpak/exports/bin/com.google.Chrome|/.var/app/com.google.Chrome/config/"
+                           "google-chrome"};
         QTest::newRow("linux: per-user flatpak")
             << lnx
-            << QStringList{"~/.local/share/flatpak/exports/bin/com.opera.Opera", "~/.var/app/com.opera.Opera/config/opera/"}
-            << QStringList{"Opera|~/.local/share/flatpak/exports/bin/com.opera.Opera|/.var/app/com.opera.Opera/config/opera"};
+            << QStringList{"~/.local/share/flatpak/exports/bin/com.opera.Opera",
+                           "~/.var/app/com.opera.Opera/config/opera/"}
+            << QStringList{
+                   "Opera|~/.local/share/flatpak/exports/bin/com.opera.Opera|/.var/app/com.opera.Opera/config/opera"};
         QTest::newRow("linux: Edge flatpak's beta folder")
             << lnx
             << QStringList{"/var/lib/flatpak/exports/bin/com.microsoft.Edge",
                            "~/.var/app/com.microsoft.Edge/config/microsoft-edge-beta/"}
-            << QStringList{"Edge|/var/lib/flatpak/exports/bin/com.microsoft.Edge|/.var/app/com.microsoft.Edge/config/microsoft-edge-beta"};
+            << QStringList{"Edge|/var/lib/flatpak/exports/bin/com.microsoft.Edge|/.var/app/com.microsoft.Edge/config/"
+                           "microsoft-edge-beta"};
         QTest::newRow("linux: Firefox flatpak with a persisted .mozilla")
             << lnx
             << QStringList{"/var/lib/flatpak/exports/bin/org.mozilla.firefox",
                            "~/.var/app/org.mozilla.firefox/.mozilla/firefox/"}
-            << QStringList{"Firefox|/var/lib/flatpak/exports/bin/org.mozilla.firefox|/.var/app/org.mozilla.firefox/.mozilla/firefox"};
+            << QStringList{"Firefox|/var/lib/flatpak/exports/bin/org.mozilla.firefox|/.var/app/org.mozilla.firefox/"
+                           ".mozilla/firefox"};
         QTest::newRow("linux: Firefox flatpak in its configuration folder")
             << lnx
             << QStringList{"/var/lib/flatpak/exports/bin/org.mozilla.firefox",
                            "~/.var/app/org.mozilla.firefox/config/mozilla/firefox/"}
-            << QStringList{"Firefox|/var/lib/flatpak/exports/bin/org.mozilla.firefox|/.var/app/org.mozilla.firefox/config/mozilla/firefox"};
+            << QStringList{"Firefox|/var/lib/flatpak/exports/bin/org.mozilla.firefox|/.var/app/org.mozilla.firefox/"
+                           "config/mozilla/firefox"};
         QTest::newRow("linux: a sandbox's data without its launcher is no install")
-            << lnx << QStringList{"~/.var/app/com.vivaldi.Vivaldi/config/vivaldi/", "~/snap/firefox/common/.mozilla/firefox/"}
+            << lnx
+            << QStringList{"~/.var/app/com.vivaldi.Vivaldi/config/vivaldi/", "~/snap/firefox/common/.mozilla/firefox/"}
             << QStringList();
 
         // Firefox's two folders of a native install.
@@ -140,7 +149,8 @@ private Q_SLOTS:
             << lnx
             << QStringList{"/usr/bin/brave-browser", "/var/lib/flatpak/exports/bin/com.brave.Browser",
                            "~/.var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser/"}
-            << QStringList{"Brave|/var/lib/flatpak/exports/bin/com.brave.Browser|/.var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser"};
+            << QStringList{"Brave|/var/lib/flatpak/exports/bin/com.brave.Browser|/.var/app/com.brave.Browser/config/"
+                           "BraveSoftware/Brave-Browser"};
         QTest::newRow("linux: snap before flatpak")
             << lnx
             << QStringList{"/snap/bin/firefox", "~/snap/firefox/common/.mozilla/firefox/",
@@ -149,7 +159,8 @@ private Q_SLOTS:
             << QStringList{"Firefox|/snap/bin/firefox|/snap/firefox/common/.mozilla/firefox"};
         QTest::newRow("linux: installed three ways, none started")
             << lnx
-            << QStringList{"/var/lib/flatpak/exports/bin/org.mozilla.firefox", "/snap/bin/firefox", "/usr/bin/firefox-esr"}
+            << QStringList{"/var/lib/flatpak/exports/bin/org.mozilla.firefox", "/snap/bin/firefox",
+                           "/usr/bin/firefox-esr"}
             << QStringList{"Firefox|/usr/bin/firefox-esr|/.mozilla/firefox"};
         QTest::newRow("linux: another browser's sandbox does not count")
             << lnx << QStringList{"/usr/bin/vivaldi", "~/.var/app/com.opera.Opera/config/opera/"}

@@ -1,7 +1,7 @@
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
-#include <QDir>
 #include <limits>
 #include <memory>
 #include <sys/stat.h>
@@ -81,11 +81,12 @@ private Q_SLOTS:
     void readsEveryFieldNewestFirst()
     {
         // Inserted out of order; the read orders by visit time alone.
-        writeChromiumHistory(m_history, {
-                                            {"https://b.example/", "B", kBase - 5'000'000, 7},
-                                            {"https://a.example/", "A", kBase + 123, 2},
-                                            {"https://c.example/", "", kBase - 9'000'000, 1},
-                                        });
+        writeChromiumHistory(m_history,
+                             {
+                                 {"https://b.example/", "B", kBase - 5'000'000, 7},
+                                 {"https://a.example/", "A", kBase + 123, 2},
+                                 {"https://c.example/", "", kBase - 9'000'000, 1},
+                             });
         const QByteArray before = fileBytes(m_history);
 
         const QList<BrowsingEntry> entries = read(10, 0);
@@ -230,7 +231,8 @@ private Q_SLOTS:
             writeChromiumHistory(m_history, visits);
             FixtureDatabase db(m_history);
             if (fixture == "endless view")
-                db.exec("DROP TABLE visits; CREATE VIEW visits AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n)"
+                db.exec("DROP TABLE visits; CREATE VIEW visits AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i "
+                        "+ 1 FROM n)"
                         " SELECT i AS id, 1 AS url, i AS visit_time FROM n");
             else
                 db.exec("ALTER TABLE urls RENAME TO real_urls; CREATE VIEW urls AS SELECT * FROM real_urls");
@@ -260,7 +262,8 @@ private Q_SLOTS:
         for (int i = 0; i < entries.size(); ++i)
             QCOMPARE(entries[i].url, QStringLiteral("https://site.example/%1").arg(i));
         if (fixture == "extreme times") {
-            QCOMPARE(entries[0].visitTime.unixMicros(), std::numeric_limits<qint64>::max() - Timestamp::kWebKitToUnixMicros);
+            QCOMPARE(entries[0].visitTime.unixMicros(),
+                     std::numeric_limits<qint64>::max() - Timestamp::kWebKitToUnixMicros);
             QCOMPARE(entries[4].visitTime.unixMicros(), std::numeric_limits<qint64>::min());
         }
         if (fixture == "null title")
@@ -304,7 +307,7 @@ private Q_SLOTS:
 
         const QFileInfo folder(copy.folder());
         QCOMPARE(folder.absolutePath(), QFileInfo(m_env->temporary()).absoluteFilePath());
-        struct stat info {};
+        struct stat info { };
         QCOMPARE(::stat(QFile::encodeName(copy.folder()).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, 0700u);
         QCOMPARE(::stat(QFile::encodeName(copy.copyPath()).constData(), &info), 0);

@@ -20,8 +20,9 @@ constexpr double kSafariBase = double(kUnixSeconds - 978307200LL);
 // Places are (id, url, title, visit_count); visits (place id, visit_date).
 void addFirefoxPlace(FixtureDatabase& db, qint64 id, const QVariant& url, const QVariant& title, qint64 count)
 {
-    db.exec("INSERT INTO moz_places(id, url, title, rev_host, visit_count, guid, url_hash) VALUES(?, ?, ?, '', ?, ?, 0)",
-            {id, url, title, count, QStringLiteral("guid%1").arg(id)});
+    db.exec(
+        "INSERT INTO moz_places(id, url, title, rev_host, visit_count, guid, url_hash) VALUES(?, ?, ?, '', ?, ?, 0)",
+        {id, url, title, count, QStringLiteral("guid%1").arg(id)});
 }
 void addFirefoxVisit(FixtureDatabase& db, qint64 placeId, const QVariant& visitDate)
 {
@@ -258,10 +259,12 @@ private Q_SLOTS:
     // one in ~/.mozilla/firefox.
     void sandboxedProfilesAreRead_data()
     {
-        QTest::addColumn<QString>("program");      // below the root, or "~/..." below home
+        QTest::addColumn<QString>("program");       // below the root, or "~/..." below home
         QTest::addColumn<QString>("profileFolder"); // below home
-        QTest::newRow("configuration folder") << "/usr/bin/firefox" << "/.config/mozilla/firefox/x1.default-release";
-        QTest::newRow("snap") << "/snap/bin/firefox" << "/snap/firefox/common/.mozilla/firefox/x1.default";
+        QTest::newRow("configuration folder") << "/usr/bin/firefox"
+                                              << "/.config/mozilla/firefox/x1.default-release";
+        QTest::newRow("snap") << "/snap/bin/firefox"
+                              << "/snap/firefox/common/.mozilla/firefox/x1.default";
         QTest::newRow("flatpak") << "~/.local/share/flatpak/exports/bin/org.mozilla.firefox"
                                  << "/.var/app/org.mozilla.firefox/.mozilla/firefox/x1.default";
     }

@@ -72,16 +72,17 @@ private Q_SLOTS:
             << QStringList{"Profile 1|Profile 1|" + brave + "/Profile 1"};
         QTest::newRow("Arc: only \"Profile \" folders")
             << mac << SupportedBrowser::arc
-            << QStringList{arc + "/Profile 2/History", arc + "/Profile 10/History", arc + "/Guest Profile/History",
-                           arc + "/System Profile/History", arc + "/Profile/History", arc + "/profile 3/History",
+            << QStringList{arc + "/Profile 2/History",      arc + "/Profile 10/History", arc + "/Guest Profile/History",
+                           arc + "/System Profile/History", arc + "/Profile/History",    arc + "/profile 3/History",
                            arc + "/Profile 4/Preferences"}
             << QStringList{"Profile 10|Profile 10|" + arc + "/Profile 10", "Profile 2|Profile 2|" + arc + "/Profile 2"};
         QTest::newRow("Vivaldi: default first")
-            << mac << SupportedBrowser::vivaldi << QStringList{vivaldi + "/Profile 3/History", vivaldi + "/Default/History"}
-            << QStringList{"vivaldi-default|Default|" + vivaldi + "/Default", "Profile 3|Profile 3|" + vivaldi + "/Profile 3"};
-        QTest::newRow("Edge: default id")
-            << mac << SupportedBrowser::edge << QStringList{edge + "/Default/History"}
-            << QStringList{"edge-default|Default|" + edge + "/Default"};
+            << mac << SupportedBrowser::vivaldi
+            << QStringList{vivaldi + "/Profile 3/History", vivaldi + "/Default/History"}
+            << QStringList{"vivaldi-default|Default|" + vivaldi + "/Default",
+                           "Profile 3|Profile 3|" + vivaldi + "/Profile 3"};
+        QTest::newRow("Edge: default id") << mac << SupportedBrowser::edge << QStringList{edge + "/Default/History"}
+                                          << QStringList{"edge-default|Default|" + edge + "/Default"};
         QTest::newRow("Opera: the data folder itself")
             << mac << SupportedBrowser::opera << QStringList{opera + "/History", opera + "/Default/History"}
             << QStringList{"opera-default|Default|" + opera};
@@ -100,7 +101,8 @@ private Q_SLOTS:
                            "b2.work|Firefox Profile|" + firefox + "/b2.work"};
         QTest::newRow("Chrome: full paths as ids")
             << mac << SupportedBrowser::chrome
-            << QStringList{chrome + "/Default/History", chrome + "/Profile 1/History", chrome + "/Guest Profile/History"}
+            << QStringList{chrome + "/Default/History", chrome + "/Profile 1/History",
+                           chrome + "/Guest Profile/History"}
             << QStringList{chrome + "/Default|Default|" + chrome + "/Default",
                            chrome + "/Profile 1|Profile 1|" + chrome + "/Profile 1"};
         QTest::newRow("Chrome: no data folder") << mac << SupportedBrowser::chrome << QStringList() << QStringList();
@@ -110,21 +112,22 @@ private Q_SLOTS:
             << QStringList{"~/.config/google-chrome/Default/History", "~/.config/google-chrome/Profile 2/History"}
             << QStringList{"~/.config/google-chrome/Default|Default|~/.config/google-chrome/Default",
                            "~/.config/google-chrome/Profile 2|Profile 2|~/.config/google-chrome/Profile 2"};
-        QTest::newRow("linux: Brave")
-            << lnx << SupportedBrowser::brave << QStringList{"~/.config/BraveSoftware/Brave-Browser/Default/History"}
-            << QStringList{"brave-default|Default|~/.config/BraveSoftware/Brave-Browser/Default"};
-        QTest::newRow("linux: Opera")
-            << lnx << SupportedBrowser::opera << QStringList{"~/.config/opera/History"}
-            << QStringList{"opera-default|Default|~/.config/opera"};
-        QTest::newRow("linux: Firefox")
-            << lnx << SupportedBrowser::firefox
-            << QStringList{"~/.mozilla/firefox/x9.default-esr/places.sqlite", "~/.mozilla/firefox/profiles.ini",
-                           "~/.mozilla/firefox/Crash Reports/"}
-            << QStringList{"x9.default-esr|Firefox Profile|~/.mozilla/firefox/x9.default-esr"};
-        QTest::newRow("linux: no Safari") << lnx << SupportedBrowser::safari
-                                          << QStringList{"~/Library/Safari/History.db"} << QStringList();
-        QTest::newRow("linux: no Arc") << lnx << SupportedBrowser::arc
-                                       << QStringList{arc + "/Default/History"} << QStringList();
+        QTest::newRow("linux: Brave") << lnx << SupportedBrowser::brave
+                                      << QStringList{"~/.config/BraveSoftware/Brave-Browser/Default/History"}
+                                      << QStringList{
+                                             "brave-default|Default|~/.config/BraveSoftware/Brave-Browser/Default"};
+        QTest::newRow("linux: Opera") << lnx << SupportedBrowser::opera << QStringList{"~/.config/opera/History"}
+                                      << QStringList{"opera-default|Default|~/.config/opera"};
+        QTest::newRow("linux: Firefox") << lnx << SupportedBrowser::firefox
+                                        << QStringList{"~/.mozilla/firefox/x9.default-esr/places.sqlite",
+                                                       "~/.mozilla/firefox/profiles.ini",
+                                                       "~/.mozilla/firefox/Crash Reports/"}
+                                        << QStringList{
+                                               "x9.default-esr|Firefox Profile|~/.mozilla/firefox/x9.default-esr"};
+        QTest::newRow("linux: no Safari")
+            << lnx << SupportedBrowser::safari << QStringList{"~/Library/Safari/History.db"} << QStringList();
+        QTest::newRow("linux: no Arc") << lnx << SupportedBrowser::arc << QStringList{arc + "/Default/History"}
+                                       << QStringList();
 
         // Profiles of snap, flatpak and configuration-folder installs.
         QTest::newRow("linux: Firefox in the configuration folder")
@@ -138,10 +141,11 @@ private Q_SLOTS:
                            "~/.mozilla/firefox/same.default/places.sqlite",
                            "~/.config/mozilla/firefox/n2.new/places.sqlite",
                            "~/.config/mozilla/firefox/same.default/places.sqlite"}
-            << QStringList{"o1.old|Firefox Profile|~/.mozilla/firefox/o1.old",
-                           "same.default|Firefox Profile|~/.mozilla/firefox/same.default",
-                           "n2.new|Firefox Profile|~/.config/mozilla/firefox/n2.new",
-                           "~/.config/mozilla/firefox/same.default|Firefox Profile|~/.config/mozilla/firefox/same.default"};
+            << QStringList{
+                   "o1.old|Firefox Profile|~/.mozilla/firefox/o1.old",
+                   "same.default|Firefox Profile|~/.mozilla/firefox/same.default",
+                   "n2.new|Firefox Profile|~/.config/mozilla/firefox/n2.new",
+                   "~/.config/mozilla/firefox/same.default|Firefox Profile|~/.config/mozilla/firefox/same.default"};
         QTest::newRow("linux: Firefox snap")
             << lnx << SupportedBrowser::firefox
             << QStringList{"/snap/bin/firefox", "~/snap/firefox/common/.mozilla/firefox/s1.default/places.sqlite"}
@@ -151,8 +155,9 @@ private Q_SLOTS:
             << QStringList{"~/.local/share/flatpak/exports/bin/org.mozilla.firefox",
                            "~/.var/app/org.mozilla.firefox/.mozilla/firefox/f1.default/places.sqlite",
                            "~/.var/app/org.mozilla.firefox/config/mozilla/firefox/f2.default/places.sqlite"}
-            << QStringList{"f1.default|Firefox Profile|~/.var/app/org.mozilla.firefox/.mozilla/firefox/f1.default",
-                           "f2.default|Firefox Profile|~/.var/app/org.mozilla.firefox/config/mozilla/firefox/f2.default"};
+            << QStringList{
+                   "f1.default|Firefox Profile|~/.var/app/org.mozilla.firefox/.mozilla/firefox/f1.default",
+                   "f2.default|Firefox Profile|~/.var/app/org.mozilla.firefox/config/mozilla/firefox/f2.default"};
         QTest::newRow("linux: a sandbox's profiles are listed without its launcher")
             << lnx << SupportedBrowser::firefox
             << QStringList{"~/snap/firefox/common/.mozilla/firefox/s1.default/places.sqlite"}
@@ -161,7 +166,8 @@ private Q_SLOTS:
             << lnx << SupportedBrowser::chrome
             << QStringList{"/var/lib/flatpak/exports/bin/com.google.Chrome",
                            "~/.var/app/com.google.Chrome/config/google-chrome/Default/History"}
-            << QStringList{"~/.var/app/com.google.Chrome/config/google-chrome/Default|Default|~/.var/app/com.google.Chrome/config/google-chrome/Default"};
+            << QStringList{"~/.var/app/com.google.Chrome/config/google-chrome/Default|Default|~/.var/app/"
+                           "com.google.Chrome/config/google-chrome/Default"};
         QTest::newRow("linux: Vivaldi snap")
             << lnx << SupportedBrowser::vivaldi
             << QStringList{"/snap/bin/vivaldi.vivaldi-stable", "~/snap/vivaldi/current/.config/vivaldi/Default/History",
@@ -170,7 +176,8 @@ private Q_SLOTS:
                            "Profile 1|Profile 1|~/snap/vivaldi/current/.config/vivaldi/Profile 1"};
         QTest::newRow("linux: Opera per-user flatpak")
             << lnx << SupportedBrowser::opera
-            << QStringList{"~/.local/share/flatpak/exports/bin/com.opera.Opera", "~/.var/app/com.opera.Opera/config/opera/History"}
+            << QStringList{"~/.local/share/flatpak/exports/bin/com.opera.Opera",
+                           "~/.var/app/com.opera.Opera/config/opera/History"}
             << QStringList{"opera-default|Default|~/.var/app/com.opera.Opera/config/opera"};
         QTest::newRow("linux: Brave installed twice, native used")
             << lnx << SupportedBrowser::brave
@@ -182,7 +189,8 @@ private Q_SLOTS:
             << lnx << SupportedBrowser::brave
             << QStringList{"/usr/bin/brave-browser", "/var/lib/flatpak/exports/bin/com.brave.Browser",
                            "~/.var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser/Default/History"}
-            << QStringList{"brave-default|Default|~/.var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser/Default"};
+            << QStringList{
+                   "brave-default|Default|~/.var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser/Default"};
     }
     void listsProfiles()
     {
@@ -193,7 +201,8 @@ private Q_SLOTS:
 
         TestEnvironment env;
         buildTree(env, tree);
-        QStringList found = describe(env, BrowserDetector(platform).getBrowserReader(browser)->getAllProfiles(), browser);
+        QStringList found
+            = describe(env, BrowserDetector(platform).getBrowserReader(browser)->getAllProfiles(), browser);
         // The default profile leads; the others come in directory order, whatever that is.
         if (!expected.isEmpty() && expected.first().contains("|Default|") && !found.isEmpty()) {
             QCOMPARE(found.first(), expected.first());
@@ -228,7 +237,8 @@ private Q_SLOTS:
         QTest::newRow("accounts must all be objects")
             << "Profile 6" << QByteArray(R"({"account_info":[{"given_name":"Ed"},"x"]})") << "Profile 6";
         QTest::newRow("malformed file") << "Profile 7" << QByteArray("{\"profile\":") << "Profile 7";
-        QTest::newRow("top level not an object") << "Profile 8" << QByteArray(R"([{"profile":{"name":"X"}}])") << "Profile 8";
+        QTest::newRow("top level not an object")
+            << "Profile 8" << QByteArray(R"([{"profile":{"name":"X"}}])") << "Profile 8";
         QTest::newRow("no file") << "Profile 3" << QByteArray() << "Profile 3";
         QTest::newRow("leading zeros") << "Profile 007" << QByteArray() << "Profile 7";
         QTest::newRow("plus sign") << "Profile +3" << QByteArray() << "Profile 3";
@@ -273,12 +283,18 @@ private Q_SLOTS:
         QTest::addColumn<SupportedBrowser>("browser");
         QTest::addColumn<QString>("dataFolder");
         QTest::addColumn<QString>("line");
-        QTest::newRow("Vivaldi") << SupportedBrowser::vivaldi << "Vivaldi" << "Error reading Vivaldi profiles: ";
-        QTest::newRow("Edge") << SupportedBrowser::edge << "Microsoft Edge" << "Error reading Edge profiles: ";
-        QTest::newRow("Brave") << SupportedBrowser::brave << "BraveSoftware/Brave-Browser" << "Error reading Brave profiles: ";
-        QTest::newRow("Arc") << SupportedBrowser::arc << "Arc/User Data" << "Error reading Arc profiles: ";
-        QTest::newRow("Firefox") << SupportedBrowser::firefox << "Firefox/Profiles" << "Error reading Firefox profiles: ";
-        QTest::newRow("Chrome") << SupportedBrowser::chrome << "Google/Chrome" << "";
+        QTest::newRow("Vivaldi") << SupportedBrowser::vivaldi << "Vivaldi"
+                                 << "Error reading Vivaldi profiles: ";
+        QTest::newRow("Edge") << SupportedBrowser::edge << "Microsoft Edge"
+                              << "Error reading Edge profiles: ";
+        QTest::newRow("Brave") << SupportedBrowser::brave << "BraveSoftware/Brave-Browser"
+                               << "Error reading Brave profiles: ";
+        QTest::newRow("Arc") << SupportedBrowser::arc << "Arc/User Data"
+                             << "Error reading Arc profiles: ";
+        QTest::newRow("Firefox") << SupportedBrowser::firefox << "Firefox/Profiles"
+                                 << "Error reading Firefox profiles: ";
+        QTest::newRow("Chrome") << SupportedBrowser::chrome << "Google/Chrome"
+                                << "";
     }
     void unlistableDataFolder()
     {
@@ -295,7 +311,8 @@ private Q_SLOTS:
             QCOMPARE(printed, QStringList());
         } else {
             QCOMPARE(printed.size(), 1);
-            QVERIFY2(printed.first().startsWith(line) && printed.first().size() > line.size(), qPrintable(printed.first()));
+            QVERIFY2(printed.first().startsWith(line) && printed.first().size() > line.size(),
+                     qPrintable(printed.first()));
         }
     }
 
@@ -307,8 +324,8 @@ private Q_SLOTS:
         const QString folder = env.makeDir("home/Library/Application Support/Vivaldi");
         env.makeFile("home/Library/Application Support/Vivaldi/Default/History", "x");
         ::chmod(QFile::encodeName(folder).constData(), 0300); // enter but not list
-        const QList<BrowserProfile> profiles =
-            BrowserDetector(BrowserPlatform::macOS).getBrowserReader(SupportedBrowser::vivaldi)->getAllProfiles();
+        const QList<BrowserProfile> profiles
+            = BrowserDetector(BrowserPlatform::macOS).getBrowserReader(SupportedBrowser::vivaldi)->getAllProfiles();
         ::chmod(QFile::encodeName(folder).constData(), 0700);
         QCOMPARE(profiles.size(), 1);
         QCOMPARE(profiles.first().id, "vivaldi-default");

@@ -13,30 +13,52 @@ private Q_SLOTS:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("domain");
 
-        QTest::newRow("empty") << "" << "Unknown";
-        QTest::newRow("www host, path and query") << "https://www.example.com/a/b?q=1" << "example.com";
-        QTest::newRow("port dropped") << "http://localhost:8080/index.html" << "localhost";
-        QTest::newRow("browser page") << "chrome://settings/" << "settings";
-        QTest::newRow("user info dropped") << "https://ann:pw@www.site.org/" << "site.org";
-        QTest::newRow("host case kept") << "https://Docs.Example.COM/x" << "Docs.Example.COM";
-        QTest::newRow("upper-case www kept") << "https://WWW.Example.com/" << "WWW.Example.com";
-        QTest::newRow("only a leading www") << "https://a.www.example.com/" << "a.www.example.com";
-        QTest::newRow("ip literal") << "http://[::1]:3000/cb" << "::1";
-        QTest::newRow("host without path") << "https://example.com" << "example.com";
-        QTest::newRow("fragment") << "https://example.com#top" << "example.com";
+        QTest::newRow("empty") << ""
+                               << "Unknown";
+        QTest::newRow("www host, path and query") << "https://www.example.com/a/b?q=1"
+                                                  << "example.com";
+        QTest::newRow("port dropped") << "http://localhost:8080/index.html"
+                                      << "localhost";
+        QTest::newRow("browser page") << "chrome://settings/"
+                                      << "settings";
+        QTest::newRow("user info dropped") << "https://ann:pw@www.site.org/"
+                                           << "site.org";
+        QTest::newRow("host case kept") << "https://Docs.Example.COM/x"
+                                        << "Docs.Example.COM";
+        QTest::newRow("upper-case www kept") << "https://WWW.Example.com/"
+                                             << "WWW.Example.com";
+        QTest::newRow("only a leading www") << "https://a.www.example.com/"
+                                            << "a.www.example.com";
+        QTest::newRow("ip literal") << "http://[::1]:3000/cb"
+                                    << "::1";
+        QTest::newRow("host without path") << "https://example.com"
+                                           << "example.com";
+        QTest::newRow("fragment") << "https://example.com#top"
+                                  << "example.com";
 
         // Texts without an authority, or not well-formed, take the text rule.
-        QTest::newRow("no scheme") << "www.Example.com/path/x" << "example.com";
-        QTest::newRow("no scheme, query") << "Example.com?q=1" << "example.com";
-        QTest::newRow("slash before question mark") << "Example.com?q=1/2" << "example.com?q=1";
-        QTest::newRow("blank page") << "About:Blank" << "about:blank";
-        QTest::newRow("empty host") << "file:///tmp/x.html" << "file:";
-        QTest::newRow("starts with slash") << "/just/a/path" << "";
-        QTest::newRow("space makes it malformed") << "https://Exa mple.com/a" << "exa mple.com";
-        QTest::newRow("bad port") << "http://Host:abc/" << "host:abc";
-        QTest::newRow("bad port after an ip literal") << "http://[::1]:x/" << "[::1]:x";
-        QTest::newRow("markers removed anywhere") << "Go http://www.Y.com and https://Z" << "go y.com and z";
-        QTest::newRow("bad escape") << "HTTPS://WWW.X.COM/%zz" << "x.com";
+        QTest::newRow("no scheme") << "www.Example.com/path/x"
+                                   << "example.com";
+        QTest::newRow("no scheme, query") << "Example.com?q=1"
+                                          << "example.com";
+        QTest::newRow("slash before question mark") << "Example.com?q=1/2"
+                                                    << "example.com?q=1";
+        QTest::newRow("blank page") << "About:Blank"
+                                    << "about:blank";
+        QTest::newRow("empty host") << "file:///tmp/x.html"
+                                    << "file:";
+        QTest::newRow("starts with slash") << "/just/a/path"
+                                           << "";
+        QTest::newRow("space makes it malformed") << "https://Exa mple.com/a"
+                                                  << "exa mple.com";
+        QTest::newRow("bad port") << "http://Host:abc/"
+                                  << "host:abc";
+        QTest::newRow("bad port after an ip literal") << "http://[::1]:x/"
+                                                      << "[::1]:x";
+        QTest::newRow("markers removed anywhere") << "Go http://www.Y.com and https://Z"
+                                                  << "go y.com and z";
+        QTest::newRow("bad escape") << "HTTPS://WWW.X.COM/%zz"
+                                    << "x.com";
         QTest::newRow("50 characters kept") << QString(50, u'a') << QString(50, u'a');
         QTest::newRow("51 characters cut") << QString(51, u'B') << QString(50, u'b') + "...";
         // Fifty user-perceived characters, each two code units.
@@ -56,17 +78,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("category");
 
-        QTest::newRow("streaming before search") << "https://www.google.com/search?q=netflix+shows" << "Entertainment";
-        QTest::newRow("lawsuit holds aws") << "https://example.org/lawsuit-filed" << "Development";
-        QTest::newRow("capitals") << "HTTPS://GITHUB.COM/QT" << "Development";
-        QTest::newRow("news in path") << "https://example.org/news/today" << "News";
-        QTest::newRow("search") << "https://duckduckgo.com/?q=x" << "Search";
-        QTest::newRow("shopping") << "https://www.ebay.com/itm/1" << "Shopping";
-        QTest::newRow("computer store") << "https://www.apple.com/store" << "Shopping";
-        QTest::newRow("social") << "https://www.reddit.com/r/cpp" << "Social Media";
-        QTest::newRow("developer community") << "https://dev.to/post" << "Development";
-        QTest::newRow("no keyword") << "https://example.org/about" << "Other";
-        QTest::newRow("empty") << "" << "Other";
+        QTest::newRow("streaming before search") << "https://www.google.com/search?q=netflix+shows"
+                                                 << "Entertainment";
+        QTest::newRow("lawsuit holds aws") << "https://example.org/lawsuit-filed"
+                                           << "Development";
+        QTest::newRow("capitals") << "HTTPS://GITHUB.COM/QT"
+                                  << "Development";
+        QTest::newRow("news in path") << "https://example.org/news/today"
+                                      << "News";
+        QTest::newRow("search") << "https://duckduckgo.com/?q=x"
+                                << "Search";
+        QTest::newRow("shopping") << "https://www.ebay.com/itm/1"
+                                  << "Shopping";
+        QTest::newRow("computer store") << "https://www.apple.com/store"
+                                        << "Shopping";
+        QTest::newRow("social") << "https://www.reddit.com/r/cpp"
+                                << "Social Media";
+        QTest::newRow("developer community") << "https://dev.to/post"
+                                             << "Development";
+        QTest::newRow("no keyword") << "https://example.org/about"
+                                    << "Other";
+        QTest::newRow("empty") << ""
+                               << "Other";
     }
     void categorizeURL()
     {
@@ -78,8 +111,8 @@ private Q_SLOTS:
 
     void categoryNamesInOrder()
     {
-        QCOMPARE(categoryNames(), QStringList({"Entertainment", "Development", "Search", "Shopping", "Social Media",
-                                               "News", "Other"}));
+        QCOMPARE(categoryNames(),
+                 QStringList({"Entertainment", "Development", "Search", "Shopping", "Social Media", "News", "Other"}));
     }
 
     void timeAgo_data()

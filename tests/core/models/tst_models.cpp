@@ -133,7 +133,8 @@ private Q_SLOTS:
         const Timestamp t = Timestamp::fromWebKitMicros(13380000000000001LL);
         QCOMPARE(t.unixMicros(), 13380000000000001LL - 11644473600000000LL);
         QCOMPARE(t.toDateTime(), QDateTime::fromString("2024-12-30T02:40:00Z", Qt::ISODate));
-        QCOMPARE(Timestamp::fromWebKitMicros(0).toDateTime(), QDateTime::fromString("1601-01-01T00:00:00Z", Qt::ISODate));
+        QCOMPARE(Timestamp::fromWebKitMicros(0).toDateTime(),
+                 QDateTime::fromString("1601-01-01T00:00:00Z", Qt::ISODate));
     }
 };
 

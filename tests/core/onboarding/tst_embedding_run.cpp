@@ -3,8 +3,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "core/ai/EmbeddingStore.h"
 #include "core/ai/EmbeddingDocument.h"
+#include "core/ai/EmbeddingStore.h"
 #include "core/onboarding/EmbeddingRun.h"
 #include "core/onboarding/HistorySizeChoice.h"
 #include "fakes/FakeClock.h"
@@ -219,7 +219,8 @@ private Q_SLOTS:
         QCOMPARE(run->processedEntries(), 0);
         QVERIFY(!run->errorMessage());
         QVERIFY(done.wait(10000));
-        QCOMPARE(server->embeddedPrompts().first(), EmbeddingDocument::createEnhancedEmbeddingText(run->historyData()[0]));
+        QCOMPARE(server->embeddedPrompts().first(),
+                 EmbeddingDocument::createEnhancedEmbeddingText(run->historyData()[0]));
         QCOMPARE(storedIds().size(), 10);
     }
 
@@ -315,7 +316,6 @@ private Q_SLOTS:
         QCOMPARE(server->requestCount("/api/embeddings"), 4);
     }
 };
-
 
 QTEST_GUILESS_MAIN(TestEmbeddingRun)
 #include "tst_embedding_run.moc"

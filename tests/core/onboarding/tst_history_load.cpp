@@ -146,8 +146,8 @@ private Q_SLOTS:
         QFETCH(QList<qint64>, progress);
         CountingReader reader({size});
         QList<qint64> sent;
-        const auto rows = HistoryLoadPlan::gatherRows(reader, reader.getAllProfiles(), 0,
-                                                      [&](qint64 offset) { sent << offset; });
+        const auto rows
+            = HistoryLoadPlan::gatherRows(reader, reader.getAllProfiles(), 0, [&](qint64 offset) { sent << offset; });
         QCOMPARE(rows.size(), size);
         QList<qint64> read;
         for (const auto& r : reader.reads) {
@@ -171,20 +171,42 @@ private Q_SLOTS:
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("domain");
         QTest::addColumn<QString>("category");
-        QTest::newRow("www removed") << "https://www.example.com/a" << "example.com" << "Other";
-        QTest::newRow("upper-case WWW kept") << "https://WWW.Example.com/a" << "WWW.Example.com" << "Other";
-        QTest::newRow("workshop is shopping") << "https://myworkshop.org" << "myworkshop.org" << "Shopping";
-        QTest::newRow("google news is search") << "https://news.google.com/x" << "news.google.com" << "Search";
-        QTest::newRow("reddit is news") << "https://www.reddit.com/r/cpp" << "reddit.com" << "News";
-        QTest::newRow("developer") << "https://developer.apple.com" << "developer.apple.com" << "Development";
-        QTest::newRow("development before entertainment") << "https://youtube.github.io" << "youtube.github.io"
+        QTest::newRow("www removed") << "https://www.example.com/a"
+                                     << "example.com"
+                                     << "Other";
+        QTest::newRow("upper-case WWW kept") << "https://WWW.Example.com/a"
+                                             << "WWW.Example.com"
+                                             << "Other";
+        QTest::newRow("workshop is shopping") << "https://myworkshop.org"
+                                              << "myworkshop.org"
+                                              << "Shopping";
+        QTest::newRow("google news is search") << "https://news.google.com/x"
+                                               << "news.google.com"
+                                               << "Search";
+        QTest::newRow("reddit is news") << "https://www.reddit.com/r/cpp"
+                                        << "reddit.com"
+                                        << "News";
+        QTest::newRow("developer") << "https://developer.apple.com"
+                                   << "developer.apple.com"
+                                   << "Development";
+        QTest::newRow("development before entertainment") << "https://youtube.github.io"
+                                                          << "youtube.github.io"
                                                           << "Development";
-        QTest::newRow("path is not tested") << "https://example.org/youtube" << "example.org" << "Other";
-        QTest::newRow("no host") << "about:blank" << "about:blank" << "Other";
-        QTest::newRow("no host, tested on the text") << "file:///home/Netflix.html" << "file:///home/Netflix.html"
+        QTest::newRow("path is not tested") << "https://example.org/youtube"
+                                            << "example.org"
+                                            << "Other";
+        QTest::newRow("no host") << "about:blank"
+                                 << "about:blank"
+                                 << "Other";
+        QTest::newRow("no host, tested on the text") << "file:///home/Netflix.html"
+                                                     << "file:///home/Netflix.html"
                                                      << "Entertainment";
-        QTest::newRow("empty") << "" << "" << "Other";
-        QTest::newRow("port and user") << "http://me@www.Shop.test:8080/" << "Shop.test" << "Shopping";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "Other";
+        QTest::newRow("port and user") << "http://me@www.Shop.test:8080/"
+                                       << "Shop.test"
+                                       << "Shopping";
     }
     void domainAndCategoryRules()
     {
@@ -252,9 +274,9 @@ private Q_SLOTS:
         load.startAnalyticsLoading();
         QVERIFY(done.wait(5000));
 
-        const QList<std::pair<int, double>> expected = {
-            {0, 0.15}, {1, 0.25}, {2, 0.4}, {2, 0.4 + 0.3 * 50 / 120}, {2, 0.4 + 0.3 * 100 / 120},
-            {3, 0.75}, {4, 0.85}, {5, 0.95}, {6, 1.0}};
+        const QList<std::pair<int, double>> expected
+            = {{0, 0.15}, {1, 0.25}, {2, 0.4}, {2, 0.4 + 0.3 * 50 / 120}, {2, 0.4 + 0.3 * 100 / 120}, {3, 0.75},
+               {4, 0.85}, {5, 0.95}, {6, 1.0}};
         QCOMPARE(steps.size(), expected.size());
         for (int i = 0; i < steps.size(); ++i) {
             QCOMPARE(steps[i].first, expected[i].first);
@@ -308,9 +330,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<std::optional<SupportedBrowser>>("browser");
         QTest::addColumn<QList<SupportedBrowser>>("available");
-        QTest::newRow("no browser") << std::optional<SupportedBrowser>() << QList<SupportedBrowser>{SupportedBrowser::chrome};
+        QTest::newRow("no browser") << std::optional<SupportedBrowser>()
+                                    << QList<SupportedBrowser>{SupportedBrowser::chrome};
         QTest::newRow("none available") << std::optional(SupportedBrowser::chrome) << QList<SupportedBrowser>{};
-        QTest::newRow("not among them") << std::optional(SupportedBrowser::arc) << QList<SupportedBrowser>{SupportedBrowser::chrome};
+        QTest::newRow("not among them") << std::optional(SupportedBrowser::arc)
+                                        << QList<SupportedBrowser>{SupportedBrowser::chrome};
     }
     void nothingHappensWithoutAUsableChoice()
     {
@@ -333,8 +357,8 @@ private Q_SLOTS:
         addProfile(detector, SupportedBrowser::chrome, "Default", makeRows(2000, kNow));
         OnboardingDelays delays = OnboardingDelays::uniform(0);
         delays.loadHandOver = 200;
-        auto* load = new HistoryLoad(detector, SupportedBrowser::chrome, infos({SupportedBrowser::chrome}), 10000,
-                                     delays);
+        auto* load
+            = new HistoryLoad(detector, SupportedBrowser::chrome, infos({SupportedBrowser::chrome}), 10000, delays);
         QPointer<HistoryLoad> guard(load);
         bool delivered = false;
         connect(load, &HistoryLoad::completed, this, [&] { delivered = true; });

@@ -17,11 +17,26 @@ struct Reads {
     bool operator==(const Reads&) const = default;
 };
 
-QString show(const std::optional<bool>& v) { return v ? (*v ? "true" : "false") : "-"; }
-QString show(const std::optional<qint64>& v) { return v ? QString::number(*v) : "-"; }
-QString show(const std::optional<double>& v) { return v ? QString::number(*v, 'g', 17) : "-"; }
-QString show(const std::optional<Timestamp>& v) { return v ? QString::number(v->unixMicros()) : "-"; }
-QString show(const std::optional<QString>& v) { return v ? "'" + *v + "'" : "-"; }
+QString show(const std::optional<bool>& v)
+{
+    return v ? (*v ? "true" : "false") : "-";
+}
+QString show(const std::optional<qint64>& v)
+{
+    return v ? QString::number(*v) : "-";
+}
+QString show(const std::optional<double>& v)
+{
+    return v ? QString::number(*v, 'g', 17) : "-";
+}
+QString show(const std::optional<Timestamp>& v)
+{
+    return v ? QString::number(v->unixMicros()) : "-";
+}
+QString show(const std::optional<QString>& v)
+{
+    return v ? "'" + *v + "'" : "-";
+}
 
 Reads readAll(const UserDefaults& d)
 {
@@ -108,12 +123,13 @@ private Q_SLOTS:
     void keysAreTheStoredNames()
     {
         using namespace DefaultsKey;
-        const QStringList keys{chatEmbeddings,         embeddingsExist,        lastEmbeddingSync,   lastSyncHistoryCount,
-                               lastBackgroundSync,     backgroundSyncEnabled,  backgroundSyncInterval,
-                               onboardingCompleted,    keychainMigrationCompleted};
-        QCOMPARE(keys, QStringList({"ChatEmbeddings", "EmbeddingsExist", "LastEmbeddingSync", "LastSyncHistoryCount",
-                                    "LastBackgroundSync", "BackgroundSyncEnabled", "BackgroundSyncInterval",
-                                    "onboarding_completed", "keychain_migration_completed"}));
+        const QStringList keys{chatEmbeddings,         embeddingsExist,     lastEmbeddingSync,
+                               lastSyncHistoryCount,   lastBackgroundSync,  backgroundSyncEnabled,
+                               backgroundSyncInterval, onboardingCompleted, keychainMigrationCompleted};
+        QCOMPARE(keys,
+                 QStringList({"ChatEmbeddings", "EmbeddingsExist", "LastEmbeddingSync", "LastSyncHistoryCount",
+                              "LastBackgroundSync", "BackgroundSyncEnabled", "BackgroundSyncInterval",
+                              "onboarding_completed", "keychain_migration_completed"}));
     }
 };
 

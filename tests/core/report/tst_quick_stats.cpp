@@ -41,8 +41,8 @@ private Q_SLOTS:
     void todayIsTheLocalCalendarDay()
     {
         const Timestamp now = at(5, 12);
-        const QList<AdvancedBrowsingEntry> entries{entry(at(4, 23, 59)), entry(at(5, 0, 0)), entry(at(5, 9, 5)),
-                                                   entry(at(5, 9, 55)), entry(at(5, 23, 59)), entry(at(6, 0, 0))};
+        const QList<AdvancedBrowsingEntry> entries{entry(at(4, 23, 59)), entry(at(5, 0, 0)),   entry(at(5, 9, 5)),
+                                                   entry(at(5, 9, 55)),  entry(at(5, 23, 59)), entry(at(6, 0, 0))};
         QCOMPARE(QuickStats::todayVisitCount(entries, now, kBerlin), 4);
         // Hours 0 and 9 (twice) and 23.
         QCOMPARE(QuickStats::activeHoursToday(entries, now, kBerlin), 3);

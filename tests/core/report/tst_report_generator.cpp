@@ -76,21 +76,36 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("key");
-        QTest::newRow("leading www") << "https://www.example.com/a?b#c" << "example.com";
-        QTest::newRow("plain host") << "https://example.com" << "example.com";
-        QTest::newRow("www inside the host") << "https://mail.www.example.com/" << "mail.example.com";
-        QTest::newRow("www twice") << "http://www.www.example.com/" << "example.com";
-        QTest::newRow("upper-case WWW kept") << "https://WWW.Example.com/" << "WWW.Example.com";
-        QTest::newRow("user and port") << "https://ada@www.example.com:8443/x" << "example.com";
-        QTest::newRow("ip address") << "http://127.0.0.1:8080/" << "127.0.0.1";
-        QTest::newRow("ipv6") << "http://[::1]:8080/" << "[::1]";
-        QTest::newRow("no url at all") << "not a url" << "Unknown";
-        QTest::newRow("empty") << "" << "Unknown";
-        QTest::newRow("blank page") << "about:blank" << "Unknown";
-        QTest::newRow("file") << "file:///home/ada/notes.txt" << "Unknown";
-        QTest::newRow("mail") << "mailto:ada@example.com" << "Unknown";
-        QTest::newRow("space in host") << "https://exa mple.com/" << "Unknown";
-        QTest::newRow("no scheme") << "//example.com/path" << "Unknown";
+        QTest::newRow("leading www") << "https://www.example.com/a?b#c"
+                                     << "example.com";
+        QTest::newRow("plain host") << "https://example.com"
+                                    << "example.com";
+        QTest::newRow("www inside the host") << "https://mail.www.example.com/"
+                                             << "mail.example.com";
+        QTest::newRow("www twice") << "http://www.www.example.com/"
+                                   << "example.com";
+        QTest::newRow("upper-case WWW kept") << "https://WWW.Example.com/"
+                                             << "WWW.Example.com";
+        QTest::newRow("user and port") << "https://ada@www.example.com:8443/x"
+                                       << "example.com";
+        QTest::newRow("ip address") << "http://127.0.0.1:8080/"
+                                    << "127.0.0.1";
+        QTest::newRow("ipv6") << "http://[::1]:8080/"
+                              << "[::1]";
+        QTest::newRow("no url at all") << "not a url"
+                                       << "Unknown";
+        QTest::newRow("empty") << ""
+                               << "Unknown";
+        QTest::newRow("blank page") << "about:blank"
+                                    << "Unknown";
+        QTest::newRow("file") << "file:///home/ada/notes.txt"
+                              << "Unknown";
+        QTest::newRow("mail") << "mailto:ada@example.com"
+                              << "Unknown";
+        QTest::newRow("space in host") << "https://exa mple.com/"
+                                       << "Unknown";
+        QTest::newRow("no scheme") << "//example.com/path"
+                                   << "Unknown";
     }
     void domainKeys()
     {
@@ -201,7 +216,8 @@ private Q_SLOTS:
         const Timestamp late = at(kBerlin, 2025, 3, 9, 23, 59);
         const QLocale en(QLocale::English, QLocale::UnitedStates);
         const auto pattern = [&](const char* zone) {
-            return ReportGenerator(QTimeZone(zone), en).generateWeeklyReport({visit("https://a.org", late)}, now)
+            return ReportGenerator(QTimeZone(zone), en)
+                .generateWeeklyReport({visit("https://a.org", late)}, now)
                 .dailyPatterns;
         };
         QCOMPARE(pattern("Europe/Berlin"), (QList<DayPattern>{{"Sunday", 1, 23}}));
@@ -212,8 +228,7 @@ private Q_SLOTS:
     void weekdayNamesStayEnglish()
     {
         const ReportGenerator german(kBerlin, QLocale(QLocale::German, QLocale::Germany));
-        const WeeklyReport r =
-            german.generateWeeklyReport({visit("https://a.org", at(kBerlin, 2025, 3, 11, 8))}, now);
+        const WeeklyReport r = german.generateWeeklyReport({visit("https://a.org", at(kBerlin, 2025, 3, 11, 8))}, now);
         QCOMPARE(r.dailyPatterns, (QList<DayPattern>{{"Tuesday", 1, 8}}));
         QCOMPARE(r.peakDay, "Tuesday");
     }
@@ -222,8 +237,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("profiles");
         QTest::addColumn<QList<ProfileBreakdown>>("expected");
-        QTest::newRow("one") << QStringList{"Chrome", "Chrome"}
-                             << QList<ProfileBreakdown>{{"Chrome", 2, 100.0}};
+        QTest::newRow("one") << QStringList{"Chrome", "Chrome"} << QList<ProfileBreakdown>{{"Chrome", 2, 100.0}};
         QTest::newRow("three thirds") << QStringList{"Chrome", "Arc", "Edge"}
                                       << QList<ProfileBreakdown>{{"Chrome", 1, 1.0 / 3 * 100},
                                                                  {"Arc", 1, 1.0 / 3 * 100},

@@ -80,9 +80,9 @@ private Q_SLOTS:
         // A day without visits gives no line.
         QCOMPARE(lines.mid(25, 3),
                  QStringList({"Sunday: 3 visits (peak hour: 0:00)", "Friday: 1500 visits (peak hour: 9:00)", ""}));
-        QCOMPARE(lines.mid(28, 5), QStringList({"PROFILE BREAKDOWN", "-----------------",
-                                                 "Chrome: 8 visits (66.7%)", "Arc: 1 visits (12.5%)",
-                                                 "Edge: 1 visits (100.0%)"}));
+        QCOMPARE(lines.mid(28, 5),
+                 QStringList({"PROFILE BREAKDOWN", "-----------------", "Chrome: 8 visits (66.7%)",
+                              "Arc: 1 visits (12.5%)", "Edge: 1 visits (100.0%)"}));
         QCOMPARE(lines.size(), 25 + 10 + 2 + 3);
     }
 

@@ -26,12 +26,10 @@ QList<AdvancedBrowsingEntry> filterFixture()
     return {
         sampleEntry("Rust ownership", "https://doc.rust-lang.org/book/ch04", "doc.rust-lang.org", "Development",
                     minutesAgo(30)),
-        sampleEntry("Weekly news digest", "https://news.example.com/digest", "news.example.com", "News",
-                    minutesAgo(5)),
+        sampleEntry("Weekly news digest", "https://news.example.com/digest", "news.example.com", "News", minutesAgo(5)),
         sampleEntry("Cat videos", "https://www.youtube.com/watch?v=kitten", "youtube.com", "Entertainment",
                     minutesAgo(10)),
-        sampleEntry("Café menu", "https://cafe.example.org/menu?lang=EN", "cafe.example.org", "Other",
-                    minutesAgo(10)),
+        sampleEntry("Café menu", "https://cafe.example.org/menu?lang=EN", "cafe.example.org", "Other", minutesAgo(10)),
         sampleEntry("Trailer", "https://www.youtube.com/watch?v=trailer", "youtube.com", "Entertainment",
                     minutesAgo(1)),
     };
@@ -110,12 +108,10 @@ private Q_SLOTS:
         QTest::newRow("nothing set: all, newest first, ties in loaded order") << "" << QStringList() << all;
         QTest::newRow("upper case finds lower case") << "RUST" << QStringList() << QStringList{"Rust ownership"};
         QTest::newRow("only in the URL") << "kitten" << QStringList() << QStringList{"Cat videos"};
-        QTest::newRow("only in the domain") << "youtube.com" << QStringList()
-                                            << QStringList{"Trailer", "Cat videos"};
+        QTest::newRow("only in the domain") << "youtube.com" << QStringList() << QStringList{"Trailer", "Cat videos"};
         QTest::newRow("query text in URL, other case") << "lang=en" << QStringList() << QStringList{"Café menu"};
-        QTest::newRow("one space is searched as is") << " " << QStringList()
-                                                     << QStringList{"Weekly news digest", "Cat videos", "Café menu",
-                                                                    "Rust ownership"};
+        QTest::newRow("one space is searched as is")
+            << " " << QStringList() << QStringList{"Weekly news digest", "Cat videos", "Café menu", "Rust ownership"};
         QTest::newRow("no trimming") << " videos " << QStringList() << QStringList();
         QTest::newRow("diacritics are not folded") << "cafe menu" << QStringList() << QStringList();
         QTest::newRow("accented letter matches") << "CAFÉ" << QStringList() << QStringList{"Café menu"};
@@ -171,14 +167,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("entryCategories");
         QTest::addColumn<QStringList>("expected");
-        const QStringList defaults{"Development", "Entertainment", "News", "Other", "Search", "Shopping",
-                                   "Social Media"};
+        const QStringList defaults{"Development", "Entertainment", "News",        "Other",
+                                   "Search",      "Shopping",      "Social Media"};
         QTest::newRow("no entries") << QStringList() << defaults;
         QTest::newRow("all Other") << QStringList{"Other", "Other", "Other"} << defaults;
         QTest::newRow("unknown names join, upper case first")
             << QStringList{"recipes", "Zoo", "News"}
-            << QStringList{"Development", "Entertainment", "News", "Other", "Search", "Shopping", "Social Media",
-                           "Zoo", "recipes"};
+            << QStringList{"Development", "Entertainment", "News", "Other",  "Search",
+                           "Shopping",    "Social Media",  "Zoo",  "recipes"};
     }
     void categoriesAreTheSortedUnionWithTheDefaults()
     {
@@ -228,8 +224,7 @@ private Q_SLOTS:
             data << BrowserHistoryData{SupportedBrowser::chrome, 1, total, std::nullopt, true};
         w.state().setAllBrowserData(data);
         w.state().setSelectedBrowserProfiles(QSet<QString>(selected.begin(), selected.end()));
-        w.state().setHistoryCategories(
-            {"A", "B", "C", "D", "E", "F", "G", "H", "I"});
+        w.state().setHistoryCategories({"A", "B", "C", "D", "E", "F", "G", "H", "I"});
         QCOMPARE(w.browsing().getSelectedBrowserCount(), browsers);
         QCOMPARE(w.browsing().getCategoriesCount(), categories);
     }
@@ -255,11 +250,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("banner");
         QTest::addColumn<int>("body");
         using B = HistoryScreen::Body;
-        QTest::newRow("loading, even with entries") << true << true << true << true << true << false << int(B::loadingState);
-        QTest::newRow("no data: banner over loading") << false << false << true << false << false << true << int(B::loadingState);
-        QTest::newRow("data, nothing selected, entries") << false << true << false << true << false << false << int(B::emptyState);
-        QTest::newRow("data, selection, no entries") << false << true << true << false << false << false << int(B::historyStack);
-        QTest::newRow("data, selection, entries") << false << true << true << true << false << false << int(B::historyStack);
+        QTest::newRow("loading, even with entries")
+            << true << true << true << true << true << false << int(B::loadingState);
+        QTest::newRow("no data: banner over loading")
+            << false << false << true << false << false << true << int(B::loadingState);
+        QTest::newRow("data, nothing selected, entries")
+            << false << true << false << true << false << false << int(B::emptyState);
+        QTest::newRow("data, selection, no entries")
+            << false << true << true << false << false << false << int(B::historyStack);
+        QTest::newRow("data, selection, entries")
+            << false << true << true << true << false << false << int(B::historyStack);
     }
     void screenFollowsTheState()
     {
@@ -560,12 +560,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("keeps www and case") << "https://www.Example.com/path?q=1" << "www.Example.com";
-        QTest::newRow("drops port and user") << "https://me:pw@host.example:8443/x" << "host.example";
-        QTest::newRow("browser page") << "chrome://settings/" << "settings";
-        QTest::newRow("no host: the text") << "/bare/path" << "/bare/path";
-        QTest::newRow("not a URL: the text") << "not a url at all" << "not a url at all";
-        QTest::newRow("address literal") << "http://[::1]:8080/" << "::1";
+        QTest::newRow("keeps www and case") << "https://www.Example.com/path?q=1"
+                                            << "www.Example.com";
+        QTest::newRow("drops port and user") << "https://me:pw@host.example:8443/x"
+                                             << "host.example";
+        QTest::newRow("browser page") << "chrome://settings/"
+                                      << "settings";
+        QTest::newRow("no host: the text") << "/bare/path"
+                                           << "/bare/path";
+        QTest::newRow("not a URL: the text") << "not a url at all"
+                                             << "not a url at all";
+        QTest::newRow("address literal") << "http://[::1]:8080/"
+                                         << "::1";
     }
     void hostShownOnListRows()
     {

@@ -4,8 +4,8 @@
 #include "core/history/BrowserDetector.h"
 #include "core/history/BrowserLocations.h"
 #include "core/platform/Delays.h"
-#include "core/state/HistoryLoading.h"
 #include "core/state/HistoryBrowsing.h"
+#include "core/state/HistoryLoading.h"
 #include "core/state/MainWindowModel.h"
 #include "fakes/TestEnvironment.h"
 
@@ -76,8 +76,7 @@ private Q_SLOTS:
         env.makeDir("home/.config/google-chrome/Default");
         env.makeDir("home/.config/google-chrome/Profile 1");
         writeHistory(env.home() + "/.config/google-chrome/Default/History", "home.example", 250, kBase);
-        writeHistory(env.home() + "/.config/google-chrome/Profile 1/History", "work.example", 120,
-                     kBase + 30'000'000);
+        writeHistory(env.home() + "/.config/google-chrome/Profile 1/History", "work.example", 120, kBase + 30'000'000);
 
         const BrowserDetector detector(BrowserPlatform::linuxDesktop);
         MainWindowModel model(SupportedBrowser::chrome, {}, 0, MainWindowServices{&detector});
@@ -97,7 +96,8 @@ private Q_SLOTS:
             QVERIFY(entries[i - 1].visitTime >= entries[i].visitTime);
         for (const AdvancedBrowsingEntry& e : entries) {
             QCOMPARE(e.browser, QStringLiteral("Chrome"));
-            QCOMPARE(e.domain, e.url.contains("home.") ? QStringLiteral("home.example") : QStringLiteral("work.example"));
+            QCOMPARE(e.domain,
+                     e.url.contains("home.") ? QStringLiteral("home.example") : QStringLiteral("work.example"));
             // Untitled visits take their domain as title.
             const int index = e.url.mid(e.url.lastIndexOf("page") + 4).toInt();
             QCOMPARE(e.title, index % 7 == 3 ? e.domain : e.domain + QStringLiteral(" page %1").arg(index));

@@ -43,10 +43,7 @@ class TestHistoryLoading : public QObject, protected MainWindowTestBed {
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        setUp(kNow);
-    }
+    void init() { setUp(kNow); }
     void cleanup() { tearDown(); }
 
     void selectionFollowsRowsAndPreferredBrowser_data()
@@ -59,21 +56,21 @@ private Q_SLOTS:
 
         using B = SupportedBrowser;
         const auto none = std::optional<B>();
-        QTest::newRow("chrome with rows, edge without") << QList<B>{B::chrome, B::edge} << QList<int>{300, 0}
-                                                        << none << QStringList{"Chrome", "Edge"} << QStringList{"Chrome"};
+        QTest::newRow("chrome with rows, edge without") << QList<B>{B::chrome, B::edge} << QList<int>{300, 0} << none
+                                                        << QStringList{"Chrome", "Edge"} << QStringList{"Chrome"};
         QTest::newRow("larger total first") << QList<B>{B::chrome, B::edge} << QList<int>{300, 500} << none
                                             << QStringList{"Edge", "Chrome"} << QStringList{"Chrome", "Edge"};
         QTest::newRow("equal totals keep detection order")
             << QList<B>{B::chrome, B::edge, B::brave} << QList<int>{50, 80, 50} << none
             << QStringList{"Edge", "Chrome", "Brave"} << QStringList{"Brave", "Chrome", "Edge"};
-        QTest::newRow("preferred browser not installed") << QList<B>{B::chrome} << QList<int>{300}
-                                                         << std::optional(B::edge) << QStringList{} << QStringList{};
-        QTest::newRow("preferred browser without rows") << QList<B>{B::chrome, B::edge} << QList<int>{300, 0}
-                                                        << std::optional(B::edge) << QStringList{"Edge"}
-                                                        << QStringList{};
-        QTest::newRow("preferred browser with rows") << QList<B>{B::chrome, B::edge} << QList<int>{300, 20}
-                                                     << std::optional(B::edge) << QStringList{"Edge"}
-                                                     << QStringList{"Edge"};
+        QTest::newRow("preferred browser not installed")
+            << QList<B>{B::chrome} << QList<int>{300} << std::optional(B::edge) << QStringList{} << QStringList{};
+        QTest::newRow("preferred browser without rows")
+            << QList<B>{B::chrome, B::edge} << QList<int>{300, 0} << std::optional(B::edge) << QStringList{"Edge"}
+            << QStringList{};
+        QTest::newRow("preferred browser with rows")
+            << QList<B>{B::chrome, B::edge} << QList<int>{300, 20} << std::optional(B::edge) << QStringList{"Edge"}
+            << QStringList{"Edge"};
         QTest::newRow("nothing installed") << QList<B>{} << QList<int>{} << none << QStringList{} << QStringList{};
     }
     void selectionFollowsRowsAndPreferredBrowser()
@@ -131,7 +128,8 @@ private Q_SLOTS:
         detector.addProfile(SupportedBrowser::chrome, "Default", profileWithHistory(*env, "c"), makeRows(10, kNow));
         auto model = makeModel();
         model->historyLoading().detectInstalledBrowsers();
-        model->historyState().setHistoryEntries({makeEntry("Chrome", "/x", makeRows(1, kNow).first(), "t", "d", "Other")});
+        model->historyState().setHistoryEntries(
+            {makeEntry("Chrome", "/x", makeRows(1, kNow).first(), "t", "d", "Other")});
 
         platform::Delays::set(platform::Delays::uniform(40));
         model->historyLoading().loadAllBrowserHistory();
@@ -193,7 +191,8 @@ private Q_SLOTS:
         detector.setInstalled({SupportedBrowser::chrome, SupportedBrowser::edge});
         const Timestamp tie = kNow.addSeconds(-30);
         detector.addProfile(SupportedBrowser::chrome, "Default", profileWithHistory(*env, "c"),
-                            {{"https://c.example/1", "c1", kNow, 1, ""}, {"https://c.example/2", "c2", tie, 1, ""},
+                            {{"https://c.example/1", "c1", kNow, 1, ""},
+                             {"https://c.example/2", "c2", tie, 1, ""},
                              {"https://c.example/3", "c3", tie, 1, ""}});
         detector.addProfile(SupportedBrowser::edge, "Default", profileWithHistory(*env, "e"),
                             {{"https://e.example/1", "e1", kNow.addSeconds(-10), 1, ""},

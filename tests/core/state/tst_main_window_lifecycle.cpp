@@ -223,10 +223,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("recorded");
         QTest::addColumn<int>("generations");
         // The window starts with "/c/Default" selected and recorded.
-        QTest::newRow("same identifier") << AppSection::report << "/c/Default" << "/c/Default" << 0;
-        QTest::newRow("new identifier outside Report") << AppSection::history << "/e/Work" << "/e/Work" << 0;
-        QTest::newRow("new identifier in Report") << AppSection::report << "/e/Work" << "/e/Work" << 1;
-        QTest::newRow("no profile") << AppSection::report << "" << "/c/Default" << 0;
+        QTest::newRow("same identifier") << AppSection::report << "/c/Default"
+                                         << "/c/Default" << 0;
+        QTest::newRow("new identifier outside Report") << AppSection::history << "/e/Work"
+                                                       << "/e/Work" << 0;
+        QTest::newRow("new identifier in Report") << AppSection::report << "/e/Work"
+                                                  << "/e/Work" << 1;
+        QTest::newRow("no profile") << AppSection::report << ""
+                                    << "/c/Default" << 0;
     }
     void profileChangeRecordsAndRegenerates()
     {

@@ -11,8 +11,8 @@ using namespace quorvi::testing;
 using Screen = RootFlow::Screen;
 
 namespace {
-const SupabaseUser kUser{"u1", "ada@example.org", QStringLiteral("Ada"), std::nullopt, "google", std::nullopt,
-                         std::nullopt};
+const SupabaseUser kUser{"u1",     "ada@example.org", QStringLiteral("Ada"), std::nullopt,
+                         "google", std::nullopt,      std::nullopt};
 const QList<BrowserInfo> kBrowsers{BrowserInfo{SupportedBrowser::chrome, true, std::nullopt, std::nullopt},
                                    BrowserInfo{SupportedBrowser::edge, true, std::nullopt, std::nullopt}};
 
@@ -113,7 +113,7 @@ private Q_SLOTS:
         auth.signOut();
         QTRY_COMPARE(flow.screen(), Screen::signIn);
         QTRY_VERIFY(!auth.isOnboardingCompleted());
-        QCOMPARE(screensOf(changes), QList<Screen>{Screen::signIn}); // never through the onboarding
+        QCOMPARE(screensOf(changes), QList<Screen>{Screen::signIn});     // never through the onboarding
         QCOMPARE(typesOf(flow.availableBrowsers()), typesOf(kBrowsers)); // the splash does not run again
         QVERIFY(!flow.showSplash());
 

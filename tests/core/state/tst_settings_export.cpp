@@ -89,7 +89,8 @@ private Q_SLOTS:
     void lastSyncAtTheInt64EdgesStaysOnItsSideOfTheEpoch()
     {
         const QString low = SettingsExport::lastSyncText(Timestamp::fromUnixMicros(std::numeric_limits<qint64>::min()));
-        const QString high = SettingsExport::lastSyncText(Timestamp::fromUnixMicros(std::numeric_limits<qint64>::max()));
+        const QString high
+            = SettingsExport::lastSyncText(Timestamp::fromUnixMicros(std::numeric_limits<qint64>::max()));
         QVERIFY2(low.startsWith('-'), qPrintable(low));
         QVERIFY2(high.startsWith("29"), qPrintable(high));
     }

@@ -2,8 +2,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QUrlQuery>
 #include <QTest>
+#include <QUrlQuery>
 
 #include "SignInTestBed.h"
 #include "core/auth/CallbackServer.h"
@@ -101,7 +101,8 @@ private Q_SLOTS:
         view.signInButton()->click();
         QTRY_VERIFY(shown(view.earlyPasteBox()));
         const QString challenge = QUrlQuery(bed.opened.last()).queryItemValue("code_challenge");
-        QTest::keyClicks(view.earlyPasteField(), "http://localhost:3000/auth/callback?code=" + bed.backend->approve(challenge));
+        QTest::keyClicks(view.earlyPasteField(),
+                         "http://localhost:3000/auth/callback?code=" + bed.backend->approve(challenge));
         view.earlyCompleteButton()->click();
         QTRY_VERIFY(auth->isSignedIn());
         QCOMPARE(completions, 1);
@@ -111,7 +112,8 @@ private Q_SLOTS:
     {
         SignInTestBed bed;
         auto auth = bed.make();
-        auth->takeOverUser(SupabaseUser{"U", "a@b.c", std::nullopt, std::nullopt, "google", std::nullopt, std::nullopt});
+        auth->takeOverUser(
+            SupabaseUser{"U", "a@b.c", std::nullopt, std::nullopt, "google", std::nullopt, std::nullopt});
         int completions = 0;
         ui::SignInView view(*auth, [&] { ++completions; });
         view.show();

@@ -23,7 +23,7 @@ namespace {
 class RecordingDesktop : public ui::DesktopActions {
 public:
     void openUrl(const QUrl& url) override { opened << url.toString(); }
-    void copyText(const QString&) override {}
+    void copyText(const QString&) override { }
     QStringList opened;
 };
 
@@ -61,8 +61,8 @@ private Q_SLOTS:
     {
         auto model = chatModel();
         ui::ChatWelcomeView view(*model);
-        model->historyState().setHistoryEntries({entry("github.com", kNow), entry("a.org", kNow), entry("b.org", kNow),
-                                          entry("c.org", kNow)});
+        model->historyState().setHistoryEntries(
+            {entry("github.com", kNow), entry("a.org", kNow), entry("b.org", kNow), entry("c.org", kNow)});
         QVERIFY(view.isSetupNotice());
         QVERIFY(view.suggestions().isEmpty());
         QVERIFY(view.recentDomains().isEmpty());
@@ -78,8 +78,8 @@ private Q_SLOTS:
         QStringList texts;
         for (auto* s : view.suggestions())
             texts << s->text();
-        QCOMPARE(texts, QStringList({"What did I browse today?", "Show my top sites", "Recent searches",
-                                     "Browse patterns"}));
+        QCOMPARE(texts,
+                 QStringList({"What did I browse today?", "Show my top sites", "Recent searches", "Browse patterns"}));
         model->chatState().setChatInput(QStringLiteral("something else"));
         view.show();
         QTest::mouseClick(view.suggestions()[2], Qt::LeftButton);
@@ -228,8 +228,7 @@ private Q_SLOTS:
         answer.relevantContext = QStringList();
         QVERIFY(!ui::ChatMessageView(answer).contextButton());
         // A question never shows context.
-        ChatMessage question{QUuid::createUuid(), QStringLiteral("# not a heading\nq"), true, kNow,
-                             QStringList({"x"})};
+        ChatMessage question{QUuid::createUuid(), QStringLiteral("# not a heading\nq"), true, kNow, QStringList({"x"})};
         ui::ChatMessageView questionView(question);
         QVERIFY(!questionView.contextButton());
         QCOMPARE(questionView.bubbleLabel()->text(), "# not a heading\nq");

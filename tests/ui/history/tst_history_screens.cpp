@@ -111,11 +111,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QSize>("size");
-        const QList<QPair<QString, QSize>> sizes = {{QStringLiteral("min"), QSize(1200, 800)},
-                                                    {QStringLiteral("large"), QSize(1920, 1200)}};
-        for (const QString& state : {QStringLiteral("history_loading"), QStringLiteral("history_no_browsers"),
-                                    QStringLiteral("history_empty"), QStringLiteral("history_no_results"),
-                                    QStringLiteral("history_page_loading")}) {
+        const QList<QPair<QString, QSize>> sizes
+            = {{QStringLiteral("min"), QSize(1200, 800)}, {QStringLiteral("large"), QSize(1920, 1200)}};
+        for (const QString& state :
+             {QStringLiteral("history_loading"), QStringLiteral("history_no_browsers"), QStringLiteral("history_empty"),
+              QStringLiteral("history_no_results"), QStringLiteral("history_page_loading")}) {
             for (const auto& [label, size] : sizes) {
                 const QString name = state + QLatin1Char('_') + label;
                 QTest::newRow(qPrintable(name)) << name << size;

@@ -186,9 +186,9 @@ private Q_SLOTS:
         QVERIFY(section.emptyState()->isVisible());
         QVERIFY(!section.banner()->isVisible());
         texts = visibleTexts(&section);
-        for (const char* text : {"No browser history available", "Select browsers above to view their browsing history",
-                                 "Debug Info:", "History entries: 20", "Browser profiles: 0", "Browser data: 1",
-                                 "Preferred: Edge"})
+        for (const char* text :
+             {"No browser history available", "Select browsers above to view their browsing history",
+              "Debug Info:", "History entries: 20", "Browser profiles: 0", "Browser data: 1", "Preferred: Edge"})
             QVERIFY2(texts.contains(text), text);
 
         // Data and a selection: the working stack.
@@ -636,11 +636,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("browser");
         QTest::addColumn<QString>("symbol");
         QTest::addColumn<QColor>("color");
-        QTest::newRow("Chrome") << "Chrome" << "globe" << QColor::fromRgbF(0.26f, 0.52f, 0.96f);
-        QTest::newRow("CHROME") << "CHROME" << "globe" << QColor::fromRgbF(0.26f, 0.52f, 0.96f);
-        QTest::newRow("Google Chrome") << "Google Chrome" << "globe" << ui::Theme::gray();
-        QTest::newRow("Arc") << "Arc" << "arc.max" << QColor::fromRgbF(0.45f, 0.0f, 1.0f);
-        QTest::newRow("vivaldi") << "vivaldi" << "v.circle" << QColor::fromRgbF(0.93f, 0.26f, 0.35f);
+        QTest::newRow("Chrome") << "Chrome"
+                                << "globe" << QColor::fromRgbF(0.26f, 0.52f, 0.96f);
+        QTest::newRow("CHROME") << "CHROME"
+                                << "globe" << QColor::fromRgbF(0.26f, 0.52f, 0.96f);
+        QTest::newRow("Google Chrome") << "Google Chrome"
+                                       << "globe" << ui::Theme::gray();
+        QTest::newRow("Arc") << "Arc"
+                             << "arc.max" << QColor::fromRgbF(0.45f, 0.0f, 1.0f);
+        QTest::newRow("vivaldi") << "vivaldi"
+                                 << "v.circle" << QColor::fromRgbF(0.93f, 0.26f, 0.35f);
     }
     void lookUps()
     {

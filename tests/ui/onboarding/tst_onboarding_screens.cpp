@@ -1,10 +1,10 @@
 #include <QImage>
 #include <QTest>
 
+#include "OnboardingTestBed.h"
 #include "core/onboarding/EmbeddingRun.h"
 #include "core/onboarding/HistoryLoad.h"
 #include "fakes/ScreenCapture.h"
-#include "OnboardingTestBed.h"
 #include "ui/onboarding/AnalyticsLoadingView.h"
 #include "ui/onboarding/BrowserChoicePage.h"
 #include "ui/onboarding/EmbeddingGenerationView.h"

@@ -4,12 +4,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "OnboardingTestBed.h"
 #include "core/onboarding/EmbeddingRun.h"
 #include "core/onboarding/HistoryLoad.h"
-#include "OnboardingTestBed.h"
+#include "ui/components/Theme.h"
 #include "ui/onboarding/AnalyticsLoadingView.h"
 #include "ui/onboarding/BrowserChoicePage.h"
-#include "ui/components/Theme.h"
 #include "ui/onboarding/BrowserLogo.h"
 #include "ui/onboarding/EmbeddingGenerationView.h"
 #include "ui/onboarding/HistorySelectionView.h"
@@ -146,9 +146,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("estimate");
         QTest::addColumn<QString>("button");
         QTest::addColumn<qint64>("handed");
-        QTest::newRow("nothing") << qint64(0) << -1 << "1 minute" << "Generate Embeddings" << qint64(0);
-        QTest::newRow("7,500") << qint64(7500) << -1 << "7 minutes" << "Generate Embeddings (7,500 entries)"
-                               << qint64(7500);
+        QTest::newRow("nothing") << qint64(0) << -1 << "1 minute"
+                                 << "Generate Embeddings" << qint64(0);
+        QTest::newRow("7,500") << qint64(7500) << -1 << "7 minutes"
+                               << "Generate Embeddings (7,500 entries)" << qint64(7500);
         QTest::newRow("all of 250,000") << qint64(250000) << 5 << "4h 10m"
                                         << "Generate Embeddings (250,000 entries)" << qint64(250000);
         QTest::newRow("100,000 of 120,000") << qint64(120000) << 4 << "1h 40m"

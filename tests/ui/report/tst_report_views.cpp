@@ -34,7 +34,7 @@ const Timestamp kNow = Timestamp::fromUnixSeconds(1'741'183'629);
 
 class RecordingDesktop : public ui::DesktopActions {
 public:
-    void openUrl(const QUrl&) override {}
+    void openUrl(const QUrl&) override { }
     void copyText(const QString& text) override { copied << text; }
     QStringList copied;
 };
@@ -126,13 +126,15 @@ private Q_SLOTS:
         QStringList values;
         for (AIEnhancedStatCard* c : page.statCards())
             values << c->title() + "=" + c->value() + "/" + c->insight();
-        QCOMPARE(values, QStringList({"Total Sites=12345/\u2191 12% from last week", "Time Spent=2h/Peak activity detected",
-                                      "Peak Day=Monday/Most productive day"}));
+        QCOMPARE(values,
+                 QStringList({"Total Sites=12345/\u2191 12% from last week", "Time Spent=2h/Peak activity detected",
+                              "Peak Day=Monday/Most productive day"}));
         QStringList titles;
         for (CrazyReportSection* s : page.sections())
             titles << s->title();
-        QCOMPARE(titles, QStringList({"Top Websites", "Daily Activity Patterns", "Browser Usage",
-                                      "Smart Insights & Recommendations"}));
+        QCOMPARE(titles,
+                 QStringList(
+                     {"Top Websites", "Daily Activity Patterns", "Browser Usage", "Smart Insights & Recommendations"}));
         QCOMPARE(page.insightCards().size(), 4);
         QCOMPARE(page.insightCards()[0]->description(),
                  "AI detected that Monday shows 34% higher productivity with focused browsing sessions between 9-11 "

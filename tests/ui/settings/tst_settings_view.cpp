@@ -18,10 +18,10 @@
 #include "core/state/MainWindowModel.h"
 #include "fakes/MainWindowTestBed.h"
 #include "ui/components/Dialogs.h"
+#include "ui/components/QuickActionButton.h"
 #include "ui/components/ToggleSwitch.h"
 #include "ui/settings/SettingsComponents.h"
 #include "ui/settings/SettingsSectionView.h"
-#include "ui/components/QuickActionButton.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;

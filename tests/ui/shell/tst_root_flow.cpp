@@ -18,8 +18,8 @@ using namespace quorvi::testing;
 using Screen = quorvi::ui::AppRootView::Screen;
 
 namespace {
-const SupabaseUser kUser{"u1", "ada@example.org", QStringLiteral("Ada"), std::nullopt, "google", std::nullopt,
-                         std::nullopt};
+const SupabaseUser kUser{"u1",     "ada@example.org", QStringLiteral("Ada"), std::nullopt,
+                         "google", std::nullopt,      std::nullopt};
 const Timestamp kNow = Timestamp::fromUnixSeconds(1'760'000'000);
 } // namespace
 
@@ -199,9 +199,10 @@ private Q_SLOTS:
                 using Channel = int (*)(QRgb);
                 for (Channel channel : {Channel(qRed), Channel(qGreen), Channel(qBlue)}) {
                     const double expected = mix(channel(l), channel(m));
-                    QVERIFY2(qAbs(channel(f) - expected) <= 6,
-                             qPrintable(QStringLiteral("at %1,%2: %3 instead of %4")
-                                            .arg(x).arg(y).arg(channel(f)).arg(expected)));
+                    QVERIFY2(
+                        qAbs(channel(f) - expected) <= 6,
+                        qPrintable(
+                            QStringLiteral("at %1,%2: %3 instead of %4").arg(x).arg(y).arg(channel(f)).arg(expected)));
                 }
             }
         }
@@ -251,7 +252,7 @@ private Q_SLOTS:
         auth.signOut();
         settle(*root, Screen::signIn);
         QCOMPARE(shown, QList<Screen>{Screen::signIn}); // straight back, never through the onboarding
-        QTRY_VERIFY(main.isNull()); // the main window and its state are gone
+        QTRY_VERIFY(main.isNull());                     // the main window and its state are gone
         QVERIFY(!auth.isOnboardingCompleted());
         QVERIFY(!env->defaults().contains("onboarding_completed"));
         QVERIFY(!auth.currentUser().has_value());

@@ -1,27 +1,27 @@
-#include <QImage>
-#include <QPushButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QImage>
+#include <QPushButton>
 #include <QTest>
 
 #include "core/auth/SupabaseAuthManager.h"
+#include "core/history/UrlHelpers.h"
 #include "core/platform/Delays.h"
 #include "core/state/ChatAssistant.h"
 #include "core/state/MainWindowModel.h"
+#include "core/state/ReportService.h"
 #include "fakes/FakeBrowsers.h"
-#include "fakes/MainWindowTestBed.h"
 #include "fakes/FakeClock.h"
+#include "fakes/MainWindowTestBed.h"
 #include "fakes/ScreenCapture.h"
 #include "fakes/TestEnvironment.h"
-#include "core/history/UrlHelpers.h"
-#include "core/state/ReportService.h"
-#include "ui/report/ReportDashboard.h"
-#include "ui/report/ReportPane.h"
+#include "ui/auth/SignInView.h"
 #include "ui/chat/ChatConversationView.h"
 #include "ui/chat/ChatMessageView.h"
 #include "ui/chat/ChatScreen.h"
-#include "ui/auth/SignInView.h"
 #include "ui/onboarding/OnboardingView.h"
+#include "ui/report/ReportDashboard.h"
+#include "ui/report/ReportPane.h"
 #include "ui/shell/AppRootView.h"
 #include "ui/shell/ModernContentView.h"
 #include "ui/shell/SplashScreen.h"
@@ -72,14 +72,11 @@ private Q_SLOTS:
     {
         env = std::make_unique<TestEnvironment>();
         platform::Delays::set(platform::Delays::uniform(0));
-        const QStringList sites = {"https://github.com/qt/qtbase/pulls",
-                                   "https://www.youtube.com/watch?v=abc",
-                                   "https://news.ycombinator.com/item?id=1",
-                                   "https://www.google.com/search?q=qt+widgets",
-                                   "https://www.amazon.com/dp/B000",
-                                   "https://stackoverflow.com/questions/1",
-                                   "https://en.wikipedia.org/wiki/Browser",
-                                   "https://www.reddit.com/r/cpp"};
+        const QStringList sites
+            = {"https://github.com/qt/qtbase/pulls",     "https://www.youtube.com/watch?v=abc",
+               "https://news.ycombinator.com/item?id=1", "https://www.google.com/search?q=qt+widgets",
+               "https://www.amazon.com/dp/B000",         "https://stackoverflow.com/questions/1",
+               "https://en.wikipedia.org/wiki/Browser",  "https://www.reddit.com/r/cpp"};
         QList<BrowsingEntry> rows;
         for (int i = 0; i < 240; ++i)
             rows << BrowsingEntry{sites[i % sites.size()] + QString::number(i), QStringLiteral("Visit %1").arg(i),
@@ -137,8 +134,8 @@ private Q_SLOTS:
         QFETCH(AppSection, section);
         QFETCH(QString, name);
         SupabaseAuthManager auth(env->defaults());
-        auth.takeOverUser(SupabaseUser{"u1", "ada@example.org", QStringLiteral("Ada Lovelace"), std::nullopt,
-                                       "google", std::nullopt, std::nullopt});
+        auth.takeOverUser(SupabaseUser{"u1", "ada@example.org", QStringLiteral("Ada Lovelace"), std::nullopt, "google",
+                                       std::nullopt, std::nullopt});
         auto view = mainWindow(auth, section);
         if (section == AppSection::settings) {
             AiState& s = view->model().aiState();
@@ -160,19 +157,24 @@ private Q_SLOTS:
     void reportScreens()
     {
         SupabaseAuthManager auth(env->defaults());
-        auth.takeOverUser(SupabaseUser{"u1", "ada@example.org", QStringLiteral("Ada Lovelace"), std::nullopt,
-                                       "google", std::nullopt, std::nullopt});
+        auth.takeOverUser(SupabaseUser{"u1", "ada@example.org", QStringLiteral("Ada Lovelace"), std::nullopt, "google",
+                                       std::nullopt, std::nullopt});
         auto view = mainWindow(auth, AppSection::settings);
-        const QStringList sites = {"https://github.com/qt/qtbase", "https://www.youtube.com/watch?v=1",
+        const QStringList sites = {"https://github.com/qt/qtbase",  "https://www.youtube.com/watch?v=1",
                                    "https://news.ycombinator.com/", "https://www.google.com/search?q=qt",
                                    "https://stackoverflow.com/q/1", "https://en.wikipedia.org/wiki/Qt",
-                                   "https://www.reddit.com/r/cpp", "https://docs.qt.io/qt-6/"};
+                                   "https://www.reddit.com/r/cpp",  "https://docs.qt.io/qt-6/"};
         const QStringList browsers = {"Chrome", "Chrome", "Chrome", "Arc", "Arc", "Brave"};
         QList<AdvancedBrowsingEntry> entries;
         for (int i = 0; i < 900; ++i) {
             const QString url = sites[(i * i + i / 7) % sites.size()];
-            entries << AdvancedBrowsingEntry{QUuid(), "t", url, extractDomain(url), now.addSeconds(-613.0 * i),
-                                             browsers[i % browsers.size()], categorizeURL(url)};
+            entries << AdvancedBrowsingEntry{QUuid(),
+                                             "t",
+                                             url,
+                                             extractDomain(url),
+                                             now.addSeconds(-613.0 * i),
+                                             browsers[i % browsers.size()],
+                                             categorizeURL(url)};
         }
         view->model().historyState().setHistoryEntries(entries);
 
@@ -191,8 +193,8 @@ private Q_SLOTS:
         // Past the greeting, the bars' growth and the confidence fill.
         QTest::qWait(1900);
         save(view.get(), QStringLiteral("11-report-dashboard"));
-        const QStringList tabs = {"Top Websites", "Daily Activity Patterns", "Browser Usage",
-                                  "Smart Insights & Recommendations"};
+        const QStringList tabs
+            = {"Top Websites", "Daily Activity Patterns", "Browser Usage", "Smart Insights & Recommendations"};
         for (int i = 0; i < tabs.size(); ++i) {
             pane->dashboard()->scrollToSection(tabs[i]);
             save(view.get(), QStringLiteral("12-report-tab-%1").arg(i + 1));
@@ -219,8 +221,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         SupabaseAuthManager auth(env->defaults());
-        auth.takeOverUser(SupabaseUser{"u1", "ada@example.org", QStringLiteral("Ada Lovelace"), std::nullopt,
-                                       "google", std::nullopt, std::nullopt});
+        auth.takeOverUser(SupabaseUser{"u1", "ada@example.org", QStringLiteral("Ada Lovelace"), std::nullopt, "google",
+                                       std::nullopt, std::nullopt});
         auto view = mainWindow(auth, AppSection::chat);
         MainWindowModel& model = view->model();
         ChatState& s = model.chatState();
@@ -241,13 +243,13 @@ private Q_SLOTS:
         }
         model.historyState().setHistoryEntries(recent);
         if (name.contains("conversation")) {
-            const QStringList context = {
-                QStringLiteral("github.com:\n- Jul 14, 2025 at 2:51 PM (37 minutes ago): Title: qt/qtbase pull "
-                               "requests. Full URL: https://github.com/qt/qtbase/pulls.\n  URL: "
-                               "https://github.com/qt/qtbase/pulls"),
-                QStringLiteral("news.ycombinator.com:\n- Jul 14, 2025 at 1:02 PM (2 hours ago): Title: Hacker News. "
-                               "Full URL: https://news.ycombinator.com/item?id=1.\n  URL: "
-                               "https://news.ycombinator.com/item?id=1")};
+            const QStringList context
+                = {QStringLiteral("github.com:\n- Jul 14, 2025 at 2:51 PM (37 minutes ago): Title: qt/qtbase pull "
+                                  "requests. Full URL: https://github.com/qt/qtbase/pulls.\n  URL: "
+                                  "https://github.com/qt/qtbase/pulls"),
+                   QStringLiteral("news.ycombinator.com:\n- Jul 14, 2025 at 1:02 PM (2 hours ago): Title: Hacker News. "
+                                  "Full URL: https://news.ycombinator.com/item?id=1.\n  URL: "
+                                  "https://news.ycombinator.com/item?id=1")};
             s.setChatMessages({
                 ChatMessage{QUuid::createUuid(), QStringLiteral("What was I working on this afternoon?"), true,
                             now.addSeconds(-60), std::nullopt},

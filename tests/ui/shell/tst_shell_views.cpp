@@ -170,8 +170,8 @@ private Q_SLOTS:
         QFETCH(QString, firstLine);
         SupabaseAuthManager auth(env->defaults());
         if (signedIn)
-            auth.takeOverUser(SupabaseUser{"u", "ada@example.org", name, std::nullopt, "google", std::nullopt,
-                                           std::nullopt});
+            auth.takeOverUser(
+                SupabaseUser{"u", "ada@example.org", name, std::nullopt, "google", std::nullopt, std::nullopt});
         MainWindowModel model(std::nullopt, {}, 0, services());
         ui::TopNavigationBar bar(model, auth);
         bar.show();
@@ -187,8 +187,8 @@ private Q_SLOTS:
     void topBarTogglesTheSidebarAndSignsOut()
     {
         SupabaseAuthManager auth(env->defaults());
-        auth.takeOverUser(SupabaseUser{"u", "a@example.org", std::nullopt, std::nullopt, "google", std::nullopt,
-                                       std::nullopt});
+        auth.takeOverUser(
+            SupabaseUser{"u", "a@example.org", std::nullopt, std::nullopt, "google", std::nullopt, std::nullopt});
         MainWindowModel model(std::nullopt, {}, 0, services());
         ui::TopNavigationBar bar(model, auth);
         bar.sidebarToggle()->click();
