@@ -119,6 +119,7 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    applySlimScrollBar(scroll);
     outer->addWidget(scroll);
     auto* content = new QWidget(scroll);
     fillBackground(content, Theme::white());

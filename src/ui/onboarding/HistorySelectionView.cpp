@@ -138,6 +138,7 @@ HistorySelectionView::HistorySelectionView(std::optional<SupportedBrowser> selec
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    applySlimScrollBar(scroll);
     outer->addWidget(scroll);
     auto* content = new QWidget(scroll);
     fillBackground(content, Theme::white());
