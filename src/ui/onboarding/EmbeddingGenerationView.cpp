@@ -21,27 +21,12 @@ using namespace onboarding;
 namespace {
 // The progress ring: a faint circle and the done share as an arc from the top, which follows
 // the share linearly over 0.5 s.
-class ProgressRing : public QWidget {
+class ProgressRing : public AnimatedProgress {
 public:
     explicit ProgressRing(QWidget* parent)
-        : QWidget(parent)
+        : AnimatedProgress(500, QEasingCurve::Linear, parent)
     {
         setFixedSize(88, 88);
-        m_animation.setDuration(500);
-        QObject::connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            m_shown = v.toDouble();
-            update();
-        });
-    }
-    void setProgress(double progress)
-    {
-        if (progress == m_target)
-            return;
-        m_target = progress;
-        m_animation.stop();
-        m_animation.setStartValue(m_shown);
-        m_animation.setEndValue(progress);
-        m_animation.start();
     }
 
 protected:
@@ -52,16 +37,11 @@ protected:
         const QRectF circle(8, 8, 72, 72);
         p.setPen(QPen(Theme::withAlpha(Theme::systemBlue(), 0.2), 8));
         p.drawEllipse(circle);
-        if (m_shown > 0) {
+        if (shownProgress() > 0) {
             p.setPen(QPen(Theme::systemBlue(), 8, Qt::SolidLine, Qt::RoundCap));
-            p.drawArc(circle, 90 * 16, -qRound(360 * 16 * std::clamp(m_shown, 0.0, 1.0)));
+            p.drawArc(circle, 90 * 16, -qRound(360 * 16 * std::clamp(shownProgress(), 0.0, 1.0)));
         }
     }
-
-private:
-    QVariantAnimation m_animation;
-    double m_shown = 0;
-    double m_target = 0;
 };
 
 QLabel* title(const QString& text, QWidget* parent)
