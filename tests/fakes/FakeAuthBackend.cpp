@@ -1,5 +1,7 @@
 #include "fakes/FakeAuthBackend.h"
 
+#include "fakes/HttpRequestReader.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QHostAddress>
@@ -57,15 +59,7 @@ FakeAuthBackend::FakeAuthBackend(QObject* parent)
         {QStringLiteral("created_at"), QStringLiteral("2024-01-02T03:04:05Z")},
         {QStringLiteral("last_sign_in_at"), QStringLiteral("2024-05-06T07:08:09Z")},
         {QStringLiteral("user_metadata"), QJsonObject{{QStringLiteral("full_name"), QStringLiteral("Ada Lovelace")}}}};
-    connect(m_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-                m_buffers.remove(socket);
-                socket->deleteLater();
-            });
-        }
-    });
+    serveConnections(m_server, this, &m_buffers, [this](QTcpSocket* socket) { onReadyRead(socket); });
 }
 
 FakeAuthBackend::~FakeAuthBackend() = default;
@@ -123,31 +117,16 @@ void FakeAuthBackend::onReadyRead(QTcpSocket* socket)
     const auto found = m_buffers.find(socket);
     if (found == m_buffers.end())
         return;
-    QByteArray& buffer = *found;
-    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-    if (headerEnd < 0)
+    HttpRequest read;
+    const HttpReadResult result = takeHttpRequest(*found, kMaxBody, read);
+    if (result == HttpReadResult::incomplete)
         return;
-    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-    Request request;
-    request.method = requestLine.value(0);
-    request.target = requestLine.value(1);
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const qsizetype colon = lines.at(i).indexOf(':');
-        if (colon > 0)
-            request.headers.insert(lines.at(i).left(colon).trimmed().toLower(), lines.at(i).mid(colon + 1).trimmed());
-    }
-    bool ok = false;
-    const qsizetype length = request.headers.value("content-length", "0").toLongLong(&ok);
-    if (!ok || length < 0 || length > kMaxBody) {
-        m_buffers.remove(socket);
+    m_buffers.remove(socket);
+    if (result == HttpReadResult::invalid) {
         send(socket, {400, QByteArrayLiteral("{\"error\":\"bad request\"}")});
         return;
     }
-    if (buffer.size() < headerEnd + 4 + length)
-        return;
-    request.body = buffer.mid(headerEnd + 4, length);
-    m_buffers.remove(socket);
+    const Request request{read.method, read.target, read.headers, read.body};
     m_requests.append(request);
     Q_EMIT requestReceived(request.method, request.target);
     Reply reply = handle(request);

@@ -1,5 +1,7 @@
 #include "fakes/FakeOllamaServer.h"
 
+#include "fakes/HttpRequestReader.h"
+
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,15 +40,7 @@ FakeOllamaServer::FakeOllamaServer(QObject* parent)
     : QObject(parent)
     , m_server(new QTcpServer(this))
 {
-    connect(m_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
-            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-                m_buffers.remove(socket);
-                socket->deleteLater();
-            });
-        }
-    });
+    serveConnections(m_server, this, &m_buffers, [this](QTcpSocket* socket) { onReadyRead(socket); });
 }
 
 FakeOllamaServer::~FakeOllamaServer() = default;
@@ -120,33 +114,17 @@ void FakeOllamaServer::onReadyRead(QTcpSocket* socket)
         const auto found = m_buffers.find(socket);
         if (found == m_buffers.end())
             return;
-        QByteArray& buffer = *found;
-        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
+        HttpRequest read;
+        const HttpReadResult result = takeHttpRequest(*found, kMaxBody, read);
+        if (result == HttpReadResult::incomplete)
             return;
-        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
-        Request request;
-        request.method = requestLine.value(0);
-        request.path = requestLine.value(1);
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const qsizetype colon = lines.at(i).indexOf(':');
-            if (colon > 0)
-                request.headers.insert(lines.at(i).left(colon).trimmed().toLower(),
-                                       lines.at(i).mid(colon + 1).trimmed());
-        }
-        bool lengthOk = false;
-        const qsizetype length = request.headers.value("content-length", "0").toLongLong(&lengthOk);
-        if (!lengthOk || length < 0 || length > kMaxBody) {
+        if (result == HttpReadResult::invalid) {
             // Not a request this server takes: answer once and drop the connection.
             m_buffers.remove(socket);
             respond(socket, {400, QByteArrayLiteral("bad request")}, 0);
             return;
         }
-        if (buffer.size() < headerEnd + 4 + length)
-            return;
-        request.body = buffer.mid(headerEnd + 4, length);
-        buffer.remove(0, headerEnd + 4 + length);
+        const Request request{read.method, read.target, read.headers, read.body};
         m_requests.append(request);
         Q_EMIT requestReceived(request.method, request.path);
         handle(socket, request);

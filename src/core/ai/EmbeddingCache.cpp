@@ -97,6 +97,36 @@ bool preadAll(int fd, char* into, qint64 size, qint64 offset)
     return true;
 }
 
+// Reads `length` bytes from `offset` of the file in slices on several threads, into `target`
+// when given (else each slice into a buffer of its own), and hashes them as combine() does.
+// Nothing when a slice cannot be read.
+std::optional<quint64> readHashed(int fd, qint64 offset, qint64 length, char* target)
+{
+    const qint64 slices = (length + kSlice - 1) / kSlice;
+    std::vector<qint64> indices(static_cast<size_t>(slices));
+    std::iota(indices.begin(), indices.end(), 0);
+    std::vector<quint64> hashes(static_cast<size_t>(slices));
+    std::vector<char> failed(static_cast<size_t>(slices), 0);
+    QtConcurrent::blockingMap(indices, [&](qint64 k) {
+        const qint64 start = k * kSlice;
+        const qint64 n = std::min(kSlice, length - start);
+        std::unique_ptr<char[]> own;
+        if (!target)
+            own.reset(new char[size_t(n)]);
+        char* into = target ? target + start : own.get();
+        if (!preadAll(fd, into, n, offset + start)) {
+            failed[size_t(k)] = 1;
+            return;
+        }
+        hashes[size_t(k)] = hashBytes(into, size_t(n), quint64(k));
+    });
+    for (const char f : failed) {
+        if (f)
+            return std::nullopt;
+    }
+    return combine(hashes, length);
+}
+
 struct Header {
     char magic[8];
     quint64 byteOrder;
@@ -146,26 +176,7 @@ std::optional<quint64> fingerprint(int fd, qint64 length)
 {
     if (length < 0)
         return std::nullopt;
-    const qint64 slices = (length + kSlice - 1) / kSlice;
-    std::vector<qint64> indices(static_cast<size_t>(slices));
-    std::iota(indices.begin(), indices.end(), 0);
-    std::vector<quint64> hashes(static_cast<size_t>(slices));
-    std::vector<char> failed(static_cast<size_t>(slices), 0);
-    QtConcurrent::blockingMap(indices, [&](qint64 k) {
-        const qint64 offset = k * kSlice;
-        const qint64 n = std::min(kSlice, length - offset);
-        std::unique_ptr<char[]> buffer(new char[size_t(n)]);
-        if (!preadAll(fd, buffer.get(), n, offset)) {
-            failed[size_t(k)] = 1;
-            return;
-        }
-        hashes[size_t(k)] = hashBytes(buffer.get(), size_t(n), quint64(k));
-    });
-    for (const char f : failed) {
-        if (f)
-            return std::nullopt;
-    }
-    return combine(hashes, length);
+    return readHashed(fd, 0, length, nullptr);
 }
 
 std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSize)
@@ -200,26 +211,8 @@ std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSiz
     const qint64 valueBytes = h.valueCount * qint64(sizeof(double));
     std::unique_ptr<double[]> values(new double[size_t(std::max<qint64>(h.valueCount, 1))]);
     char* target = reinterpret_cast<char*>(values.get());
-    const qint64 base = valuesOffset(h.metaBytes);
-    const qint64 slices = (valueBytes + kSlice - 1) / kSlice;
-    std::vector<qint64> indices(static_cast<size_t>(slices));
-    std::iota(indices.begin(), indices.end(), 0);
-    std::vector<quint64> hashes(static_cast<size_t>(slices));
-    std::vector<char> failed(static_cast<size_t>(slices), 0);
-    QtConcurrent::blockingMap(indices, [&](qint64 k) {
-        const qint64 offset = k * kSlice;
-        const qint64 n = std::min(kSlice, valueBytes - offset);
-        if (!preadAll(fd, target + offset, n, base + offset)) {
-            failed[size_t(k)] = 1;
-            return;
-        }
-        hashes[size_t(k)] = hashBytes(target + offset, size_t(n), quint64(k));
-    });
-    for (const char f : failed) {
-        if (f)
-            return std::nullopt;
-    }
-    if (combine(hashes, valueBytes) != h.valuesHash)
+    const std::optional<quint64> valuesHash = readHashed(fd, valuesOffset(h.metaBytes), valueBytes, target);
+    if (!valuesHash || *valuesHash != h.valuesHash)
         return std::nullopt;
 
     std::vector<qsizetype> dimensions;

@@ -48,19 +48,26 @@ FileIdentity identify(const QString& path)
     return {true, st.st_dev, st.st_ino, st.st_size, qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
 }
 
-bool writeAll(int fd, const char* data, size_t size)
+// Hands the bytes to `writeSome(data, size, written so far)` until all are written, again
+// after an interrupted call.
+template <typename WriteSome> bool writeFully(const char* data, size_t size, WriteSome writeSome)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t n = writeSome(data + written, size - written, written);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
-        data += n;
-        size -= size_t(n);
+        written += size_t(n);
     }
     return true;
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    return writeFully(data, size, [fd](const char* from, size_t n, size_t) { return ::write(fd, from, n); });
 }
 
 bool isJsonSpace(char c)
@@ -91,18 +98,9 @@ qint64 lastNonSpace(int fd, qint64 end)
 
 bool pwriteAll(int fd, const char* data, size_t size, off_t offset)
 {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, offset);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= size_t(n);
-        offset += n;
-    }
-    return true;
+    return writeFully(data, size, [fd, offset](const char* from, size_t n, size_t written) {
+        return ::pwrite(fd, from, n, offset + off_t(written));
+    });
 }
 
 // Adds elements at the end of the stored value in place: they are written over its closing

@@ -16,12 +16,6 @@
 namespace quorvi::ui {
 
 namespace {
-QColor tinted(QColor c, qreal opacity)
-{
-    c.setAlphaF(float(opacity));
-    return c;
-}
-
 QPushButton* wideButton(const QString& symbol, int symbolSize, const QString& text, const QColor& background,
                         QWidget* parent)
 {
@@ -43,8 +37,8 @@ QPushButton* chatRow(const RecentChatItem& item, QWidget* parent)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(12);
-    layout->addWidget(new CircleSymbol(32, tinted(Theme::systemBlue(), 0.1), QStringLiteral("bubble.left.fill"), 14,
-                                       Theme::systemBlue(), row));
+    layout->addWidget(new CircleSymbol(32, Theme::withAlpha(Theme::systemBlue(), 0.1),
+                                       QStringLiteral("bubble.left.fill"), 14, Theme::systemBlue(), row));
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
     auto* title = makeLabel(QString(), 13, QFont::Medium, Theme::black(), row);
@@ -131,7 +125,7 @@ void ChatSidebarBlock::buildChatList(QWidget* content)
         m_clearAll->setCursor(Qt::PointingHandCursor);
         m_clearAll->setFont(Theme::uiFont(12));
         m_clearAll->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
-                                      .arg(Theme::css(tinted(Theme::systemRed(), 0.8))));
+                                      .arg(Theme::css(Theme::withAlpha(Theme::systemRed(), 0.8))));
         connect(m_clearAll, &QPushButton::clicked, this, [this] { m_model.chat().clearRecentChats(); });
         header->addWidget(m_clearAll);
     }
@@ -183,7 +177,7 @@ void ChatSidebarBlock::buildSetupNotice(QWidget* content)
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(16);
 
-    auto* card = new RoundedPanel(tinted(Theme::systemOrange(), 0.1), 12, content);
+    auto* card = new RoundedPanel(Theme::withAlpha(Theme::systemOrange(), 0.1), 12, content);
     auto* cardStack = new QVBoxLayout(card);
     cardStack->setContentsMargins(16, 20, 16, 20);
     cardStack->setSpacing(12);

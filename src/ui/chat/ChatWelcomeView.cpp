@@ -13,12 +13,6 @@
 namespace quorvi::ui {
 
 namespace {
-QColor tinted(QColor c, qreal opacity)
-{
-    c.setAlphaF(float(opacity));
-    return c;
-}
-
 QLabel* centredText(const QString& text, qreal size, QFont::Weight weight, const QColor& color, QWidget* parent)
 {
     auto* label = makeLabel(text, size, weight, color, parent);
@@ -87,7 +81,7 @@ QWidget* ChatWelcomeView::readyLayout()
     title->addWidget(centredText(tr("Ask questions about your browsing habits across all browsers..."), 16,
                                  QFont::Normal, Theme::black(0.6), block),
                      0, Qt::AlignHCenter);
-    auto* badge = new RoundedPanel(tinted(Theme::systemGreen(), 0.1), 16, block);
+    auto* badge = new RoundedPanel(Theme::withAlpha(Theme::systemGreen(), 0.1), 16, block);
     auto* badgeRow = new QHBoxLayout(badge);
     badgeRow->setContentsMargins(16, 8, 16, 8);
     badgeRow->setSpacing(8);

@@ -70,6 +70,12 @@ QColor withOpacity(const QColor& color, qreal opacity)
     return c;
 }
 
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
 QColor divider()
 {
     return black(0.1);

@@ -28,6 +28,8 @@ QColor systemPurple();
 QColor systemPink();
 // The colour with its opacity multiplied by `opacity` (0 to 1).
 QColor withOpacity(const QColor& color, qreal opacity);
+// The colour with its opacity set to `alpha` (0 to 1), whatever it was.
+QColor withAlpha(QColor color, qreal alpha);
 // The hairline between rows and blocks (black at 10 %).
 QColor divider();
 // A colour as a style-sheet value ("rgba(r, g, b, a)").

@@ -20,28 +20,12 @@ namespace {
 constexpr int kBarWidth = 360;
 
 // A 2-high bar: the track and the fill, whose width follows the progress over 0.4 s.
-class ProgressBar : public QWidget {
+class ProgressBar : public AnimatedProgress {
 public:
     explicit ProgressBar(QWidget* parent)
-        : QWidget(parent)
+        : AnimatedProgress(400, QEasingCurve::InOutQuad, parent)
     {
         setFixedSize(kBarWidth, 2);
-        m_animation.setDuration(400);
-        m_animation.setEasingCurve(QEasingCurve::InOutQuad);
-        QObject::connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            m_shown = v.toDouble();
-            update();
-        });
-    }
-    void setProgress(double progress)
-    {
-        if (progress == m_target)
-            return;
-        m_target = progress;
-        m_animation.stop();
-        m_animation.setStartValue(m_shown);
-        m_animation.setEndValue(progress);
-        m_animation.start();
     }
 
 protected:
@@ -53,13 +37,8 @@ protected:
         p.setBrush(Theme::black(0.1));
         p.drawRoundedRect(rect(), 1, 1);
         p.setBrush(Theme::black());
-        p.drawRoundedRect(QRectF(0, 0, kBarWidth * std::clamp(m_shown, 0.0, 1.0), 2), 1, 1);
+        p.drawRoundedRect(QRectF(0, 0, kBarWidth * std::clamp(shownProgress(), 0.0, 1.0), 2), 1, 1);
     }
-
-private:
-    QVariantAnimation m_animation;
-    double m_shown = 0;
-    double m_target = 0;
 };
 
 QLabel* trackedLabel(const QString& text, qreal size, QFont::Weight weight, const QColor& color, QWidget* parent)

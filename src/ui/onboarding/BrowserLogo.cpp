@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include "ui/components/BrowserSymbol.h"
 #include "ui/components/SymbolIcons.h"
 #include "ui/components/Theme.h"
 
@@ -57,32 +58,12 @@ std::optional<QImage> BrowserLogo::loadBrowserIcon(SupportedBrowser browser, int
 
 QString BrowserLogo::fallbackSymbol(SupportedBrowser browser)
 {
-    switch (browser) {
-    case SupportedBrowser::chrome: return QStringLiteral("globe.americas.fill");
-    case SupportedBrowser::safari: return QStringLiteral("safari.fill");
-    case SupportedBrowser::firefox: return QStringLiteral("flame.fill");
-    case SupportedBrowser::edge: return QStringLiteral("globe");
-    case SupportedBrowser::brave: return QStringLiteral("shield.fill");
-    case SupportedBrowser::arc: return QStringLiteral("circle.hexagongrid");
-    case SupportedBrowser::opera: return QStringLiteral("circle.hexagongrid.fill");
-    case SupportedBrowser::vivaldi: return QStringLiteral("music.note");
-    }
-    return {};
+    return browserSymbolName(browser);
 }
 
 QColor BrowserLogo::fallbackColor(SupportedBrowser browser)
 {
-    switch (browser) {
-    case SupportedBrowser::chrome:
-    case SupportedBrowser::edge: return Theme::systemBlue();
-    case SupportedBrowser::safari: return Theme::systemCyan();
-    case SupportedBrowser::firefox:
-    case SupportedBrowser::brave: return Theme::systemOrange();
-    case SupportedBrowser::arc: return Theme::systemPurple();
-    case SupportedBrowser::opera:
-    case SupportedBrowser::vivaldi: return Theme::systemRed();
-    }
-    return Theme::systemBlue();
+    return browserSymbolColor(browser);
 }
 
 void BrowserLogo::paintEvent(QPaintEvent*)

@@ -19,35 +19,14 @@ namespace quorvi::ui {
 using namespace onboarding;
 
 namespace {
-QColor withAlpha(QColor c, qreal a)
-{
-    c.setAlphaF(a);
-    return c;
-}
-
 // The progress ring: a faint circle and the done share as an arc from the top, which follows
 // the share linearly over 0.5 s.
-class ProgressRing : public QWidget {
+class ProgressRing : public AnimatedProgress {
 public:
     explicit ProgressRing(QWidget* parent)
-        : QWidget(parent)
+        : AnimatedProgress(500, QEasingCurve::Linear, parent)
     {
         setFixedSize(88, 88);
-        m_animation.setDuration(500);
-        QObject::connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            m_shown = v.toDouble();
-            update();
-        });
-    }
-    void setProgress(double progress)
-    {
-        if (progress == m_target)
-            return;
-        m_target = progress;
-        m_animation.stop();
-        m_animation.setStartValue(m_shown);
-        m_animation.setEndValue(progress);
-        m_animation.start();
     }
 
 protected:
@@ -56,18 +35,13 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF circle(8, 8, 72, 72);
-        p.setPen(QPen(withAlpha(Theme::systemBlue(), 0.2), 8));
+        p.setPen(QPen(Theme::withAlpha(Theme::systemBlue(), 0.2), 8));
         p.drawEllipse(circle);
-        if (m_shown > 0) {
+        if (shownProgress() > 0) {
             p.setPen(QPen(Theme::systemBlue(), 8, Qt::SolidLine, Qt::RoundCap));
-            p.drawArc(circle, 90 * 16, -qRound(360 * 16 * std::clamp(m_shown, 0.0, 1.0)));
+            p.drawArc(circle, 90 * 16, -qRound(360 * 16 * std::clamp(shownProgress(), 0.0, 1.0)));
         }
     }
-
-private:
-    QVariantAnimation m_animation;
-    double m_shown = 0;
-    double m_target = 0;
 };
 
 QLabel* title(const QString& text, QWidget* parent)
@@ -129,7 +103,7 @@ EmbeddingGenerationView::EmbeddingGenerationView(EmbeddingRun& run, QWidget* par
         l->addLayout(row);
     } else {
         auto* button = new FilledButton({{{}, QStringLiteral("brain"), 16}, {tr("Generate Embeddings"), {}, 16}},
-                                        Theme::white(), Theme::systemBlue(), withAlpha(Theme::systemBlue(), 0.3),
+                                        Theme::white(), Theme::systemBlue(), Theme::withAlpha(Theme::systemBlue(), 0.3),
                                         QMargins(36, 18, 36, 18), 12, ready);
         connect(button, &QPushButton::clicked, this, [this] { m_run.startEmbeddingGeneration(); });
         l->addWidget(button, 0, Qt::AlignHCenter);
@@ -167,7 +141,7 @@ EmbeddingGenerationView::EmbeddingGenerationView(EmbeddingRun& run, QWidget* par
     panel->setObjectName(QStringLiteral("verificationPanel"));
     panel->setAttribute(Qt::WA_StyledBackground);
     panel->setStyleSheet(QStringLiteral("#verificationPanel { background: %1; border-radius: 16px; }")
-                             .arg(Theme::css(withAlpha(Theme::systemOrange(), 0.1))));
+                             .arg(Theme::css(Theme::withAlpha(Theme::systemOrange(), 0.1))));
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(32, 32, 32, 32);
     panelLayout->setSpacing(16);
@@ -202,7 +176,7 @@ EmbeddingGenerationView::EmbeddingGenerationView(EmbeddingRun& run, QWidget* par
     m_errorBox->setObjectName(QStringLiteral("errorBox"));
     m_errorBox->setAttribute(Qt::WA_StyledBackground);
     m_errorBox->setStyleSheet(QStringLiteral("#errorBox { background: %1; border-radius: 8px; }")
-                                  .arg(Theme::css(withAlpha(Theme::systemRed(), 0.1))));
+                                  .arg(Theme::css(Theme::withAlpha(Theme::systemRed(), 0.1))));
     auto* box = new QVBoxLayout(m_errorBox);
     box->setContentsMargins(20, 12, 20, 12);
     m_error = centredLabel(QString(), 14, QFont::Normal, Theme::systemRed(), m_errorBox);

@@ -11,14 +11,6 @@
 
 namespace quorvi::ui::report {
 
-namespace {
-QColor tint(QColor c, qreal opacity)
-{
-    c.setAlphaF(float(opacity));
-    return c;
-}
-} // namespace
-
 ChartColumn::ChartColumn(QWidget* parent)
     : QWidget(parent)
 {
@@ -41,7 +33,7 @@ void ChartColumn::paintEvent(QPaintEvent*)
     const QRectF column(0, height() - m_height, width(), m_height);
     QLinearGradient g(column.topLeft(), column.bottomLeft());
     g.setColorAt(0, Theme::systemGreen());
-    g.setColorAt(1, tint(Theme::systemGreen(), 0.6));
+    g.setColorAt(1, Theme::withAlpha(Theme::systemGreen(), 0.6));
     p.setBrush(g);
     p.drawRoundedRect(column, 6, 6);
 }
@@ -75,10 +67,11 @@ AIEnhancedDailyChart::AIEnhancedDailyChart(const WeeklyReport& report, QWidget* 
     titleRow->addStretch(1);
     auto* badge = new GradientPanel(this);
     badge->setRadius(8);
-    badge->setFill(tint(Theme::systemGreen(), 0.1));
+    badge->setFill(Theme::withAlpha(Theme::systemGreen(), 0.1));
     QBoxLayout* badgeRow = badge->setBoxLayout(Qt::Horizontal, 8, 4, 8, 4, 6);
     badgeRow->addWidget(new SymbolLabel(QStringLiteral("chart.bar.fill"), 12, Theme::systemGreen(), badge));
-    badgeRow->addWidget(makeLabel(tr("AI Generated"), 12, QFont::Normal, tint(Theme::systemGreen(), 0.8), badge));
+    badgeRow->addWidget(
+        makeLabel(tr("AI Generated"), 12, QFont::Normal, Theme::withAlpha(Theme::systemGreen(), 0.8), badge));
     titleRow->addWidget(badge);
     column->addLayout(titleRow);
 
@@ -86,7 +79,7 @@ AIEnhancedDailyChart::AIEnhancedDailyChart(const WeeklyReport& report, QWidget* 
     bars->setObjectName(QStringLiteral("chartBars"));
     bars->setRadius(16);
     bars->setFill(Theme::white());
-    bars->setShadow(tint(Theme::systemGreen(), 0.1), 10, 4);
+    bars->setShadow(Theme::withAlpha(Theme::systemGreen(), 0.1), 10, 4);
     QBoxLayout* barRow = bars->setBoxLayout(Qt::Horizontal, 20, 16, 20, 16, 12);
     barRow->addStretch(1);
     for (const DayPattern& d : report.dailyPatterns) {
@@ -110,7 +103,7 @@ AIEnhancedDailyChart::AIEnhancedDailyChart(const WeeklyReport& report, QWidget* 
 
     auto* insight = new GradientPanel(this);
     insight->setRadius(12);
-    insight->setFill(tint(Theme::systemOrange(), 0.1));
+    insight->setFill(Theme::withAlpha(Theme::systemOrange(), 0.1));
     QBoxLayout* insightRow = insight->setBoxLayout(Qt::Horizontal, 16, 12, 16, 12, 8);
     insightRow->addWidget(new SymbolLabel(QStringLiteral("lightbulb.fill"), 16, Theme::systemOrange(), insight));
     m_insight = makeLabel(insightText(report.peakDay, peak), 14, QFont::Normal, Theme::black(0.8), insight);

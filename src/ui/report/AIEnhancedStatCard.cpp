@@ -12,12 +12,6 @@
 namespace quorvi::ui::report {
 
 namespace {
-QColor tint(QColor c, qreal opacity)
-{
-    c.setAlphaF(float(opacity));
-    return c;
-}
-
 QFont roundedFont(qreal pixelSize, QFont::Weight weight)
 {
     QFont f = Theme::uiFont(pixelSize, weight);
@@ -32,14 +26,14 @@ AIEnhancedStatCard::AIEnhancedStatCard(const QString& title, const QString& valu
 {
     setRadius(20);
     setFill(Theme::white());
-    setStroke(tint(color, 0.4), tint(color, 0.1), Direction::diagonal);
-    setShadow(tint(color, 0.15), 15, 8);
+    setStroke(Theme::withAlpha(color, 0.4), Theme::withAlpha(color, 0.1), Direction::diagonal);
+    setShadow(Theme::withAlpha(color, 0.15), 15, 8);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     QBoxLayout* column = setBoxLayout(Qt::Vertical, 0, 30, 0, 30, 20);
 
     m_badge = new ReportBadge(60, 74, this);
-    m_badge->setFill(tint(color, 0.1));
-    m_badge->setRing(tint(color, 0.3), 2);
+    m_badge->setFill(Theme::withAlpha(color, 0.1));
+    m_badge->setRing(Theme::withAlpha(color, 0.3), 2);
     m_badge->setSymbol(icon, 24, color);
     column->addWidget(m_badge, 0, Qt::AlignHCenter);
 
@@ -52,10 +46,10 @@ AIEnhancedStatCard::AIEnhancedStatCard(const QString& title, const QString& valu
     lines->addWidget(m_title, 0, Qt::AlignHCenter);
     auto* tag = new GradientPanel(this);
     tag->setRadius(12);
-    tag->setFill(tint(Theme::systemPurple(), 0.1));
+    tag->setFill(Theme::withAlpha(Theme::systemPurple(), 0.1));
     QBoxLayout* tagRow = tag->setBoxLayout(Qt::Horizontal, 12, 6, 12, 6, 6);
     tagRow->addWidget(new SymbolLabel(QStringLiteral("brain"), 10, Theme::systemPurple(), tag), 0, Qt::AlignVCenter);
-    m_insight = makeLabel(insight, 12, QFont::Normal, tint(Theme::systemPurple(), 0.8), tag);
+    m_insight = makeLabel(insight, 12, QFont::Normal, Theme::withAlpha(Theme::systemPurple(), 0.8), tag);
     tagRow->addWidget(m_insight);
     lines->addWidget(tag, 0, Qt::AlignHCenter);
     column->addLayout(lines);

@@ -10,27 +10,19 @@
 
 namespace quorvi::ui::report {
 
-namespace {
-QColor tint(QColor c, qreal opacity)
-{
-    c.setAlphaF(float(opacity));
-    return c;
-}
-} // namespace
-
 AIInsightCard::AIInsightCard(const QString& icon, const QColor& color, const QString& title, const QString& description,
                              int confidence, QWidget* parent)
     : GradientPanel(parent)
     , m_confidence(confidence)
 {
     setRadius(16);
-    setFill(tint(color, 0.05), tint(color, 0.02), Direction::diagonal);
-    setStroke(tint(color, 0.3));
+    setFill(Theme::withAlpha(color, 0.05), Theme::withAlpha(color, 0.02), Direction::diagonal);
+    setStroke(Theme::withAlpha(color, 0.3));
     QBoxLayout* row = setBoxLayout(Qt::Horizontal, 20, 16, 20, 16, 16);
 
     auto* circle = new ReportBadge(50, 50, this);
-    circle->setFill(tint(color, 0.1));
-    circle->setStroke(tint(color, 0.3), 2);
+    circle->setFill(Theme::withAlpha(color, 0.1));
+    circle->setStroke(Theme::withAlpha(color, 0.3), 2);
     circle->setSymbol(icon, 20, color);
     row->addWidget(circle, 0, Qt::AlignVCenter);
 
@@ -42,7 +34,7 @@ AIInsightCard::AIInsightCard(const QString& icon, const QColor& color, const QSt
     titleRow->addStretch(1);
     auto* badge = new GradientPanel(this);
     badge->setRadius(8);
-    badge->setFill(tint(Theme::systemPurple(), 0.1));
+    badge->setFill(Theme::withAlpha(Theme::systemPurple(), 0.1));
     QBoxLayout* badgeRow = badge->setBoxLayout(Qt::Horizontal, 8, 4, 8, 4, 4);
     badgeRow->addWidget(new SymbolLabel(QStringLiteral("brain"), 12, Theme::systemPurple(), badge));
     m_badge = makeLabel(QString::number(confidence) + QLatin1Char('%'), 12, QFont::Bold, Theme::systemPurple(), badge);

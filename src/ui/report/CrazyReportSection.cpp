@@ -11,11 +11,6 @@
 namespace quorvi::ui::report {
 
 namespace {
-QColor tint(QColor c, qreal opacity)
-{
-    c.setAlphaF(float(opacity));
-    return c;
-}
 constexpr int kHeaderHeight = 80; // 20 + the 40-point circle + 20
 } // namespace
 
@@ -58,13 +53,13 @@ void SectionHeader::paintEvent(QPaintEvent*)
     if (!m_roundedBottom)
         shape.addRect(QRectF(0, height() / 2.0, width(), height() / 2.0));
     QLinearGradient g(0, 0, width(), 0);
-    g.setColorAt(0, tint(m_color, 0.05));
-    g.setColorAt(1, tint(m_color, 0.02));
+    g.setColorAt(0, Theme::withAlpha(m_color, 0.05));
+    g.setColorAt(1, Theme::withAlpha(m_color, 0.02));
     p.fillPath(shape.simplified(), g);
 
     const QRectF circle(24, (height() - 40) / 2.0, 40, 40);
     p.setPen(Qt::NoPen);
-    p.setBrush(tint(m_color, 0.1));
+    p.setBrush(Theme::withAlpha(m_color, 0.1));
     p.drawEllipse(circle);
     p.drawPixmap(QPointF(circle.center().x() - 9, circle.center().y() - 9), symbolPixmap(m_icon, 18, m_color, 2.0));
 
@@ -86,8 +81,8 @@ CrazyReportSection::CrazyReportSection(const QString& title, const QString& icon
 {
     setRadius(20);
     setFill(Theme::white());
-    setStroke(tint(color, 0.3), tint(color, 0.1), Direction::diagonal);
-    setShadow(tint(color, 0.1), 15, 8);
+    setStroke(Theme::withAlpha(color, 0.3), Theme::withAlpha(color, 0.1), Direction::diagonal);
+    setShadow(Theme::withAlpha(color, 0.1), 15, 8);
     QBoxLayout* column = setBoxLayout(Qt::Vertical, 0, 0, 0, 0, 0);
 
     // The header and content are clipped to the card's rounded corners by a mask.

@@ -11,14 +11,6 @@
 
 namespace quorvi::ui::report {
 
-namespace {
-QColor tint(QColor c, qreal opacity)
-{
-    c.setAlphaF(float(opacity));
-    return c;
-}
-} // namespace
-
 int EnhancedDailyPatternsTab::litDots(qint64 visitCount)
 {
     return int(std::clamp<qint64>(visitCount / 10, 0, 5));
@@ -40,8 +32,9 @@ EnhancedDailyPatternsTab::EnhancedDailyPatternsTab(const WeeklyReport& report, Q
 
         auto* row = new GradientPanel(this);
         row->setRadius(14);
-        row->setFill(tint(green, 0.05), tint(green, 0.02), GradientPanel::Direction::horizontal);
-        row->setStroke(tint(green, 0.2));
+        row->setFill(Theme::withAlpha(green, 0.05), Theme::withAlpha(green, 0.02),
+                     GradientPanel::Direction::horizontal);
+        row->setStroke(Theme::withAlpha(green, 0.2));
         QBoxLayout* line = row->setBoxLayout(Qt::Horizontal, 20, 18, 20, 18, 8);
         auto* left = new QVBoxLayout;
         left->setSpacing(6);

@@ -12,14 +12,6 @@
 
 namespace quorvi::ui::report {
 
-namespace {
-QColor tint(QColor c, qreal opacity)
-{
-    c.setAlphaF(float(opacity));
-    return c;
-}
-} // namespace
-
 RelativeBar::RelativeBar(qreal trackWidth, qreal fillWidth, const QColor& track, const QColor& fillFrom,
                          const QColor& fillTo, QWidget* parent)
     : QWidget(parent)
@@ -67,10 +59,10 @@ EnhancedTopSitesTab::EnhancedTopSitesTab(const WeeklyReport& report, QWidget* pa
         row->setObjectName(QStringLiteral("topSiteRow"));
         row->setRadius(12);
         row->setFill(Theme::gray(0.03));
-        row->setStroke(tint(blue, 0.1));
+        row->setStroke(Theme::withAlpha(blue, 0.1));
         QBoxLayout* line = row->setBoxLayout(Qt::Horizontal, 20, 16, 20, 16, 10);
         auto* rank = new ReportBadge(32, 32, row);
-        rank->setFill(tint(blue, 0.8), tint(blue, 0.6));
+        rank->setFill(Theme::withAlpha(blue, 0.8), Theme::withAlpha(blue, 0.6));
         rank->setText(QString::number(i + 1), Theme::uiFont(14, QFont::Bold), Theme::white());
         line->addWidget(rank, 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
@@ -80,9 +72,9 @@ EnhancedTopSitesTab::EnhancedTopSitesTab(const WeeklyReport& report, QWidget* pa
                                    Theme::black(0.6), row));
         line->addLayout(texts);
         line->addStretch(1);
-        line->addWidget(
-            new RelativeBar(kTrackWidth, barWidth(d.visitCount, largest), Theme::gray(0.2), blue, tint(blue, 0.7), row),
-            0, Qt::AlignVCenter);
+        line->addWidget(new RelativeBar(kTrackWidth, barWidth(d.visitCount, largest), Theme::gray(0.2), blue,
+                                        Theme::withAlpha(blue, 0.7), row),
+                        0, Qt::AlignVCenter);
         column->addWidget(row);
         ++m_rows;
     }

@@ -8,22 +8,14 @@
 
 namespace quorvi::ui::report {
 
-namespace {
-QColor tint(QColor c, qreal opacity)
-{
-    c.setAlphaF(float(opacity));
-    return c;
-}
-} // namespace
-
 QuickStatCard::QuickStatCard(const QString& title, const QString& value, const QString& icon, const QColor& color,
                              QWidget* parent)
     : GradientPanel(parent)
     , m_color(color)
 {
     setRadius(8);
-    setFill(tint(color, 0.05));
-    setStroke(tint(color, 0.2));
+    setFill(Theme::withAlpha(color, 0.05));
+    setStroke(Theme::withAlpha(color, 0.2));
     QBoxLayout* row = setBoxLayout(Qt::Horizontal, 12, 10, 12, 10, 12);
     auto* symbol = new SymbolLabel(icon, 16, color, this);
     auto* frame = new QWidget(this);
@@ -46,7 +38,7 @@ QuickStatCard::QuickStatCard(const QString& title, const QString& value, const Q
     m_hover.setEasingCurve(QEasingCurve::InOutQuad);
     connect(&m_hover, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         const qreal t = v.toReal();
-        setFill(tint(m_color, 0.05 + 0.03 * t));
+        setFill(Theme::withAlpha(m_color, 0.05 + 0.03 * t));
         setScale(1.0 + 0.02 * t);
     });
 }

@@ -21,14 +21,6 @@
 
 namespace quorvi::ui::report {
 
-namespace {
-QColor tint(QColor c, qreal opacity)
-{
-    c.setAlphaF(float(opacity));
-    return c;
-}
-} // namespace
-
 qint64 ReportDashboard::timeSpentHours(qint64 historyEntryCount)
 {
     return qMax<qint64>(1, historyEntryCount / 30);
@@ -89,12 +81,12 @@ ReportDashboard::ReportDashboard(const WeeklyReport& report, qint64 historyEntry
     titleRow->addStretch(1);
     auto* pill = new GradientPanel(page);
     pill->setRadius(14);
-    pill->setFill(tint(green, 0.1));
+    pill->setFill(Theme::withAlpha(green, 0.1));
     QBoxLayout* pillRow = pill->setBoxLayout(Qt::Horizontal, 12, 6, 12, 6, 8);
     auto* dot = new ReportBadge(8, 8, pill);
     dot->setFill(green);
     pillRow->addWidget(dot, 0, Qt::AlignVCenter);
-    pillRow->addWidget(makeLabel(tr("Analysis Complete"), 12, QFont::Normal, tint(green, 0.8), pill));
+    pillRow->addWidget(makeLabel(tr("Analysis Complete"), 12, QFont::Normal, Theme::withAlpha(green, 0.8), pill));
     titleRow->addWidget(pill, 0, Qt::AlignVCenter);
     header->addLayout(titleRow);
     const QTimeZone zone = QTimeZone::systemTimeZone();
@@ -147,11 +139,11 @@ ReportDashboard::ReportDashboard(const WeeklyReport& report, qint64 historyEntry
         stack->setSpacing(24);
         auto* banner = new GradientPanel(box);
         banner->setRadius(12);
-        banner->setFill(tint(green, 0.1));
+        banner->setFill(Theme::withAlpha(green, 0.1));
         QBoxLayout* row = banner->setBoxLayout(Qt::Horizontal, 16, 8, 16, 8, 8);
         row->addWidget(new SymbolLabel(QStringLiteral("chart.line.uptrend.xyaxis"), 16, green, banner));
         row->addWidget(makeLabel(QObject::tr("Detected patterns in your daily browsing behavior"), 14, QFont::Normal,
-                                 tint(green, 0.8), banner));
+                                 Theme::withAlpha(green, 0.8), banner));
         row->addStretch(1);
         stack->addWidget(banner);
         stack->addWidget(new AIEnhancedDailyChart(r, box));
@@ -170,7 +162,7 @@ ReportDashboard::ReportDashboard(const WeeklyReport& report, qint64 historyEntry
                    stack->setSpacing(20);
                    auto* banner = new GradientPanel(box);
                    banner->setRadius(12);
-                   banner->setFill(tint(purple, 0.1), tint(blue, 0.1));
+                   banner->setFill(Theme::withAlpha(purple, 0.1), Theme::withAlpha(blue, 0.1));
                    QBoxLayout* row = banner->setBoxLayout(Qt::Horizontal, 16, 12, 16, 12, 10);
                    auto* sparkle = new ReportBadge(32, 32, banner);
                    sparkle->setFill(purple, blue);
@@ -180,7 +172,7 @@ ReportDashboard::ReportDashboard(const WeeklyReport& report, qint64 historyEntry
                    lines->setSpacing(2);
                    lines->addWidget(makeLabel(QObject::tr("Advanced Analysis"), 16, QFont::Bold, purple, banner));
                    lines->addWidget(makeLabel(QObject::tr("Intelligent insights from your browsing patterns"), 12,
-                                              QFont::Normal, tint(purple, 0.7), banner));
+                                              QFont::Normal, Theme::withAlpha(purple, 0.7), banner));
                    row->addLayout(lines);
                    row->addStretch(1);
                    stack->addWidget(banner);
@@ -245,8 +237,8 @@ QWidget* ReportDashboard::browserUsage(QWidget* parent) const
         auto* row = new GradientPanel(box);
         row->setObjectName(QStringLiteral("browserRow"));
         row->setRadius(12);
-        row->setFill(tint(purple, 0.05));
-        row->setStroke(tint(purple, 0.2));
+        row->setFill(Theme::withAlpha(purple, 0.05));
+        row->setStroke(Theme::withAlpha(purple, 0.2));
         QBoxLayout* line = row->setBoxLayout(Qt::Horizontal, 20, 16, 20, 16, 8);
         auto* left = new QVBoxLayout;
         left->setSpacing(4);

@@ -18,12 +18,6 @@
 namespace quorvi::ui::report {
 
 namespace {
-QColor tint(QColor c, qreal opacity)
-{
-    c.setAlphaF(float(opacity));
-    return c;
-}
-
 QVBoxLayout* block(QVBoxLayout* outer, const QString& heading, QWidget* parent)
 {
     auto* box = new QVBoxLayout;
@@ -63,7 +57,7 @@ ReportSidebarBlock::ReportSidebarBlock(MainWindowModel& model, QWidget* parent)
     for (const Action& a : table) {
         auto* button = new PanelButton(this);
         button->setRadius(10);
-        button->setFill(tint(a.color, 0.1));
+        button->setFill(Theme::withAlpha(a.color, 0.1));
         QBoxLayout* row = button->setBoxLayout(Qt::Horizontal, 16, 10, 16, 10, 10);
         row->addWidget(new SymbolLabel(a.icon, 14, a.color, button));
         auto* lines = new QVBoxLayout;

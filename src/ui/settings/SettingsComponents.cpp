@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/components/BrowserSymbol.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
 
@@ -44,32 +45,12 @@ void SettingsSection::paintEvent(QPaintEvent*)
 
 QString BrowserCard::symbolName(SupportedBrowser browser)
 {
-    switch (browser) {
-    case SupportedBrowser::chrome: return QStringLiteral("globe.americas.fill");
-    case SupportedBrowser::safari: return QStringLiteral("safari.fill");
-    case SupportedBrowser::firefox: return QStringLiteral("flame.fill");
-    case SupportedBrowser::edge: return QStringLiteral("globe");
-    case SupportedBrowser::brave: return QStringLiteral("shield.fill");
-    case SupportedBrowser::arc: return QStringLiteral("circle.hexagongrid");
-    case SupportedBrowser::opera: return QStringLiteral("circle.hexagongrid.fill");
-    case SupportedBrowser::vivaldi: return QStringLiteral("music.note");
-    }
-    return {};
+    return browserSymbolName(browser);
 }
 
 QColor BrowserCard::symbolColor(SupportedBrowser browser)
 {
-    switch (browser) {
-    case SupportedBrowser::chrome:
-    case SupportedBrowser::edge: return Theme::systemBlue();
-    case SupportedBrowser::safari: return Theme::systemCyan();
-    case SupportedBrowser::firefox:
-    case SupportedBrowser::brave: return Theme::systemOrange();
-    case SupportedBrowser::arc: return Theme::systemPurple();
-    case SupportedBrowser::opera:
-    case SupportedBrowser::vivaldi: return Theme::systemRed();
-    }
-    return Theme::systemBlue();
+    return browserSymbolColor(browser);
 }
 
 BrowserCard::BrowserCard(const BrowserInfo& browserInfo, QWidget* parent)
