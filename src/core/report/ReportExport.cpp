@@ -5,10 +5,10 @@
 
 namespace quorvi::ReportExport {
 
-QString proposedFileName(Timestamp now, const QTimeZone& zone, const QLocale& locale)
+QString proposedFileName(Timestamp now, const QTimeZone& zone, const QLocale& locale, const QString& extension)
 {
     return QStringLiteral("Quorvi_Weekly_Report_") + platform::fileNamePart(mediumDate(now, zone, locale))
-        + QStringLiteral(".txt");
+        + QLatin1Char('.') + extension;
 }
 
 std::optional<QString> write(const QString& path, const QString& text)

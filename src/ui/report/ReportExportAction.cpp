@@ -6,12 +6,12 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTextDocument>
 #include <QTimeZone>
 #include <QWidget>
 
 #include "core/platform/Clock.h"
+#include "core/platform/ExportFiles.h"
 #include "core/report/ReportExport.h"
 #include "core/report/ReportGenerator.h"
 #include "ui/components/Dialogs.h"
@@ -63,19 +63,17 @@ QByteArray reportPdf(const QString& text)
 void exportReportPdf(const WeeklyReport& report, QWidget* parent)
 {
     const QString text = ReportGenerator().formatReport(report);
-    QString name = ReportExport::proposedFileName(platform::Clock::current(), QTimeZone::systemTimeZone(), QLocale());
-    name.replace(name.size() - 4, 4, QStringLiteral(".pdf"));
+    const QString name = ReportExport::proposedFileName(platform::Clock::current(), QTimeZone::systemTimeZone(),
+                                                        QLocale(), QStringLiteral("pdf"));
     Dialogs::SaveRequest request{QObject::tr("Export as PDF"), name, QObject::tr("PDF Document (*.pdf)"),
                                  QStringLiteral("pdf"), Dialogs::documentsFolder()};
     QPointer<QWidget> owner(parent);
     Dialogs::askSaveLocation(parent, request, [text, owner](std::optional<QString> path) {
         if (!path || path->isEmpty())
             return;
-        const QByteArray pdf = reportPdf(text);
-        QSaveFile file(*path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
+        if (const auto error = platform::writeFileAtomically(*path, reportPdf(text))) {
             Dialogs::showWarning(owner, QObject::tr("Export as PDF"),
-                                 QObject::tr("The report could not be saved: %1").arg(file.errorString()));
+                                 QObject::tr("The report could not be saved: %1").arg(*error));
         }
     });
 }
