@@ -10,8 +10,9 @@
 namespace quorvi::ReportExport {
 
 // The proposed file name: "Quorvi_Weekly_Report_" + the date in the locale's abbreviated
-// style + "." + the extension (".txt" for the text export). The characters "/" and ":", which some locales put into dates, become "-";
-// a dot that ends the date is left out, so that none doubles the extension's.
+// style + "." + the extension ("txt" for the text export). The characters "/" and ":",
+// which some locales put into dates, become "-"; a dot that ends the date is left out, so
+// that none doubles the extension's.
 QString proposedFileName(Timestamp now, const QTimeZone& zone, const QLocale& locale,
                          const QString& extension = QStringLiteral("txt"));
 // Writes the text as UTF-8 (no byte-order mark, nothing added) atomically: an existing
