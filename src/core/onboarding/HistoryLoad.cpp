@@ -4,7 +4,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "core/history/BrowserDetector.h"
-#include "core/onboarding/GuiRelay.h"
+#include "core/platform/AsyncTask.h"
 
 namespace quorvi {
 

@@ -4,7 +4,7 @@
 
 #include "core/history/BrowserDetector.h"
 #include "core/onboarding/EmbeddingRun.h"
-#include "core/onboarding/GuiRelay.h"
+#include "core/platform/AsyncTask.h"
 #include "core/onboarding/HistoryLoad.h"
 #include "core/onboarding/HistoryLoadPlan.h"
 #include "core/platform/UserDefaults.h"

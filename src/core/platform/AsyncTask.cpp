@@ -1,4 +1,4 @@
-#include "core/onboarding/GuiRelay.h"
+#include "core/platform/AsyncTask.h"
 
 #include <QPointer>
 

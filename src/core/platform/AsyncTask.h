@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace quorvi {
+
+// The one way back from the pool to the GUI thread.
+//
+// GuiRelay hands calls from a worker thread to an object of the GUI thread (progress on
+// the way, a result at the end). A call runs there, in the order posted, only while that
+// object still exists; once it is gone, posted and later calls are dropped. Copies share
+// one channel; post() may be called from any thread.
+class GuiRelay {
+public:
+    // Created on the target's thread.
+    explicit GuiRelay(QObject* target);
+
+    void post(std::function<void()> call) const;
+
+private:
+    class Channel;
+    std::shared_ptr<Channel> m_channel;
+};
+
+namespace platform {
+
+// Runs `work` on the pool and calls `done` with its result on the context's thread, only
+// while the context still lives; `done` takes no argument when `work` returns nothing.
+// The work itself must not touch the context or any state of the GUI thread.
+//
+//   platform::runThenCallback(this, [path] { return readFile(path); },
+//                             [this](QByteArray bytes) { show(bytes); });
+template <typename Work, typename Done>
+void runThenCallback(QObject* context, Work work, Done done, QThreadPool* pool = QThreadPool::globalInstance())
+{
+    const GuiRelay relay(context);
+    (void)QtConcurrent::run(pool, [relay, work = std::move(work), done = std::move(done)]() mutable {
+        if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {
+            work();
+            relay.post(std::move(done));
+        } else {
+            auto result = work();
+            relay.post([done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
+        }
+    });
+}
+
+} // namespace platform
+
+} // namespace quorvi
