@@ -3,8 +3,8 @@
 #include <QMap>
 #include <QRegularExpression>
 
-#include "core/chat/ChatDates.h"
 #include "core/history/UrlHelpers.h"
+#include "core/platform/DateTexts.h"
 
 namespace quorvi::ChatPrompt {
 
@@ -73,13 +73,13 @@ QString timeAgoDetailed(Timestamp visit, Timestamp now)
     if (age < 172800)
         return QStringLiteral("yesterday");
     if (age < 604800)
-        return QStringLiteral("last ") + ChatDates::englishWeekday(visit);
+        return QStringLiteral("last ") + DateTexts::englishWeekday(visit);
     // Four weeks reach up to the first whole month of 30 days.
     if (age < 2592000)
         return counted(age / 604800, "week");
     if (age < 31104000)
         return counted(age / 2592000, "month");
-    return QStringLiteral("on ") + ChatDates::mediumDate(visit);
+    return QStringLiteral("on ") + DateTexts::abbreviatedDate(visit);
 }
 
 QList<ContextSection> contextSections(const QList<EmbeddingData>& hits, Timestamp now)
@@ -89,7 +89,7 @@ QList<ContextSection> contextSections(const QList<EmbeddingData>& hits, Timestam
     QMap<QString, QStringList> groups;
     for (const EmbeddingData& hit : hits) {
         const QString url = entryUrl(hit.text);
-        const QString line = QStringLiteral("- ") + ChatDates::abbreviatedDateTime(hit.timestamp) + QStringLiteral(" (")
+        const QString line = QStringLiteral("- ") + DateTexts::abbreviatedDateTime(hit.timestamp) + QStringLiteral(" (")
             + timeAgoDetailed(hit.timestamp, now) + QStringLiteral("): ") + hit.text + QStringLiteral("\n  URL: ")
             + url;
         groups[extractDomain(url)].append(line);
@@ -114,7 +114,7 @@ QStringList sectionTexts(const QList<ContextSection>& sections)
 
 QString buildPrompt(const QString& question, const QString& contextBlock, Timestamp now)
 {
-    const QString today = ChatDates::completeDateTime(now);
+    const QString today = DateTexts::completeDateTime(now);
     return QLatin1String(kOpening) + today + QLatin1String(kQuestionLead) + question + QLatin1String(kContextLead)
         + contextBlock + QLatin1String(kInstructions) + today + QLatin1String(kGuidelines);
 }

@@ -2,8 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
-#include "core/chat/ChatDates.h"
 #include "core/models/HistoryEntry.h"
+#include "core/platform/DateTexts.h"
 
 namespace quorvi::RecentChats {
 
@@ -36,7 +36,7 @@ QString preview(const QString& content)
 RecentChatItem itemFor(const QList<ChatMessage>& conversation, Timestamp now)
 {
     const QString last = conversation.isEmpty() ? QString() : conversation.last().content;
-    return RecentChatItem{newUuid(), QStringLiteral("Chat ") + ChatDates::abbreviatedDateTime(now), preview(last), now};
+    return RecentChatItem{newUuid(), QStringLiteral("Chat ") + DateTexts::abbreviatedDateTime(now), preview(last), now};
 }
 
 QList<RecentChatItem> filed(QList<RecentChatItem> list, const QList<ChatMessage>& conversation, Timestamp now)

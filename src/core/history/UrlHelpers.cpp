@@ -59,10 +59,44 @@ bool isAllDigits(QStringView text)
     return true;
 }
 
+// Whether a decoded host is a host name: letters (any script, for internationalised
+// names), digits, "-", "_" and ".". Escapes can spell anything in a host; what decodes to
+// markup, spaces, control characters, separators or broken UTF-8 (U+FFFD) is no name.
+bool isHostName(const QString& host)
+{
+    if (host.isEmpty())
+        return false;
+    for (const char32_t u : host.toUcs4()) {
+        if (u < 0x80) {
+            const bool ok = (u >= U'a' && u <= U'z') || (u >= U'A' && u <= U'Z') || (u >= U'0' && u <= U'9')
+                || u == U'-' || u == U'_' || u == U'.';
+            if (!ok)
+                return false;
+        } else if (!QChar::isLetterOrNumber(u) && !QChar::isMark(u)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the text between an IP literal's brackets holds only what an address (IPv6, a
+// zone as an escape, or a future form) is written with: letters, digits and ":.%-_~".
+bool isIpLiteral(QStringView host)
+{
+    for (QChar c : host) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u':'
+            || u == u'.' || u == u'%' || u == u'-' || u == u'_' || u == u'~';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 // The host of a URL with a scheme (or a network-path reference) and an authority, exactly
-// as written: no case folding, no repairs. Nothing when the text is not a well-formed URL
-// or has no authority with a non-empty host. QUrl is not used here: it lower-cases hosts
-// and accepts malformed text in tolerant mode.
+// as written: no case folding, no repairs. Nothing when the text is not a well-formed URL,
+// has no authority with a non-empty host, or its decoded host is no host name. QUrl is not
+// used here: it lower-cases hosts and accepts malformed text in tolerant mode.
 std::optional<QString> strictHost(const QString& text)
 {
     int hashes = 0;
@@ -142,7 +176,7 @@ std::optional<QString> strictHost(const QString& text)
                 return std::nullopt;
             port = after.mid(1);
         }
-        if (host.isEmpty() || host.contains(u'[') || host.contains(u']') || !isAllDigits(port))
+        if (host.isEmpty() || !isIpLiteral(host) || !isAllDigits(port))
             return std::nullopt;
         // The colons of an IP literal are left as they stand.
         return host.toString();
@@ -160,7 +194,10 @@ std::optional<QString> strictHost(const QString& text)
     }
     if (host.isEmpty())
         return std::nullopt;
-    return QUrl::fromPercentEncoding(host.toUtf8());
+    QString decoded = QUrl::fromPercentEncoding(host.toUtf8());
+    if (!isHostName(decoded))
+        return std::nullopt;
+    return decoded;
 }
 
 // The first n user-perceived characters of the text, or nothing when it has at most n.

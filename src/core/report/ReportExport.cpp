@@ -1,13 +1,13 @@
 #include "core/report/ReportExport.h"
 
+#include "core/platform/DateTexts.h"
 #include "core/platform/ExportFiles.h"
-#include "core/report/ReportText.h"
 
 namespace quorvi::ReportExport {
 
 QString proposedFileName(Timestamp now, const QTimeZone& zone, const QLocale& locale, const QString& extension)
 {
-    return QStringLiteral("Quorvi_Weekly_Report_") + platform::fileNamePart(mediumDate(now, zone, locale))
+    return QStringLiteral("Quorvi_Weekly_Report_") + platform::fileNamePart(DateTexts::mediumDate(now, zone, locale))
         + QLatin1Char('.') + extension;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "core/platform/Clock.h"
+#include "core/platform/DateTexts.h"
 #include "core/report/LocalCalendar.h"
 #include "core/report/ReportText.h"
 
@@ -271,8 +272,8 @@ QString ReportGenerator::formatReport(const WeeklyReport& report) const
     lines << QString(12, u' ') + QStringLiteral("QUORVI - Weekly Browsing Reflection Report");
     lines << QString(41, u'=');
     lines << QString();
-    lines << QStringLiteral("Period: ") + mediumDate(report.startDate, m_timeZone, m_locale) + QStringLiteral(" - ")
-            + mediumDate(report.endDate, m_timeZone, m_locale);
+    lines << QStringLiteral("Period: ") + DateTexts::mediumDate(report.startDate, m_timeZone, m_locale)
+            + QStringLiteral(" - ") + DateTexts::mediumDate(report.endDate, m_timeZone, m_locale);
     section(QStringLiteral("OVERVIEW"));
     lines << QStringLiteral("Total Visits: ") + QString::number(report.totalVisits);
     lines << QStringLiteral("Unique Domains: ") + QString::number(report.uniqueDomains);

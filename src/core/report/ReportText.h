@@ -1,16 +1,8 @@
 #pragma once
 
-#include <QLocale>
 #include <QString>
-#include <QTimeZone>
-
-#include "core/models/Timestamp.h"
 
 namespace quorvi {
-
-// The instant's date alone in the locale's medium date style ("Mar 5, 2025" in US
-// English, "05.03.2025" in German), as the date falls in the time zone.
-QString mediumDate(Timestamp instant, const QTimeZone& zone, const QLocale& locale);
 
 // A number with one digit after a full stop, whatever the locale ("%.1f").
 QString oneDecimal(double value);

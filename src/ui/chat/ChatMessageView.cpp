@@ -6,8 +6,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "core/chat/ChatDates.h"
 #include "core/chat/ChatText.h"
+#include "core/platform/DateTexts.h"
 #include "ui/chat/ChatWidgets.h"
 #include "ui/components/DesktopActions.h"
 #include "ui/components/SymbolIcons.h"
@@ -58,7 +58,7 @@ void ChatMessageView::buildAssistant()
     sender->setSpacing(6);
     sender->addWidget(makeLabel(QStringLiteral("QUORVI"), 12, QFont::Bold, Theme::black(), this));
     sender->addWidget(makeLabel(QStringLiteral("\u2022"), 12, QFont::Normal, Theme::gray(), this));
-    const QString time = ChatDates::shortTime(m_message.timestamp);
+    const QString time = DateTexts::shortTime(m_message.timestamp);
     sender->addWidget(makeLabel(time, 10, QFont::Normal, Theme::gray(), this));
     sender->addStretch(1);
     column->addLayout(sender);
@@ -126,7 +126,7 @@ void ChatMessageView::buildUser()
     m_bubble = makeLabel(m_message.content, 14, QFont::Normal, Theme::white());
     m_bubble->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(bubblePanel(m_bubble, Theme::black(), Qt::transparent, kQuestionWidth, this), 0, Qt::AlignRight);
-    column->addWidget(makeLabel(ChatDates::shortTime(m_message.timestamp), 10, QFont::Normal, Theme::black(0.4), this),
+    column->addWidget(makeLabel(DateTexts::shortTime(m_message.timestamp), 10, QFont::Normal, Theme::black(0.4), this),
                       0, Qt::AlignRight);
     row->addLayout(column);
     row->addWidget(new CircleSymbol(36, Theme::black(), QStringLiteral("person.fill"), 16, Theme::white(), this), 0,

@@ -55,7 +55,7 @@ QPushButton* chatRow(const RecentChatItem& item, QWidget* parent)
     for (QWidget* child : row->findChildren<QWidget*>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->setMinimumHeight(layout->sizeHint().height());
-    row->setToolTip(item.title);
+    setPlainToolTip(row, item.title);
     return row;
 }
 } // namespace

@@ -113,7 +113,7 @@ QWidget* ChatWelcomeView::readyLayout()
         rowLayout->addWidget(new SymbolLabel(QStringLiteral("link"), 12, Theme::systemBlue(), row));
         auto* domain = makeLabel(QString(), 14, QFont::Normal, Theme::black(), row);
         domain->setText(domain->fontMetrics().elidedText(entries[i].domain, Qt::ElideRight, 300 - 24 - 20));
-        domain->setToolTip(entries[i].domain);
+        setPlainToolTip(domain, entries[i].domain);
         rowLayout->addWidget(domain, 1);
         rows->addWidget(row);
         m_domains << entries[i].domain;

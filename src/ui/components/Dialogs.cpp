@@ -75,6 +75,8 @@ void showWarning(QWidget* parent, const QString& title, const QString& text)
         return;
     }
     auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    // The message may carry a server's or the file system's words: shown, never interpreted.
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QtMath>
 
+#include "core/platform/PlainText.h"
 #include "ui/components/SymbolIcons.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
@@ -15,6 +16,11 @@ void setLabelColor(QLabel* label, const QColor& color)
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
     label->setPalette(palette);
+}
+
+void setPlainToolTip(QWidget* widget, const QString& text)
+{
+    widget->setToolTip(platform::literalRichText(text));
 }
 
 void styleLabel(QLabel* label, qreal pixelSize, QFont::Weight weight, const QColor& color)

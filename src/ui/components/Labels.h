@@ -19,6 +19,10 @@ QLabel* makeLabel(const QString& text, qreal pixelSize, QFont::Weight weight, co
 void styleLabel(QLabel* label, qreal pixelSize, QFont::Weight weight, const QColor& color);
 // Changes a label's text colour only.
 void setLabelColor(QLabel* label, const QColor& color);
+// Gives a widget a tool tip that shows the text literally, markup characters included. Every
+// tool tip with text from outside (history, a server, the user) goes through here: Qt takes
+// a tool tip that looks like markup as rich text.
+void setPlainToolTip(QWidget* widget, const QString& text);
 
 // A label showing one symbol of the icon set at a size, tinted. Its object name is
 // "symbol:<name>", so tests can find it. (SymbolLabel.h has a label whose symbol can

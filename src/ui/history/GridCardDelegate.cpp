@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include "core/platform/DateTexts.h"
 #include "ui/components/Theme.h"
 #include "ui/history/HistoryEntryView.h"
 #include "ui/history/HistoryStyle.h"
@@ -119,7 +120,8 @@ void GridCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QRectF timeRect(inner.left() + kTile + 8, inner.top(), inner.width() - kTile - 8, kTile);
     painter->setFont(m_timeFont);
     painter->setPen(Theme::black(0.5));
-    painter->drawText(timeRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, shortTimeText(entry.visitTime));
+    painter->drawText(timeRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                      DateTexts::shortTime(entry.visitTime));
 
     // Title (up to two lines), domain, badge row.
     qreal y = inner.top() + kTile + 12;

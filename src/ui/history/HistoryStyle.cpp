@@ -1,8 +1,5 @@
 #include "ui/history/HistoryStyle.h"
 
-#include <QLocale>
-#include <QRegularExpression>
-
 #include "ui/components/Theme.h"
 
 namespace quorvi::ui::history {
@@ -58,45 +55,6 @@ QColor getBrowserColor(const QString& browser)
 {
     const BrowserLook* look = browserLook(browser);
     return look ? QColor::fromRgbF(float(look->r), float(look->g), float(look->b)) : Theme::gray();
-}
-
-QString shortTimeFormat(const QLocale& locale)
-{
-    // The locale's short time, reduced to hour and minute where it also shows seconds.
-    static const QRegularExpression seconds(QStringLiteral("[:.]?s+"));
-    QString format = locale.timeFormat(QLocale::ShortFormat);
-    format.remove(seconds);
-    return format.trimmed();
-}
-
-QString shortTimeText(const Timestamp& time)
-{
-    static QString localeName;
-    static QString format;
-    const QLocale locale;
-    if (format.isEmpty() || localeName != locale.name()) {
-        format = shortTimeFormat(locale);
-        localeName = locale.name();
-    }
-    return locale.toString(time.toLocalDateTime().time(), format);
-}
-
-QString abbreviatedDateText(const Timestamp& time)
-{
-    // The locale's long date without the weekday and with abbreviated month names:
-    // "January 5, 2025" becomes "Jan 5, 2025", "5. Januar 2025" becomes "5. Jan. 2025".
-    static QString localeName;
-    static QString format;
-    const QLocale locale;
-    if (format.isEmpty() || localeName != locale.name()) {
-        static const QRegularExpression weekday(QStringLiteral("d{4}[,.]?\\s*|\\s*[,.]?\\s*d{4}"));
-        format = locale.dateFormat(QLocale::LongFormat);
-        format.remove(weekday);
-        format.replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
-        format = format.trimmed();
-        localeName = locale.name();
-    }
-    return locale.toString(time.toLocalDateTime().date(), format);
 }
 
 QString titleText(const QString& title)

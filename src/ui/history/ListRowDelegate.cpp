@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include "core/platform/DateTexts.h"
 #include "core/state/HistoryBrowsing.h"
 #include "ui/components/Theme.h"
 #include "ui/history/HistoryPainting.h"
@@ -94,7 +95,7 @@ void ListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const qreal blockTop = content.top() + (content.height() - (titleFm.height() + 4 + hostFm.height())) / 2;
 
     // First line: title, then the time at the end.
-    const QString time = shortTimeText(entry.visitTime);
+    const QString time = DateTexts::shortTime(entry.visitTime);
     const qreal timeWidth = timeFm.horizontalAdvance(time);
     painter->setFont(m_timeFont);
     painter->setPen(Theme::black(0.5));
@@ -106,7 +107,7 @@ void ListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
     // Second line: the URL's host as written, then the date at the end.
     const qreal secondTop = blockTop + titleFm.height() + 4;
-    const QString date = abbreviatedDateText(entry.visitTime);
+    const QString date = DateTexts::abbreviatedDate(entry.visitTime);
     const qreal dateWidth = timeFm.horizontalAdvance(date);
     painter->setFont(m_timeFont);
     painter->setPen(Theme::black(0.4));

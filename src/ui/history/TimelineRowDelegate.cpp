@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTime>
 
+#include "core/platform/DateTexts.h"
 #include "ui/components/Theme.h"
 #include "ui/history/HistoryStyle.h"
 
@@ -36,7 +37,7 @@ int TimelineRowDelegate::measureTimeColumn() const
     // Wide enough for any time of the day in the user's locale, so the dots line up.
     const QFontMetricsF fm(m_timeFont);
     const QLocale locale;
-    const QString format = shortTimeFormat(locale);
+    const QString format = DateTexts::shortTimeFormat(locale);
     qreal width = 0;
     for (const QTime t : {QTime(12, 59), QTime(23, 59), QTime(10, 00), QTime(8, 48)})
         width = qMax(width, fm.horizontalAdvance(locale.toString(t, format)));
@@ -92,7 +93,7 @@ void TimelineRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QRectF timeRect(r.left() + kSidePadding, columnTop, timeWidth, timeFm.height());
     painter->setFont(m_timeFont);
     painter->setPen(Theme::black(0.6));
-    painter->drawText(timeRect, Qt::AlignCenter | Qt::TextSingleLine, shortTimeText(entry.visitTime));
+    painter->drawText(timeRect, Qt::AlignCenter | Qt::TextSingleLine, DateTexts::shortTime(entry.visitTime));
     painter->setPen(Qt::NoPen);
     painter->setBrush(Theme::systemBlue());
     painter->drawEllipse(QRectF(timeRect.center().x() - 4, timeRect.bottom() + 4, 8, 8));

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTimeZone>
 
+#include "core/platform/DateTexts.h"
 #include "core/report/ReportText.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/SymbolLabel.h"
@@ -90,8 +91,8 @@ ReportDashboard::ReportDashboard(const WeeklyReport& report, qint64 historyEntry
     titleRow->addWidget(pill, 0, Qt::AlignVCenter);
     header->addLayout(titleRow);
     const QTimeZone zone = QTimeZone::systemTimeZone();
-    m_period = makeLabel(QStringLiteral("Period: ") + mediumDate(report.startDate, zone, QLocale())
-                             + QStringLiteral(" - ") + mediumDate(report.endDate, zone, QLocale()),
+    m_period = makeLabel(QStringLiteral("Period: ") + DateTexts::mediumDate(report.startDate, zone, QLocale())
+                             + QStringLiteral(" - ") + DateTexts::mediumDate(report.endDate, zone, QLocale()),
                          16, QFont::Normal, Theme::black(0.6), page);
     m_period->setAlignment(Qt::AlignCenter);
     header->addWidget(m_period);

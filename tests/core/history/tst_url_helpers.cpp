@@ -59,6 +59,35 @@ private Q_SLOTS:
                                                   << "go y.com and z";
         QTest::newRow("bad escape") << "HTTPS://WWW.X.COM/%zz"
                                     << "x.com";
+        // Escapes in a host are decoded when they spell a host name (an internationalised
+        // one included); what decodes to anything else is no domain and takes the text rule,
+        // which leaves the escapes as written.
+        QTest::newRow("escaped idn host")
+            << "https://%E4%BE%8B%E3%81%88.jp/a" << QString::fromUtf8("\xe4\xbe\x8b\xe3\x81\x88.jp");
+        QTest::newRow("escaped letters") << "http://www.%41bc.com:81/"
+                                         << "Abc.com";
+        QTest::newRow("punycode host") << "https://xn--bcher-kva.example/"
+                                       << "xn--bcher-kva.example";
+        QTest::newRow("underscore and digits") << "http://my_host-1.example.net./x"
+                                               << "my_host-1.example.net.";
+        QTest::newRow("ipv4 with user and port") << "ftp://u@192.168.0.1:21/"
+                                                 << "192.168.0.1";
+        QTest::newRow("ipv6 with zone") << "http://[fe80::1%25eth0]/"
+                                        << "fe80::1%25eth0";
+        QTest::newRow("escaped markup") << "http://%3Cimg%20src=%22%2Fdev%2Fzero%22%3E/"
+                                        << "%3cimg%20src=%22%2fdev%2fzero%22%3e";
+        QTest::newRow("escaped markup with user and port") << "https://me@%3Cb%3Ex%3C%2Fb%3E:443/p"
+                                                           << "me@%3cb%3ex%3c%2fb%3e:443";
+        QTest::newRow("escaped space") << "http://a%20b.com/"
+                                       << "a%20b.com";
+        QTest::newRow("escaped control character") << "http://a%0Ab.com/"
+                                                   << "a%0ab.com";
+        QTest::newRow("broken utf-8") << "http://%FF.com/"
+                                      << "%ff.com";
+        QTest::newRow("sub-delimiters in a host") << "http://A&lt;B/"
+                                                  << "a&lt;b";
+        QTest::newRow("entity in an ip literal") << "http://[&lt;img]/"
+                                                 << "[&lt;img]";
         QTest::newRow("50 characters kept") << QString(50, u'a') << QString(50, u'a');
         QTest::newRow("51 characters cut") << QString(51, u'B') << QString(50, u'b') + "...";
         // Fifty user-perceived characters, each two code units.

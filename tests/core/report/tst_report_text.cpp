@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/platform/DateTexts.h"
 #include "core/report/ReportExport.h"
 #include "core/report/ReportGenerator.h"
 #include "core/report/ReportText.h"
@@ -113,7 +114,7 @@ private Q_SLOTS:
         QFETCH(QLocale, locale);
         QFETCH(QByteArray, zone);
         QFETCH(QString, date);
-        QCOMPARE(mediumDate(kNow, QTimeZone(zone), locale), date);
+        QCOMPARE(DateTexts::mediumDate(kNow, QTimeZone(zone), locale), date);
     }
 
     void proposedExportNames()

@@ -2,6 +2,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 
 #include "core/chat/ChatAnswering.h"
 #include "core/state/ChatAssistant.h"
@@ -87,6 +88,41 @@ private Q_SLOTS:
         view.suggestions()[2]->click();
         QCOMPARE(model->chatState().chatInput(), "What have I been searching for recently?");
         QVERIFY(model->chatState().chatMessages().isEmpty());
+    }
+
+    // Texts from history or from the user reach tool tips, which Qt shows as rich text when
+    // they look like markup: each must come out as the characters it holds.
+    void outsideTextInToolTipsShowsLiterally()
+    {
+        const auto shownAs = [](const QString& tip) {
+            QTextDocument doc;
+            doc.setHtml(tip);
+            return doc.toPlainText();
+        };
+        const QString hostile = QStringLiteral("<b>x</b>&lt;i&gt;  \"y\"");
+
+        auto model = chatModel();
+        model->aiState().setHasEmbeddings(true);
+        ui::ChatWelcomeView view(*model);
+        model->historyState().setHistoryEntries({entry(hostile, kNow), entry("github.com", kNow)});
+        QCOMPARE(view.recentDomains(), QStringList({hostile, "github.com"}));
+        QStringList tips;
+        for (auto* label : view.findChildren<QLabel*>()) {
+            if (!label->toolTip().isEmpty()) {
+                QCOMPARE(label->textFormat(), Qt::PlainText);
+                tips << shownAs(label->toolTip());
+            }
+        }
+        QCOMPARE(tips, QStringList({hostile, "github.com"}));
+
+        ui::ChatSidebarBlock block(*model);
+        model->chatState().setRecentChats({RecentChatItem{QUuid::createUuid(), hostile, hostile, kNow}});
+        QCOMPARE(block.rows().size(), 1);
+        QCOMPARE(shownAs(block.rows()[0]->toolTip()), hostile);
+        for (auto* label : block.rows()[0]->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty())
+                QCOMPARE(label->textFormat(), Qt::PlainText);
+        }
     }
 
     void suggestionRunsItsActionOnlyWhileEnabled()

@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QtTest>
 
+#include "core/platform/DateTexts.h"
 #include "core/platform/Delays.h"
 #include "core/state/HistoryBrowsing.h"
 #include "core/state/HistoryLoading.h"
@@ -671,14 +672,14 @@ private Q_SLOTS:
         QCOMPARE(titleText(" "), QStringLiteral(" "));
         const QDateTime local(QDate(2025, 1, 5), QTime(15, 45, 30));
         const Timestamp visit = Timestamp::fromDateTime(local);
-        QCOMPARE(shortTimeText(visit), QStringLiteral("3:45 PM"));
-        QCOMPARE(abbreviatedDateText(visit), QStringLiteral("Jan 5, 2025"));
+        QCOMPARE(DateTexts::shortTime(visit), QStringLiteral("3:45 PM"));
+        QCOMPARE(DateTexts::abbreviatedDate(visit), QStringLiteral("Jan 5, 2025"));
         // Same minute on another day: the same time, another date.
         const Timestamp later = Timestamp::fromDateTime(local.addDays(3));
-        QCOMPARE(shortTimeText(later), shortTimeText(visit));
-        QVERIFY(abbreviatedDateText(later) != abbreviatedDateText(visit));
+        QCOMPARE(DateTexts::shortTime(later), DateTexts::shortTime(visit));
+        QVERIFY(DateTexts::abbreviatedDate(later) != DateTexts::abbreviatedDate(visit));
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        QCOMPARE(shortTimeText(visit), QStringLiteral("15:45"));
+        QCOMPARE(DateTexts::shortTime(visit), QStringLiteral("15:45"));
     }
 
     // ---- sidebar block --------------------------------------------------------------------------
