@@ -35,6 +35,11 @@ public:
     // The user-defaults key of the onboarding flag (a Boolean).
     static const QString onboardingCompletedKey;
 
+    // The object names of an attempt's two deadline timers, children of the manager from
+    // the browser's opening until they fire.
+    static const QString offerManualInputDeadline;
+    static const QString giveUpDeadline;
+
     // The pauses of a sign-in attempt, in milliseconds (tests shorten them).
     struct SignInTimings {
         int signInUrlLimit = 10000;   // obtaining the sign-in URL
@@ -71,26 +76,24 @@ public:
     const std::optional<SupabaseUser>& currentUser() const { return m_currentUser; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     bool isLoading() const { return m_isLoading; }
-    bool showManualInput() const { return m_showManualInput; }
-    const QString& callbackURL() const { return m_callbackURL; }
+    // The attempt offers the path of pasting the callback URL (15 s into the wait, when the
+    // wait gave up, or when an exchange failed). The sign-in view's own state adds what the
+    // user asked for and the pasted text.
+    bool isManualInputOffered() const { return m_manualInputOffered; }
 
     // Sets the published onboarding flag only.
     void setOnboardingCompleted(bool completed);
     // Stores the flag in the user defaults and sets it (the root flow's onboarding completion).
     void markOnboardingCompleted();
 
-    // The sign-in view's controls.
-    void setShowManualInput(bool show);
-    void setCallbackURL(const QString& text);
-
     // Starts a Google sign-in attempt; returns at once.
     void signInWithGoogle();
-    // Clears the message and the pasted-URL path, stops the listener and starts afresh.
+    // Clears the message and the offered pasted-URL path, stops the listener and starts afresh.
     void retryGoogleSignIn();
     // Hands a sign-in callback URL over for exchange; returns at once.
     void handleOAuthCallback(const QString& url);
-    // Exchanges the pasted callbackURL, or says it is no URL.
-    void handleManualCallback();
+    // Exchanges a pasted callback URL (the text as pasted), or says it is no URL.
+    void handleManualCallback(const QString& pastedText);
     // Ends the sign-in on every device; returns at once, the state changes when the
     // backend has answered. A failure keeps the user signed in, sets errorMessage and is
     // also told through signOutFailed.
@@ -110,18 +113,21 @@ Q_SIGNALS:
     void currentUserChanged();
     void errorMessageChanged();
     void isLoadingChanged(bool loading);
-    void showManualInputChanged(bool show);
-    void callbackURLChanged(const QString& text);
+    void manualInputOfferedChanged(bool offered);
+    // A new sign-in attempt has started (the sign-in button, Try Again, Back to Automatic).
+    void attemptStarted();
     // A sign-out failed; the message is the one errorMessage now holds.
     void signOutFailed(const QString& message);
 
 private:
     void checkAuthenticationStatus();
-    void startCallbackServer();
+    bool startCallbackServer();
     void stopCallbackServer();
     void startOAuthTimeout(int attempt);
     void onSignInUrl(int attempt, const std::optional<QUrl>& url, const std::optional<QString>& error);
     void setSignedIn(bool signedIn);
+    void clearSignInPanel();
+    void setManualInputOffered(bool offered);
     void setCurrentUser(const std::optional<SupabaseUser>& user);
     void setErrorMessage(const std::optional<QString>& message);
     void setLoading(bool loading);
@@ -135,8 +141,7 @@ private:
     bool m_isSignedIn = false;
     bool m_isOnboardingCompleted = false;
     bool m_isLoading = false;
-    bool m_showManualInput = false;
-    QString m_callbackURL;
+    bool m_manualInputOffered = false;
     std::optional<SupabaseUser> m_currentUser;
     std::optional<QString> m_errorMessage;
 };

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/auth/SignInViewState.h"
 #include "core/auth/SupabaseAuthManager.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
@@ -108,6 +109,7 @@ QPushButton* linkButton(const QString& text, int pixelSize, QWidget* parent)
 SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignInComplete, QWidget* parent)
     : QWidget(parent)
     , m_auth(auth)
+    , m_state(new SignInViewState(auth, this))
     , m_onSignInComplete(std::move(onSignInComplete))
 {
     setObjectName(QStringLiteral("signInView"));
@@ -130,7 +132,7 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     column->addStretch(1);
 
     // Header.
-    column->addWidget(new SymbolLabel(QStringLiteral("chart.bar"), 60, Theme::black(0.8), content), 0,
+    column->addWidget(new SymbolLabel(QStringLiteral("chart.bar.doc.horizontal"), 60, Theme::black(0.8), content), 0,
                       Qt::AlignHCenter);
     column->addSpacing(40);
     auto* title = makeLabel(tr("Welcome to QUORVI"), 36, QFont::Light, Theme::black(), content);
@@ -239,7 +241,7 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     connect(m_tryAgain, &QPushButton::clicked, this, [this] { m_auth.retryGoogleSignIn(); });
     error->addWidget(m_tryAgain, 0, Qt::AlignHCenter);
     m_useManual = linkButton(tr("Use Manual Input"), 12, m_errorBlock);
-    connect(m_useManual, &QPushButton::clicked, this, [this] { m_auth.setShowManualInput(true); });
+    connect(m_useManual, &QPushButton::clicked, this, [this] { m_state->openManualInput(); });
     error->addWidget(m_useManual, 0, Qt::AlignHCenter);
     auto* tips = tintedBox(QStringLiteral("tips"), QColor(0, 122, 255, 13), 6, m_errorBlock);
     auto* tipsLayout = new QVBoxLayout(tips);
@@ -293,11 +295,10 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     column->addLayout(footer);
 
     for (QLineEdit* field : {m_earlyField, m_manualField})
-        connect(field, &QLineEdit::textEdited, this, [this](const QString& text) { m_auth.setCallbackURL(text); });
+        connect(field, &QLineEdit::textEdited, this, [this](const QString& text) { m_state->setCallbackURL(text); });
     connect(&m_auth, &SupabaseAuthManager::isLoadingChanged, this, &SignInView::refresh);
-    connect(&m_auth, &SupabaseAuthManager::showManualInputChanged, this, &SignInView::refresh);
     connect(&m_auth, &SupabaseAuthManager::errorMessageChanged, this, &SignInView::refresh);
-    connect(&m_auth, &SupabaseAuthManager::callbackURLChanged, this, &SignInView::refresh);
+    connect(m_state, &SignInViewState::changed, this, &SignInView::refresh);
     connect(&m_auth, &SupabaseAuthManager::isSignedInChanged, this, [this](bool signedIn) {
         if (signedIn && m_onSignInComplete)
             m_onSignInComplete();
@@ -320,7 +321,7 @@ QWidget* SignInView::makePasteRow(QLineEdit*& field, QPushButton*& complete, QWi
                              .arg(Theme::css(Theme::black(0.2)), Theme::css(Theme::black(0.85))));
     layout->addWidget(field);
     complete = filledButton(tr("Complete Sign In"), Theme::systemGreen(), 20, 8, 8, row);
-    connect(complete, &QPushButton::clicked, this, [this] { m_auth.handleManualCallback(); });
+    connect(complete, &QPushButton::clicked, this, [this] { m_state->completeManualSignIn(); });
     layout->addWidget(complete, 0, Qt::AlignHCenter);
     row->setMinimumHeight(layout->sizeHint().height());
     return row;
@@ -333,7 +334,7 @@ void SignInView::refresh()
     m_signInArea->setVisible(configured);
 
     const bool loading = m_auth.isLoading();
-    const bool manual = m_auth.showManualInput();
+    const bool manual = m_state->showManualInput();
     const auto& error = m_auth.errorMessage();
 
     m_signIn->setEnabled(!loading);
@@ -349,7 +350,7 @@ void SignInView::refresh()
     m_useManual->setVisible(!manual);
     m_manual->setVisible(manual && !loading);
 
-    const QString& text = m_auth.callbackURL();
+    const QString& text = m_state->callbackURL();
     for (QLineEdit* field : {m_earlyField, m_manualField})
         if (field->text() != text)
             field->setText(text);

@@ -3,6 +3,7 @@
 
 #include "SignInTestBed.h"
 #include "fakes/ScreenCapture.h"
+#include "core/auth/SignInViewState.h"
 #include "ui/auth/SignInView.h"
 
 using namespace quorvi;
@@ -44,8 +45,8 @@ private Q_SLOTS:
             auto auth = bed.make({2000, 50, 60000});
             ui::SignInView view(*auth);
             auth->signInWithGoogle();
-            QTRY_VERIFY(auth->showManualInput());
-            auth->setCallbackURL(QStringLiteral("http://localhost:3000/auth/callback?code="));
+            QTRY_VERIFY(auth->isManualInputOffered());
+            view.state().setCallbackURL(QStringLiteral("http://localhost:3000/auth/callback?code="));
             save(&view, QStringLiteral("sign-in-4-taking-too-long"));
         }
         {
