@@ -61,6 +61,7 @@ private:
     QPushButton* m_tryAgain = nullptr;
     QPushButton* m_useManual = nullptr;
     QWidget* m_manual = nullptr;
+    QWidget* m_manualWrap = nullptr;
     QPushButton* m_backToAutomatic = nullptr;
     QLineEdit* m_earlyField = nullptr;
     QLineEdit* m_manualField = nullptr;
