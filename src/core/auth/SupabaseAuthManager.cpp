@@ -13,7 +13,6 @@
 
 namespace quorvi {
 
-const QString SupabaseAuthManager::onboardingCompletedKey = platform::DefaultsKey::onboardingCompleted;
 const QString SupabaseAuthManager::offerManualInputDeadline = QStringLiteral("offerManualInputDeadline");
 const QString SupabaseAuthManager::giveUpDeadline = QStringLiteral("giveUpDeadline");
 
@@ -88,7 +87,6 @@ SupabaseAuthManager::SupabaseAuthManager(Dependencies dependencies, QObject* par
         m_client->setRequestTimeout(m_deps.requestTimeout);
     }
     KeychainCleanup::runOnce(m_defaults, m_deps.deleteLegacyKeychainItems);
-    m_isOnboardingCompleted = m_defaults.boolValue(onboardingCompletedKey).value_or(false);
     if (!m_client)
         return;
     QTimer::singleShot(0, this, &SupabaseAuthManager::checkAuthenticationStatus);
@@ -121,20 +119,6 @@ void SupabaseAuthManager::checkAuthenticationStatus()
             platform::printLine(QStringLiteral("No existing session: ")
                                 + (result.error ? result.error->description : QString()));
     });
-}
-
-void SupabaseAuthManager::setOnboardingCompleted(bool completed)
-{
-    if (m_isOnboardingCompleted == completed)
-        return;
-    m_isOnboardingCompleted = completed;
-    Q_EMIT isOnboardingCompletedChanged(completed);
-}
-
-void SupabaseAuthManager::markOnboardingCompleted()
-{
-    m_defaults.setBool(onboardingCompletedKey, true);
-    setOnboardingCompleted(true);
 }
 
 void SupabaseAuthManager::setManualInputOffered(bool offered)
@@ -300,28 +284,27 @@ void SupabaseAuthManager::handleManualCallback(const QString& pastedText)
 
 void SupabaseAuthManager::signOut()
 {
-    auto signedOut = [this] {
-        // Signed out before the onboarding flag drops, so that no window passes through
-        // the onboarding on its way back to the sign-in view.
+    auto finish = [this] {
+        // Signed out before the onboarding flag drops (on signedOut), so that no window
+        // passes through the onboarding on its way back to the sign-in view.
         setCurrentUser(std::nullopt);
         setSignedIn(false);
         setErrorMessage(std::nullopt);
         clearSignInPanel();
-        m_defaults.remove(onboardingCompletedKey);
-        setOnboardingCompleted(false);
+        Q_EMIT signedOut();
     };
     if (!m_client) {
         // Without a backend only a user taken over locally can be signed in.
         if (m_isSignedIn)
-            QTimer::singleShot(0, this, signedOut);
+            QTimer::singleShot(0, this, finish);
         return;
     }
     QPointer<SupabaseAuthManager> self(this);
-    m_client->signOut([self, signedOut](std::optional<SupabaseAuthClient::Error> error) {
+    m_client->signOut([self, finish](std::optional<SupabaseAuthClient::Error> error) {
         if (!self)
             return;
         if (!error) {
-            signedOut();
+            finish();
             return;
         }
         const QString message = QStringLiteral("Sign out failed: ") + error->description;

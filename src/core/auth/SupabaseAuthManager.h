@@ -22,19 +22,17 @@ class SupabaseAuthClient;
 struct AuthSession;
 
 // The one authentication manager of the program, shared by every window. It publishes
-// whether a user is signed in and whether the first-run onboarding has been completed;
-// the root flow of each window, the top bar and the sign-in view follow it.
+// whether a user is signed in; the root flow of each window, the top bar and the sign-in
+// view follow it. (The onboarding flag belongs to the root flow, which drops it when the
+// manager reports a sign-out through the program.)
 //
-// On creation it runs the one-time keychain clean-up, reads the onboarding flag and, when
-// the backend is configured, restores the stored session on the event loop's next turn.
+// On creation it runs the one-time keychain clean-up and, when the backend is configured,
+// restores the stored session on the event loop's next turn.
 // The Google sign-in opens the browser on the backend's sign-in page and waits for the
 // redirect on the loopback callback server, a quorvi://auth URL or a pasted URL.
 class SupabaseAuthManager : public QObject {
     Q_OBJECT
 public:
-    // The user-defaults key of the onboarding flag (a Boolean).
-    static const QString onboardingCompletedKey;
-
     // The object names of an attempt's two deadline timers, children of the manager from
     // the browser's opening until they fire.
     static const QString offerManualInputDeadline;
@@ -72,7 +70,6 @@ public:
 
     bool isConfigured() const { return m_client != nullptr; }
     bool isSignedIn() const { return m_isSignedIn; }
-    bool isOnboardingCompleted() const { return m_isOnboardingCompleted; }
     const std::optional<SupabaseUser>& currentUser() const { return m_currentUser; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     bool isLoading() const { return m_isLoading; }
@@ -80,11 +77,6 @@ public:
     // wait gave up, or when an exchange failed). The sign-in view's own state adds what the
     // user asked for and the pasted text.
     bool isManualInputOffered() const { return m_manualInputOffered; }
-
-    // Sets the published onboarding flag only.
-    void setOnboardingCompleted(bool completed);
-    // Stores the flag in the user defaults and sets it (the root flow's onboarding completion).
-    void markOnboardingCompleted();
 
     // Starts a Google sign-in attempt; returns at once.
     void signInWithGoogle();
@@ -109,7 +101,9 @@ public:
 
 Q_SIGNALS:
     void isSignedInChanged(bool signedIn);
-    void isOnboardingCompletedChanged(bool completed);
+    // A sign-out through the program succeeded (not a session ended elsewhere); sent after
+    // isSignedIn has turned false.
+    void signedOut();
     void currentUserChanged();
     void errorMessageChanged();
     void isLoadingChanged(bool loading);
@@ -139,7 +133,6 @@ private:
     int m_attempt = 0;
     int m_urlPendingAttempt = 0; // the attempt still waiting for its sign-in URL, or 0
     bool m_isSignedIn = false;
-    bool m_isOnboardingCompleted = false;
     bool m_isLoading = false;
     bool m_manualInputOffered = false;
     std::optional<SupabaseUser> m_currentUser;

@@ -10,6 +10,7 @@
 #include "core/auth/KeychainCleanup.h"
 #include "core/auth/SupabaseAuthManager.h"
 #include "core/auth/SupabaseUserMapping.h"
+#include "core/state/RootFlow.h"
 #include "fakes/FakeAuthBackend.h"
 #include "fakes/InMemorySessionStore.h"
 #include "fakes/TestEnvironment.h"
@@ -84,6 +85,10 @@ class TestAuthManager : public QObject {
         QTRY_VERIFY(auth.isSignedIn());
     }
 
+    void completeOnboarding(SupabaseAuthManager& auth)
+    {
+        RootFlow(auth, env->defaults()).completeOnboarding(SupportedBrowser::chrome, {}, 0);
+    }
     static QList<QTimer*> deadlines(const SupabaseAuthManager& auth)
     {
         return auth.findChildren<QTimer*>(SupabaseAuthManager::offerManualInputDeadline)
@@ -155,12 +160,12 @@ private Q_SLOTS:
 
     void unconfiguredManagerOnlyCleansUpAndReadsTheFlag()
     {
-        env->defaults().setBool(SupabaseAuthManager::onboardingCompletedKey, true);
+        env->defaults().setBool(RootFlow::onboardingCompletedKey, true);
         SupabaseAuthManager::Dependencies d = deps();
         d.config.url = "YOUR_SUPABASE_URL_HERE";
         auto auth = make(d);
         QCOMPARE(legacyDeletions, 1);
-        QVERIFY(auth->isOnboardingCompleted());
+        QVERIFY(RootFlow(*auth, env->defaults()).isOnboardingCompleted());
         QSignalSpy changes(auth.get(), &SupabaseAuthManager::errorMessageChanged);
         auth->signInWithGoogle();
         auth->handleOAuthCallback("quorvi://auth?code=x");
@@ -200,12 +205,12 @@ private Q_SLOTS:
         {
             auto auth = make();
             signIn(*auth);
-            auth->markOnboardingCompleted();
+            completeOnboarding(*auth);
         }
         opened.clear();
         auto auth = make();
         QVERIFY(!auth->isSignedIn()); // not before the restore ran
-        QVERIFY(auth->isOnboardingCompleted());
+        QVERIFY(RootFlow(*auth, env->defaults()).isOnboardingCompleted());
         QTRY_VERIFY(auth->isSignedIn());
         QCOMPARE(auth->currentUser()->email, "ada@example.org");
         QVERIFY(opened.isEmpty());
@@ -272,12 +277,13 @@ private Q_SLOTS:
     {
         auto auth = make();
         signIn(*auth);
-        auth->markOnboardingCompleted();
+        RootFlow flow(*auth, env->defaults());
+        flow.completeOnboarding(SupportedBrowser::chrome, {}, 0);
         QSignalSpy signedIn(auth.get(), &SupabaseAuthManager::isSignedInChanged);
-        QSignalSpy onboarding(auth.get(), &SupabaseAuthManager::isOnboardingCompletedChanged);
+        QSignalSpy onboarding(&flow, &RootFlow::isOnboardingCompletedChanged);
         auth->signOut();
         QTRY_VERIFY(!auth->isSignedIn());
-        QTRY_VERIFY(!auth->isOnboardingCompleted());
+        QTRY_VERIFY(!flow.isOnboardingCompleted());
         QVERIFY(!auth->currentUser());
         QVERIFY(!auth->errorMessage());
         QVERIFY(!env->defaults().contains("onboarding_completed"));
@@ -289,7 +295,8 @@ private Q_SLOTS:
     {
         auto auth = make();
         signIn(*auth);
-        auth->markOnboardingCompleted();
+        RootFlow flow(*auth, env->defaults());
+        flow.completeOnboarding(SupportedBrowser::chrome, {}, 0);
         backend->failNext("/auth/v1/logout", {503, R"({"msg":"Service unavailable"})", 0});
         QSignalSpy failed(auth.get(), &SupabaseAuthManager::signOutFailed);
         auth->signOut();
@@ -297,7 +304,7 @@ private Q_SLOTS:
         QCOMPARE(failed.first().first().toString(), "Sign out failed: Service unavailable");
         QCOMPARE(auth->errorMessage(), std::optional<QString>("Sign out failed: Service unavailable"));
         QVERIFY(auth->isSignedIn());
-        QVERIFY(auth->isOnboardingCompleted());
+        QVERIFY(flow.isOnboardingCompleted());
         QVERIFY(env->defaults().contains("onboarding_completed"));
     }
 
@@ -305,13 +312,14 @@ private Q_SLOTS:
     {
         auto auth = make();
         signIn(*auth);
-        auth->markOnboardingCompleted();
+        RootFlow flow(*auth, env->defaults());
+        flow.completeOnboarding(SupportedBrowser::chrome, {}, 0);
         backend->revokeAll();
         QSignalSpy refreshed(auth->client(), &SupabaseAuthClient::authStateChanged);
         auth->client()->refreshSession([](SupabaseAuthClient::SessionResult) {});
         QTRY_VERIFY(!auth->isSignedIn());
         QVERIFY(!auth->currentUser());
-        QVERIFY(auth->isOnboardingCompleted());
+        QVERIFY(flow.isOnboardingCompleted());
         QVERIFY(env->defaults().contains("onboarding_completed"));
     }
 
