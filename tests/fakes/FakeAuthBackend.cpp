@@ -158,8 +158,7 @@ FakeAuthBackend::Reply FakeAuthBackend::handle(const Request& request)
 
     if (auto failures = m_failures.find(path); failures != m_failures.end() && !failures->isEmpty()) {
         const Failure failure = failures->takeFirst();
-        return {failure.status, failure.body, QByteArrayLiteral("application/json"), failure.delayMs,
-                failure.dripMs};
+        return {failure.status, failure.body, QByteArrayLiteral("application/json"), failure.delayMs, failure.dripMs};
     }
 
     if (request.method == "GET" && path == "/auth/v1/authorize") {

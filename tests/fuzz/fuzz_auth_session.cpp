@@ -12,8 +12,8 @@
 namespace {
 void checkTimes(const quorvi::AuthSession& session)
 {
-    for (const qint64 now : {qint64(0), qint64(1'760'000'000), std::numeric_limits<qint64>::min(),
-                             std::numeric_limits<qint64>::max()}) {
+    for (const qint64 now :
+         {qint64(0), qint64(1'760'000'000), std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()}) {
         const qint64 left = session.secondsLeft(now);
         // Held at the ends of the range, never wrapped round.
         if ((session.expiresAt < now && left >= 0) || (session.expiresAt > now && left <= 0))
@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
     const QJsonObject reply = QJsonDocument::fromJson(bytes).object();
-    for (const qint64 now : {qint64(1'760'000'000), std::numeric_limits<qint64>::max(),
-                             std::numeric_limits<qint64>::min()}) {
+    for (const qint64 now :
+         {qint64(1'760'000'000), std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()}) {
         if (const auto session = quorvi::AuthSession::fromJson(reply, now))
             checkTimes(*session);
     }

@@ -10,8 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using quorvi::CallbackServer;
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const CallbackServer::Outcome outcome
-        = CallbackServer::process(bytes.left(CallbackServer::kMaxRequestBytes), 3000);
+    const CallbackServer::Outcome outcome = CallbackServer::process(bytes.left(CallbackServer::kMaxRequestBytes), 3000);
     const bool page = outcome.reply == CallbackServer::successPage || outcome.reply == CallbackServer::failurePage;
     if (page != outcome.callback.has_value())
         std::abort();

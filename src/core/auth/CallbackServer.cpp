@@ -149,9 +149,17 @@ void CallbackServer::accept(QTcpServer* server)
         // neither use up the process's descriptors nor keep the browser's redirect out.
         m_connections.removeIf([](const QPointer<QTcpSocket>& open) { return open.isNull(); });
         while (m_connections.size() >= kMaxConnections) {
-            QTcpSocket* oldest = m_connections.takeFirst();
-            oldest->abort();
-            oldest->deleteLater();
+            // The oldest that is still silent; one whose reply is on its way only when all are.
+            qsizetype victim = 0;
+            for (qsizetype i = 0; i < m_connections.size(); ++i) {
+                if (!m_connections.at(i)->property(kSocketBuffer).toBool()) {
+                    victim = i;
+                    break;
+                }
+            }
+            QTcpSocket* dropped = m_connections.takeAt(victim);
+            dropped->abort();
+            dropped->deleteLater();
         }
         m_connections.append(socket);
         // The connection belongs to the server object, not to the listener that stop() drops.

@@ -15,16 +15,16 @@ class QTcpServer;
 
 namespace quorvi {
 
-// The listener the browser comes back to after signing in: plain HTTP on port 3000 of
-// the IPv4 and IPv6 loopback addresses. Each connection sends one request of at most
-// 8192 bytes (read until its first line is complete); only the request line is read, so
-// whatever the headers hold does not matter. A request for the callback path with a
-// "code" parameter gets the success page and becomes a callback URL; one with an "error"
-// parameter (the user refused, or the backend failed) gets a page saying the sign-in did
-// not complete and becomes a callback URL too, so the failure is reported at once;
-// anything else gets a plain 404. A connection that sends nothing within 10 s is closed,
-// and at most kMaxConnections are open at once (the oldest gives way to a new one).
-// Runs on the GUI thread.
+// The listener the browser comes back to after signing in: plain HTTP on port 3000
+// (SupabaseConfig::callbackPort) of the IPv4 and IPv6 loopback addresses. Each connection
+// sends one request of at most 8192 bytes (read until its first line is complete); only
+// the request line is read, so whatever the headers hold does not matter. A request for
+// the callback path with a "code" parameter gets the success page and becomes a callback
+// URL; one with an "error" parameter (the user refused, or the backend failed) gets a page
+// saying the sign-in did not complete and becomes a callback URL too, so the failure is
+// reported at once; anything else gets a plain 404. A connection that sends nothing within
+// 10 s is closed, and at most kMaxConnections are open at once (the oldest silent one
+// gives way to a new one). Runs on the GUI thread.
 class CallbackServer : public QObject {
     Q_OBJECT
 public:

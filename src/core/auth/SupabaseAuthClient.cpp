@@ -78,14 +78,15 @@ void SupabaseAuthClient::getOAuthSignInUrl(const QString& redirectTo,
         + codeChallenge(verifier) + QStringLiteral("&code_challenge_method=s256");
     ++m_storeCallsPending;
     QPointer<SupabaseAuthClient> self(this);
-    m_store->store(verifierKey(), verifier.toLatin1(), [self, url, done = std::move(done)](std::optional<QString> error) {
-        if (self)
-            --self->m_storeCallsPending;
-        if (error)
-            done(std::nullopt, storageError(QStringLiteral("Could not keep the sign-in verifier"), *error));
-        else
-            done(QUrl(url, QUrl::StrictMode), std::nullopt);
-    });
+    m_store->store(
+        verifierKey(), verifier.toLatin1(), [self, url, done = std::move(done)](std::optional<QString> error) {
+            if (self)
+                --self->m_storeCallsPending;
+            if (error)
+                done(std::nullopt, storageError(QStringLiteral("Could not keep the sign-in verifier"), *error));
+            else
+                done(QUrl(url, QUrl::StrictMode), std::nullopt);
+        });
 }
 
 void SupabaseAuthClient::exchangeCodeForSession(const QString& callbackUrl, SessionDone done)
@@ -99,7 +100,8 @@ void SupabaseAuthClient::exchangeCodeForSession(const QString& callbackUrl, Sess
     }
     const QUrlQuery query(QUrl(callbackUrl).query());
     auto item = [&query](const char* name) {
-        return query.queryItemValue(QLatin1String(name), QUrl::FullyDecoded).replace(QLatin1Char('+'), QLatin1Char(' '));
+        return query.queryItemValue(QLatin1String(name), QUrl::FullyDecoded)
+            .replace(QLatin1Char('+'), QLatin1Char(' '));
     };
     // A refused or failed sign-in comes back with an error instead of a code; it is not
     // exchanged even when a code came along.

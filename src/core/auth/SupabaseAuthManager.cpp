@@ -26,13 +26,13 @@ std::function<bool(const QUrl&)>& browserOpener()
 const QString kTimedOut
     = QStringLiteral("Sign-in request timed out. Please check your internet connection and try again.");
 const QString kKeychainSilent = QStringLiteral("Sign-in could not start: the keychain did not answer. If it asks to "
-                                              "be unlocked, please unlock it and try again.");
+                                               "be unlocked, please unlock it and try again.");
 const QString kBrowserFailed = QStringLiteral("Failed to open browser. Please check your default browser settings.");
 const QString kTakingLong
     = QStringLiteral("Authentication is taking longer than expected. Please try the manual option below.");
 const QString kListenerFailed = QStringLiteral("Sign-in could not start: the app cannot listen on port %1 for the "
-                                              "browser's return (%2). Please close the program that uses it and try "
-                                              "again.");
+                                               "browser's return (%2). Please close the program that uses it and try "
+                                               "again.");
 const QString kInvalidCallback = QStringLiteral("Invalid callback URL. Please check the URL and try again.");
 
 SupabaseAuthManager::Dependencies withDefaults(platform::UserDefaults& defaults)

@@ -294,8 +294,8 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     for (const QString& step : {tr("1. Complete the sign-in process in your browser"),
                                 tr("2. Copy the URL from the browser after authentication"),
                                 tr("3. Paste it below and click 'Complete Sign In'")})
-        steps->addWidget(fitted(centred(makeLabel(step, 12, QFont::Normal, Theme::black(0.6), m_manual)),
-                                kBlockWidth - 40));
+        steps->addWidget(
+            fitted(centred(makeLabel(step, 12, QFont::Normal, Theme::black(0.6), m_manual)), kBlockWidth - 40));
     manual->addLayout(steps);
     manual->addWidget(makePasteRow(m_manualField, m_manualComplete, m_manual));
     m_backToAutomatic = linkButton(tr("Back to Automatic"), 12, m_manual);

@@ -10,7 +10,7 @@ class QPushButton;
 namespace quorvi {
 class SupabaseAuthManager;
 class SignInViewState;
-}
+} // namespace quorvi
 
 namespace quorvi::ui {
 

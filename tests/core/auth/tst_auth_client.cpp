@@ -241,8 +241,8 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("maxBytes");
         QTest::addColumn<QString>("description");
         QTest::newRow("larger than the limit") << 0 << qint64(1024) << "The sign-in service's reply was too large.";
-        QTest::newRow("trickling past the time-out") << 40 << SupabaseAuthClient::kDefaultMaxReplyBytes
-                                                     << "The request timed out.";
+        QTest::newRow("trickling past the time-out")
+            << 40 << SupabaseAuthClient::kDefaultMaxReplyBytes << "The request timed out.";
     }
     void oversizedAndTricklingRepliesAreCut()
     {
@@ -283,9 +283,8 @@ private Q_SLOTS:
 
         // Refresh delays stay within what a timer can wait.
         const int longest = std::numeric_limits<int>::max() / 1000 * 1000;
-        const QList<std::pair<qint64, int>> delays{{kMin, 0},           {-5, 0},      {0, 0},
-                                                   {10, 5000},          {120, 60000}, {qint64(1e17), longest},
-                                                   {kMax, longest}};
+        const QList<std::pair<qint64, int>> delays{
+            {kMin, 0}, {-5, 0}, {0, 0}, {10, 5000}, {120, 60000}, {qint64(1e17), longest}, {kMax, longest}};
         for (const auto& [left, delay] : delays)
             QCOMPARE(SupabaseAuthClient::refreshDelayMs(left), delay);
     }

@@ -350,16 +350,14 @@ private Q_SLOTS:
             << QByteArray("failure") << "Authentication failed: 403";
         QTest::newRow("error only") << QByteArray("GET /auth/callback?error=server_error HTTP/1.1\r\n\r\n")
                                     << QByteArray("failure") << "Authentication failed: server_error";
-        QTest::newRow("code and error")
-            << QByteArray("GET /auth/callback?code=abc&error=server_error&error_description=Backend+down "
-                          "HTTP/1.1\r\n\r\n")
-            << QByteArray("failure") << "Authentication failed: Backend down";
+        QTest::newRow("code and error") << QByteArray(
+            "GET /auth/callback?code=abc&error=server_error&error_description=Backend+down "
+            "HTTP/1.1\r\n\r\n") << QByteArray("failure")
+                                        << "Authentication failed: Backend down";
         QTest::newRow("unknown code") << QByteArray("GET /auth/callback?code=forged HTTP/1.1\r\n\r\n")
                                       << QByteArray("page") << "Authentication failed: ";
-        QTest::newRow("neither") << QByteArray("GET /auth/callback HTTP/1.1\r\n\r\n") << QByteArray("404")
-                                 << QString();
-        QTest::newRow("favicon") << QByteArray("GET /favicon.ico HTTP/1.1\r\n\r\n") << QByteArray("404")
-                                 << QString();
+        QTest::newRow("neither") << QByteArray("GET /auth/callback HTTP/1.1\r\n\r\n") << QByteArray("404") << QString();
+        QTest::newRow("favicon") << QByteArray("GET /favicon.ico HTTP/1.1\r\n\r\n") << QByteArray("404") << QString();
     }
     void redirectsReachTheManager()
     {

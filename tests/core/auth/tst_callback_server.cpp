@@ -59,8 +59,8 @@ private Q_SLOTS:
         QTest::newRow("error on another path")
             << QByteArray("GET /other?error=x HTTP/1.1\r\n\r\n") << QByteArray("404") << QString();
         QTest::newRow("Latin-1 byte in a cookie")
-            << QByteArray("GET /auth/callback?code=abc HTTP/1.1\r\nCookie: name=Andr\xe9\r\n\r\n")
-            << QByteArray("page") << base + "/auth/callback?code=abc";
+            << QByteArray("GET /auth/callback?code=abc HTTP/1.1\r\nCookie: name=Andr\xe9\r\n\r\n") << QByteArray("page")
+            << base + "/auth/callback?code=abc";
         QTest::newRow("headers cut inside a character")
             << QByteArray("GET /auth/callback?code=abc HTTP/1.1\r\nX-Note: \xe2\x9c") << QByteArray("page")
             << base + "/auth/callback?code=abc";

@@ -5,8 +5,8 @@
 #include <QTest>
 
 #include "SignInTestBed.h"
-#include "fakes/ScreenCapture.h"
 #include "core/auth/SignInViewState.h"
+#include "fakes/ScreenCapture.h"
 #include "ui/auth/SignInView.h"
 
 using namespace quorvi;
