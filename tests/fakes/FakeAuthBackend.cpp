@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
+#include <memory>
 
 namespace quorvi::testing {
 
@@ -157,7 +158,7 @@ FakeAuthBackend::Reply FakeAuthBackend::handle(const Request& request)
 
     if (auto failures = m_failures.find(path); failures != m_failures.end() && !failures->isEmpty()) {
         const Failure failure = failures->takeFirst();
-        return {failure.status, failure.body, QByteArrayLiteral("application/json"), failure.delayMs};
+        return {failure.status, failure.body, QByteArrayLiteral("application/json"), failure.delayMs, failure.dripMs};
     }
 
     if (request.method == "GET" && path == "/auth/v1/authorize") {
@@ -245,6 +246,21 @@ void FakeAuthBackend::send(QTcpSocket* socket, const Reply& reply)
         text += "Content-Type: " + reply.contentType + "\r\n";
         text += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         text += "Connection: close\r\n\r\n";
+        if (reply.dripMs > 0) {
+            target->write(text);
+            auto* drip = new QTimer(target);
+            auto sent = std::make_shared<qsizetype>(0);
+            QObject::connect(drip, &QTimer::timeout, target, [target, drip, sent, body = reply.body] {
+                if (*sent >= body.size()) {
+                    drip->stop();
+                    target->disconnectFromHost();
+                    return;
+                }
+                target->write(body.mid((*sent)++, 1));
+            });
+            drip->start(reply.dripMs);
+            return;
+        }
         text += reply.body;
         target->write(text);
         target->disconnectFromHost();

@@ -32,7 +32,8 @@ public:
         std::optional<int> status = 500; // none: the connection is dropped without a reply
         QByteArray body = QByteArrayLiteral("{\"error\":\"server_error\",\"error_description\":\"scripted failure\"}");
         int delayMs = 0;
-        int times = 1; // how many calls in a row fail (the network layer retries a dropped one)
+        int dripMs = 0; // > 0: the body comes one byte at a time, this far apart
+        int times = 1;  // how many calls in a row fail (the network layer retries a dropped one)
     };
     struct Request {
         QByteArray method;
@@ -78,6 +79,7 @@ private:
         QByteArray body;
         QByteArray contentType = QByteArrayLiteral("application/json");
         int delayMs = 0;
+        int dripMs = 0;
     };
     void onReadyRead(QTcpSocket* socket);
     Reply handle(const Request& request);

@@ -2,10 +2,27 @@
 
 #include <QDateTime>
 #include <QJsonDocument>
+#include <limits>
 
 namespace quorvi {
 
 namespace {
+qint64 saturatingAdd(qint64 a, qint64 b)
+{
+    qint64 result = 0;
+    if (!__builtin_add_overflow(a, b, &result))
+        return result;
+    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
+
+qint64 saturatingSubtract(qint64 a, qint64 b)
+{
+    qint64 result = 0;
+    if (!__builtin_sub_overflow(a, b, &result))
+        return result;
+    return b < 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
+
 std::optional<Timestamp> parseTime(const QJsonValue& value)
 {
     if (!value.isString())
@@ -63,8 +80,13 @@ std::optional<AuthSession> AuthSession::fromJson(const QJsonObject& object, qint
     if (object.contains(QStringLiteral("expires_at")))
         session.expiresAt = object.value(QStringLiteral("expires_at")).toInteger();
     else
-        session.expiresAt = nowSeconds + object.value(QStringLiteral("expires_in")).toInteger(3600);
+        session.expiresAt = saturatingAdd(nowSeconds, object.value(QStringLiteral("expires_in")).toInteger(3600));
     return session;
+}
+
+qint64 AuthSession::secondsLeft(qint64 nowSeconds) const
+{
+    return saturatingSubtract(expiresAt, nowSeconds);
 }
 
 QByteArray AuthSession::toStoredData() const

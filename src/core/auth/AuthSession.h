@@ -30,6 +30,10 @@ struct AuthSession {
     qint64 expiresAt = 0; // seconds since 1970
     AuthUserRecord user;
 
+    // Seconds from now until the access token expires (negative once it has), held at the
+    // ends of the 64-bit range: stored and received times can hold any value.
+    qint64 secondsLeft(qint64 nowSeconds) const;
+
     // From a token reply or a stored session; nothing when a token or the user is missing.
     static std::optional<AuthSession> fromJson(const QJsonObject& object, qint64 nowSeconds);
     QByteArray toStoredData() const;

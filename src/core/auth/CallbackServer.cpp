@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
+#include <algorithm>
 #include <optional>
 
 #include "core/platform/Console.h"
@@ -29,6 +30,25 @@ const QByteArray CallbackServer::successPage
                         "<body>\n"
                         "    <h1 class=\"success\">\xE2\x9C\x85 Authentication Successful!</h1>\n"
                         "                    <p>You can now close this window and return to the Quorvi app.</p>\n"
+                        "</body>\n"
+                        "</html>");
+
+const QByteArray CallbackServer::failurePage
+    = QByteArrayLiteral("HTTP/1.1 200 OK\n"
+                        "Content-Type: text/html; charset=utf-8\n"
+                        "\n"
+                        "<!DOCTYPE html>\n"
+                        "<html>\n"
+                        "<head>\n"
+                        "    <title>Sign-in Not Completed</title>\n"
+                        "    <style>\n"
+                        "        body { font-family: Arial, sans-serif; text-align: center; padding: 50px; }\n"
+                        "        .failure { color: #D32F2F; }\n"
+                        "    </style>\n"
+                        "</head>\n"
+                        "<body>\n"
+                        "    <h1 class=\"failure\">The sign-in did not complete</h1>\n"
+                        "    <p>Return to the Quorvi app to see why and to try again.</p>\n"
                         "</body>\n"
                         "</html>");
 
@@ -56,10 +76,11 @@ CallbackServer::~CallbackServer()
     stop();
 }
 
-void CallbackServer::start()
+bool CallbackServer::start()
 {
     if (!m_servers.isEmpty())
-        return;
+        return true;
+    m_startError.clear();
     quint16 port = m_port;
     for (const QHostAddress& address :
          {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)}) {
@@ -68,8 +89,11 @@ void CallbackServer::start()
             const bool noIpv6 = address.protocol() == QAbstractSocket::IPv6Protocol
                 && (server->serverError() == QAbstractSocket::UnsupportedSocketOperationError
                     || server->serverError() == QAbstractSocket::SocketAddressNotAvailableError);
-            if (!noIpv6)
+            if (!noIpv6) {
                 platform::printLine(QStringLiteral("Failed to start callback server: ") + server->errorString());
+                if (m_startError.isEmpty())
+                    m_startError = server->errorString();
+            }
             delete server;
             continue;
         }
@@ -77,6 +101,18 @@ void CallbackServer::start()
         connect(server, &QTcpServer::newConnection, this, [this, server] { accept(server); });
         m_servers.append(server);
     }
+    // The IPv4 loopback address is the one every browser reaches "localhost" on: without
+    // it another program may take the redirect, so the IPv6 one alone does not count.
+    const bool haveIpv4 = std::any_of(m_servers.cbegin(), m_servers.cend(), [](const QTcpServer* server) {
+        return server->serverAddress().protocol() == QAbstractSocket::IPv4Protocol;
+    });
+    if (!haveIpv4) {
+        stop();
+        if (m_startError.isEmpty())
+            m_startError = QStringLiteral("The loopback address could not be bound.");
+        return false;
+    }
+    return true;
 }
 
 void CallbackServer::stop()
@@ -98,9 +134,34 @@ quint16 CallbackServer::port() const
     return m_servers.isEmpty() ? 0 : m_servers.first()->serverPort();
 }
 
+int CallbackServer::openConnections() const
+{
+    int open = 0;
+    for (const QPointer<QTcpSocket>& socket : m_connections)
+        open += socket ? 1 : 0;
+    return open;
+}
+
 void CallbackServer::accept(QTcpServer* server)
 {
     while (QTcpSocket* socket = server->nextPendingConnection()) {
+        // A bounded number of connections: the oldest gives way, so idle connections can
+        // neither use up the process's descriptors nor keep the browser's redirect out.
+        m_connections.removeIf([](const QPointer<QTcpSocket>& open) { return open.isNull(); });
+        while (m_connections.size() >= kMaxConnections) {
+            // The oldest that is still silent; one whose reply is on its way only when all are.
+            qsizetype victim = 0;
+            for (qsizetype i = 0; i < m_connections.size(); ++i) {
+                if (!m_connections.at(i)->property(kSocketBuffer).toBool()) {
+                    victim = i;
+                    break;
+                }
+            }
+            QTcpSocket* dropped = m_connections.takeAt(victim);
+            dropped->abort();
+            dropped->deleteLater();
+        }
+        m_connections.append(socket);
         // The connection belongs to the server object, not to the listener that stop() drops.
         socket->setParent(this);
         auto* idle = new QTimer(socket);
@@ -139,29 +200,45 @@ void CallbackServer::onReadyRead(QTcpSocket* socket)
 
 CallbackServer::Outcome CallbackServer::process(const QByteArray& request, quint16 port)
 {
-    // Only whole UTF-8 text is read; a request cut inside a character is left unanswered.
-    auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(request);
+    // Only the request line is read: the headers may hold any bytes (cookies in another
+    // encoding, a cut at the size limit) without costing the reply.
+    qsizetype end = request.size();
+    for (char stop : {'\n', '\r'}) {
+        const qsizetype at = request.indexOf(stop);
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    const bool cut = end == request.size();
+    // A complete line must be whole UTF-8; a line cut at the size limit may end inside a
+    // character, which is left out.
+    auto decoder = cut ? QStringDecoder(QStringDecoder::Utf8)
+                       : QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(QByteArrayView(request.constData(), end));
     if (decoder.hasError() || text.isEmpty())
         return {};
-    const QList<uint> codePoints = text.toUcs4();
-    QString line;
-    for (uint c : codePoints) {
-        if (isLineBreak(char32_t(c)))
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isLineBreak(text.at(i).unicode())) {
+            text.truncate(i);
             break;
-        line += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+        }
     }
-    const QStringList parts = line.split(QLatin1Char(' '));
+    const QStringList parts = text.split(QLatin1Char(' '));
     if (parts.size() < 2)
         return {};
     const QString path = parts.at(1);
     if (path.isEmpty() || !path.startsWith(QLatin1Char('/')))
         return {notFoundReply, std::nullopt};
-    const QString origin = QStringLiteral("http://localhost:%1").arg(port);
+    const QString origin = SupabaseConfig::callbackOrigin(port);
     const QUrl url(origin + path, QUrl::StrictMode);
-    if (!url.isValid() || url.path() != QStringLiteral("/auth/callback"))
+    if (!url.isValid() || url.path() != SupabaseConfig::callbackPath)
         return {notFoundReply, std::nullopt};
     const QUrlQuery query(url);
+    // A refusal wins over a code: the browser is never told that a failed sign-in worked.
+    const bool refused = !query.queryItemValue(QStringLiteral("error")).isEmpty()
+        || !query.queryItemValue(QStringLiteral("error_code")).isEmpty()
+        || !query.queryItemValue(QStringLiteral("error_description")).isEmpty();
+    if (refused)
+        return {failurePage, QUrl(origin + path)};
     if (query.queryItemValue(QStringLiteral("code")).isEmpty())
         return {notFoundReply, std::nullopt};
     return {successPage, QUrl(origin + path)};

@@ -1,7 +1,6 @@
 #include "core/auth/SupabaseAuthClient.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -10,8 +9,10 @@
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QUrlQuery>
+#include <limits>
 
 #include "core/auth/AuthSessionStore.h"
+#include "core/platform/Clock.h"
 
 namespace quorvi {
 
@@ -65,7 +66,7 @@ QString SupabaseAuthClient::verifierKey() const
 
 qint64 SupabaseAuthClient::nowSeconds() const
 {
-    return QDateTime::currentSecsSinceEpoch();
+    return platform::Clock::current().floorUnixSeconds();
 }
 
 void SupabaseAuthClient::getOAuthSignInUrl(const QString& redirectTo,
@@ -75,12 +76,17 @@ void SupabaseAuthClient::getOAuthSignInUrl(const QString& redirectTo,
     QString url = m_config.authBaseUrl().toString() + QStringLiteral("/authorize?provider=google&redirect_to=")
         + QString::fromLatin1(QUrl::toPercentEncoding(redirectTo)) + QStringLiteral("&code_challenge=")
         + codeChallenge(verifier) + QStringLiteral("&code_challenge_method=s256");
-    m_store->store(verifierKey(), verifier.toLatin1(), [url, done = std::move(done)](std::optional<QString> error) {
-        if (error)
-            done(std::nullopt, storageError(QStringLiteral("Could not keep the sign-in verifier"), *error));
-        else
-            done(QUrl(url, QUrl::StrictMode), std::nullopt);
-    });
+    ++m_storeCallsPending;
+    QPointer<SupabaseAuthClient> self(this);
+    m_store->store(
+        verifierKey(), verifier.toLatin1(), [self, url, done = std::move(done)](std::optional<QString> error) {
+            if (self)
+                --self->m_storeCallsPending;
+            if (error)
+                done(std::nullopt, storageError(QStringLiteral("Could not keep the sign-in verifier"), *error));
+            else
+                done(QUrl(url, QUrl::StrictMode), std::nullopt);
+        });
 }
 
 void SupabaseAuthClient::exchangeCodeForSession(const QString& callbackUrl, SessionDone done)
@@ -93,14 +99,24 @@ void SupabaseAuthClient::exchangeCodeForSession(const QString& callbackUrl, Sess
         return;
     }
     const QUrlQuery query(QUrl(callbackUrl).query());
+    auto item = [&query](const char* name) {
+        return query.queryItemValue(QLatin1String(name), QUrl::FullyDecoded)
+            .replace(QLatin1Char('+'), QLatin1Char(' '));
+    };
+    // A refused or failed sign-in comes back with an error instead of a code; it is not
+    // exchanged even when a code came along.
+    QString refusal = item("error_description");
+    if (refusal.isEmpty())
+        refusal = item("error_code");
+    if (refusal.isEmpty())
+        refusal = item("error");
+    if (!refusal.isEmpty()) {
+        done({std::nullopt, Error{Error::Kind::invalid, refusal}});
+        return;
+    }
     const QString code = query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
     if (code.isEmpty()) {
-        QString description = query.queryItemValue(QStringLiteral("error_description"), QUrl::FullyDecoded);
-        if (description.isEmpty())
-            description = query.queryItemValue(QStringLiteral("error"), QUrl::FullyDecoded);
-        if (description.isEmpty())
-            description = QStringLiteral("The callback URL holds no sign-in code.");
-        done({std::nullopt, Error{Error::Kind::invalid, description.replace(QLatin1Char('+'), QLatin1Char(' '))}});
+        done({std::nullopt, Error{Error::Kind::invalid, QStringLiteral("The callback URL holds no sign-in code.")}});
         return;
     }
     QPointer<SupabaseAuthClient> self(this);
@@ -206,7 +222,7 @@ void SupabaseAuthClient::currentSession(SessionDone done)
             return;
         }
         self->m_session = stored;
-        if (stored->expiresAt - self->nowSeconds() <= kExpiryMarginSeconds) {
+        if (stored->secondsLeft(self->nowSeconds()) <= kExpiryMarginSeconds) {
             self->refreshSession([self, done](SessionResult result) {
                 if (self && result.error && result.error->kind == Error::Kind::transient)
                     self->m_session.reset(); // kept in the store; the next start tries again
@@ -271,14 +287,21 @@ void SupabaseAuthClient::refreshSession(SessionDone done)
     });
 }
 
+int SupabaseAuthClient::refreshDelayMs(qint64 secondsLeft)
+{
+    // A minute before expiry, or half the time left when that is shorter.
+    const qint64 lead = std::min<qint64>(60, std::max<qint64>(secondsLeft / 2, 0));
+    const qint64 wait = std::max<qint64>(secondsLeft - lead, 0);
+    // A timer waits at most about 24 days; a later expiry is refreshed then, which is harmless.
+    constexpr qint64 kLongestWaitSeconds = std::numeric_limits<int>::max() / 1000;
+    return int(std::min(wait, kLongestWaitSeconds) * 1000);
+}
+
 void SupabaseAuthClient::scheduleRefresh()
 {
     if (!m_session)
         return;
-    const qint64 left = m_session->expiresAt - nowSeconds();
-    const qint64 lead = std::min<qint64>(60, std::max<qint64>(left / 2, 0));
-    const qint64 wait = std::max<qint64>(left - lead, 0);
-    m_refreshTimer->start(int(std::min<qint64>(wait * 1000, std::numeric_limits<int>::max())));
+    m_refreshTimer->start(refreshDelayMs(m_session->secondsLeft(nowSeconds())));
 }
 
 void SupabaseAuthClient::refreshFromTimer()
@@ -328,9 +351,46 @@ void SupabaseAuthClient::send(const QByteArray& method, const QString& pathAndQu
         payload = QJsonDocument(*body).toJson(QJsonDocument::Compact);
     }
     QNetworkReply* reply = m_network->sendCustomRequest(request, method, payload);
-    connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
+    // Broken off when the reply announces or delivers more than the limit, or when the
+    // whole request outlasts the time-out (a reply that trickles in never goes idle).
+    enum class Cut {
+        none,
+        tooLarge,
+        tooSlow
+    };
+    auto cut = std::make_shared<Cut>(Cut::none);
+    auto breakOff = [reply, cut](Cut why) {
+        if (*cut == Cut::none) {
+            *cut = why;
+            reply->abort();
+        }
+    };
+    const qint64 limit = m_maxReplyBytes;
+    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, limit, breakOff] {
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > limit)
+            breakOff(Cut::tooLarge);
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [reply, limit, breakOff] {
+        if (reply->bytesAvailable() > limit)
+            breakOff(Cut::tooLarge);
+    });
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, [breakOff] { breakOff(Cut::tooSlow); });
+    deadline->start(m_timeoutMs);
+    connect(reply, &QNetworkReply::finished, this, [reply, cut, done = std::move(done)] {
         reply->deleteLater();
         HttpReply result;
+        if (*cut == Cut::tooLarge) {
+            result.transportError = QStringLiteral("The sign-in service's reply was too large.");
+            done(result);
+            return;
+        }
+        if (*cut == Cut::tooSlow) {
+            result.transportError = QStringLiteral("The request timed out.");
+            done(result);
+            return;
+        }
         result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray bytes = reply->readAll();
         result.body = QJsonDocument::fromJson(bytes).object();

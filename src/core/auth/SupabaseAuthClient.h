@@ -50,8 +50,14 @@ public:
     SupabaseAuthClient(SupabaseConfig config, std::shared_ptr<AuthSessionStore> store, QObject* parent = nullptr);
     ~SupabaseAuthClient() override;
 
-    // The time-out of every request (15 s unless changed).
+    // The most a reply may hold; a larger one is broken off.
+    static constexpr qint64 kDefaultMaxReplyBytes = 32LL * 1024 * 1024;
+
+    // The time-out of every request (15 s unless changed): the whole request, however the
+    // reply trickles in, ends by then.
     void setRequestTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+    // The reply size limit (tests lower it).
+    void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
 
     // Builds the Google sign-in URL for the redirect. A fresh code verifier from the system's
     // secure random generator is stored under the session key + "-code-verifier" first;
@@ -76,6 +82,14 @@ public:
     void refreshSession(SessionDone done);
 
     const std::optional<AuthSession>& session() const { return m_session; }
+    // A call to the session store (the keychain) has not come back yet: a locked keychain
+    // whose prompt nobody answers keeps it waiting.
+    bool isWaitingForStore() const { return m_storeCallsPending > 0; }
+
+    // How long to wait before refreshing an access token with the given seconds left: a
+    // minute before it expires (half the time left when that is shorter), never negative
+    // and never past what a timer can wait.
+    static int refreshDelayMs(qint64 secondsLeft);
 
     // The S256 challenge of a verifier: base64url(SHA-256(verifier)) without padding.
     static QString codeChallenge(const QString& verifier);
@@ -105,6 +119,8 @@ private:
     QNetworkAccessManager* m_network = nullptr;
     QTimer* m_refreshTimer = nullptr;
     int m_timeoutMs = 15000;
+    qint64 m_maxReplyBytes = kDefaultMaxReplyBytes;
+    int m_storeCallsPending = 0;
     std::optional<AuthSession> m_session;
     QList<SessionDone> m_refreshWaiters; // callers waiting for the refresh in flight
 };

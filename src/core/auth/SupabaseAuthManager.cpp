@@ -13,7 +13,8 @@
 
 namespace quorvi {
 
-const QString SupabaseAuthManager::onboardingCompletedKey = platform::DefaultsKey::onboardingCompleted;
+const QString SupabaseAuthManager::offerManualInputDeadline = QStringLiteral("offerManualInputDeadline");
+const QString SupabaseAuthManager::giveUpDeadline = QStringLiteral("giveUpDeadline");
 
 namespace {
 std::function<bool(const QUrl&)>& browserOpener()
@@ -24,9 +25,14 @@ std::function<bool(const QUrl&)>& browserOpener()
 
 const QString kTimedOut
     = QStringLiteral("Sign-in request timed out. Please check your internet connection and try again.");
+const QString kKeychainSilent = QStringLiteral("Sign-in could not start: the keychain did not answer. If it asks to "
+                                               "be unlocked, please unlock it and try again.");
 const QString kBrowserFailed = QStringLiteral("Failed to open browser. Please check your default browser settings.");
 const QString kTakingLong
     = QStringLiteral("Authentication is taking longer than expected. Please try the manual option below.");
+const QString kListenerFailed = QStringLiteral("Sign-in could not start: the app cannot listen on port %1 for the "
+                                               "browser's return (%2). Please close the program that uses it and try "
+                                               "again.");
 const QString kInvalidCallback = QStringLiteral("Invalid callback URL. Please check the URL and try again.");
 
 SupabaseAuthManager::Dependencies withDefaults(platform::UserDefaults& defaults)
@@ -81,7 +87,6 @@ SupabaseAuthManager::SupabaseAuthManager(Dependencies dependencies, QObject* par
         m_client->setRequestTimeout(m_deps.requestTimeout);
     }
     KeychainCleanup::runOnce(m_defaults, m_deps.deleteLegacyKeychainItems);
-    m_isOnboardingCompleted = m_defaults.boolValue(onboardingCompletedKey).value_or(false);
     if (!m_client)
         return;
     QTimer::singleShot(0, this, &SupabaseAuthManager::checkAuthenticationStatus);
@@ -92,6 +97,7 @@ SupabaseAuthManager::SupabaseAuthManager(Dependencies dependencies, QObject* par
                 } else if (event == SupabaseAuthClient::Event::signedOut) {
                     setCurrentUser(std::nullopt);
                     setSignedIn(false);
+                    clearSignInPanel();
                 }
             });
 }
@@ -115,34 +121,12 @@ void SupabaseAuthManager::checkAuthenticationStatus()
     });
 }
 
-void SupabaseAuthManager::setOnboardingCompleted(bool completed)
+void SupabaseAuthManager::setManualInputOffered(bool offered)
 {
-    if (m_isOnboardingCompleted == completed)
+    if (m_manualInputOffered == offered)
         return;
-    m_isOnboardingCompleted = completed;
-    Q_EMIT isOnboardingCompletedChanged(completed);
-}
-
-void SupabaseAuthManager::markOnboardingCompleted()
-{
-    m_defaults.setBool(onboardingCompletedKey, true);
-    setOnboardingCompleted(true);
-}
-
-void SupabaseAuthManager::setShowManualInput(bool show)
-{
-    if (m_showManualInput == show)
-        return;
-    m_showManualInput = show;
-    Q_EMIT showManualInputChanged(show);
-}
-
-void SupabaseAuthManager::setCallbackURL(const QString& text)
-{
-    if (m_callbackURL == text)
-        return;
-    m_callbackURL = text;
-    Q_EMIT callbackURLChanged(text);
+    m_manualInputOffered = offered;
+    Q_EMIT manualInputOfferedChanged(offered);
 }
 
 void SupabaseAuthManager::signInWithGoogle()
@@ -152,21 +136,27 @@ void SupabaseAuthManager::signInWithGoogle()
     const int attempt = ++m_attempt;
     setLoading(true);
     setErrorMessage(std::nullopt);
-    setShowManualInput(false);
+    setManualInputOffered(false);
+    Q_EMIT attemptStarted();
     QTimer::singleShot(0, this, [this, attempt] {
         if (attempt != m_attempt)
             return;
         setErrorMessage(std::nullopt);
-        startCallbackServer();
+        if (!startCallbackServer()) {
+            // Without the listener the browser's return would be lost: no browser opens.
+            const QString reason = m_callbackServer ? m_callbackServer->startError() : QString();
+            stopCallbackServer();
+            setErrorMessage(kListenerFailed.arg(m_deps.callbackPort).arg(reason));
+            setLoading(false);
+            return;
+        }
         m_urlPendingAttempt = attempt;
         QTimer::singleShot(m_deps.timings.signInUrlLimit, this, [this, attempt] {
             if (m_urlPendingAttempt == attempt)
-                onSignInUrl(attempt, std::nullopt, kTimedOut);
+                onSignInUrl(attempt, std::nullopt, m_client->isWaitingForStore() ? kKeychainSilent : kTimedOut);
         });
         QPointer<SupabaseAuthManager> self(this);
-        const QString redirect = m_deps.callbackPort == SupabaseConfig::callbackPort
-            ? SupabaseConfig::redirectURL
-            : QStringLiteral("http://localhost:%1/auth/callback").arg(m_callbackServer ? m_callbackServer->port() : 0);
+        const QString redirect = SupabaseConfig::redirectUrlForPort(m_callbackServer->port());
         m_client->getOAuthSignInUrl(
             redirect, [self, attempt](std::optional<QUrl> url, std::optional<SupabaseAuthClient::Error> error) {
                 if (!self || self->m_urlPendingAttempt != attempt)
@@ -201,14 +191,26 @@ void SupabaseAuthManager::onSignInUrl(int attempt, const std::optional<QUrl>& ur
 
 void SupabaseAuthManager::startOAuthTimeout(int attempt)
 {
-    QTimer::singleShot(m_deps.timings.offerManualInput, this, [this, attempt] {
+    // Each deadline is a named child until it has fired, so that what is still pending can
+    // be seen.
+    auto arm = [this](const QString& name, int ms, std::function<void()> action) {
+        auto* timer = new QTimer(this);
+        timer->setObjectName(name);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, [timer, action = std::move(action)] {
+            action();
+            timer->deleteLater();
+        });
+        timer->start(ms);
+    };
+    arm(offerManualInputDeadline, m_deps.timings.offerManualInput, [this, attempt] {
         if (attempt == m_attempt && m_isLoading)
-            setShowManualInput(true);
+            setManualInputOffered(true);
     });
-    QTimer::singleShot(m_deps.timings.giveUp, this, [this, attempt] {
+    arm(giveUpDeadline, m_deps.timings.giveUp, [this, attempt] {
         if (attempt == m_attempt && m_isLoading) {
             setLoading(false);
-            setShowManualInput(true);
+            setManualInputOffered(true);
             setErrorMessage(kTakingLong);
         }
     });
@@ -219,12 +221,12 @@ void SupabaseAuthManager::retryGoogleSignIn()
     if (!m_client)
         return;
     setErrorMessage(std::nullopt);
-    setShowManualInput(false);
+    setManualInputOffered(false);
     stopCallbackServer();
     signInWithGoogle();
 }
 
-void SupabaseAuthManager::startCallbackServer()
+bool SupabaseAuthManager::startCallbackServer()
 {
     stopCallbackServer();
     QPointer<SupabaseAuthManager> self(this);
@@ -235,7 +237,7 @@ void SupabaseAuthManager::startCallbackServer()
                                    [self, url] { self->handleOAuthCallback(url.toString(QUrl::FullyEncoded)); });
         },
         m_deps.callbackPort, this);
-    m_callbackServer->start();
+    return m_callbackServer->start();
 }
 
 void SupabaseAuthManager::stopCallbackServer()
@@ -264,45 +266,45 @@ void SupabaseAuthManager::handleOAuthCallback(const QString& url)
         self->setErrorMessage(QStringLiteral("Authentication failed: ")
                               + (result.error ? result.error->description : QString()));
         self->setLoading(false);
-        self->setShowManualInput(true);
+        self->setManualInputOffered(true);
     });
 }
 
-void SupabaseAuthManager::handleManualCallback()
+void SupabaseAuthManager::handleManualCallback(const QString& pastedText)
 {
     if (!m_client)
         return;
-    if (!isUrlText(m_callbackURL)) {
+    if (!isUrlText(pastedText)) {
         setErrorMessage(kInvalidCallback);
         return;
     }
     setLoading(true);
-    handleOAuthCallback(m_callbackURL);
+    handleOAuthCallback(pastedText);
 }
 
 void SupabaseAuthManager::signOut()
 {
-    auto signedOut = [this] {
-        // Signed out before the onboarding flag drops, so that no window passes through
-        // the onboarding on its way back to the sign-in view.
+    auto finish = [this] {
+        // Signed out before the onboarding flag drops (on signedOut), so that no window
+        // passes through the onboarding on its way back to the sign-in view.
         setCurrentUser(std::nullopt);
         setSignedIn(false);
         setErrorMessage(std::nullopt);
-        m_defaults.remove(onboardingCompletedKey);
-        setOnboardingCompleted(false);
+        clearSignInPanel();
+        Q_EMIT signedOut();
     };
     if (!m_client) {
         // Without a backend only a user taken over locally can be signed in.
         if (m_isSignedIn)
-            QTimer::singleShot(0, this, signedOut);
+            QTimer::singleShot(0, this, finish);
         return;
     }
     QPointer<SupabaseAuthManager> self(this);
-    m_client->signOut([self, signedOut](std::optional<SupabaseAuthClient::Error> error) {
+    m_client->signOut([self, finish](std::optional<SupabaseAuthClient::Error> error) {
         if (!self)
             return;
         if (!error) {
-            signedOut();
+            finish();
             return;
         }
         const QString message = QStringLiteral("Sign out failed: ") + error->description;
@@ -311,12 +313,19 @@ void SupabaseAuthManager::signOut()
     });
 }
 
+void SupabaseAuthManager::clearSignInPanel()
+{
+    // What a previous attempt (or a hand-off URL that failed while signed in) left offered
+    // does not greet the next visit to the sign-in screen.
+    setManualInputOffered(false);
+}
+
 void SupabaseAuthManager::takeOverUser(const SupabaseUser& user)
 {
     setCurrentUser(user);
     setSignedIn(true);
     setLoading(false);
-    setShowManualInput(false);
+    setManualInputOffered(false);
 }
 
 void SupabaseAuthManager::setSignedIn(bool signedIn)

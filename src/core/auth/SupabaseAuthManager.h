@@ -22,18 +22,21 @@ class SupabaseAuthClient;
 struct AuthSession;
 
 // The one authentication manager of the program, shared by every window. It publishes
-// whether a user is signed in and whether the first-run onboarding has been completed;
-// the root flow of each window, the top bar and the sign-in view follow it.
+// whether a user is signed in; the root flow of each window, the top bar and the sign-in
+// view follow it. (The onboarding flag belongs to the root flow, which drops it when the
+// manager reports a sign-out through the program.)
 //
-// On creation it runs the one-time keychain clean-up, reads the onboarding flag and, when
-// the backend is configured, restores the stored session on the event loop's next turn.
+// On creation it runs the one-time keychain clean-up and, when the backend is configured,
+// restores the stored session on the event loop's next turn.
 // The Google sign-in opens the browser on the backend's sign-in page and waits for the
 // redirect on the loopback callback server, a quorvi://auth URL or a pasted URL.
 class SupabaseAuthManager : public QObject {
     Q_OBJECT
 public:
-    // The user-defaults key of the onboarding flag (a Boolean).
-    static const QString onboardingCompletedKey;
+    // The object names of an attempt's two deadline timers, children of the manager from
+    // the browser's opening until they fire.
+    static const QString offerManualInputDeadline;
+    static const QString giveUpDeadline;
 
     // The pauses of a sign-in attempt, in milliseconds (tests shorten them).
     struct SignInTimings {
@@ -67,30 +70,22 @@ public:
 
     bool isConfigured() const { return m_client != nullptr; }
     bool isSignedIn() const { return m_isSignedIn; }
-    bool isOnboardingCompleted() const { return m_isOnboardingCompleted; }
     const std::optional<SupabaseUser>& currentUser() const { return m_currentUser; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     bool isLoading() const { return m_isLoading; }
-    bool showManualInput() const { return m_showManualInput; }
-    const QString& callbackURL() const { return m_callbackURL; }
-
-    // Sets the published onboarding flag only.
-    void setOnboardingCompleted(bool completed);
-    // Stores the flag in the user defaults and sets it (the root flow's onboarding completion).
-    void markOnboardingCompleted();
-
-    // The sign-in view's controls.
-    void setShowManualInput(bool show);
-    void setCallbackURL(const QString& text);
+    // The attempt offers the path of pasting the callback URL (15 s into the wait, when the
+    // wait gave up, or when an exchange failed). The sign-in view's own state adds what the
+    // user asked for and the pasted text.
+    bool isManualInputOffered() const { return m_manualInputOffered; }
 
     // Starts a Google sign-in attempt; returns at once.
     void signInWithGoogle();
-    // Clears the message and the pasted-URL path, stops the listener and starts afresh.
+    // Clears the message and the offered pasted-URL path, stops the listener and starts afresh.
     void retryGoogleSignIn();
     // Hands a sign-in callback URL over for exchange; returns at once.
     void handleOAuthCallback(const QString& url);
-    // Exchanges the pasted callbackURL, or says it is no URL.
-    void handleManualCallback();
+    // Exchanges a pasted callback URL (the text as pasted), or says it is no URL.
+    void handleManualCallback(const QString& pastedText);
     // Ends the sign-in on every device; returns at once, the state changes when the
     // backend has answered. A failure keeps the user signed in, sets errorMessage and is
     // also told through signOutFailed.
@@ -106,22 +101,27 @@ public:
 
 Q_SIGNALS:
     void isSignedInChanged(bool signedIn);
-    void isOnboardingCompletedChanged(bool completed);
+    // A sign-out through the program succeeded (not a session ended elsewhere); sent after
+    // isSignedIn has turned false.
+    void signedOut();
     void currentUserChanged();
     void errorMessageChanged();
     void isLoadingChanged(bool loading);
-    void showManualInputChanged(bool show);
-    void callbackURLChanged(const QString& text);
+    void manualInputOfferedChanged(bool offered);
+    // A new sign-in attempt has started (the sign-in button, Try Again, Back to Automatic).
+    void attemptStarted();
     // A sign-out failed; the message is the one errorMessage now holds.
     void signOutFailed(const QString& message);
 
 private:
     void checkAuthenticationStatus();
-    void startCallbackServer();
+    bool startCallbackServer();
     void stopCallbackServer();
     void startOAuthTimeout(int attempt);
     void onSignInUrl(int attempt, const std::optional<QUrl>& url, const std::optional<QString>& error);
     void setSignedIn(bool signedIn);
+    void clearSignInPanel();
+    void setManualInputOffered(bool offered);
     void setCurrentUser(const std::optional<SupabaseUser>& user);
     void setErrorMessage(const std::optional<QString>& message);
     void setLoading(bool loading);
@@ -133,10 +133,8 @@ private:
     int m_attempt = 0;
     int m_urlPendingAttempt = 0; // the attempt still waiting for its sign-in URL, or 0
     bool m_isSignedIn = false;
-    bool m_isOnboardingCompleted = false;
     bool m_isLoading = false;
-    bool m_showManualInput = false;
-    QString m_callbackURL;
+    bool m_manualInputOffered = false;
     std::optional<SupabaseUser> m_currentUser;
     std::optional<QString> m_errorMessage;
 };

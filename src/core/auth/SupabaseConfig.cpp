@@ -3,10 +3,22 @@
 #include <QHostAddress>
 
 #include "core/platform/UserDefaults.h"
+#include "core/platform/UserDefaultsKeys.h"
 
 namespace quorvi {
 
-const QString SupabaseConfig::redirectURL = QStringLiteral("http://localhost:3000/auth/callback");
+const QString SupabaseConfig::callbackPath = QStringLiteral("/auth/callback");
+const QString SupabaseConfig::redirectURL = SupabaseConfig::redirectUrlForPort(SupabaseConfig::callbackPort);
+
+QString SupabaseConfig::callbackOrigin(quint16 port)
+{
+    return QStringLiteral("http://localhost:%1").arg(port);
+}
+
+QString SupabaseConfig::redirectUrlForPort(quint16 port)
+{
+    return callbackOrigin(port) + callbackPath;
+}
 
 namespace {
 const QString kPlaceholder = QStringLiteral("YOUR_SUPABASE_URL_HERE");
@@ -49,8 +61,8 @@ QString SupabaseConfig::sessionStorageKey() const
 SupabaseConfig SupabaseConfig::load(const platform::UserDefaults& defaults)
 {
     SupabaseConfig config;
-    config.url = defaults.stringValue(QStringLiteral("supabase/url")).value_or(QString());
-    config.anonKey = defaults.stringValue(QStringLiteral("supabase/anonKey")).value_or(QString());
+    config.url = defaults.stringValue(platform::DefaultsKey::supabaseUrl).value_or(QString());
+    config.anonKey = defaults.stringValue(platform::DefaultsKey::supabaseAnonKey).value_or(QString());
     const QByteArray envUrl = qgetenv("QUORVI_SUPABASE_URL");
     const QByteArray envKey = qgetenv("QUORVI_SUPABASE_ANON_KEY");
     if (!envUrl.isEmpty())

@@ -16,8 +16,14 @@ struct SupabaseConfig {
     QString anonKey;
 
     // Where the browser is sent back after signing in; the callback server listens there.
-    static const QString redirectURL;
+    // The port and path are named here only; everything else derives from them.
     static constexpr quint16 callbackPort = 3000;
+    static const QString callbackPath; // "/auth/callback"
+    static const QString redirectURL;  // http://localhost:3000/auth/callback
+    // The callback origin ("http://localhost:<port>") and redirect URL for a listener on
+    // another port (tests pick a free one).
+    static QString callbackOrigin(quint16 port);
+    static QString redirectUrlForPort(quint16 port);
 
     // The project URL is set, is not the placeholder and is a usable URL: HTTPS, or plain
     // HTTP to this machine only (a local stand-in backend), so tokens never travel in clear.

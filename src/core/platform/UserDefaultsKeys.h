@@ -27,6 +27,9 @@ inline const QString backgroundSyncInterval = QStringLiteral("BackgroundSyncInte
 inline const QString onboardingCompleted = QStringLiteral("onboarding_completed");
 // Boolean: the stored session was moved into the keychain.
 inline const QString keychainMigrationCompleted = QStringLiteral("keychain_migration_completed");
+// Text: the hosted backend's project URL and public key (the settings file's "supabase" group).
+inline const QString supabaseUrl = QStringLiteral("supabase/url");
+inline const QString supabaseAnonKey = QStringLiteral("supabase/anonKey");
 } // namespace DefaultsKey
 
 } // namespace quorvi::platform

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/auth/SignInViewState.h"
 #include "core/auth/SupabaseAuthManager.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
@@ -71,6 +72,18 @@ QLabel* centred(QLabel* label)
     return label;
 }
 
+// The width of the error block and of the manual section.
+constexpr int kBlockWidth = 520;
+
+// A wrapped label at a known width, as tall as its text needs there: the layout then
+// reserves the height instead of squeezing the blocks below it.
+QLabel* fitted(QLabel* label, int width)
+{
+    label->setFixedWidth(width);
+    label->setFixedHeight(label->heightForWidth(width));
+    return label;
+}
+
 QPushButton* filledButton(const QString& text, const QColor& fill, int hPad, int vPad, int radius, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
@@ -108,6 +121,7 @@ QPushButton* linkButton(const QString& text, int pixelSize, QWidget* parent)
 SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignInComplete, QWidget* parent)
     : QWidget(parent)
     , m_auth(auth)
+    , m_state(new SignInViewState(auth, this))
     , m_onSignInComplete(std::move(onSignInComplete))
 {
     setObjectName(QStringLiteral("signInView"));
@@ -130,7 +144,7 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     column->addStretch(1);
 
     // Header.
-    column->addWidget(new SymbolLabel(QStringLiteral("chart.bar"), 60, Theme::black(0.8), content), 0,
+    column->addWidget(new SymbolLabel(QStringLiteral("chart.bar.doc.horizontal"), 60, Theme::black(0.8), content), 0,
                       Qt::AlignHCenter);
     column->addSpacing(40);
     auto* title = makeLabel(tr("Welcome to QUORVI"), 36, QFont::Light, Theme::black(), content);
@@ -196,8 +210,17 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     connect(m_signIn, &QPushButton::clicked, this, [this] { m_auth.signInWithGoogle(); });
     area->addWidget(m_signIn, 0, Qt::AlignHCenter);
 
+    // The progress notes, the error block and the manual section share one row: side by
+    // side when two of them show, so that the tallest state still fits the window; alone,
+    // each is centred. (The early paste box and the manual section never show together.)
+    auto* outcomes = new QHBoxLayout;
+    outcomes->setContentsMargins(0, 0, 0, 0);
+    outcomes->setSpacing(32);
+    outcomes->addStretch(1);
+
     // Progress notes with the early paste box.
     m_progress = new QWidget(m_signInArea);
+    m_progress->setFixedWidth(440); // the early paste box's width
     auto* progress = new QVBoxLayout(m_progress);
     progress->setContentsMargins(0, 0, 0, 0);
     progress->setSpacing(8);
@@ -220,10 +243,11 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     m_earlyPaste->setFixedWidth(440);
     early->setSizeConstraint(QLayout::SetMinimumSize);
     progress->addWidget(m_earlyPaste, 0, Qt::AlignHCenter);
-    area->addWidget(m_progress);
+    outcomes->addWidget(m_progress, 0, Qt::AlignTop);
 
     // The error block.
     m_errorBlock = new QWidget(m_signInArea);
+    m_errorBlock->setFixedWidth(kBlockWidth);
     auto* error = new QVBoxLayout(m_errorBlock);
     error->setContentsMargins(0, 8, 0, 0);
     error->setSpacing(16);
@@ -233,13 +257,14 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     m_errorText = centred(makeLabel(QString(), 14, QFont::Normal, Theme::systemRed(), errorBox));
     m_errorText->setTextFormat(Qt::PlainText);
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_errorText->setFixedWidth(kBlockWidth - 80);
     errorBoxLayout->addWidget(m_errorText);
     error->addWidget(errorBox);
     m_tryAgain = filledButton(tr("Try Again"), Theme::systemBlue(), 24, 8, 16, m_errorBlock);
     connect(m_tryAgain, &QPushButton::clicked, this, [this] { m_auth.retryGoogleSignIn(); });
     error->addWidget(m_tryAgain, 0, Qt::AlignHCenter);
     m_useManual = linkButton(tr("Use Manual Input"), 12, m_errorBlock);
-    connect(m_useManual, &QPushButton::clicked, this, [this] { m_auth.setShowManualInput(true); });
+    connect(m_useManual, &QPushButton::clicked, this, [this] { m_state->openManualInput(); });
     error->addWidget(m_useManual, 0, Qt::AlignHCenter);
     auto* tips = tintedBox(QStringLiteral("tips"), QColor(0, 122, 255, 13), 6, m_errorBlock);
     auto* tipsLayout = new QVBoxLayout(tips);
@@ -254,10 +279,12 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
         tipLines->addWidget(makeLabel(tip, 11, QFont::Normal, Theme::black(0.6), tips));
     tipsLayout->addLayout(tipLines);
     error->addWidget(tips, 0, Qt::AlignHCenter);
-    area->addWidget(m_errorBlock);
+    error->addStretch(1);
+    outcomes->addWidget(m_errorBlock, 0, Qt::AlignTop);
 
     // The manual section.
     m_manual = tintedBox(QStringLiteral("manualSection"), Theme::gray(0.1), 12, m_signInArea);
+    m_manual->setFixedWidth(kBlockWidth);
     auto* manual = new QVBoxLayout(m_manual);
     manual->setContentsMargins(20, 16, 20, 16);
     manual->setSpacing(16);
@@ -267,18 +294,22 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     for (const QString& step : {tr("1. Complete the sign-in process in your browser"),
                                 tr("2. Copy the URL from the browser after authentication"),
                                 tr("3. Paste it below and click 'Complete Sign In'")})
-        steps->addWidget(centred(makeLabel(step, 12, QFont::Normal, Theme::black(0.6), m_manual)));
+        steps->addWidget(
+            fitted(centred(makeLabel(step, 12, QFont::Normal, Theme::black(0.6), m_manual)), kBlockWidth - 40));
     manual->addLayout(steps);
     manual->addWidget(makePasteRow(m_manualField, m_manualComplete, m_manual));
     m_backToAutomatic = linkButton(tr("Back to Automatic"), 12, m_manual);
     connect(m_backToAutomatic, &QPushButton::clicked, this, [this] { m_auth.retryGoogleSignIn(); });
     manual->addWidget(m_backToAutomatic, 0, Qt::AlignHCenter);
-    auto* manualWrap = new QVBoxLayout;
+    m_manualWrap = new QWidget(m_signInArea);
+    auto* manualWrap = new QVBoxLayout(m_manualWrap);
     manualWrap->setContentsMargins(0, 16, 0, 0);
     manualWrap->addWidget(m_manual);
-    area->addLayout(manualWrap);
+    manualWrap->addStretch(1);
+    outcomes->addWidget(m_manualWrap, 0, Qt::AlignTop);
+    outcomes->addStretch(1);
+    area->addLayout(outcomes);
 
-    m_signInArea->setMaximumWidth(560);
     column->addWidget(m_signInArea, 0, Qt::AlignHCenter);
     column->addStretch(1);
 
@@ -293,11 +324,10 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     column->addLayout(footer);
 
     for (QLineEdit* field : {m_earlyField, m_manualField})
-        connect(field, &QLineEdit::textEdited, this, [this](const QString& text) { m_auth.setCallbackURL(text); });
+        connect(field, &QLineEdit::textEdited, this, [this](const QString& text) { m_state->setCallbackURL(text); });
     connect(&m_auth, &SupabaseAuthManager::isLoadingChanged, this, &SignInView::refresh);
-    connect(&m_auth, &SupabaseAuthManager::showManualInputChanged, this, &SignInView::refresh);
     connect(&m_auth, &SupabaseAuthManager::errorMessageChanged, this, &SignInView::refresh);
-    connect(&m_auth, &SupabaseAuthManager::callbackURLChanged, this, &SignInView::refresh);
+    connect(m_state, &SignInViewState::changed, this, &SignInView::refresh);
     connect(&m_auth, &SupabaseAuthManager::isSignedInChanged, this, [this](bool signedIn) {
         if (signedIn && m_onSignInComplete)
             m_onSignInComplete();
@@ -320,7 +350,7 @@ QWidget* SignInView::makePasteRow(QLineEdit*& field, QPushButton*& complete, QWi
                              .arg(Theme::css(Theme::black(0.2)), Theme::css(Theme::black(0.85))));
     layout->addWidget(field);
     complete = filledButton(tr("Complete Sign In"), Theme::systemGreen(), 20, 8, 8, row);
-    connect(complete, &QPushButton::clicked, this, [this] { m_auth.handleManualCallback(); });
+    connect(complete, &QPushButton::clicked, this, [this] { m_state->completeManualSignIn(); });
     layout->addWidget(complete, 0, Qt::AlignHCenter);
     row->setMinimumHeight(layout->sizeHint().height());
     return row;
@@ -333,7 +363,7 @@ void SignInView::refresh()
     m_signInArea->setVisible(configured);
 
     const bool loading = m_auth.isLoading();
-    const bool manual = m_auth.showManualInput();
+    const bool manual = m_state->showManualInput();
     const auto& error = m_auth.errorMessage();
 
     m_signIn->setEnabled(!loading);
@@ -344,12 +374,14 @@ void SignInView::refresh()
     m_progress->setVisible(loading);
     m_earlyPaste->setVisible(loading && manual);
     m_errorBlock->setVisible(error.has_value());
-    if (error)
+    if (error) {
         m_errorText->setText(*error);
+        fitted(m_errorText, kBlockWidth - 80);
+    }
     m_useManual->setVisible(!manual);
-    m_manual->setVisible(manual && !loading);
+    m_manualWrap->setVisible(manual && !loading);
 
-    const QString& text = m_auth.callbackURL();
+    const QString& text = m_state->callbackURL();
     for (QLineEdit* field : {m_earlyField, m_manualField})
         if (field->text() != text)
             field->setText(text);

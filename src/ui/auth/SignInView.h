@@ -9,17 +9,21 @@ class QPushButton;
 
 namespace quorvi {
 class SupabaseAuthManager;
-}
+class SignInViewState;
+} // namespace quorvi
 
 namespace quorvi::ui {
 
 // The screen shown while nobody is signed in. It shows the authentication manager's state
-// and forwards its buttons to the manager; it keeps no sign-in state of its own. When the
+// and forwards its buttons to the manager; whether the manual section is open and the
+// pasted text live in its own SignInViewState, which starts closed and empty. When the
 // manager reports a signed-in user it calls onSignInComplete once per sign-in.
 class SignInView : public QWidget {
     Q_OBJECT
 public:
     SignInView(SupabaseAuthManager& auth, std::function<void()> onSignInComplete = {}, QWidget* parent = nullptr);
+
+    SignInViewState& state() const { return *m_state; }
 
     // The parts a test looks at.
     QPushButton* signInButton() const { return m_signIn; }
@@ -42,6 +46,7 @@ private:
     QWidget* makePasteRow(QLineEdit*& field, QPushButton*& complete, QWidget* parent);
 
     SupabaseAuthManager& m_auth;
+    SignInViewState* m_state = nullptr;
     std::function<void()> m_onSignInComplete;
     QWidget* m_configNotice = nullptr;
     QWidget* m_signInArea = nullptr;
@@ -56,6 +61,7 @@ private:
     QPushButton* m_tryAgain = nullptr;
     QPushButton* m_useManual = nullptr;
     QWidget* m_manual = nullptr;
+    QWidget* m_manualWrap = nullptr;
     QPushButton* m_backToAutomatic = nullptr;
     QLineEdit* m_earlyField = nullptr;
     QLineEdit* m_manualField = nullptr;

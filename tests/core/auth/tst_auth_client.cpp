@@ -2,6 +2,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
+#include <limits>
 
 #include "AuthTestSupport.h"
 #include "core/auth/SupabaseAuthClient.h"
@@ -232,6 +233,74 @@ private Q_SLOTS:
         const auto result = wait([&](auto done) { restored->currentSession(done); });
         QCOMPARE(result.error->kind, Kind::transient);
         QVERIFY(store->items.contains(sessionKey));
+    }
+
+    void oversizedAndTricklingRepliesAreCut_data()
+    {
+        QTest::addColumn<int>("dripMs");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("larger than the limit") << 0 << qint64(1024) << "The sign-in service's reply was too large.";
+        QTest::newRow("trickling past the time-out")
+            << 40 << SupabaseAuthClient::kDefaultMaxReplyBytes << "The request timed out.";
+    }
+    void oversizedAndTricklingRepliesAreCut()
+    {
+        QFETCH(int, dripMs);
+        QFETCH(qint64, maxBytes);
+        QFETCH(QString, description);
+        client->setMaxReplyBytes(maxBytes);
+        client->setRequestTimeout(600); // each dripped byte keeps the transfer from going idle
+        const QUrl url = signInUrl();
+        const QString code = approveSignInUrl(*backend, url);
+        FakeAuthBackend::Failure reply;
+        reply.status = 200;
+        reply.body = "{\"pad\":\"" + QByteArray(4096, 'x') + "\"}";
+        reply.dripMs = dripMs;
+        backend->failNext("/auth/v1/token", reply);
+        const auto result = wait(
+            [&](auto done) { client->exchangeCodeForSession(SupabaseConfig::redirectURL + "?code=" + code, done); });
+        QVERIFY(!result.session);
+        QCOMPARE(result.error->kind, Kind::transient);
+        QCOMPARE(result.error->description, description);
+        QVERIFY(!stored());
+    }
+
+    void sessionTimesSaturate()
+    {
+        constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+        constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+        const QJsonObject user{{"id", "u"}};
+        const auto far = AuthSession::fromJson(
+            {{"access_token", "a"}, {"refresh_token", "r"}, {"expires_in", 9223372036000000000LL}, {"user", user}},
+            1'760'000'000);
+        QCOMPARE(far->expiresAt, kMax);
+        QCOMPARE(far->secondsLeft(-5), kMax);
+        AuthSession past = *far;
+        past.expiresAt = kMin;
+        QCOMPARE(past.secondsLeft(1'760'000'000), kMin);
+        QVERIFY(AuthSession::fromStoredData(past.toStoredData()));
+
+        // Refresh delays stay within what a timer can wait.
+        const int longest = std::numeric_limits<int>::max() / 1000 * 1000;
+        const QList<std::pair<qint64, int>> delays{
+            {kMin, 0}, {-5, 0}, {0, 0}, {10, 5000}, {120, 60000}, {qint64(1e17), longest}, {kMax, longest}};
+        for (const auto& [left, delay] : delays)
+            QCOMPARE(SupabaseAuthClient::refreshDelayMs(left), delay);
+    }
+
+    void storedSessionFromTheFarPastIsRefreshedFirst()
+    {
+        QVERIFY(signIn().session);
+        AuthSession session = *stored();
+        session.expiresAt = std::numeric_limits<qint64>::min();
+        store->items.insert(sessionKey, session.toStoredData());
+        const int refreshesBefore = backend->count("/auth/v1/token");
+        auto restored = std::make_unique<SupabaseAuthClient>(configFor(*backend), store);
+        const auto result = wait([&](auto done) { restored->currentSession(done); });
+        QVERIFY(result.session);
+        QCOMPARE(backend->count("/auth/v1/token"), refreshesBefore + 1);
+        QVERIFY(result.session->secondsLeft(QDateTime::currentSecsSinceEpoch()) > 60);
     }
 
     void restoreReadsTheUserAfresh()

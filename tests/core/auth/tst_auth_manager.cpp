@@ -1,6 +1,8 @@
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include "AuthTestSupport.h"
@@ -8,6 +10,7 @@
 #include "core/auth/KeychainCleanup.h"
 #include "core/auth/SupabaseAuthManager.h"
 #include "core/auth/SupabaseUserMapping.h"
+#include "core/state/RootFlow.h"
 #include "fakes/FakeAuthBackend.h"
 #include "fakes/InMemorySessionStore.h"
 #include "fakes/TestEnvironment.h"
@@ -51,11 +54,16 @@ class TestAuthManager : public QObject {
     // What the browser does after the user approved: GET the redirect with a fresh code.
     static QByteArray followRedirect(quint16 port, const QString& code)
     {
+        return sendRaw(port, "GET /auth/callback?code=" + code.toUtf8() + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    }
+    // Sends a raw request to the listener and returns what it answers.
+    static QByteArray sendRaw(quint16 port, const QByteArray& request)
+    {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, port);
         if (!socket.waitForConnected(3000))
             return {};
-        socket.write("GET /auth/callback?code=" + code.toUtf8() + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        socket.write(request);
         // The listener runs on this thread: keep the event loop turning while waiting.
         QByteArray reply;
         (void)QTest::qWaitFor(
@@ -75,6 +83,16 @@ class TestAuthManager : public QObject {
         const QString code = approveSignInUrl(*backend, opened.last());
         QCOMPARE(followRedirect(auth.callbackServer()->port(), code), CallbackServer::successPage);
         QTRY_VERIFY(auth.isSignedIn());
+    }
+
+    void completeOnboarding(SupabaseAuthManager& auth)
+    {
+        RootFlow(auth, env->defaults()).completeOnboarding(SupportedBrowser::chrome, {}, 0);
+    }
+    static QList<QTimer*> deadlines(const SupabaseAuthManager& auth)
+    {
+        return auth.findChildren<QTimer*>(SupabaseAuthManager::offerManualInputDeadline)
+            + auth.findChildren<QTimer*>(SupabaseAuthManager::giveUpDeadline);
     }
 
 private Q_SLOTS:
@@ -142,19 +160,18 @@ private Q_SLOTS:
 
     void unconfiguredManagerOnlyCleansUpAndReadsTheFlag()
     {
-        env->defaults().setBool(SupabaseAuthManager::onboardingCompletedKey, true);
+        env->defaults().setBool(RootFlow::onboardingCompletedKey, true);
         SupabaseAuthManager::Dependencies d = deps();
         d.config.url = "YOUR_SUPABASE_URL_HERE";
         auto auth = make(d);
         QCOMPARE(legacyDeletions, 1);
-        QVERIFY(auth->isOnboardingCompleted());
+        QVERIFY(RootFlow(*auth, env->defaults()).isOnboardingCompleted());
         QSignalSpy changes(auth.get(), &SupabaseAuthManager::errorMessageChanged);
         auth->signInWithGoogle();
         auth->handleOAuthCallback("quorvi://auth?code=x");
-        auth->setCallbackURL("nonsense");
-        auth->handleManualCallback();
+        auth->handleManualCallback("nonsense");
         auth->signOut();
-        QTest::qWait(50);
+        QCoreApplication::processEvents(); // anything posted would have run
         QVERIFY(!auth->isLoading());
         QVERIFY(changes.isEmpty());
         QVERIFY(env->printed().isEmpty());
@@ -188,12 +205,12 @@ private Q_SLOTS:
         {
             auto auth = make();
             signIn(*auth);
-            auth->markOnboardingCompleted();
+            completeOnboarding(*auth);
         }
         opened.clear();
         auto auth = make();
         QVERIFY(!auth->isSignedIn()); // not before the restore ran
-        QVERIFY(auth->isOnboardingCompleted());
+        QVERIFY(RootFlow(*auth, env->defaults()).isOnboardingCompleted());
         QTRY_VERIFY(auth->isSignedIn());
         QCOMPARE(auth->currentUser()->email, "ada@example.org");
         QVERIFY(opened.isEmpty());
@@ -260,12 +277,13 @@ private Q_SLOTS:
     {
         auto auth = make();
         signIn(*auth);
-        auth->markOnboardingCompleted();
+        RootFlow flow(*auth, env->defaults());
+        flow.completeOnboarding(SupportedBrowser::chrome, {}, 0);
         QSignalSpy signedIn(auth.get(), &SupabaseAuthManager::isSignedInChanged);
-        QSignalSpy onboarding(auth.get(), &SupabaseAuthManager::isOnboardingCompletedChanged);
+        QSignalSpy onboarding(&flow, &RootFlow::isOnboardingCompletedChanged);
         auth->signOut();
         QTRY_VERIFY(!auth->isSignedIn());
-        QTRY_VERIFY(!auth->isOnboardingCompleted());
+        QTRY_VERIFY(!flow.isOnboardingCompleted());
         QVERIFY(!auth->currentUser());
         QVERIFY(!auth->errorMessage());
         QVERIFY(!env->defaults().contains("onboarding_completed"));
@@ -277,7 +295,8 @@ private Q_SLOTS:
     {
         auto auth = make();
         signIn(*auth);
-        auth->markOnboardingCompleted();
+        RootFlow flow(*auth, env->defaults());
+        flow.completeOnboarding(SupportedBrowser::chrome, {}, 0);
         backend->failNext("/auth/v1/logout", {503, R"({"msg":"Service unavailable"})", 0});
         QSignalSpy failed(auth.get(), &SupabaseAuthManager::signOutFailed);
         auth->signOut();
@@ -285,7 +304,7 @@ private Q_SLOTS:
         QCOMPARE(failed.first().first().toString(), "Sign out failed: Service unavailable");
         QCOMPARE(auth->errorMessage(), std::optional<QString>("Sign out failed: Service unavailable"));
         QVERIFY(auth->isSignedIn());
-        QVERIFY(auth->isOnboardingCompleted());
+        QVERIFY(flow.isOnboardingCompleted());
         QVERIFY(env->defaults().contains("onboarding_completed"));
     }
 
@@ -293,13 +312,14 @@ private Q_SLOTS:
     {
         auto auth = make();
         signIn(*auth);
-        auth->markOnboardingCompleted();
+        RootFlow flow(*auth, env->defaults());
+        flow.completeOnboarding(SupportedBrowser::chrome, {}, 0);
         backend->revokeAll();
         QSignalSpy refreshed(auth->client(), &SupabaseAuthClient::authStateChanged);
         auth->client()->refreshSession([](SupabaseAuthClient::SessionResult) {});
         QTRY_VERIFY(!auth->isSignedIn());
         QVERIFY(!auth->currentUser());
-        QVERIFY(auth->isOnboardingCompleted());
+        QVERIFY(flow.isOnboardingCompleted());
         QVERIFY(env->defaults().contains("onboarding_completed"));
     }
 
@@ -316,19 +336,90 @@ private Q_SLOTS:
         QVERIFY(signedIn.isEmpty());
     }
 
+    void redirectsReachTheManager_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("reply"); // "page", "failure" or "404"
+        QTest::addColumn<QString>("shown");    // the error message, empty for none
+        QTest::newRow("refused with description")
+            << QByteArray("GET /auth/callback?error=access_denied&error_code=403&error_description=The+user+"
+                          "denied+access HTTP/1.1\r\n\r\n")
+            << QByteArray("failure") << "Authentication failed: The user denied access";
+        QTest::newRow("refused without description")
+            << QByteArray("GET /auth/callback?error=access_denied&error_code=403 HTTP/1.1\r\n\r\n")
+            << QByteArray("failure") << "Authentication failed: 403";
+        QTest::newRow("error only") << QByteArray("GET /auth/callback?error=server_error HTTP/1.1\r\n\r\n")
+                                    << QByteArray("failure") << "Authentication failed: server_error";
+        QTest::newRow("code and error") << QByteArray(
+            "GET /auth/callback?code=abc&error=server_error&error_description=Backend+down "
+            "HTTP/1.1\r\n\r\n") << QByteArray("failure")
+                                        << "Authentication failed: Backend down";
+        QTest::newRow("unknown code") << QByteArray("GET /auth/callback?code=forged HTTP/1.1\r\n\r\n")
+                                      << QByteArray("page") << "Authentication failed: ";
+        QTest::newRow("neither") << QByteArray("GET /auth/callback HTTP/1.1\r\n\r\n") << QByteArray("404") << QString();
+        QTest::newRow("favicon") << QByteArray("GET /favicon.ico HTTP/1.1\r\n\r\n") << QByteArray("404") << QString();
+    }
+    void redirectsReachTheManager()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, shown);
+        auto auth = make();
+        auth->signInWithGoogle();
+        QTRY_VERIFY(!opened.isEmpty());
+        const quint16 port = auth->callbackServer()->port();
+        const QByteArray answer = sendRaw(port, request);
+        if (reply == "page")
+            QCOMPARE(answer, CallbackServer::successPage);
+        else if (reply == "failure")
+            QCOMPARE(answer, CallbackServer::failurePage);
+        else
+            QVERIFY(answer.startsWith("HTTP/1.1 404 Not Found"));
+        if (shown.isEmpty()) {
+            // A refusal sent afterwards is the marker: had the first request led anywhere,
+            // it would have shown before.
+            QSignalSpy messages(auth.get(), &SupabaseAuthManager::errorMessageChanged);
+            sendRaw(port, "GET /auth/callback?error=marker HTTP/1.1\r\n\r\n");
+            QTRY_COMPARE_WITH_TIMEOUT(auth->errorMessage(), std::optional<QString>("Authentication failed: marker"),
+                                      30000);
+            QCOMPARE(messages.size(), 1);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(auth->errorMessage().has_value(), 30000);
+        QVERIFY2(auth->errorMessage()->startsWith(shown), qPrintable(*auth->errorMessage()));
+        QVERIFY(!auth->isLoading());
+        QVERIFY(!auth->isSignedIn());
+    }
+
+    void busyCallbackPortOpensNoBrowser()
+    {
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::LocalHost));
+        SupabaseAuthManager::Dependencies d = deps();
+        d.callbackPort = squatter.serverPort();
+        auto auth = make(d);
+        auth->signInWithGoogle();
+        QTRY_VERIFY_WITH_TIMEOUT(!auth->isLoading(), 30000);
+        QVERIFY(auth->errorMessage());
+        QVERIFY2(auth->errorMessage()->contains(QString::number(squatter.serverPort())),
+                 qPrintable(*auth->errorMessage()));
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(auth->callbackServer(), nullptr);
+    }
+
     void loopbackSignInStopsTheListener()
     {
         auto auth = make();
         QSignalSpy loading(auth.get(), &SupabaseAuthManager::isLoadingChanged);
         signIn(*auth);
         QVERIFY(!auth->isLoading());
-        QVERIFY(!auth->showManualInput());
+        QVERIFY(!auth->isManualInputOffered());
         QCOMPARE(auth->callbackServer(), nullptr);
         QCOMPARE(loading.first().first().toBool(), true);
         // The deadlines of the finished attempt find nothing to do.
-        QTest::qWait(800);
+        QTRY_VERIFY_WITH_TIMEOUT(deadlines(*auth).isEmpty(), 30000);
         QVERIFY(!auth->errorMessage());
-        QVERIFY(!auth->showManualInput());
+        QVERIFY(!auth->isManualInputOffered());
     }
 
     void deadlinesOfferThePastedUrlThenGiveUp()
@@ -336,14 +427,14 @@ private Q_SLOTS:
         auto auth = make();
         auth->signInWithGoogle();
         QTRY_VERIFY(!opened.isEmpty());
-        QTRY_VERIFY(auth->showManualInput());
+        QTRY_VERIFY(auth->isManualInputOffered());
         QVERIFY(auth->isLoading());
         QVERIFY(!auth->errorMessage());
         QTRY_VERIFY(!auth->isLoading());
         QCOMPARE(auth->errorMessage(),
                  std::optional<QString>(
                      "Authentication is taking longer than expected. Please try the manual option below."));
-        QVERIFY(auth->showManualInput());
+        QVERIFY(auth->isManualInputOffered());
         // A redirect that comes after the message still signs in.
         QVERIFY(auth->callbackServer());
         followRedirect(auth->callbackServer()->port(), approveSignInUrl(*backend, opened.last()));
@@ -358,8 +449,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!auth->isLoading());
         QCOMPARE(auth->errorMessage(),
                  std::optional<QString>("Failed to open browser. Please check your default browser settings."));
-        QTest::qWait(500);
-        QVERIFY(!auth->showManualInput());
+        QVERIFY(deadlines(*auth).isEmpty());
+        QVERIFY(!auth->isManualInputOffered());
     }
 
     void signInUrlPastItsLimitEndsTheAttempt()
@@ -371,9 +462,9 @@ private Q_SLOTS:
         auth->signInWithGoogle();
         QTRY_VERIFY(!auth->isLoading());
         QVERIFY(timer.elapsed() >= 390);
-        QCOMPARE(
-            auth->errorMessage(),
-            std::optional<QString>("Sign-in request timed out. Please check your internet connection and try again."));
+        // Only the keychain was slow (a locked one whose prompt nobody answered): it is named,
+        // not the internet connection.
+        QVERIFY2(auth->errorMessage()->contains("the keychain did not answer"), qPrintable(*auth->errorMessage()));
         QVERIFY(opened.isEmpty());
     }
 
@@ -394,13 +485,21 @@ private Q_SLOTS:
         auto auth = make(d);
         auth->signInWithGoogle();
         QTRY_COMPARE(opened.size(), 1);
-        QTest::qWait(250);
+        const QPointer<QTimer> firstOffer = auth->findChild<QTimer*>(SupabaseAuthManager::offerManualInputDeadline);
+        QVERIFY(firstOffer);
         auth->retryGoogleSignIn();
         QTRY_COMPARE(opened.size(), 2);
-        QElapsedTimer sinceRetry;
-        sinceRetry.start();
-        QTRY_VERIFY(auth->showManualInput());
-        QVERIFY2(sinceRetry.elapsed() >= 300, qPrintable(QString::number(sinceRetry.elapsed())));
+        QPointer<QTimer> secondOffer;
+        for (QTimer* timer : auth->findChildren<QTimer*>(SupabaseAuthManager::offerManualInputDeadline))
+            if (timer != firstOffer)
+                secondOffer = timer;
+        QVERIFY(secondOffer);
+        // The path is offered only when the second attempt's own deadline fires.
+        bool offeredByTheSecond = false;
+        connect(auth.get(), &SupabaseAuthManager::manualInputOfferedChanged, this,
+                [&](bool offered) { offeredByTheSecond = offered && secondOffer && !secondOffer->isActive(); });
+        QTRY_VERIFY_WITH_TIMEOUT(auth->isManualInputOffered(), 30000);
+        QVERIFY(offeredByTheSecond);
     }
 
     void pressingAgainKeepsOneListener()
@@ -436,14 +535,13 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(bool, loadingAfter);
         auto auth = make();
-        auth->setCallbackURL(pasted);
-        auth->handleManualCallback();
+        auth->handleManualCallback(pasted);
         QTRY_VERIFY(auth->errorMessage());
         QVERIFY2(auth->errorMessage()->startsWith(message), qPrintable(*auth->errorMessage()));
         QCOMPARE(auth->isLoading(), loadingAfter);
         QVERIFY(!auth->isSignedIn());
         if (message.startsWith("Authentication failed"))
-            QVERIFY(auth->showManualInput());
+            QVERIFY(auth->isManualInputOffered());
     }
 
     void pastedUrlSignsIn()
@@ -451,8 +549,8 @@ private Q_SLOTS:
         auto auth = make();
         auth->signInWithGoogle();
         QTRY_VERIFY(!opened.isEmpty());
-        auth->setCallbackURL("http://localhost:3000/auth/callback?code=" + approveSignInUrl(*backend, opened.last()));
-        auth->handleManualCallback();
+        auth->handleManualCallback("http://localhost:3000/auth/callback?code="
+                                   + approveSignInUrl(*backend, opened.last()));
         QVERIFY(auth->isLoading());
         QTRY_VERIFY(auth->isSignedIn());
         QCOMPARE(auth->callbackServer(), nullptr);
@@ -466,7 +564,7 @@ private Q_SLOTS:
         QTRY_VERIFY(auth->errorMessage());
         QVERIFY(auth->errorMessage()->startsWith("Authentication failed: "));
         QVERIFY(auth->isSignedIn());
-        QVERIFY(auth->showManualInput());
+        QVERIFY(auth->isManualInputOffered());
     }
 
     void nothingSecretIsPrinted()

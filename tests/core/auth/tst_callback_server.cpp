@@ -18,13 +18,14 @@ class TestCallbackServer : public QObject {
         if (!socket.waitForConnected(3000))
             return "<no connection>";
         socket.write(request);
+        // The server runs on this thread: keep the event loop turning until it closes.
         QByteArray reply;
-        QElapsedTimer timer;
-        timer.start();
-        while (socket.state() == QAbstractSocket::ConnectedState && timer.elapsed() < 5000) {
-            QTest::qWait(10);
-            reply += socket.readAll();
-        }
+        (void)QTest::qWaitFor(
+            [&] {
+                reply += socket.readAll();
+                return socket.state() != QAbstractSocket::ConnectedState;
+            },
+            30000);
         return reply + socket.readAll();
     }
 
@@ -32,7 +33,7 @@ private Q_SLOTS:
     void requests_data()
     {
         QTest::addColumn<QByteArray>("request");
-        QTest::addColumn<QByteArray>("reply"); // "page", "404" or "" (none)
+        QTest::addColumn<QByteArray>("reply"); // "page", "failure", "404" or "" (none)
         QTest::addColumn<QString>("callback");
         const QString base = QStringLiteral("http://localhost:3000");
         QTest::newRow("code") << QByteArray("GET /auth/callback?code=abc HTTP/1.1\r\nHost: x\r\n\r\n")
@@ -43,9 +44,29 @@ private Q_SLOTS:
             << QByteArray("GET /auth/callback?state=1&code=x-y HTTP/1.1\r\n\r\n") << QByteArray("page")
             << base + "/auth/callback?state=1&code=x-y";
         QTest::newRow("favicon") << QByteArray("GET /favicon.ico HTTP/1.1\r\n\r\n") << QByteArray("404") << QString();
-        QTest::newRow("error redirect") << QByteArray(
-            "GET /auth/callback?error=access_denied&error_code=403 HTTP/1.1\r\n\r\n")
-                                        << QByteArray("404") << QString();
+        QTest::newRow("error redirect without description")
+            << QByteArray("GET /auth/callback?error=access_denied&error_code=403 HTTP/1.1\r\n\r\n")
+            << QByteArray("failure") << base + "/auth/callback?error=access_denied&error_code=403";
+        QTest::newRow("error redirect with description")
+            << QByteArray("GET /auth/callback?error=access_denied&error_code=403&error_description=User+denied "
+                          "HTTP/1.1\r\n\r\n")
+            << QByteArray("failure")
+            << base + "/auth/callback?error=access_denied&error_code=403&error_description=User+denied";
+        QTest::newRow("code and error") << QByteArray("GET /auth/callback?code=abc&error=server_error HTTP/1.1\r\n\r\n")
+                                        << QByteArray("failure") << base + "/auth/callback?code=abc&error=server_error";
+        QTest::newRow("neither code nor error")
+            << QByteArray("GET /auth/callback HTTP/1.1\r\n\r\n") << QByteArray("404") << QString();
+        QTest::newRow("error on another path")
+            << QByteArray("GET /other?error=x HTTP/1.1\r\n\r\n") << QByteArray("404") << QString();
+        QTest::newRow("Latin-1 byte in a cookie")
+            << QByteArray("GET /auth/callback?code=abc HTTP/1.1\r\nCookie: name=Andr\xe9\r\n\r\n") << QByteArray("page")
+            << base + "/auth/callback?code=abc";
+        QTest::newRow("headers cut inside a character")
+            << QByteArray("GET /auth/callback?code=abc HTTP/1.1\r\nX-Note: \xe2\x9c") << QByteArray("page")
+            << base + "/auth/callback?code=abc";
+        QTest::newRow("request line cut inside a character")
+            << QByteArray("GET /auth/callback?code=abc&x=\xe2\x9c") << QByteArray("page")
+            << base + "/auth/callback?code=abc&x=";
         QTest::newRow("tokens instead of a code")
             << QByteArray("GET /auth/callback?access_token=t&refresh_token=r HTTP/1.1\r\n\r\n") << QByteArray("404")
             << QString();
@@ -70,6 +91,8 @@ private Q_SLOTS:
         const CallbackServer::Outcome outcome = CallbackServer::process(request, 3000);
         if (reply == "page")
             QCOMPARE(outcome.reply, CallbackServer::successPage);
+        else if (reply == "failure")
+            QCOMPARE(outcome.reply, CallbackServer::failurePage);
         else if (reply == "404")
             QVERIFY(outcome.reply.startsWith("HTTP/1.1 404 Not Found\r\n"));
         else
@@ -77,6 +100,13 @@ private Q_SLOTS:
         QCOMPARE(outcome.callback.has_value(), !callback.isEmpty());
         if (outcome.callback)
             QCOMPARE(outcome.callback->toString(QUrl::FullyEncoded), callback);
+    }
+
+    void failurePageSaysTheSignInDidNotComplete()
+    {
+        QVERIFY(CallbackServer::failurePage.startsWith("HTTP/1.1 200 OK\n"));
+        QVERIFY(CallbackServer::failurePage.contains("The sign-in did not complete"));
+        QVERIFY(!CallbackServer::failurePage.contains("Successful"));
     }
 
     void successPageIsTheFixedText()
@@ -128,7 +158,8 @@ private Q_SLOTS:
         QVERIFY(socket.waitForConnected(3000));
         socket.write("GET /auth/call");
         socket.flush();
-        QTest::qWait(50);
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 1, 30000);
+        QCoreApplication::processEvents(); // a chance for the first piece to be read on its own
         socket.write("back?code=split HTTP/1.1\r\n\r\n");
         QTRY_COMPARE(calls.size(), 1);
         QVERIFY(calls.first().toString().endsWith("/auth/callback?code=split"));
@@ -164,11 +195,31 @@ private Q_SLOTS:
     {
         testing::TestEnvironment env;
         CallbackServer first([](const QUrl&) {}, 0);
-        first.start();
+        QVERIFY(first.start());
         CallbackServer second([](const QUrl&) {}, first.port());
-        second.start();
+        QVERIFY(!second.start());
+        QVERIFY(!second.startError().isEmpty());
         QVERIFY(!env.printed().isEmpty());
         QVERIFY(env.printed().first().startsWith("Failed to start callback server: "));
+    }
+
+    void idleFloodLeavesRoomForTheRedirect()
+    {
+        QList<QUrl> calls;
+        CallbackServer server([&](const QUrl& url) { calls << url; }, 0);
+        QVERIFY(server.start());
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        for (int i = 0; i < 3 * CallbackServer::kMaxConnections; ++i) {
+            idle.push_back(std::make_unique<QTcpSocket>());
+            idle.back()->connectToHost(QHostAddress::LocalHost, server.port());
+            QVERIFY(idle.back()->waitForConnected(3000));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), CallbackServer::kMaxConnections, 30000);
+        const QByteArray page
+            = exchange(QHostAddress::LocalHost, server.port(), "GET /auth/callback?code=late HTTP/1.1\r\n\r\n");
+        QCOMPARE(page, CallbackServer::successPage);
+        QCOMPARE(calls.size(), 1);
+        QVERIFY(server.openConnections() <= CallbackServer::kMaxConnections);
     }
 };
 

@@ -61,7 +61,7 @@ private Q_SLOTS:
         QFETCH(bool, signedIn);
         QFETCH(bool, onboarded);
         QFETCH(Screen, screen);
-        env->defaults().setBool(SupabaseAuthManager::onboardingCompletedKey, onboarded);
+        env->defaults().setBool(RootFlow::onboardingCompletedKey, onboarded);
         SupabaseAuthManager auth(env->defaults());
         if (signedIn)
             auth.takeOverUser(kUser);
@@ -94,15 +94,15 @@ private Q_SLOTS:
         QCOMPARE(flow.selectedBrowser(), std::optional(SupportedBrowser::edge));
         QCOMPARE(flow.preloadedHistoryData(), entries);
         QCOMPARE(flow.totalHistoryCount(), 250);
-        QVERIFY(auth.isOnboardingCompleted());
+        QVERIFY(flow.isOnboardingCompleted());
         QCOMPARE(env->defaults().boolValue("onboarding_completed"), std::optional(true));
         SupabaseAuthManager nextStart(env->defaults());
-        QVERIFY(nextStart.isOnboardingCompleted());
+        QVERIFY(RootFlow(nextStart).isOnboardingCompleted());
     }
 
     void signingOutGoesStraightBackToSignIn()
     {
-        env->defaults().setBool(SupabaseAuthManager::onboardingCompletedKey, true);
+        env->defaults().setBool(RootFlow::onboardingCompletedKey, true);
         SupabaseAuthManager auth(env->defaults());
         auth.takeOverUser(kUser);
         RootFlow flow(auth);
@@ -112,7 +112,7 @@ private Q_SLOTS:
 
         auth.signOut();
         QTRY_COMPARE(flow.screen(), Screen::signIn);
-        QTRY_VERIFY(!auth.isOnboardingCompleted());
+        QTRY_VERIFY(!flow.isOnboardingCompleted());
         QCOMPARE(screensOf(changes), QList<Screen>{Screen::signIn});     // never through the onboarding
         QCOMPARE(typesOf(flow.availableBrowsers()), typesOf(kBrowsers)); // the splash does not run again
         QVERIFY(!flow.showSplash());

@@ -1,7 +1,11 @@
 #include <QImage>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "SignInTestBed.h"
+#include "core/auth/SignInViewState.h"
 #include "fakes/ScreenCapture.h"
 #include "ui/auth/SignInView.h"
 
@@ -12,11 +16,30 @@ using namespace quorvi::testing;
 class TestSignInScreens : public QObject {
     Q_OBJECT
 
+    // Renders the view at the default window size and at the smallest one, and checks that
+    // everything fits: nothing to scroll, and no text squeezed below the height it needs.
     void save(QWidget* widget, const QString& name)
     {
-        const QString path = saveScreen(widget, name);
-        QVERIFY2(!path.isEmpty(), qPrintable(name));
-        QCOMPARE(QImage(path).size(), QSize(1280, 860));
+        for (const QSize size : {QSize(1280, 860), QSize(1200, 800)}) {
+            const QString suffix = size == QSize(1280, 860) ? QString() : QStringLiteral("-smallest");
+            const QString path = saveScreen(widget, name + suffix, size);
+            QVERIFY2(!path.isEmpty(), qPrintable(name));
+            QCOMPARE(QImage(path).size(), size);
+            const auto* scroll = widget->findChild<QScrollArea*>();
+            QVERIFY(scroll);
+            QVERIFY2(scroll->verticalScrollBar()->maximum() == 0, qPrintable(name + suffix + " needs scrolling"));
+            for (const QLabel* label : widget->findChildren<QLabel*>()) {
+                if (!label->isVisibleTo(widget) || label->text().isEmpty())
+                    continue;
+                const int needed
+                    = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+                QVERIFY2(label->height() >= needed,
+                         qPrintable(QStringLiteral("%1: \"%2\" is %3 high, needs %4")
+                                        .arg(name + suffix, label->text())
+                                        .arg(label->height())
+                                        .arg(needed)));
+            }
+        }
     }
 
 private Q_SLOTS:
@@ -44,8 +67,8 @@ private Q_SLOTS:
             auto auth = bed.make({2000, 50, 60000});
             ui::SignInView view(*auth);
             auth->signInWithGoogle();
-            QTRY_VERIFY(auth->showManualInput());
-            auth->setCallbackURL(QStringLiteral("http://localhost:3000/auth/callback?code="));
+            QTRY_VERIFY(auth->isManualInputOffered());
+            view.state().setCallbackURL(QStringLiteral("http://localhost:3000/auth/callback?code="));
             save(&view, QStringLiteral("sign-in-4-taking-too-long"));
         }
         {
@@ -63,6 +86,28 @@ private Q_SLOTS:
             auth->signInWithGoogle();
             QTRY_VERIFY(auth->errorMessage());
             save(&view, QStringLiteral("sign-in-6-manual"));
+        }
+        {
+            // Still waiting, the early paste box open, and a pasted text that is no URL.
+            auto auth = bed.make({2000, 50, 60000});
+            ui::SignInView view(*auth);
+            auth->signInWithGoogle();
+            QTRY_VERIFY(auth->isManualInputOffered());
+            view.state().setCallbackURL(QStringLiteral("   "));
+            view.state().completeManualSignIn();
+            QVERIFY(auth->isLoading() && auth->errorMessage());
+            save(&view, QStringLiteral("sign-in-7-waiting-with-error"));
+        }
+        {
+            // The manual section opened from the error block.
+            bed.browserAccepts = false;
+            auto auth = bed.make();
+            ui::SignInView view(*auth);
+            auth->signInWithGoogle();
+            QTRY_VERIFY(auth->errorMessage());
+            view.state().openManualInput();
+            save(&view, QStringLiteral("sign-in-8-error-then-manual"));
+            bed.browserAccepts = true;
         }
     }
 };

@@ -7,6 +7,7 @@
 
 #include "SignInTestBed.h"
 #include "core/auth/CallbackServer.h"
+#include "core/auth/SignInViewState.h"
 #include "ui/auth/SignInView.h"
 
 using namespace quorvi;
@@ -46,7 +47,7 @@ private Q_SLOTS:
         // Text typed early is still there when the manual section comes up.
         QVERIFY(!view.earlyCompleteButton()->isEnabled());
         QTest::keyClicks(view.earlyPasteField(), "http://x");
-        QCOMPARE(auth->callbackURL(), "http://x");
+        QCOMPARE(view.state().callbackURL(), "http://x");
         QVERIFY(view.earlyCompleteButton()->isEnabled());
         QTRY_VERIFY(shown(view.errorBlock()));
         QCOMPARE(view.errorLabel()->text(),
@@ -117,8 +118,50 @@ private Q_SLOTS:
         int completions = 0;
         ui::SignInView view(*auth, [&] { ++completions; });
         view.show();
-        QTest::qWait(20);
-        QCOMPARE(completions, 0);
+        // A sign-out and a sign-in taken over again: only that second sign-in is reported.
+        auth->signOut();
+        QTRY_VERIFY_WITH_TIMEOUT(!auth->isSignedIn(), 30000);
+        auth->takeOverUser(
+            SupabaseUser{"U", "a@b.c", std::nullopt, std::nullopt, "google", std::nullopt, std::nullopt});
+        QCOMPARE(completions, 1);
+    }
+
+    void signOutLeavesACleanSignInScreen_data()
+    {
+        QTest::addColumn<bool>("failedHandOffWhileSignedIn");
+        QTest::newRow("after a manual attempt") << false;
+        QTest::newRow("after a failed hand-off URL") << true;
+    }
+    void signOutLeavesACleanSignInScreen()
+    {
+        QFETCH(bool, failedHandOffWhileSignedIn);
+        SignInTestBed bed;
+        auto auth = bed.make({2000, 50, 60000});
+        {
+            ui::SignInView view(*auth);
+            view.show();
+            view.signInButton()->click();
+            QTRY_VERIFY_WITH_TIMEOUT(shown(view.earlyPasteBox()), 30000);
+            const QString challenge = QUrlQuery(bed.opened.last()).queryItemValue("code_challenge");
+            QTest::keyClicks(view.earlyPasteField(),
+                             "http://localhost:3000/auth/callback?code=" + bed.backend->approve(challenge));
+            view.earlyCompleteButton()->click();
+            QTRY_VERIFY_WITH_TIMEOUT(auth->isSignedIn(), 30000);
+        }
+        if (failedHandOffWhileSignedIn) {
+            auth->handleOAuthCallback("quorvi://auth?code=spent");
+            QTRY_VERIFY_WITH_TIMEOUT(auth->errorMessage().has_value(), 30000);
+        }
+        auth->signOut();
+        QTRY_VERIFY_WITH_TIMEOUT(!auth->isSignedIn(), 30000);
+        ui::SignInView next(*auth);
+        next.show();
+        QVERIFY(!shown(next.manualSection()));
+        QVERIFY(!shown(next.earlyPasteBox()));
+        QVERIFY(!shown(next.errorBlock()));
+        QVERIFY(next.manualPasteField()->text().isEmpty());
+        QVERIFY(next.earlyPasteField()->text().isEmpty());
+        QVERIFY(shown(next.signInButton()) && next.signInButton()->isEnabled());
     }
 };
 

@@ -78,11 +78,11 @@ private Q_SLOTS:
         QFETCH(QVariant, stored);
         QFETCH(bool, completed);
         if (stored.isValid())
-            env->defaults().setBool(SupabaseAuthManager::onboardingCompletedKey, stored.toBool());
+            env->defaults().setBool(RootFlow::onboardingCompletedKey, stored.toBool());
         SupabaseAuthManager auth(env->defaults());
-        QCOMPARE(auth.isOnboardingCompleted(), completed);
+        QCOMPARE(RootFlow(auth).isOnboardingCompleted(), completed);
         QVERIFY(!auth.isSignedIn());
-        QCOMPARE(SupabaseAuthManager::onboardingCompletedKey, "onboarding_completed");
+        QCOMPARE(RootFlow::onboardingCompletedKey, "onboarding_completed");
     }
 
     void flagsSelectTheScreenAfterTheSplash_data()
@@ -100,7 +100,7 @@ private Q_SLOTS:
         QFETCH(bool, signedIn);
         QFETCH(bool, onboarded);
         QFETCH(Screen, screen);
-        env->defaults().setBool(SupabaseAuthManager::onboardingCompletedKey, onboarded);
+        env->defaults().setBool(RootFlow::onboardingCompletedKey, onboarded);
         SupabaseAuthManager auth(env->defaults());
         if (signedIn)
             auth.takeOverUser(kUser);
@@ -129,7 +129,7 @@ private Q_SLOTS:
 
     void slowSessionRestoreShowsSignInUntilSignedIn()
     {
-        env->defaults().setBool(SupabaseAuthManager::onboardingCompletedKey, true);
+        env->defaults().setBool(RootFlow::onboardingCompletedKey, true);
         SupabaseAuthManager auth(env->defaults());
         auto root = showRoot(auth);
         settle(*root, Screen::signIn);
@@ -165,7 +165,7 @@ private Q_SLOTS:
     // bar, sidebar and section alike) while the sign-in screen fades out whole.
     void mainWindowFadesInAsOnePiece()
     {
-        env->defaults().setBool(SupabaseAuthManager::onboardingCompletedKey, true);
+        env->defaults().setBool(RootFlow::onboardingCompletedKey, true);
         SupabaseAuthManager auth(env->defaults());
         auto root = showRoot(auth);
         settle(*root, Screen::signIn);
@@ -224,7 +224,7 @@ private Q_SLOTS:
         auto* onboarding = qobject_cast<ui::OnboardingView*>(root->screenWidget());
         QVERIFY(onboarding);
         Q_EMIT onboarding->completed(SupportedBrowser::edge, entries, 250);
-        QVERIFY(auth.isOnboardingCompleted());
+        QVERIFY(root->flow().isOnboardingCompleted());
         QCOMPARE(env->defaults().boolValue("onboarding_completed"), std::optional(true));
         settle(*root, Screen::mainWindow);
 
@@ -238,7 +238,7 @@ private Q_SLOTS:
 
     void signOutReturnsToSignInAndTheNextSignInOnboardsAgain()
     {
-        env->defaults().setBool(SupabaseAuthManager::onboardingCompletedKey, true);
+        env->defaults().setBool(RootFlow::onboardingCompletedKey, true);
         SupabaseAuthManager auth(env->defaults());
         auth.takeOverUser(kUser);
         auto root = showRoot(auth);
@@ -253,7 +253,7 @@ private Q_SLOTS:
         settle(*root, Screen::signIn);
         QCOMPARE(shown, QList<Screen>{Screen::signIn}); // straight back, never through the onboarding
         QTRY_VERIFY(main.isNull());                     // the main window and its state are gone
-        QVERIFY(!auth.isOnboardingCompleted());
+        QVERIFY(!root->flow().isOnboardingCompleted());
         QVERIFY(!env->defaults().contains("onboarding_completed"));
         QVERIFY(!auth.currentUser().has_value());
         QCOMPARE(root->availableBrowsers().size(), 2);
