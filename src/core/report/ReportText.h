@@ -12,7 +12,8 @@ namespace quorvi {
 // English, "05.03.2025" in German), as the date falls in the time zone.
 QString mediumDate(Timestamp instant, const QTimeZone& zone, const QLocale& locale);
 
-// A number with one digit after a full stop, whatever the locale ("%.1f").
+// A number with one digit after a full stop, rounded as C's printf "%.1f" rounds
+// the exact binary value, whatever the locale.
 QString oneDecimal(double value);
 
 } // namespace quorvi
