@@ -186,12 +186,41 @@ private Q_SLOTS:
                                             << "HTTP://Example.com/x,";
         QTest::newRow("nothing") << "just words"
                                  << "";
+        QTest::newRow("ends at a no-break space")
+            << QStringLiteral("see https://example.org\u00a0more") << "https://example.org";
+        QTest::newRow("ends at an ideographic space") << QStringLiteral("https://a.org/x\u3000y") << "https://a.org/x";
+        QTest::newRow("ends at a line separator") << QStringLiteral("https://a.org/x\u2028y") << "https://a.org/x";
+        QTest::newRow("browser page") << document("Settings", "chrome://settings/") << "";
+        QTest::newRow("local file") << document("Notes", "file:///home/me/notes.html") << "";
+        QTest::newRow("upper-case web scheme") << document("T", "HTTPS://a.org/") << "HTTPS://a.org/";
     }
     void entryUrlTakesTheDocumentsLastPart()
     {
         QFETCH(QString, text);
         QFETCH(QString, url);
         QCOMPARE(ChatPrompt::entryUrl(text), url);
+    }
+
+    void groupKeys_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("web document") << document("T", "https://www.github.com/a") << "github.com";
+        QTest::newRow("no-break space after the address")
+            << QStringLiteral("see https://example.org\u00a0more") << "example.org";
+        QTest::newRow("browser page") << document("Settings", "chrome://settings/") << "Unknown";
+        QTest::newRow("local file") << document("Notes", "file:///home/me/notes.html") << "Unknown";
+        QTest::newRow("no address") << "just words"
+                                    << "Unknown";
+    }
+    void groupKeys()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, key);
+        const auto sections = ChatPrompt::contextSections({{"1", {}, text, now()}}, now());
+        QCOMPARE(sections.size(), 1);
+        QCOMPARE(sections.first().domain, key);
+        QVERIFY(sections.first().text.startsWith(key + QStringLiteral(":\n")));
     }
 
     void hostOnlyUrlJoinsItsSite()
