@@ -7,6 +7,7 @@
 #include "core/ai/OllamaClient.h"
 #include "core/chat/ChatAnswering.h"
 #include "core/chat/ChatPrompt.h"
+#include "fakes/FakeClock.h"
 #include "fakes/FakeOllamaServer.h"
 
 using namespace quorvi;
@@ -17,8 +18,9 @@ using namespace quorvi::testing;
 class TestChatAnswering : public QObject {
     Q_OBJECT
 
-    // A fixed "now": Monday, July 14, 2025, 3:28 PM in Berlin.
+    // A fixed "now": Monday, July 14, 2025, 3:28 PM in Berlin, also the clock's time.
     Timestamp now() const { return berlin(2025, 7, 14, 15, 28, 40); }
+    std::optional<FakeClock> m_clock; // set once the time zone is
 
     static QString document(const QString& title, const QString& url)
     {
@@ -37,13 +39,11 @@ class TestChatAnswering : public QObject {
     {
         OllamaClient client(server.baseUrl());
         QString searched;
-        ChatAnswering answering(
-            client,
-            [&](const QString& q, QObject*, std::function<void(const QList<EmbeddingData>&)> done) {
-                searched = q;
-                done(hits);
-            },
-            [this] { return now(); });
+        ChatAnswering answering(client,
+                                [&](const QString& q, QObject*, std::function<void(const QList<EmbeddingData>&)> done) {
+                                    searched = q;
+                                    done(hits);
+                                });
         QObject context;
         Asked asked;
         answering.ask(question, QStringLiteral("llama3.2:3b"), &context,
@@ -61,7 +61,11 @@ class TestChatAnswering : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { useBerlinTimeAndEnglish(); }
+    void initTestCase()
+    {
+        useBerlinTimeAndEnglish();
+        m_clock.emplace(now());
+    }
 
     void promptHoldsGroupedHitsWithTheDates()
     {
@@ -164,8 +168,7 @@ private Q_SLOTS:
     {
         OllamaClient client(QUrl(QStringLiteral("http://127.0.0.1:1")));
         ChatAnswering answering(
-            client, [](const QString&, QObject*, std::function<void(const QList<EmbeddingData>&)> done) { done({}); },
-            [this] { return now(); });
+            client, [](const QString&, QObject*, std::function<void(const QList<EmbeddingData>&)> done) { done({}); });
         QObject context;
         std::optional<ChatMessage> message;
         answering.ask(QStringLiteral("q"), QStringLiteral("m"), &context, [&](const ChatMessage& m) { message = m; });
