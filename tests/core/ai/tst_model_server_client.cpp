@@ -269,6 +269,36 @@ private Q_SLOTS:
         }
     }
 
+    // A reply that trickles in byte by byte never resets the deadline of its request.
+    void drippingRepliesEndAtTheDeadline_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("tags") << "/api/tags";
+        QTest::newRow("embeddings") << "/api/embeddings";
+        QTest::newRow("generate") << "/api/generate";
+    }
+    void drippingRepliesEndAtTheDeadline()
+    {
+        QFETCH(QString, path);
+        FakeOllamaServer server;
+        QVERIFY(server.listen());
+        // Far more bytes than can drip out before the deadline.
+        server.setGenerateReply(QString(4000, u'x'));
+        server.setDripIntervalMs(20);
+        OllamaClient client(server.baseUrl());
+        client.setDeadlineMs(300);
+        std::optional<OllamaReply> reply;
+        const auto done = [&](const OllamaReply& r) { reply = r; };
+        if (path == "/api/tags")
+            client.getTags(this, done);
+        else
+            client.postJson(path, {{"model", "m"}, {"prompt", "p"}}, this, done);
+        QTRY_VERIFY_WITH_TIMEOUT(reply.has_value(), 30000);
+        QVERIFY(reply->error.has_value());
+        QCOMPARE(reply->error->kind, OllamaError::Kind::transport);
+        QVERIFY(server.drippedBytes() > 0);
+    }
+
     // A reply whose connection breaks off after the status line failed in transport.
     void replyCutOffAfterItsStatusIsATransportError()
     {

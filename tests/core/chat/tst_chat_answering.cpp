@@ -176,6 +176,25 @@ private Q_SLOTS:
         QCOMPARE(message->content, ChatAnswering::kTroubleApology);
     }
 
+    // A generation that keeps dripping in ends with the apology once its deadline passes.
+    void drippingGenerationGivesTheTroubleApology()
+    {
+        FakeOllamaServer server;
+        QVERIFY(server.listen());
+        server.setGenerateReply(QString(4000, u'x'));
+        server.setDripIntervalMs(20);
+        OllamaClient client(server.baseUrl());
+        client.setDeadlineMs(300);
+        ChatAnswering answering(
+            client, [](const QString&, QObject*, std::function<void(const QList<EmbeddingData>&)> done) { done({}); });
+        QObject context;
+        std::optional<ChatMessage> message;
+        answering.ask(QStringLiteral("q"), QStringLiteral("m"), &context, [&](const ChatMessage& m) { message = m; });
+        QTRY_VERIFY_WITH_TIMEOUT(message.has_value(), 30000);
+        QCOMPARE(message->content, ChatAnswering::kTroubleApology);
+        QVERIFY(server.drippedBytes() > 0);
+    }
+
     void entryUrlTakesTheDocumentsLastPart_data()
     {
         QTest::addColumn<QString>("text");
