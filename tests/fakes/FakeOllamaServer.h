@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+#include "core/ai/ModelNames.h"
+
 class QTcpServer;
 class QTcpSocket;
 
@@ -100,7 +102,7 @@ private:
 
     QTcpServer* m_server = nullptr;
     QHash<QTcpSocket*, QByteArray> m_buffers;
-    QStringList m_models{QStringLiteral("nomic-embed-text:latest"), QStringLiteral("llama3.2:3b")};
+    QStringList m_models{ModelNames::kEmbedding, ModelNames::kChat};
     std::optional<Answer> m_tagsAnswer;
     int m_tagsDelayMs = 0;
     int m_embeddingDelayMs = 0;

@@ -189,8 +189,8 @@ bool OllamaClient::hasRequiredModels(const QStringList& names, const QString& em
     bool embedding = false;
     bool chat = false;
     for (const QString& name : names) {
-        embedding = embedding || name == embeddingModel || name.contains(QLatin1String("nomic-embed-text"));
-        chat = chat || name == chatModel || name.contains(QLatin1String("llama3.2"));
+        embedding = embedding || name == embeddingModel || name.contains(ModelNames::kEmbeddingFamily);
+        chat = chat || name == chatModel || name.contains(ModelNames::kChatFamily);
     }
     return embedding && chat;
 }

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+#include "core/ai/ModelNames.h"
+
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
@@ -46,8 +48,7 @@ public:
     // larger reply is cut off and counts as a bad server response.
     static constexpr qint64 kDefaultMaxReplyBytes = 32LL * 1024 * 1024;
 
-    explicit OllamaClient(QUrl baseUrl, QString embeddingModel = QStringLiteral("nomic-embed-text:latest"),
-                          QObject* parent = nullptr);
+    explicit OllamaClient(QUrl baseUrl, QString embeddingModel = ModelNames::kEmbedding, QObject* parent = nullptr);
     ~OllamaClient() override;
 
     const QUrl& baseUrl() const { return m_baseUrl; }
