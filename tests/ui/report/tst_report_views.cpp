@@ -289,6 +289,25 @@ private Q_SLOTS:
         QCOMPARE(section.header()->chevronAngle(), 0.0);
     }
 
+    // In the sidebar's room at the window's default size the export and share actions are on
+    // screen; what does not fit above them scrolls.
+    void sidebarKeepsExportAndShareOnScreen()
+    {
+        std::unique_ptr<QWidget> content(makeReportSidebarContent(*model));
+        content->resize(280, 540);
+        content->show();
+        QVERIFY(QTest::qWaitForWindowExposed(content.get()));
+        auto* block = content->findChild<ReportSidebarBlock*>();
+        if (!block)
+            block = qobject_cast<ReportSidebarBlock*>(content.get());
+        QVERIFY(block);
+        for (QAbstractButton* button : {block->exportPdfButton(), block->shareButton()}) {
+            const QRect shown(button->mapTo(content.get(), QPoint(0, 0)), button->size());
+            QVERIFY2(content->rect().contains(shown), qPrintable(button->text()));
+            QCOMPARE(button->visibleRegion().boundingRect(), button->rect());
+        }
+    }
+
     void sidebarStatsActionsAndShare()
     {
         HistoryState& history = model->historyState();
