@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <memory>
 
 namespace quorvi::testing {
 
@@ -186,7 +187,7 @@ FakeOllamaServer::Answer FakeOllamaServer::answerEmbeddings(const Request& reque
 void FakeOllamaServer::respond(QTcpSocket* socket, const Answer& answer, int delayMs)
 {
     QPointer<QTcpSocket> target(socket);
-    auto send = [target, answer, extra = m_extraHeaders] {
+    auto send = [this, target, answer, extra = m_extraHeaders, dripping = m_dripIntervalMs > 0] {
         if (!target)
             return;
         if (!answer.status) {
@@ -200,6 +201,10 @@ void FakeOllamaServer::respond(QTcpSocket* socket, const Answer& answer, int del
         reply += extra;
         reply += "Connection: close\r\n\r\n";
         reply += answer.body;
+        if (dripping) {
+            drip(target, reply);
+            return;
+        }
         target->write(reply);
         target->disconnectFromHost();
     };
@@ -207,6 +212,23 @@ void FakeOllamaServer::respond(QTcpSocket* socket, const Answer& answer, int del
         QTimer::singleShot(delayMs, this, send);
     else
         send();
+}
+
+void FakeOllamaServer::drip(QTcpSocket* socket, const QByteArray& reply)
+{
+    // The timer lives with the socket: a client that gives up and closes ends the drip.
+    auto* timer = new QTimer(socket);
+    auto written = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, socket, [this, socket, timer, reply, written] {
+        socket->write(reply.mid(*written, 1));
+        ++*written;
+        ++m_drippedBytes;
+        if (*written == reply.size()) {
+            timer->stop();
+            socket->disconnectFromHost();
+        }
+    });
+    timer->start(m_dripIntervalMs);
 }
 
 } // namespace quorvi::testing

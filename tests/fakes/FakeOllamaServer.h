@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+#include "core/ai/ModelNames.h"
+
 class QTcpServer;
 class QTcpSocket;
 
@@ -51,6 +53,12 @@ public:
     quint16 port() const;
     QUrl baseUrl() const;
 
+    // Every reply from now on trickles out one byte per interval (0: all at once), status
+    // line and headers included, as a stalled model server's might.
+    void setDripIntervalMs(int ms) { m_dripIntervalMs = ms; }
+    // The bytes written so far in drips.
+    qint64 drippedBytes() const { return m_drippedBytes; }
+
     // Header lines (each ending in "\r\n") added to every reply, such as a redirect's Location.
     void setExtraHeaders(const QByteArray& lines) { m_extraHeaders = lines; }
 
@@ -89,11 +97,12 @@ private:
     void onReadyRead(QTcpSocket* socket);
     void handle(QTcpSocket* socket, const Request& request);
     void respond(QTcpSocket* socket, const Answer& answer, int delayMs);
+    void drip(QTcpSocket* socket, const QByteArray& reply);
     Answer answerEmbeddings(const Request& request);
 
     QTcpServer* m_server = nullptr;
     QHash<QTcpSocket*, QByteArray> m_buffers;
-    QStringList m_models{QStringLiteral("nomic-embed-text:latest"), QStringLiteral("llama3.2:3b")};
+    QStringList m_models{ModelNames::kEmbedding, ModelNames::kChat};
     std::optional<Answer> m_tagsAnswer;
     int m_tagsDelayMs = 0;
     int m_embeddingDelayMs = 0;
@@ -107,6 +116,8 @@ private:
     QStringList m_generatePrompts;
     QList<Request> m_requests;
     QByteArray m_extraHeaders;
+    int m_dripIntervalMs = 0;
+    qint64 m_drippedBytes = 0;
 };
 
 } // namespace quorvi::testing

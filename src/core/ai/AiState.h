@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <optional>
 
+#include "core/ai/ModelNames.h"
 #include "core/models/HistoryEntry.h"
 #include "core/models/StateFields.h"
 
@@ -37,8 +38,8 @@ public:
     explicit AiState(QObject* parent = nullptr);
 
     // Never written.
-    QString embeddingModel() const { return QStringLiteral("nomic-embed-text:latest"); }
-    QString chatModel() const { return QStringLiteral("llama3.2:3b"); }
+    QString embeddingModel() const { return ModelNames::kEmbedding; }
+    QString chatModel() const { return ModelNames::kChat; }
 
 Q_SIGNALS:
     void changed(quorvi::AiState::Field field);

@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <memory>
 
 namespace quorvi {
@@ -54,12 +55,28 @@ void OllamaClient::send(QNetworkReply* reply, QObject* context, std::function<vo
         if (reply->bytesAvailable() > limit)
             refuse();
     });
+    // One deadline for the whole exchange: a reply that keeps dripping in never resets it.
+    auto timedOut = std::make_shared<bool>(false);
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, reply, [reply, timedOut] {
+        *timedOut = true;
+        reply->abort();
+    });
+    deadline->start(m_deadlineMs);
     connect(reply, &QNetworkReply::finished, this,
-            [reply, guard, tooLarge, hadContext = context != nullptr, done = std::move(done)] {
+            [reply, guard, tooLarge, timedOut, deadline, hadContext = context != nullptr, done = std::move(done)] {
+                deadline->stop();
                 reply->deleteLater();
                 if (hadContext && !guard)
                     return;
                 OllamaReply result;
+                if (*timedOut) {
+                    result.error = OllamaError{OllamaError::Kind::transport,
+                                               QStringLiteral("The model server did not answer in time")};
+                    done(result);
+                    return;
+                }
                 if (*tooLarge) {
                     result.error = OllamaError{OllamaError::Kind::badServerResponse,
                                                QStringLiteral("The model server's reply is too large")};
@@ -84,7 +101,6 @@ void OllamaClient::send(QNetworkReply* reply, QObject* context, std::function<vo
 QNetworkRequest OllamaClient::request(const QString& path) const
 {
     QNetworkRequest request(endpoint(path));
-    request.setTransferTimeout(kTimeoutMs);
     // Requests go to the configured server only: a redirect is an answer like any other.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     return request;
@@ -173,8 +189,8 @@ bool OllamaClient::hasRequiredModels(const QStringList& names, const QString& em
     bool embedding = false;
     bool chat = false;
     for (const QString& name : names) {
-        embedding = embedding || name == embeddingModel || name.contains(QLatin1String("nomic-embed-text"));
-        chat = chat || name == chatModel || name.contains(QLatin1String("llama3.2"));
+        embedding = embedding || name == embeddingModel || name.contains(ModelNames::kEmbeddingFamily);
+        chat = chat || name == chatModel || name.contains(ModelNames::kChatFamily);
     }
     return embedding && chat;
 }

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+#include "core/ai/ModelNames.h"
+
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
@@ -35,9 +37,9 @@ struct OllamaReply {
 };
 
 // The client of the local Ollama server: plain HTTP with JSON bodies, asynchronous on the
-// calling (GUI) thread. Every request has a time-out of 60 s; no authentication, no
-// streaming, no retry. A callback runs on the GUI thread, and not at all once its context
-// object is gone.
+// calling (GUI) thread. Every request must be over within 60 s of being sent, however
+// slowly its reply trickles in; no authentication, no streaming, no retry. A callback runs on the GUI thread, and not
+// at all once its context object is gone.
 class OllamaClient : public QObject {
     Q_OBJECT
 public:
@@ -46,13 +48,14 @@ public:
     // larger reply is cut off and counts as a bad server response.
     static constexpr qint64 kDefaultMaxReplyBytes = 32LL * 1024 * 1024;
 
-    explicit OllamaClient(QUrl baseUrl, QString embeddingModel = QStringLiteral("nomic-embed-text:latest"),
-                          QObject* parent = nullptr);
+    explicit OllamaClient(QUrl baseUrl, QString embeddingModel = ModelNames::kEmbedding, QObject* parent = nullptr);
     ~OllamaClient() override;
 
     const QUrl& baseUrl() const { return m_baseUrl; }
     const QString& embeddingModel() const { return m_embeddingModel; }
     void setMaxReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
+    // The time a request may take from sending to its whole reply (kTimeoutMs unless set).
+    void setDeadlineMs(int ms) { m_deadlineMs = ms; }
 
     // GET "/api/tags".
     void getTags(QObject* context, std::function<void(const OllamaReply&)> done);
@@ -87,6 +90,7 @@ private:
     QString m_embeddingModel;
     QNetworkAccessManager* m_network = nullptr;
     qint64 m_maxReplyBytes = kDefaultMaxReplyBytes;
+    int m_deadlineMs = kTimeoutMs;
 };
 
 // A short description of an error, for printed lines.

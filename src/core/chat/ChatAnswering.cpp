@@ -7,6 +7,7 @@
 #include "core/ai/OllamaClient.h"
 #include "core/chat/ChatPrompt.h"
 #include "core/models/HistoryEntry.h"
+#include "core/platform/Clock.h"
 
 namespace quorvi {
 
@@ -15,10 +16,9 @@ const QString ChatAnswering::kTroubleApology
 const QString ChatAnswering::kNoResponseApology
     = QStringLiteral("Sorry, I couldn't generate a response. Please try again.");
 
-ChatAnswering::ChatAnswering(OllamaClient& client, Search search, Now now)
+ChatAnswering::ChatAnswering(OllamaClient& client, Search search)
     : m_client(client)
     , m_search(std::move(search))
-    , m_now(std::move(now))
 {
 }
 
@@ -63,12 +63,13 @@ void ChatAnswering::ask(const QString& question, const QString& model, QObject* 
         if (!guard)
             return;
         // One instant for the whole prompt, so both of its dates agree.
-        const Timestamp now = m_now();
+        const Timestamp now = platform::Clock::current();
         const QStringList sections = ChatPrompt::sectionTexts(ChatPrompt::contextSections(hits, now));
         const QString prompt = ChatPrompt::buildPrompt(question, sections.join(QStringLiteral("\n\n")), now);
-        m_client.postJson(
-            QStringLiteral("/api/generate"), generateRequest(model, prompt), guard.data(),
-            [this, sections, done](const OllamaReply& reply) { done(messageFor(reply, sections, m_now())); });
+        m_client.postJson(QStringLiteral("/api/generate"), generateRequest(model, prompt), guard.data(),
+                          [sections, done](const OllamaReply& reply) {
+                              done(messageFor(reply, sections, platform::Clock::current()));
+                          });
     });
 }
 

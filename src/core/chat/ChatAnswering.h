@@ -18,18 +18,17 @@ struct OllamaReply;
 // Answers one question from the browsing history: finds the stored entries most like it,
 // writes them with the question into a prompt, asks the model server's generation without
 // streaming and turns the reply into the assistant's message (or one of two fixed apologies).
-// Works on the GUI thread; knows nothing of the window.
+// Works on the GUI thread; knows nothing of the window. The time comes from platform::Clock.
 class ChatAnswering {
 public:
     // The similarity search: the best stored entries for a question, delivered later; never fails.
     using Search = std::function<void(const QString& question, QObject* context,
                                       std::function<void(const QList<EmbeddingData>&)> done)>;
-    using Now = std::function<Timestamp()>;
 
     static const QString kTroubleApology;    // no usable reply at all
     static const QString kNoResponseApology; // JSON without a text "response"
 
-    ChatAnswering(OllamaClient& client, Search search, Now now);
+    ChatAnswering(OllamaClient& client, Search search);
 
     // Asks the question with the given model. `done` gets the answer (with the context
     // sections) or an apology; it runs later on the GUI thread, and not at all once
@@ -45,7 +44,6 @@ public:
 private:
     OllamaClient& m_client;
     Search m_search;
-    Now m_now;
 };
 
 } // namespace quorvi

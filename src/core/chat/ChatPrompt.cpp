@@ -52,10 +52,15 @@ QString entryUrl(const QString& text)
         QString url = text.mid(at + marker.size());
         if (url.endsWith(QLatin1Char('.')))
             url.chop(1);
-        return url.trimmed();
+        url = url.trimmed();
+        // Only web addresses name a website; "chrome://settings/" or "file:///..." do not.
+        static const QRegularExpression web(QStringLiteral("^https?://"), QRegularExpression::CaseInsensitiveOption);
+        return web.match(url).hasMatch() ? url : QString();
     }
+    // Any Unicode white space ends the address, the no-break space included.
     static const QRegularExpression pattern(QStringLiteral("(https?://[^\\s]+)"),
-                                            QRegularExpression::CaseInsensitiveOption);
+                                            QRegularExpression::CaseInsensitiveOption
+                                                | QRegularExpression::UseUnicodePropertiesOption);
     const QRegularExpressionMatch match = pattern.match(text);
     return match.hasMatch() ? match.captured(1) : QString();
 }

@@ -14,8 +14,9 @@ namespace quorvi {
 namespace ChatPrompt {
 
 // The URL of a stored entry's document: what follows the last "Full URL: ", without the
-// document's closing "."; for a text without that marker, the first "http://" or "https://"
-// run up to white space. Empty when there is none.
+// document's closing ".", when it is a web address ("http://" or "https://"); for a text
+// without that marker, the first "http://" or "https://" run up to (Unicode) white space.
+// Empty when there is none.
 QString entryUrl(const QString& text);
 
 // The age of a visit in words ("just now", "5 minutes ago", "yesterday", "last Monday", ...).

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/ai/ModelNames.h"
 #include "core/ai/OllamaClient.h"
 #include "core/models/Browser.h"
 #include "core/models/EmbeddingData.h"
@@ -108,9 +109,9 @@ private:
     QString m_verificationMessage = QStringLiteral("Checking AI models...");
     bool m_ollamaAvailable = false;
     std::optional<bool> m_modelsInstalled;
-    const QString m_ollamaModel = QStringLiteral("nomic-embed-text:latest");
-    const QString m_embeddingModel = QStringLiteral("nomic-embed-text:latest");
-    const QString m_chatModel = QStringLiteral("llama3.2:3b");
+    const QString m_ollamaModel = ModelNames::kEmbedding;
+    const QString m_embeddingModel = ModelNames::kEmbedding;
+    const QString m_chatModel = ModelNames::kChat;
 
     bool m_startWhenReady = false;
     int m_runId = 0;                // tells the replies of an abandoned run apart

@@ -4,7 +4,8 @@
 
 namespace quorvi {
 
-// A number with one digit after a full stop, whatever the locale ("%.1f").
+// A number with one digit after a full stop, rounded as C's printf "%.1f" rounds
+// the exact binary value, whatever the locale.
 QString oneDecimal(double value);
 
 } // namespace quorvi

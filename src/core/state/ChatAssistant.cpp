@@ -12,7 +12,7 @@ ChatAssistant::ChatAssistant(ChatState& state, const AiState& ai, OllamaClient& 
     : m_state(state)
     , m_ai(ai)
     , m_context(std::make_unique<QObject>())
-    , m_answering(client, std::move(search), [] { return platform::Clock::current(); })
+    , m_answering(client, std::move(search))
 {
 }
 

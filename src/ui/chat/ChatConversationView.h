@@ -28,7 +28,6 @@ public:
     QPushButton* newChatButton() const { return m_newChat; }
     QPushButton* clearButton() const { return m_clear; }
     QWidget* waitingRow() const { return m_waiting; }
-    QScrollArea* scrollArea() const { return m_scroll; }
     // The message rows, top to bottom.
     QList<ChatMessageView*> messageViews() const;
 

@@ -22,7 +22,6 @@ public:
     const ChatMessage& message() const { return m_message; }
     QLabel* bubbleLabel() const { return m_bubble; }
     QPushButton* contextButton() const { return m_contextButton; } // nullptr without context
-    bool isContextShown() const { return m_showContext; }
     // The context excerpts listed at the moment (empty while hidden).
     QStringList shownContext() const;
 

@@ -38,9 +38,28 @@ ReportSidebarBlock::ReportSidebarBlock(MainWindowModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 16, 0, 16);
+    // The quick actions and statistics scroll when the window is short; the export and share
+    // actions below them stay on screen.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 16, 0, 16);
+    column->setSpacing(20);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("reportSidebarScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                                         "QScrollBar:vertical { width: 6px; background: transparent; margin: 2px; }"
+                                         "QScrollBar::handle:vertical { background: rgba(0, 0, 0, 0.2);"
+                                         " border-radius: 3px; min-height: 30px; }"
+                                         "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                                         "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
+    auto* scrolled = new QWidget;
+    auto* outer = new QVBoxLayout(scrolled);
+    outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(20);
+    scroll->setWidget(scrolled);
+    column->addWidget(scroll, 1);
 
     QVBoxLayout* actions = block(outer, tr("Quick Actions"), this);
     struct Action {
@@ -87,7 +106,9 @@ ReportSidebarBlock::ReportSidebarBlock(MainWindowModel& model, QWidget* parent)
         stats->addWidget(card);
     refreshStats();
 
-    QVBoxLayout* exports = block(outer, tr("Export & Share"), this);
+    outer->addStretch(1);
+
+    QVBoxLayout* exports = block(column, tr("Export & Share"), this);
     auto exportRow = [this](const QString& title, const QString& icon) {
         auto* button = new PanelButton(this);
         button->setRadius(8);
@@ -110,7 +131,6 @@ ReportSidebarBlock::ReportSidebarBlock(MainWindowModel& model, QWidget* parent)
     m_share = exportRow(tr("Share Report"), QStringLiteral("square.and.arrow.up"));
     connect(m_share, &QAbstractButton::clicked, this, &ReportSidebarBlock::shareReport);
     exports->addWidget(m_share);
-    outer->addStretch(1);
 
     // The figures follow the loaded history.
     connect(&m_model.historyState(), &HistoryState::changed, this, [this](HistoryState::Field f) {
@@ -121,19 +141,7 @@ ReportSidebarBlock::ReportSidebarBlock(MainWindowModel& model, QWidget* parent)
 
 QWidget* makeReportSidebarContent(MainWindowModel& model, QWidget* parent)
 {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setObjectName(QStringLiteral("reportSidebarScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-                                         "QScrollBar:vertical { width: 6px; background: transparent; margin: 2px; }"
-                                         "QScrollBar::handle:vertical { background: rgba(0, 0, 0, 0.2);"
-                                         " border-radius: 3px; min-height: 30px; }"
-                                         "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-                                         "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
-    scroll->setWidget(new ReportSidebarBlock(model));
-    return scroll;
+    return new ReportSidebarBlock(model, parent);
 }
 
 void ReportSidebarBlock::refreshStats()

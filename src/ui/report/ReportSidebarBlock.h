@@ -37,8 +37,8 @@ private:
     QAbstractButton* m_share = nullptr;
 };
 
-// The block in a scroll view without a frame, so that all of it stays reachable in a
-// window of the smallest height.
+// The block as the sidebar shows it: its quick actions and statistics scroll without a
+// frame in a short window, the export and share actions stay below them on screen.
 QWidget* makeReportSidebarContent(MainWindowModel& model, QWidget* parent = nullptr);
 
 } // namespace quorvi::ui::report

@@ -169,7 +169,10 @@ private Q_SLOTS:
         f.makeModel();
         f.engine().checkForOnboardingEmbeddings();
         runCheck(f);
-        QTest::qWait(50); // room for a late count to arrive
+        // A count asked for now is delivered after the restore's.
+        bool counted = false;
+        f.engine().store().countLater(this, [&](qsizetype) { counted = true; });
+        QTRY_VERIFY(counted);
         QCOMPARE(f.aiState().embeddedHistoryCount(), 3);
         QCOMPARE(f.aiState().embeddingCompletionRate(), 0.75);
     }

@@ -1,4 +1,5 @@
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -81,12 +82,14 @@ private Q_SLOTS:
         QSignalSpy checked(&f.engine().coverageCheck(), &CoverageCheck::finished);
         QSignalSpy changes(&f.aiState(), &AiState::changed);
 
+        QSignalSpy replies(f.engine().client().findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished);
         f.engine().checkOllamaAvailability();
         if (refused) {
             QTRY_VERIFY(changes.count() > 0);
         } else {
-            QTRY_COMPARE(f.server.requestCount("/api/tags"), available ? 2 : 1);
-            QTest::qWait(30);
+            // Every tags reply handled: the model check follows a 200 only.
+            QTRY_COMPARE(replies.count(), available ? 2 : 1);
+            QCOMPARE(f.server.requestCount("/api/tags"), available ? 2 : 1);
         }
         QCOMPARE(f.aiState().ollamaAvailable(), available);
         if (coverage)
@@ -120,9 +123,10 @@ private Q_SLOTS:
         f.aiState().setHasEmbeddings(true);
         f.aiState().setOllamaAvailable(!available);
         QSignalSpy checked(&f.engine().coverageCheck(), &CoverageCheck::finished);
+        QSignalSpy replies(f.engine().client().findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished);
         f.engine().probeOllamaAvailability();
-        QTRY_COMPARE(f.aiState().ollamaAvailable(), available);
-        QTest::qWait(30);
+        QTRY_COMPARE(replies.count(), 1);
+        QCOMPARE(f.aiState().ollamaAvailable(), available);
         QCOMPARE(f.server.requestCount("/api/tags"), refused ? 0 : 1);
         QCOMPARE(checked.count(), 0);
         QVERIFY(f.aiState().hasEmbeddings());
@@ -269,6 +273,36 @@ private Q_SLOTS:
         }
     }
 
+    // A reply that trickles in byte by byte never resets the deadline of its request.
+    void drippingRepliesEndAtTheDeadline_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("tags") << "/api/tags";
+        QTest::newRow("embeddings") << "/api/embeddings";
+        QTest::newRow("generate") << "/api/generate";
+    }
+    void drippingRepliesEndAtTheDeadline()
+    {
+        QFETCH(QString, path);
+        FakeOllamaServer server;
+        QVERIFY(server.listen());
+        // Far more bytes than can drip out before the deadline.
+        server.setGenerateReply(QString(4000, u'x'));
+        server.setDripIntervalMs(20);
+        OllamaClient client(server.baseUrl());
+        client.setDeadlineMs(300);
+        std::optional<OllamaReply> reply;
+        const auto done = [&](const OllamaReply& r) { reply = r; };
+        if (path == "/api/tags")
+            client.getTags(this, done);
+        else
+            client.postJson(path, {{"model", "m"}, {"prompt", "p"}}, this, done);
+        QTRY_VERIFY_WITH_TIMEOUT(reply.has_value(), 30000);
+        QVERIFY(reply->error.has_value());
+        QCOMPARE(reply->error->kind, OllamaError::Kind::transport);
+        QVERIFY(server.drippedBytes() > 0);
+    }
+
     // A reply whose connection breaks off after the status line failed in transport.
     void replyCutOffAfterItsStatusIsATransportError()
     {
@@ -319,7 +353,11 @@ private Q_SLOTS:
                                                 [&](const std::optional<OllamaError>&) { called = true; });
         }
         f.model.reset();
-        QTest::qWait(250);
+        // A request sent later with the same delay has its answer: the first one's is due too.
+        OllamaClient later(f.server.baseUrl());
+        bool laterDone = false;
+        later.embed("y", this, [&](const OllamaClient::EmbeddingResult&) { laterDone = true; });
+        QTRY_VERIFY(laterDone);
         QVERIFY(!called);
     }
 };

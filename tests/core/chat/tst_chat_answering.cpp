@@ -7,6 +7,7 @@
 #include "core/ai/OllamaClient.h"
 #include "core/chat/ChatAnswering.h"
 #include "core/chat/ChatPrompt.h"
+#include "fakes/FakeClock.h"
 #include "fakes/FakeOllamaServer.h"
 
 using namespace quorvi;
@@ -17,8 +18,9 @@ using namespace quorvi::testing;
 class TestChatAnswering : public QObject {
     Q_OBJECT
 
-    // A fixed "now": Monday, July 14, 2025, 3:28 PM in Berlin.
+    // A fixed "now": Monday, July 14, 2025, 3:28 PM in Berlin, also the clock's time.
     Timestamp now() const { return berlin(2025, 7, 14, 15, 28, 40); }
+    std::optional<FakeClock> m_clock; // set once the time zone is
 
     static QString document(const QString& title, const QString& url)
     {
@@ -37,13 +39,11 @@ class TestChatAnswering : public QObject {
     {
         OllamaClient client(server.baseUrl());
         QString searched;
-        ChatAnswering answering(
-            client,
-            [&](const QString& q, QObject*, std::function<void(const QList<EmbeddingData>&)> done) {
-                searched = q;
-                done(hits);
-            },
-            [this] { return now(); });
+        ChatAnswering answering(client,
+                                [&](const QString& q, QObject*, std::function<void(const QList<EmbeddingData>&)> done) {
+                                    searched = q;
+                                    done(hits);
+                                });
         QObject context;
         Asked asked;
         answering.ask(question, QStringLiteral("llama3.2:3b"), &context,
@@ -61,7 +61,11 @@ class TestChatAnswering : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { useBerlinTimeAndEnglish(); }
+    void initTestCase()
+    {
+        useBerlinTimeAndEnglish();
+        m_clock.emplace(now());
+    }
 
     void promptHoldsGroupedHitsWithTheDates()
     {
@@ -164,13 +168,31 @@ private Q_SLOTS:
     {
         OllamaClient client(QUrl(QStringLiteral("http://127.0.0.1:1")));
         ChatAnswering answering(
-            client, [](const QString&, QObject*, std::function<void(const QList<EmbeddingData>&)> done) { done({}); },
-            [this] { return now(); });
+            client, [](const QString&, QObject*, std::function<void(const QList<EmbeddingData>&)> done) { done({}); });
         QObject context;
         std::optional<ChatMessage> message;
         answering.ask(QStringLiteral("q"), QStringLiteral("m"), &context, [&](const ChatMessage& m) { message = m; });
         QTRY_VERIFY(message.has_value());
         QCOMPARE(message->content, ChatAnswering::kTroubleApology);
+    }
+
+    // A generation that keeps dripping in ends with the apology once its deadline passes.
+    void drippingGenerationGivesTheTroubleApology()
+    {
+        FakeOllamaServer server;
+        QVERIFY(server.listen());
+        server.setGenerateReply(QString(4000, u'x'));
+        server.setDripIntervalMs(20);
+        OllamaClient client(server.baseUrl());
+        client.setDeadlineMs(300);
+        ChatAnswering answering(
+            client, [](const QString&, QObject*, std::function<void(const QList<EmbeddingData>&)> done) { done({}); });
+        QObject context;
+        std::optional<ChatMessage> message;
+        answering.ask(QStringLiteral("q"), QStringLiteral("m"), &context, [&](const ChatMessage& m) { message = m; });
+        QTRY_VERIFY_WITH_TIMEOUT(message.has_value(), 30000);
+        QCOMPARE(message->content, ChatAnswering::kTroubleApology);
+        QVERIFY(server.drippedBytes() > 0);
     }
 
     void entryUrlTakesTheDocumentsLastPart_data()
@@ -186,12 +208,41 @@ private Q_SLOTS:
                                             << "HTTP://Example.com/x,";
         QTest::newRow("nothing") << "just words"
                                  << "";
+        QTest::newRow("ends at a no-break space")
+            << QStringLiteral("see https://example.org\u00a0more") << "https://example.org";
+        QTest::newRow("ends at an ideographic space") << QStringLiteral("https://a.org/x\u3000y") << "https://a.org/x";
+        QTest::newRow("ends at a line separator") << QStringLiteral("https://a.org/x\u2028y") << "https://a.org/x";
+        QTest::newRow("browser page") << document("Settings", "chrome://settings/") << "";
+        QTest::newRow("local file") << document("Notes", "file:///home/me/notes.html") << "";
+        QTest::newRow("upper-case web scheme") << document("T", "HTTPS://a.org/") << "HTTPS://a.org/";
     }
     void entryUrlTakesTheDocumentsLastPart()
     {
         QFETCH(QString, text);
         QFETCH(QString, url);
         QCOMPARE(ChatPrompt::entryUrl(text), url);
+    }
+
+    void groupKeys_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("web document") << document("T", "https://www.github.com/a") << "github.com";
+        QTest::newRow("no-break space after the address")
+            << QStringLiteral("see https://example.org\u00a0more") << "example.org";
+        QTest::newRow("browser page") << document("Settings", "chrome://settings/") << "Unknown";
+        QTest::newRow("local file") << document("Notes", "file:///home/me/notes.html") << "Unknown";
+        QTest::newRow("no address") << "just words"
+                                    << "Unknown";
+    }
+    void groupKeys()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, key);
+        const auto sections = ChatPrompt::contextSections({{"1", {}, text, now()}}, now());
+        QCOMPARE(sections.size(), 1);
+        QCOMPARE(sections.first().domain, key);
+        QVERIFY(sections.first().text.startsWith(key + QStringLiteral(":\n")));
     }
 
     void hostOnlyUrlJoinsItsSite()

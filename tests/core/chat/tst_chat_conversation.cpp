@@ -1,3 +1,5 @@
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
 
 #include "core/ai/AiTestSupport.h"
@@ -95,8 +97,12 @@ private Q_SLOTS:
         ask(QStringLiteral("q"));
         QVERIFY(state().chatMessages().isEmpty());
         QCOMPARE(state().chatInput(), "q");
-        QTest::qWait(50);
-        QCOMPARE(fx->server.requestCount("/api/generate"), 0);
+        // A question that is sent afterwards is the only one the server sees.
+        fx->aiState().setHasEmbeddings(true);
+        ask(QStringLiteral("marker"));
+        QTRY_COMPARE(state().chatMessages().size(), 2);
+        QCOMPARE(fx->server.requestCount("/api/generate"), 1);
+        QVERIFY(fx->server.generatePrompts().constFirst().contains(QStringLiteral("\"marker\"")));
     }
 
     void answerForAReplacedConversationIsDropped_data()
@@ -121,8 +127,13 @@ private Q_SLOTS:
         else
             chat().loadChat(RecentChatItem{QUuid::createUuid(), QStringLiteral("Old"), QString(), kNow});
         QVERIFY(!state().isWaitingForResponse());
-        QTRY_COMPARE(fx->server.requestCount("/api/generate"), 1);
-        QTest::qWait(100);
+        // Wait until the generation's reply has been handled (and dropped).
+        int generated = 0;
+        auto* network = fx->engine().client().findChild<QNetworkAccessManager*>();
+        QVERIFY(network);
+        connect(network, &QNetworkAccessManager::finished, this,
+                [&](QNetworkReply* reply) { generated += reply->url().path() == QLatin1String("/api/generate"); });
+        QTRY_COMPARE(generated, 1);
         QCOMPARE(state().chatMessages().size(), messagesAfter);
         QCOMPARE(state().recentChats().size(), filed);
         QVERIFY(!state().isWaitingForResponse());

@@ -73,6 +73,14 @@ private Q_SLOTS:
                                   << "<i>word</i> and <b>strong</b>";
         QTest::newRow("snake_case") << "my_var_name"
                                     << "my_var_name";
+        QTest::newRow("code span skips shorter runs") << "``` a ` b `` c ``` d"
+                                                      << "<code> a ` b `` c </code> d";
+        QTest::newRow("code span closes inside a longer run") << "`a```b"
+                                                              << "<code>a</code>``b";
+        QTest::newRow("unclosed link address") << "[a](b (c) d"
+                                               << "[a](b (c) d";
+        QTest::newRow("link after an unclosed one") << "[a](x [b](https://a.org)"
+                                                    << "[a](x <a href=\"https://a.org\">b</a>";
         QTest::newRow("html in link text") << "[<i>x</i>](https://a.org)"
                                            << "<a href=\"https://a.org\">&lt;i&gt;x&lt;/i&gt;</a>";
     }
@@ -99,6 +107,44 @@ private Q_SLOTS:
         QFETCH(QString, url);
         QFETCH(bool, openable);
         QCOMPARE(ChatText::isOpenableLink(url), openable);
+    }
+
+    // Lines full of marks that never close are read a bounded number of times: each of
+    // these took minutes when every mark searched the rest of the line.
+    void unclosedMarksFormatInLinearTime_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("html");
+        QTest::newRow("brackets") << "["
+                                  << "[";
+        QTest::newRow("angles") << "<"
+                                << "&lt;";
+        QTest::newRow("angles with text") << "<<a "
+                                          << "&lt;&lt;a ";
+        QTest::newRow("links with spaces") << "[](( "
+                                           << "[](( ";
+        QTest::newRow("links without a close") << "[a](("
+                                               << "[a](("; // nested opens never close
+        QTest::newRow("strong without a close") << "**a *b "
+                                                << "**a *b ";
+    }
+    void unclosedMarksFormatInLinearTime()
+    {
+        QFETCH(QString, unit);
+        QFETCH(QString, html);
+        const qsizetype repeats = 4 * 1024 * 1024 / unit.size();
+        const QString text = unit.repeated(repeats);
+        QCOMPARE(body(ChatText::answerHtml(text)), html.repeated(repeats));
+    }
+
+    // Runs of backticks that grow shorter never find a partner; the search for each is not
+    // a scan of the rest of the line.
+    void unmatchedCodeFencesFormatInLinearTime()
+    {
+        QString text;
+        for (int run = 3000; run > 0; --run)
+            text += QString(run, u'`') + QStringLiteral(" x ");
+        QCOMPARE(body(ChatText::answerHtml(text)), text);
     }
 };
 

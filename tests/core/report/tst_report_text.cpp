@@ -2,6 +2,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <clocale>
+#include <cstdio>
+#include <string>
 
 #include "core/platform/DateTexts.h"
 #include "core/report/ReportExport.h"
@@ -95,6 +98,44 @@ private Q_SLOTS:
         const QStringList lines = german.formatReport(r).split(u'\n');
         QCOMPARE(lines[3], "Period: 26.02.2025 - 05.03.2025");
         QCOMPARE(lines[18], "Chrome: 2 visits (66.7%)");
+    }
+
+    void oneDecimalRoundsLikePrintf_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        // Exact binary ties go to the even digit.
+        QTest::newRow("1 of 16") << 100.0 / 16 << "6.2";
+        QTest::newRow("0.25") << 0.25 << "0.2";
+        QTest::newRow("0.75") << 0.75 << "0.8";
+        QTest::newRow("1.25") << 1.25 << "1.2";
+        QTest::newRow("93.75") << 93.75 << "93.8";
+        // Not ties: the nearest, judged on the binary value (0.15 lies just below).
+        QTest::newRow("two thirds") << 100.0 * 2 / 3 << "66.7";
+        QTest::newRow("0.15") << 0.15 << "0.1";
+        QTest::newRow("0.05") << 0.05 << "0.1";
+        QTest::newRow("zero") << 0.0 << "0.0";
+        QTest::newRow("whole") << 100.0 << "100.0";
+        QTest::newRow("negative tie") << -0.25 << "-0.2";
+    }
+    void oneDecimalRoundsLikePrintf()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(oneDecimal(value), text);
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.1f", value);
+        QCOMPARE(oneDecimal(value), QString::fromLatin1(expected));
+    }
+
+    void oneDecimalIgnoresTheProcessLocale()
+    {
+        const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+        if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
+            QSKIP("no locale with a decimal comma installed");
+        const QString text = oneDecimal(6.25);
+        std::setlocale(LC_NUMERIC, previous.c_str());
+        QCOMPARE(text, "6.2");
     }
 
     void mediumDates_data()
