@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-wayland
   qtkeychain-qt6-dev libsecret-1-dev libsqlite3-dev libbenchmark-dev libgl-dev libicu-dev
-  dbus dbus-daemon gnome-keyring libsecret-tools fonts-dejavu-core fonts-noto-color-emoji
+  dbus dbus-daemon gnome-keyring libsecret-tools fonts-dejavu-core fonts-noto-color-emoji fonts-noto-cjk
 )
 
 missing=()

@@ -1,9 +1,9 @@
 #include "app/SingleInstance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QTimer>
 #include <cerrno>
 #include <memory>
@@ -40,7 +40,7 @@ bool SingleInstance::isPrivateFolder(const QString& folder)
     return S_ISDIR(info.st_mode) && ownedByUser(info) && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-std::optional<QString> SingleInstance::defaultServerName()
+std::optional<QString> SingleInstance::defaultServerName(QString* problem)
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && isPrivateFolder(runtime))
@@ -50,10 +50,18 @@ std::optional<QString> SingleInstance::defaultServerName()
     // anybody can create a name in the temporary folder first.
     const QString folder = QDir::tempPath() + QStringLiteral("/quorvi-%1").arg(::getuid());
     const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST)
+    if (::mkdir(path.constData(), S_IRWXU) != 0 && errno != EEXIST) {
+        if (problem)
+            *problem = QStringLiteral("the folder %1 cannot be made").arg(folder);
         return std::nullopt;
-    if (!isPrivateFolder(folder))
+    }
+    if (!isPrivateFolder(folder)) {
+        if (problem)
+            *problem = QStringLiteral("the folder %1 is not private to this account (another account's, open to "
+                                      "others, or a link)")
+                           .arg(folder);
         return std::nullopt;
+    }
     return folder + QLatin1Char('/') + kSocketName;
 }
 
@@ -66,16 +74,20 @@ bool SingleInstance::handOver(const QString& text, int timeoutMs) const
     const QByteArray message = HandOffMessage::encode(text);
     if (message.isEmpty())
         return false;
+    // One limit for the whole exchange: a running instance that is busy or stopped accepts
+    // the connection (the system queues it) but never answers.
+    const QDeadlineTimer deadline(timeoutMs);
+    const auto left = [&deadline] { return int(deadline.remainingTime()); };
     QLocalSocket socket;
     socket.connectToServer(m_name);
-    if (!socket.waitForConnected(timeoutMs))
+    if (!socket.waitForConnected(left()))
         return false;
     socket.write(message);
-    if (!socket.waitForBytesWritten(timeoutMs))
+    if (!socket.waitForBytesWritten(left()))
         return false;
     // The running instance confirms before it closes the connection.
     QByteArray answer;
-    while (!answer.contains('\n') && answer.size() < 16 && socket.waitForReadyRead(timeoutMs))
+    while (!answer.contains('\n') && answer.size() < 16 && !deadline.hasExpired() && socket.waitForReadyRead(left()))
         answer += socket.readAll();
     return answer.startsWith("ok\n");
 }

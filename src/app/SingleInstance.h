@@ -22,14 +22,16 @@ public:
 
     // The per-user socket: in the user's private runtime folder, or else in a 0700 folder of
     // the program's own below the temporary folder. Nothing when no such folder can be had
-    // safely (wrong owner or mode, a link in its place): the program then runs on its own.
-    static std::optional<QString> defaultServerName();
+    // safely (another account's, open to others, a link in its place); problem then says
+    // why. Later starts cannot reach the instance then, but the instance lock still keeps
+    // them from running beside it.
+    static std::optional<QString> defaultServerName(QString* problem = nullptr);
     // Whether folder is a real folder (not a link) that belongs to this user and that no one
     // else may write to.
     static bool isPrivateFolder(const QString& folder);
 
     // Gives the text (empty for a plain start) to a running instance; true once that
-    // instance confirmed it. Never to a socket that belongs to another user.
+    // instance confirmed it within timeoutMs. Never to a socket that belongs to another user.
     bool handOver(const QString& text, int timeoutMs = 2000) const;
     // Starts taking texts from later starts. Fails while another live instance listens;
     // a socket left behind by a crashed instance is replaced.

@@ -1,30 +1,8 @@
 #include "app/WindowGroup.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QMenuBar>
-
-#include "ui/shell/AppRootView.h"
 
 namespace quorvi::app {
-
-RootWindow::RootWindow(SupabaseAuthManager& auth, const MainWindowServices& services, QWidget* parent)
-    : QMainWindow(parent)
-{
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Quorvi"));
-    resize(1280, 860);
-
-    QMenu* file = menuBar()->addMenu(tr("&File"));
-    m_newWindow = file->addAction(tr("New Window"));
-    m_newWindow->setShortcut(QKeySequence::New);
-    connect(m_newWindow, &QAction::triggered, this, &RootWindow::newWindowRequested);
-
-    m_root = new ui::AppRootView(auth, services, this);
-    // The limit holds for the content; the menu bar comes on top of it.
-    m_root->setMinimumSize(kMinimumWidth, kMinimumHeight);
-    setCentralWidget(m_root);
-}
 
 WindowGroup::WindowGroup(SupabaseAuthManager& auth, MainWindowServices services, QObject* parent)
     : QObject(parent)

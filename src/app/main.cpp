@@ -1,8 +1,12 @@
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QObject>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
+#include "app/InstanceClaim.h"
+#include "app/InstanceLock.h"
 #include "app/QuorviApp.h"
 #include "app/SingleInstance.h"
 #include "app/TerminationSignals.h"
@@ -10,6 +14,7 @@
 #include "core/auth/CallbackUrl.h"
 #include "core/auth/SupabaseAuthManager.h"
 #include "core/history/HistoryDatabaseCopy.h"
+#include "core/platform/UserDefaults.h"
 
 using namespace quorvi;
 
@@ -23,20 +28,38 @@ int main(int argc, char* argv[])
     if (arguments.size() == 2 && hasOwnScheme(arguments.at(1)))
         openedUrl = arguments.at(1);
 
-    // One instance per user: a later start of any kind hands its URL (or nothing) to the
-    // running instance and ends.
+    // One instance per user, held by a lock beside the store and the settings: a later start
+    // of any kind hands its URL (or nothing) to the running instance and ends, and one that
+    // cannot reach it ends too rather than run a second time on the same store.
+    app::InstanceLock lock(QFileInfo(platform::UserDefaults::standard().fileName()).absolutePath()
+                           + QStringLiteral("/Quorvi.lock"));
+    QString socketProblem;
     std::unique_ptr<app::SingleInstance> instance;
-    if (const auto name = app::SingleInstance::defaultServerName()) {
+    if (const auto name = app::SingleInstance::defaultServerName(&socketProblem))
         instance = std::make_unique<app::SingleInstance>(*name);
-        if (instance->handOver(openedUrl.value_or(QString())))
-            return 0;
-        instance->listen();
+    switch (app::claimInstance(lock, instance.get(), openedUrl.value_or(QString()))) {
+    case app::InstanceClaim::handedOver: return 0;
+    case app::InstanceClaim::refused:
+        std::fprintf(stderr, "Quorvi is already running but does not answer%s; this start ends.\n",
+                     socketProblem.isEmpty() ? ""
+                                             : qPrintable(QStringLiteral(" (") + socketProblem + QLatin1Char(')')));
+        return 1;
+    case app::InstanceClaim::run: break;
     }
+
+    // Copies left by a run that was killed go before anything else can look at them; only
+    // then do later starts learn that this instance is up.
+    HistoryDatabaseCopy::removeLeftovers();
+    if (!instance)
+        std::fprintf(stderr, "Quorvi: %s; later starts cannot hand their links to this instance.\n",
+                     qPrintable(socketProblem));
+    else if (!instance->isListening() && !instance->listen())
+        std::fprintf(stderr,
+                     "Quorvi: cannot listen for later starts; they cannot hand their links to this instance.\n");
 
     // Asked to stop, the program quits as when its last window closes.
     app::TerminationSignals termination;
     QObject::connect(&termination, &app::TerminationSignals::received, &application, &QCoreApplication::quit);
-    HistoryDatabaseCopy::removeLeftovers();
 
     SupabaseAuthManager::setBrowserOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
     app::WindowGroup windows(SupabaseAuthManager::shared());

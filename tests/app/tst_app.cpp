@@ -3,10 +3,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -218,6 +221,53 @@ private Q_SLOTS:
         }
         // The splash's detection runs on the pool with this test's detector: let it end
         // before the detector goes.
+        QThreadPool::globalInstance()->waitForDone();
+        platform::Delays::set(platform::Delays::standard());
+    }
+
+    // The File menu's Quit ends the program as closing the last window does: every window
+    // closes, and the application's event loop ends without an error.
+    void quitEndsTheProgramAsClosingTheLastWindowDoes_data()
+    {
+        QTest::addColumn<bool>("byQuit");
+        QTest::newRow("closing the windows one by one") << false;
+        QTest::newRow("File, Quit") << true;
+    }
+    void quitEndsTheProgramAsClosingTheLastWindowDoes()
+    {
+        QFETCH(bool, byQuit);
+        testing::TestEnvironment env;
+        platform::Delays::set(platform::Delays::uniform(0));
+        testing::FakeBrowserDetector detector;
+        SupabaseAuthManager auth(env.defaults());
+        QVERIFY(QApplication::quitOnLastWindowClosed());
+        {
+            app::WindowGroup group(auth, testing::fakeServices(detector, env));
+            app::RootWindow* first = group.newWindow();
+            app::RootWindow* second = group.newWindow();
+            QAction* quit = second->quitAction();
+            QCOMPARE(quit->text(), "Quit");
+            QVERIFY(quit->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Q)));
+            for (const QKeySequence& standard : QKeySequence::keyBindings(QKeySequence::Quit))
+                QVERIFY(quit->shortcuts().contains(standard));
+            QVERIFY(second->menuBar()->actions().first()->menu()->actions().contains(quit));
+
+            if (byQuit) {
+                QTimer::singleShot(0, quit, &QAction::trigger);
+            } else {
+                QTimer::singleShot(0, second, &QWidget::close);
+                QTimer::singleShot(0, first, &QWidget::close);
+            }
+            // Only a failure reaches the guard: the loop then ends with another code.
+            QTimer guard;
+            guard.setSingleShot(true);
+            connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
+            guard.start(60000);
+            QSignalSpy aboutToQuit(qApp, &QCoreApplication::aboutToQuit);
+            QCOMPARE(QApplication::exec(), 0);
+            QCOMPARE(aboutToQuit.size(), 1);
+            QVERIFY(group.windows().isEmpty());
+        }
         QThreadPool::globalInstance()->waitForDone();
         platform::Delays::set(platform::Delays::standard());
     }

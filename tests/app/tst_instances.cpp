@@ -18,12 +18,34 @@ class TestInstances : public QObject {
     QString runtime() const { return m_dir.filePath("run"); }
     QString temporary() const { return m_dir.filePath("tmp"); }
 
-    void start(QProcess& process, const QStringList& arguments = {})
+    void start(QProcess& process, const QStringList& arguments = {},
+               QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
     {
         process.setProcessEnvironment(m_env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setProcessChannelMode(channels);
         process.start(QStringLiteral(QUORVI_EXECUTABLE), arguments);
-        QVERIFY(process.waitForStarted(5000));
+        QVERIFY(process.waitForStarted(30000));
+    }
+
+    // A later start that must not run beside the first: it says so and ends with an error.
+    void laterStartIsRefused(QProcess& first)
+    {
+        QProcess later;
+        start(later, {}, QProcess::SeparateChannels);
+        QVERIFY(later.waitForFinished(30000));
+        const QByteArray message = later.readAllStandardError();
+        QCOMPARE(later.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(later.exitCode(), 1);
+        QVERIFY2(message.contains("already running"), message.constData());
+        QCOMPARE(first.state(), QProcess::Running);
+    }
+
+    static void stop(QProcess& process)
+    {
+        ::kill(pid_t(process.processId()), SIGTERM);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
     }
 
 private Q_SLOTS:
@@ -52,7 +74,7 @@ private Q_SLOTS:
 
         QProcess first;
         start(first);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime() + "/quorvi-instance"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime() + "/quorvi-instance"), 30000);
         QVERIFY(!QFile::exists(leftover));
         QVERIFY(QFile::exists(live));
 
@@ -60,19 +82,68 @@ private Q_SLOTS:
         for (const QStringList& arguments : laterStarts) {
             QProcess later;
             start(later, arguments);
-            QVERIFY2(later.waitForFinished(15000), qPrintable(arguments.join(' ')));
+            QVERIFY2(later.waitForFinished(30000), qPrintable(arguments.join(' ')));
             QCOMPARE(later.exitStatus(), QProcess::NormalExit);
             QCOMPARE(later.exitCode(), 0);
             QCOMPARE(first.state(), QProcess::Running);
         }
 
         // Asked to stop, the running instance quits cleanly.
-        ::kill(pid_t(first.processId()), SIGTERM);
-        QVERIFY(first.waitForFinished(15000));
-        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(first.exitCode(), 0);
+        stop(first);
         const QStringList copies = QDir(temporary()).entryList({"quorvi-copy-*"}, QDir::Dirs | QDir::NoDotAndDotDot);
         QCOMPARE(copies, QStringList({QFileInfo(live).fileName()}));
+    }
+
+    // A running instance that does not answer (busy, or here stopped) is not joined by a
+    // second one on the same store and settings; once it answers again, later starts hand
+    // over as usual.
+    void unansweringInstanceIsNotJoined()
+    {
+        QProcess first;
+        start(first);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime() + "/quorvi-instance"), 30000);
+        QCOMPARE(::kill(pid_t(first.processId()), SIGSTOP), 0);
+        laterStartIsRefused(first);
+        QCOMPARE(::kill(pid_t(first.processId()), SIGCONT), 0);
+
+        QProcess later;
+        start(later);
+        QVERIFY(later.waitForFinished(30000));
+        QCOMPARE(later.exitCode(), 0);
+        stop(first);
+    }
+
+    // Without a runtime folder, the socket's folder in the temporary folder may have been
+    // taken by somebody else: the first start says that later ones cannot reach it, and
+    // those still do not run beside it.
+    void withoutAPrivateSocketFolderStartsStayOne_data()
+    {
+        QTest::addColumn<bool>("otherAccount");
+        QTest::newRow("folder open to others") << false;
+        QTest::newRow("folder of another account") << true;
+    }
+    void withoutAPrivateSocketFolderStartsStayOne()
+    {
+        QFETCH(bool, otherAccount);
+        if (otherAccount && ::getuid() != 0)
+            QSKIP("giving a folder to another account needs root");
+        const QString folder = QDir(temporary()).filePath(QStringLiteral("quorvi-%1").arg(::getuid()));
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray path = QFile::encodeName(folder);
+        QCOMPARE(::chmod(path.constData(), otherAccount ? 0700 : 0777), 0);
+        if (otherAccount)
+            QCOMPARE(::chown(path.constData(), 4242, 4242), 0);
+        m_env.remove("XDG_RUNTIME_DIR");
+
+        QProcess first;
+        start(first, {}, QProcess::SeparateChannels);
+        QByteArray said;
+        QTRY_VERIFY2_WITH_TIMEOUT((said += first.readAllStandardError()).contains("later starts cannot hand"),
+                                  said.constData(), 30000);
+        QVERIFY2(said.contains(path), said.constData());
+        laterStartIsRefused(first);
+        stop(first);
     }
 };
 

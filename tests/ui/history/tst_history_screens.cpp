@@ -54,7 +54,13 @@ void fillWithHistory(MainWindowModel& model, int count)
     s.setAllBrowserData({BrowserHistoryData{SupportedBrowser::chrome, 2, 1800, kNow, true},
                          BrowserHistoryData{SupportedBrowser::edge, 1, 400, kNow, true}});
     s.setSelectedBrowserProfiles({QStringLiteral("Chrome"), QStringLiteral("Edge")});
-    s.setHistoryEntries(sampleHistory(count, kNow));
+    QList<AdvancedBrowsingEntry> entries = sampleHistory(count, kNow);
+    // Titles in Japanese, Chinese and Korean at the top, to see that they render.
+    const QStringList cjkTitles{QStringLiteral("東京の天気 — 日本語"), QStringLiteral("中文标题"),
+                                QStringLiteral("한국어 제목")};
+    for (int i = 0; i < cjkTitles.size() && i < entries.size(); ++i)
+        entries[i].title = cjkTitles.at(i);
+    s.setHistoryEntries(entries);
     model.historyBrowsing().updateCategoriesFromRealData();
     s.setTotalAvailableEntries(1000);
     s.setTotalPages(10);
