@@ -165,15 +165,19 @@ void EmbeddingRun::saveEmbeddings(QList<EmbeddingData> records, std::function<vo
     }
     if (!m_store)
         m_store = std::make_unique<EmbeddingStore>(m_defaults);
-    if (!m_store->replaceAll(records)) {
-        done(QStringLiteral("The embeddings could not be encoded for storage."));
-        return;
-    }
+    // The status values follow only once the records are durably on disk, so they never
+    // describe a store that is not there.
     const qsizetype count = records.size();
-    m_defaults.setBool(platform::DefaultsKey::embeddingsExist, true);
-    m_defaults.setDate(platform::DefaultsKey::lastEmbeddingSync, platform::Clock::current());
-    m_defaults.setInteger(platform::DefaultsKey::lastSyncHistoryCount, count);
-    done({});
+    m_store->replaceAll(records, this, [this, count, done = std::move(done)](const QString& error) {
+        if (!error.isEmpty()) {
+            done(error);
+            return;
+        }
+        m_defaults.setBool(platform::DefaultsKey::embeddingsExist, true);
+        m_defaults.setDate(platform::DefaultsKey::lastEmbeddingSync, platform::Clock::current());
+        m_defaults.setInteger(platform::DefaultsKey::lastSyncHistoryCount, count);
+        done(m_defaults.sync() ? QString() : QStringLiteral("The settings file could not be written."));
+    });
 }
 
 void EmbeddingRun::performFinalVerification()

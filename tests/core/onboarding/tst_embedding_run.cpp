@@ -1,4 +1,8 @@
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
+#include <cerrno>
+#include <cstring>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
@@ -272,6 +276,38 @@ private Q_SLOTS:
         QVERIFY(done.wait(30000));
         QCOMPARE(done.count(), 1);
         QCOMPARE(storedIds().size(), 2);
+    }
+
+    // The store cannot be written (its folder's name is taken by a file): the run fails with
+    // the system's reason, writes no status value and reports no success; once the folder can
+    // be made, Try Again stores everything.
+    void storeThatCannotBeWrittenFailsTheRun()
+    {
+        const QString folder = QFileInfo(env->defaults().dataFilePath(EmbeddingStore::kKey)).absolutePath();
+        {
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        auto run = makeRun(entries(3));
+        QSignalSpy done(run.get(), &EmbeddingRun::completed);
+        run->startEmbeddingGeneration();
+        QTRY_VERIFY_WITH_TIMEOUT(run->errorMessage().has_value() || run->embeddingComplete(), 30000);
+        QCOMPARE(run->errorMessage(),
+                 std::optional(EmbeddingRun::kFailurePrefix + QString::fromLocal8Bit(std::strerror(ENOTDIR))));
+        QVERIFY(!run->embeddingComplete());
+        QVERIFY(!run->isGeneratingEmbeddings());
+        QVERIFY(!env->defaults().contains("EmbeddingsExist"));
+        QVERIFY(!env->defaults().contains("LastSyncHistoryCount"));
+        QVERIFY(!env->defaults().contains("LastEmbeddingSync"));
+        QCOMPARE(server->requestCount("/api/tags"), 0);
+
+        QVERIFY(QFile::remove(folder));
+        run->retry();
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(storedIds().size(), 3);
+        QCOMPARE(env->defaults().boolValue("EmbeddingsExist"), std::optional(true));
+        QCOMPARE(env->defaults().integerValue("LastSyncHistoryCount"), std::optional<qint64>(3));
     }
 
     // A browser without history (or the size 0): the run completes without a request, and
