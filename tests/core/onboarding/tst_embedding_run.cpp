@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -13,6 +14,7 @@
 #include "core/onboarding/HistorySizeChoice.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeOllamaServer.h"
+#include "core/platform/UserDefaults.h"
 #include "fakes/TestEnvironment.h"
 
 using namespace quorvi;
@@ -308,6 +310,25 @@ private Q_SLOTS:
         QCOMPARE(storedIds().size(), 3);
         QCOMPARE(env->defaults().boolValue("EmbeddingsExist"), std::optional(true));
         QCOMPARE(env->defaults().integerValue("LastSyncHistoryCount"), std::optional<qint64>(3));
+    }
+
+    // The settings file cannot be written (its name is taken by a folder): the stored
+    // records alone do not make a success.
+    void settingsThatCannotBeWrittenFailTheRun()
+    {
+        const QString ini = env->root() + QStringLiteral("/blocked.ini");
+        QVERIFY(QDir().mkpath(ini));
+        platform::UserDefaults blocked(ini);
+        EmbeddingRun run(SupportedBrowser::chrome, entries(2), 0, false, server->baseUrl(), blocked,
+                         OnboardingDelays::uniform(0));
+        QSignalSpy done(&run, &EmbeddingRun::completed);
+        run.startEmbeddingGeneration();
+        QTRY_VERIFY_WITH_TIMEOUT(run.errorMessage().has_value() || run.embeddingComplete(), 30000);
+        QCOMPARE(run.errorMessage(),
+                 std::optional(EmbeddingRun::kFailurePrefix + QStringLiteral("The settings file could not be written.")));
+        QVERIFY(!run.embeddingComplete());
+        QCOMPARE(server->requestCount("/api/tags"), 0);
+        QCOMPARE(done.count(), 0);
     }
 
     // A browser without history (or the size 0): the run completes without a request, and
