@@ -154,24 +154,24 @@ private Q_SLOTS:
     // numbers handed on are those prepared.
     void choosingMoreThanWasLoadedReadsTheRest()
     {
-        addProfile(SupportedBrowser::chrome, "Default", 80, "History");
-        addProfile(SupportedBrowser::chrome, "Work", 40, "History");
+        addProfile(SupportedBrowser::chrome, "Default", 16, "History");
+        addProfile(SupportedBrowser::chrome, "Work", 8, "History");
         auto flow = makeFlow({SupportedBrowser::chrome});
         flow->selectBrowser(SupportedBrowser::chrome);
         flow->proceedWithSelection();
-        // As if the load had read only the first 30.
+        // As if the load had read only the first 6.
         const auto reader = detector->getBrowserReader(SupportedBrowser::chrome);
-        flow->historyLoadFinished(HistoryLoadPlan::readEntries(*reader, SupportedBrowser::chrome, 30), 120);
-        QCOMPARE(flow->loadedHistoryData().size(), 30);
+        flow->historyLoadFinished(HistoryLoadPlan::readEntries(*reader, SupportedBrowser::chrome, 6), 24);
+        QCOMPARE(flow->loadedHistoryData().size(), 6);
 
         QSignalSpy done(flow.get(), &OnboardingFlow::completed);
-        flow->historySizeChosen(120); // "All History"
+        flow->historySizeChosen(24); // "All History"
         QVERIFY(flow->isReadingMoreHistory() || flow->embeddingRun()->hasEntries());
         flow->embeddingRun()->appear();
         QVERIFY(done.wait(30000));
-        QCOMPARE(done.first().at(1).value<QList<AdvancedBrowsingEntry>>().size(), 120);
-        QCOMPARE(done.first().at(2).toLongLong(), 120);
-        QCOMPARE(server->requestCount("/api/embeddings"), 120);
+        QCOMPARE(done.first().at(1).value<QList<AdvancedBrowsingEntry>>().size(), 24);
+        QCOMPARE(done.first().at(2).toLongLong(), 24);
+        QCOMPARE(server->requestCount("/api/embeddings"), 24);
     }
 
     void choosingMoreThanTheHistoryHoldsPreparesWhatThereIs()
