@@ -83,11 +83,10 @@ void HistoryLoad::accessBrowserDatabase(const BrowserInfo& browserInfo, qint64 s
             progress.post([self] { self->updateProgress(1, 0.25); });
             const QList<BrowserProfile> profiles = HistoryLoadPlan::readableProfiles(*reader);
             read.estimate = HistoryLoadPlan::estimateTotalCount(*reader, profiles);
-            read.rows
-                = HistoryLoadPlan::gatherRows(*reader, profiles, selectedCount, [progress, self](qint64 offset) {
-                      const double share = 0.25 + 0.15 * double(offset) / double(HistoryLoadPlan::kPagedRowLimit);
-                      progress.post([self, share] { self->updateProgress(1, share); });
-                  });
+            read.rows = HistoryLoadPlan::gatherRows(*reader, profiles, selectedCount, [progress, self](qint64 offset) {
+                const double share = 0.25 + 0.15 * double(offset) / double(HistoryLoadPlan::kPagedRowLimit);
+                progress.post([self, share] { self->updateProgress(1, share); });
+            });
             return read;
         },
         [this, name = displayName(browser)](DatabaseRead read) {

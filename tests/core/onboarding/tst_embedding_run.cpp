@@ -2,19 +2,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <cerrno>
-#include <cstring>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
 #include "core/ai/EmbeddingDocument.h"
 #include "core/ai/EmbeddingStore.h"
 #include "core/onboarding/EmbeddingRun.h"
 #include "core/onboarding/HistorySizeChoice.h"
+#include "core/platform/UserDefaults.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeOllamaServer.h"
-#include "core/platform/UserDefaults.h"
 #include "fakes/TestEnvironment.h"
 
 using namespace quorvi;
@@ -324,8 +324,9 @@ private Q_SLOTS:
         QSignalSpy done(&run, &EmbeddingRun::completed);
         run.startEmbeddingGeneration();
         QTRY_VERIFY_WITH_TIMEOUT(run.errorMessage().has_value() || run.embeddingComplete(), 30000);
-        QCOMPARE(run.errorMessage(),
-                 std::optional(EmbeddingRun::kFailurePrefix + QStringLiteral("The settings file could not be written.")));
+        QCOMPARE(
+            run.errorMessage(),
+            std::optional(EmbeddingRun::kFailurePrefix + QStringLiteral("The settings file could not be written.")));
         QVERIFY(!run.embeddingComplete());
         QCOMPARE(server->requestCount("/api/tags"), 0);
         QCOMPARE(done.count(), 0);

@@ -359,9 +359,8 @@ private Q_SLOTS:
     {
         FakeBrowserDetector detector;
         addProfile(detector, SupportedBrowser::chrome, "Default", makeRows(20, kNow));
-        auto* load
-            = new HistoryLoad(detector, SupportedBrowser::chrome, infos({SupportedBrowser::chrome}), 10000,
-                              OnboardingDelays::uniform(0));
+        auto* load = new HistoryLoad(detector, SupportedBrowser::chrome, infos({SupportedBrowser::chrome}), 10000,
+                                     OnboardingDelays::uniform(0));
         QPointer<HistoryLoad> guard(load);
         bool delivered = false;
         connect(load, &HistoryLoad::completed, this, [&] { delivered = true; });

@@ -1,7 +1,7 @@
 #include <QImage>
-#include <functional>
 #include <QLabel>
 #include <QTest>
+#include <functional>
 
 #include "OnboardingTestBed.h"
 #include "core/onboarding/EmbeddingRun.h"
@@ -43,8 +43,7 @@ class TestOnboardingScreens : public QObject, OnboardingTestBed {
         QCOMPARE(QImage(path).size(), QSize(1280, 860));
         QStringList clipped;
         for (QLabel* label : widget->findChildren<QLabel*>())
-            if (label->isVisible() && !label->text().isEmpty()
-                && !fullyShown(label, widget))
+            if (label->isVisible() && !label->text().isEmpty() && !fullyShown(label, widget))
                 clipped << label->text();
         QVERIFY2(clipped.isEmpty(), qPrintable(name + ": " + clipped.join(" | ")));
         if (primaryAction) {
