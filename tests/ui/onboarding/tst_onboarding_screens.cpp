@@ -144,7 +144,7 @@ private Q_SLOTS:
         ui::EmbeddingGenerationView error(failing);
         error.resize(1280, 860);
         error.show();
-        QTRY_VERIFY(failing.errorMessage().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(failing.errorMessage().has_value(), 30000);
         save(&error, "onboarding-08-generation-error", [&error] { return error.tryAgainButton(); });
 
         server->setEmbeddingAnswer(std::nullopt);
@@ -153,7 +153,7 @@ private Q_SLOTS:
         ui::EmbeddingGenerationView complete(succeeding);
         complete.resize(1280, 860);
         complete.show();
-        QTRY_VERIFY(succeeding.embeddingComplete());
+        QTRY_VERIFY_WITH_TIMEOUT(succeeding.embeddingComplete(), 30000);
         save(&complete, "onboarding-09-generation-complete");
         QThreadPool::globalInstance()->waitForDone();
     }

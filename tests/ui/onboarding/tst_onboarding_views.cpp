@@ -129,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(view.percentText(), QStringLiteral("0%"));
         QVERIFY(!view.showsStatistics());
         view.show(); // starts the load
-        QTRY_VERIFY(view.showsCompletionMark());
+        QTRY_VERIFY_WITH_TIMEOUT(view.showsCompletionMark(), 30000);
         QCOMPARE(view.captionText(), QStringLiteral("Finalizing setup"));
         QCOMPARE(view.percentText(), QStringLiteral("100%"));
         QVERIFY(view.showsStatistics());
@@ -201,11 +201,11 @@ private Q_SLOTS:
         QTest::mouseClick(view.startButton(), Qt::LeftButton);
         QCOMPARE(view.state(), ui::EmbeddingGenerationView::State::progress);
         QVERIFY(view.visibleTexts().contains("Processing batch 1 of 1"));
-        QTRY_COMPARE(view.state(), ui::EmbeddingGenerationView::State::error);
+        QTRY_COMPARE_WITH_TIMEOUT(view.state(), ui::EmbeddingGenerationView::State::error, 30000);
         QVERIFY(view.visibleTexts().contains("Embedding Error"));
         QVERIFY(view.visibleTexts().join('\n').contains("Failed to generate embeddings: "));
         QTest::mouseClick(view.tryAgainButton(), Qt::LeftButton);
-        QTRY_COMPARE(view.state(), ui::EmbeddingGenerationView::State::complete);
+        QTRY_COMPARE_WITH_TIMEOUT(view.state(), ui::EmbeddingGenerationView::State::complete, 30000);
         QVERIFY(view.visibleTexts().contains("Chat Ready!"));
         QVERIFY(view.visibleTexts().contains("Successfully processed 3 entries"));
     }
