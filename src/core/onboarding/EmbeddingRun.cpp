@@ -7,6 +7,7 @@
 #include "core/ai/EmbeddingStore.h"
 #include "core/platform/Clock.h"
 #include "core/platform/UserDefaults.h"
+#include "core/platform/UserDefaultsKeys.h"
 
 namespace quorvi {
 
@@ -79,15 +80,8 @@ void EmbeddingRun::startEmbeddingGeneration()
     m_embeddingProgress = 0;
     m_records.clear();
     Q_EMIT changed();
-
-    if (m_historyData.isEmpty()) {
-        // Nothing to prepare: the stored embeddings stay as they are.
-        m_isGeneratingEmbeddings = false;
-        m_errorMessage = QStringLiteral("There is no browsing history to prepare. No entries were found for this "
-                                        "browser.");
-        Q_EMIT changed();
-        return;
-    }
+    // With no entries the single empty batch only pauses and the run completes without
+    // touching the store.
     m_records.reserve(m_historyData.size());
     runBatch(0);
 }
@@ -98,14 +92,19 @@ void EmbeddingRun::runBatch(int batch)
     if (batch >= batchCount(n)) {
         QList<EmbeddingData> records = std::move(m_records);
         m_records = {};
-        if (!saveEmbeddings(records)) {
-            fail(QStringLiteral("The embeddings could not be encoded for storage."));
-            return;
-        }
-        m_isGeneratingEmbeddings = false;
-        m_isVerifyingSetup = true;
-        Q_EMIT changed();
-        performFinalVerification();
+        const int runId = m_runId;
+        saveEmbeddings(std::move(records), [this, runId](const QString& error) {
+            if (runId != m_runId)
+                return;
+            if (!error.isEmpty()) {
+                fail(error);
+                return;
+            }
+            m_isGeneratingEmbeddings = false;
+            m_isVerifyingSetup = true;
+            Q_EMIT changed();
+            performFinalVerification();
+        });
         return;
     }
     m_currentBatch = batch + 1;
@@ -156,16 +155,29 @@ void EmbeddingRun::fail(const QString& description)
     Q_EMIT changed();
 }
 
-bool EmbeddingRun::saveEmbeddings(const QList<EmbeddingData>& records)
+void EmbeddingRun::saveEmbeddings(QList<EmbeddingData> records, std::function<void(const QString&)> done)
 {
+    // A run that embedded nothing leaves the store and the status values as they were: an
+    // empty list never replaces stored embeddings, and nothing claims that embeddings exist.
+    if (records.isEmpty()) {
+        done({});
+        return;
+    }
     if (!m_store)
         m_store = std::make_unique<EmbeddingStore>(m_defaults);
-    if (!m_store->replaceAll(records))
-        return false;
-    m_defaults.setBool(QStringLiteral("EmbeddingsExist"), true);
-    m_defaults.setDate(QStringLiteral("LastEmbeddingSync"), platform::Clock::current());
-    m_defaults.setInteger(QStringLiteral("LastSyncHistoryCount"), records.size());
-    return true;
+    // The status values follow only once the records are durably on disk, so they never
+    // describe a store that is not there.
+    const qsizetype count = records.size();
+    m_store->replaceAll(records, this, [this, count, done = std::move(done)](const QString& error) {
+        if (!error.isEmpty()) {
+            done(error);
+            return;
+        }
+        m_defaults.setBool(platform::DefaultsKey::embeddingsExist, true);
+        m_defaults.setDate(platform::DefaultsKey::lastEmbeddingSync, platform::Clock::current());
+        m_defaults.setInteger(platform::DefaultsKey::lastSyncHistoryCount, count);
+        done(m_defaults.sync() ? QString() : QStringLiteral("The settings file could not be written."));
+    });
 }
 
 void EmbeddingRun::performFinalVerification()

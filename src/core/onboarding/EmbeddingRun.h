@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -23,8 +24,9 @@ class UserDefaults;
 // The onboarding's embedding run: embeds every prepared entry's document through the local
 // model server in batches of 50, one request at a time, then stores all records in one write
 // with the three status values, checks the server and its models and reports success. A
-// failed request, a run over no entries and records that cannot be stored end the run with a
-// message and leave the store as it was; the run can be started again.
+// failed request and records that cannot be stored end the run with a message and leave the
+// store as it was; the run can be started again. A run over no entries stores nothing and
+// completes.
 //
 // The entries may arrive after the run was created (when more history is read for the chosen
 // size); a start asked for before then waits for them. State lives on the GUI thread; replies
@@ -47,6 +49,8 @@ public:
     std::optional<SupportedBrowser> selectedBrowser() const { return m_selectedBrowser; }
     const QList<AdvancedBrowsingEntry>& historyData() const { return m_historyData; }
     bool hasEntries() const { return m_hasEntries; }
+    // A start was asked for before the entries arrived; it goes ahead once they do.
+    bool isWaitingForEntries() const { return m_startWhenReady; }
     // The count the page shows: the number of entries to prepare once they are known.
     qint64 totalCount() const { return m_totalCount; }
     bool autoStart() const { return m_autoStart; }
@@ -83,7 +87,9 @@ private:
     void runBatch(int batch);
     void requestEntry(int batch, qsizetype index);
     void fail(const QString& description);
-    bool saveEmbeddings(const QList<EmbeddingData>& records);
+    // Stores the records, then the status values; `done` gets an empty text on success and
+    // the reason otherwise.
+    void saveEmbeddings(QList<EmbeddingData> records, std::function<void(const QString& error)> done);
     void performFinalVerification();
     void checkRequiredModels();
     void finish();

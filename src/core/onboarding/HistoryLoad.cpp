@@ -1,7 +1,6 @@
 #include "core/onboarding/HistoryLoad.h"
 
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "core/history/BrowserDetector.h"
 #include "core/platform/AsyncTask.h"
@@ -57,68 +56,90 @@ void HistoryLoad::startAnalyticsLoading()
     });
 }
 
+namespace {
+// What the first job learns: whether the browser has a reader, the estimated total and the
+// rows of the read plan.
+struct DatabaseRead {
+    bool hasReader = false;
+    qint64 estimate = 0;
+    QList<HistoryLoadPlan::Row> rows;
+};
+} // namespace
+
 void HistoryLoad::accessBrowserDatabase(const BrowserInfo& browserInfo, qint64 selectedCount)
 {
-    const GuiRelay relay(this);
+    const GuiRelay progress(this);
     const BrowserDetector* detector = &m_detector;
     const SupportedBrowser browser = browserInfo.type;
-    // The job reads through its own reader; everything it learns comes back through the relay.
-    (void)QtConcurrent::run([this, relay, detector, browser, selectedCount] {
-        const std::unique_ptr<BrowserReader> reader = detector->getBrowserReader(browser);
-        if (!reader) {
-            relay.post([this] { completeLoading(); });
-            return;
-        }
-        relay.post([this] { updateProgress(1, 0.25); });
-        const QList<BrowserProfile> profiles = HistoryLoadPlan::readableProfiles(*reader);
-        const qint64 estimate = HistoryLoadPlan::estimateTotalCount(*reader, profiles);
-        QList<HistoryLoadPlan::Row> rows
-            = HistoryLoadPlan::gatherRows(*reader, profiles, selectedCount, [this, relay](qint64 offset) {
-                  const double progress = 0.25 + 0.15 * double(offset) / double(HistoryLoadPlan::kPagedRowLimit);
-                  relay.post([this, progress] { updateProgress(1, progress); });
-              });
-        relay.post([this, estimate, rows = std::move(rows), name = displayName(browser)]() mutable {
-            m_totalEntries = estimate;
+    // The job reads through its own reader; its progress comes back through the relay.
+    platform::runThenCallback(
+        this,
+        [progress, detector, browser, selectedCount, self = this] {
+            DatabaseRead read;
+            const std::unique_ptr<BrowserReader> reader = detector->getBrowserReader(browser);
+            if (!reader)
+                return read;
+            read.hasReader = true;
+            progress.post([self] { self->updateProgress(1, 0.25); });
+            const QList<BrowserProfile> profiles = HistoryLoadPlan::readableProfiles(*reader);
+            read.estimate = HistoryLoadPlan::estimateTotalCount(*reader, profiles);
+            read.rows = HistoryLoadPlan::gatherRows(*reader, profiles, selectedCount, [progress, self](qint64 offset) {
+                const double share = 0.25 + 0.15 * double(offset) / double(HistoryLoadPlan::kPagedRowLimit);
+                progress.post([self, share] { self->updateProgress(1, share); });
+            });
+            return read;
+        },
+        [this, name = displayName(browser)](DatabaseRead read) {
+            if (!read.hasReader) {
+                completeLoading();
+                return;
+            }
+            m_totalEntries = read.estimate;
             Q_EMIT changed();
             updateProgress(2, 0.4);
-            processHistoryEntries(std::move(rows), name);
+            processHistoryEntries(std::move(read.rows), name);
         });
-    });
 }
 
 void HistoryLoad::processHistoryEntries(QList<HistoryLoadPlan::Row> rows, const QString& browserName)
 {
-    const GuiRelay relay(this);
-    (void)QtConcurrent::run([this, relay, rows = std::move(rows), browserName] {
-        QList<AdvancedBrowsingEntry> entries;
-        entries.reserve(rows.size());
-        const qint64 total = rows.size();
-        for (const HistoryLoadPlan::Row& row : rows) {
-            entries.append(HistoryLoadPlan::convert(row, browserName));
-            const qint64 count = entries.size();
-            if (count % kProgressEvery == 0) {
-                relay.post([this, count, total] {
-                    m_processedEntries = count;
-                    Q_EMIT changed();
-                    updateProgress(2, 0.4 + 0.3 * double(count) / double(total));
-                });
+    const GuiRelay progress(this);
+    platform::runThenCallback(
+        this,
+        [progress, rows = std::move(rows), browserName, self = this] {
+            QList<AdvancedBrowsingEntry> entries;
+            entries.reserve(rows.size());
+            const qint64 total = rows.size();
+            for (const HistoryLoadPlan::Row& row : rows) {
+                entries.append(HistoryLoadPlan::convert(row, browserName));
+                const qint64 count = entries.size();
+                if (count % kProgressEvery == 0) {
+                    progress.post([self, count, total] {
+                        self->m_processedEntries = count;
+                        Q_EMIT self->changed();
+                        self->updateProgress(2, 0.4 + 0.3 * double(count) / double(total));
+                    });
+                }
             }
-        }
-        relay.post([this, entries = std::move(entries)]() mutable {
+            return entries;
+        },
+        [this](QList<AdvancedBrowsingEntry> entries) {
             m_processedEntries = entries.size();
             Q_EMIT changed();
             updateProgress(3, 0.75);
             categorizeAndStore(std::move(entries));
         });
-    });
 }
 
 void HistoryLoad::categorizeAndStore(QList<AdvancedBrowsingEntry> entries)
 {
-    const GuiRelay relay(this);
-    (void)QtConcurrent::run([this, relay, entries = std::move(entries)]() mutable {
-        HistoryLoadPlan::sortNewestFirst(entries);
-        relay.post([this, entries = std::move(entries)]() mutable {
+    platform::runThenCallback(
+        this,
+        [entries = std::move(entries)]() mutable {
+            HistoryLoadPlan::sortNewestFirst(entries);
+            return std::move(entries);
+        },
+        [this](QList<AdvancedBrowsingEntry> entries) {
             updateProgress(4, 0.85);
             QTimer::singleShot(m_delays.loadStepFive, this, [this, entries = std::move(entries)]() mutable {
                 updateProgress(5, 0.95);
@@ -130,7 +151,6 @@ void HistoryLoad::categorizeAndStore(QList<AdvancedBrowsingEntry> entries)
                 });
             });
         });
-    });
 }
 
 void HistoryLoad::updateProgress(int step, double progress)

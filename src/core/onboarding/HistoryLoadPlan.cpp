@@ -36,8 +36,9 @@ QList<HistoryLoadPlan::Row> HistoryLoadPlan::gatherRows(const BrowserReader& rea
                                                         const std::function<void(qint64)>& pageProgress)
 {
     QList<Row> rows;
+    // No exact reserve per page: that would copy everything gathered so far on every page
+    // of a large history; the list's own growth keeps the copies linear.
     auto append = [&rows](const QList<BrowsingEntry>& visits, const QString& path) {
-        rows.reserve(rows.size() + visits.size());
         for (const BrowsingEntry& visit : visits)
             rows.append(Row{visit, path});
     };

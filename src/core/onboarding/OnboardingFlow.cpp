@@ -1,12 +1,10 @@
 #include "core/onboarding/OnboardingFlow.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-
 #include "core/history/BrowserDetector.h"
 #include "core/onboarding/EmbeddingRun.h"
-#include "core/platform/AsyncTask.h"
 #include "core/onboarding/HistoryLoad.h"
 #include "core/onboarding/HistoryLoadPlan.h"
+#include "core/platform/AsyncTask.h"
 #include "core/platform/UserDefaults.h"
 
 namespace quorvi {
@@ -108,23 +106,25 @@ void OnboardingFlow::historySizeChosen(qint64 count)
 void OnboardingFlow::readMoreHistory(qint64 target)
 {
     m_readingMore = true;
-    const GuiRelay relay(this);
     const BrowserDetector* detector = &this->detector();
     const SupportedBrowser browser = *m_selectedBrowser;
-    (void)QtConcurrent::run([this, relay, detector, browser, target] {
-        QList<AdvancedBrowsingEntry> entries;
-        if (const std::unique_ptr<BrowserReader> reader = detector->getBrowserReader(browser))
-            entries = HistoryLoadPlan::readEntries(*reader, browser, target);
-        relay.post([this, entries = std::move(entries)] {
+    platform::runThenCallback(
+        this,
+        [detector, browser, target] {
+            QList<AdvancedBrowsingEntry> entries;
+            if (const std::unique_ptr<BrowserReader> reader = detector->getBrowserReader(browser))
+                entries = HistoryLoadPlan::readEntries(*reader, browser, target);
+            return entries;
+        },
+        [this](QList<AdvancedBrowsingEntry> entries) {
             m_readingMore = false;
             // A read that found fewer rows than before (history cleared meanwhile) does not
             // shrink what was already loaded.
             if (entries.size() > m_loadedHistoryData.size())
-                m_loadedHistoryData = entries;
+                m_loadedHistoryData = std::move(entries);
             if (m_run)
                 m_run->setEntries(preparedEntries());
         });
-    });
 }
 
 void OnboardingFlow::embeddingFinished(bool success)

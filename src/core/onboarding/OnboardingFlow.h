@@ -52,10 +52,6 @@ public:
 
     const QList<BrowserInfo>& availableBrowsers() const { return m_availableBrowsers; }
     const std::optional<SupportedBrowser>& selectedBrowser() const { return m_selectedBrowser; }
-    bool showingHistoryLoad() const { return m_showingHistoryLoad; }
-    bool historyLoadComplete() const { return m_historyLoadComplete; }
-    bool showingHistorySelection() const { return m_showingHistorySelection; }
-    bool historySelectionComplete() const { return m_historySelectionComplete; }
     qint64 selectedHistoryCount() const { return m_selectedHistoryCount; }
     const QList<AdvancedBrowsingEntry>& loadedHistoryData() const { return m_loadedHistoryData; }
     qint64 totalHistoryCount() const { return m_totalHistoryCount; }

@@ -238,9 +238,10 @@ bool UserDefaults::setDataValue(const QString& key, const QByteArray& value)
     return file.commit();
 }
 
-void UserDefaults::sync()
+bool UserDefaults::sync()
 {
     m_settings->sync();
+    return m_settings->status() == QSettings::NoError;
 }
 
 QString UserDefaults::fileName() const

@@ -60,8 +60,9 @@ public:
     // The file that holds the key's data value (it may not exist).
     QString dataFilePath(const QString& key) const;
 
-    // Writes pending changes to permanent storage.
-    void sync();
+    // Writes pending changes to permanent storage; false when the settings file could not be
+    // written.
+    bool sync();
     // Where the settings file lives.
     QString fileName() const;
 

@@ -8,7 +8,6 @@
 #include <QVBoxLayout>
 
 #include "core/onboarding/HistorySizeChoice.h"
-#include "ui/components/SymbolIcons.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
@@ -19,12 +18,13 @@ namespace quorvi::ui {
 using namespace onboarding;
 
 namespace {
-// The round badge holding the choice's symbol.
+// The round badge holding the choice's symbol: the number of its "N.circle" (or the
+// infinity sign) inside a ring, drawn as text at the card title's size so it stays legible.
 class SymbolBadge : public QWidget {
 public:
     SymbolBadge(const QString& symbol, QWidget* parent)
         : QWidget(parent)
-        , m_symbol(symbol)
+        , m_mark(markFor(symbol))
     {
         setFixedSize(40, 40);
     }
@@ -42,13 +42,26 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(m_selected ? QColor(255, 255, 255, 51) : Theme::black(0.1));
         p.drawEllipse(rect());
-        const QPixmap pm
-            = symbolPixmap(m_symbol, 20, m_selected ? Theme::white() : Theme::black(0.7), devicePixelRatioF());
-        p.drawPixmap(10, 10, pm);
+        const QColor ink = m_selected ? Theme::white() : Theme::black(0.7);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(ink, 1.5));
+        p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
+        const bool infinity = m_mark == QStringLiteral("\u221E");
+        // Three digits are set a little lighter and smaller so they keep clear of the ring.
+        const bool wide = m_mark.size() > 2;
+        p.setFont(Theme::uiFont(infinity ? 22 : wide ? 14 : 16, wide ? QFont::Medium : QFont::DemiBold));
+        p.setPen(ink);
+        p.drawText(rect(), Qt::AlignCenter, m_mark);
     }
 
 private:
-    QString m_symbol;
+    static QString markFor(const QString& symbol)
+    {
+        const QString head = symbol.section(QLatin1Char('.'), 0, 0);
+        return head == QStringLiteral("infinity") ? QStringLiteral("\u221E") : head;
+    }
+
+    QString m_mark;
     bool m_selected = false;
 };
 } // namespace
@@ -60,7 +73,7 @@ HistoryTimeRangeOption::HistoryTimeRangeOption(HistoryTimeRange range, QWidget* 
     setCursor(Qt::PointingHandCursor);
     setText(timeRangeLabel(range));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 16, 16, 16);
+    row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(16);
     m_badge = new SymbolBadge(HistorySizeChoice::symbolName(range), this);
     row->addWidget(m_badge, 0, Qt::AlignVCenter);
@@ -134,26 +147,29 @@ HistorySelectionView::HistorySelectionView(std::optional<SupportedBrowser> selec
     fillBackground(this, Theme::white());
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     applySlimScrollBar(scroll);
-    outer->addWidget(scroll);
+    outer->addWidget(scroll, 1);
     auto* content = new QWidget(scroll);
     fillBackground(content, Theme::white());
     scroll->setWidget(content);
 
+    // The choices scroll when the window is short; the confirm button stays below them, on
+    // screen at every window size.
     auto* page = new QVBoxLayout(content);
     page->setContentsMargins(60, 0, 60, 0);
-    page->setSpacing(50);
+    page->setSpacing(24);
+    page->addSpacing(16);
     page->addStretch(1);
-    page->insertSpacing(0, 40);
     page->addWidget(pageHeader(selectedBrowser, 80, 48, tr("Select Entry Count"),
                                tr("Choose how many recent entries to process for AI analysis"), content));
 
     auto* body = new QVBoxLayout;
-    body->setSpacing(32);
+    body->setSpacing(24);
     auto* found = new QVBoxLayout;
     found->setSpacing(16);
     m_found = centredLabel(tr("Found %1 total entries").arg(formatNumber(m_total)), 20, QFont::Medium, Theme::black(),
@@ -164,7 +180,7 @@ HistorySelectionView::HistorySelectionView(std::optional<SupportedBrowser> selec
     body->addLayout(found);
 
     auto* choose = new QVBoxLayout;
-    choose->setSpacing(24);
+    choose->setSpacing(16);
     choose->addWidget(
         centredLabel(tr("Select number of entries to process:"), 16, QFont::Medium, Theme::black(0.7), content));
     auto* gridHolder = new QWidget(content);
@@ -195,13 +211,17 @@ HistorySelectionView::HistorySelectionView(std::optional<SupportedBrowser> selec
     estimate->addWidget(m_estimate);
     body->addLayout(estimate);
     page->addLayout(body);
+    page->addStretch(1);
 
-    m_buttonSlot = new QWidget(content);
+    auto* footer = new QWidget(this);
+    fillBackground(footer, Theme::white());
+    auto* footerLayout = new QHBoxLayout(footer);
+    footerLayout->setContentsMargins(60, 16, 60, 24);
+    m_buttonSlot = new QWidget(footer);
     auto* slot = new QHBoxLayout(m_buttonSlot);
     slot->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(m_buttonSlot, 0, Qt::AlignHCenter);
-    page->addStretch(1);
-    page->addSpacing(40);
+    footerLayout->addWidget(m_buttonSlot, 0, Qt::AlignHCenter);
+    outer->addWidget(footer);
     refresh();
 }
 

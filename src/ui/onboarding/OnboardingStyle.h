@@ -74,6 +74,8 @@ class AnimatedProgress : public QWidget {
 public:
     AnimatedProgress(int durationMs, QEasingCurve::Type easing, QWidget* parent);
     void setProgress(double progress);
+    // The drawn share has reached the last one set.
+    bool isSettled() const { return m_animation.state() != QAbstractAnimation::Running; }
 
 protected:
     // The share to draw now, on its way to the last one set.

@@ -1,6 +1,5 @@
 #include "ui/onboarding/OnboardingView.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
 
 #include "core/onboarding/EmbeddingRun.h"
@@ -11,6 +10,7 @@
 #include "ui/onboarding/BrowserChoicePage.h"
 #include "ui/onboarding/EmbeddingGenerationView.h"
 #include "ui/onboarding/HistorySelectionView.h"
+#include "ui/shell/ScreenCrossFade.h"
 
 namespace quorvi::ui {
 
@@ -29,23 +29,10 @@ OnboardingView::OnboardingView(QList<BrowserInfo> availableBrowsers, OnboardingS
     m_fade->setEasingCurve(QEasingCurve::InOutQuad);
     m_fade->setStartValue(0.0);
     m_fade->setEndValue(1.0);
-    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        if (m_page)
-            if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(m_page->graphicsEffect()))
-                e->setOpacity(v.toReal());
-        if (m_leaving)
-            if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(m_leaving->graphicsEffect()))
-                e->setOpacity(1.0 - v.toReal());
-    });
-    connect(m_fade, &QVariantAnimation::finished, this, [this] {
-        if (m_leaving)
-            m_leaving->deleteLater();
-        m_leaving = nullptr;
-        if (m_page) {
-            m_page->setGraphicsEffect(nullptr);
-            setInnerShadowsEnabled(m_page, true);
-        }
-    });
+    m_crossFade = new ScreenCrossFade(this);
+    connect(m_fade, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { m_crossFade->setProgress(v.toReal()); });
+    connect(m_fade, &QVariantAnimation::finished, m_crossFade, &ScreenCrossFade::end);
 
     m_page = makePage(m_flow->currentPage());
     m_page->setGeometry(rect());
@@ -68,31 +55,29 @@ QWidget* OnboardingView::makePage(OnboardingFlow::Page page)
     return nullptr;
 }
 
+bool OnboardingView::isFading() const
+{
+    return m_fade->state() == QAbstractAnimation::Running;
+}
+
 void OnboardingView::showPage(OnboardingFlow::Page page)
 {
-    if (m_fade->state() == QAbstractAnimation::Running) {
+    if (isFading()) {
         m_fade->stop();
-        if (m_leaving)
-            m_leaving->deleteLater();
-        if (m_page)
-            m_page->setGraphicsEffect(nullptr);
+        m_crossFade->end();
     }
-    m_leaving = m_page;
+    // The leaving page goes at once; its last picture fades out while the whole new page,
+    // scroll bars and all, fades in over it.
+    QPixmap leaving;
+    if (m_page) {
+        leaving = m_page->grab();
+        m_page->hide();
+        m_page->deleteLater();
+    }
     m_page = makePage(page);
     m_page->setGeometry(rect());
-    setInnerShadowsEnabled(m_page, false);
-    if (m_leaving) {
-        m_leaving->setEnabled(false);
-        switchOffInnerEffects(m_leaving);
-        auto* out = new QGraphicsOpacityEffect(m_leaving);
-        out->setOpacity(1.0);
-        m_leaving->setGraphicsEffect(out);
-    }
-    auto* in = new QGraphicsOpacityEffect(m_page);
-    in->setOpacity(0.0);
-    m_page->setGraphicsEffect(in);
     m_page->show();
-    m_page->raise();
+    m_crossFade->begin(leaving, m_page);
     m_fade->start();
 }
 
@@ -101,8 +86,7 @@ void OnboardingView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_page)
         m_page->setGeometry(rect());
-    if (m_leaving)
-        m_leaving->setGeometry(rect());
+    m_crossFade->setGeometry(rect());
 }
 
 } // namespace quorvi::ui

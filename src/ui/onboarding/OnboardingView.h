@@ -13,6 +13,8 @@ class QVariantAnimation;
 
 namespace quorvi::ui {
 
+class ScreenCrossFade;
+
 // The first-run onboarding as one full-window widget: browser choice, history load, size
 // choice and embedding generation, always forward, each page fading in. Once embeddings for
 // the chosen entries are stored it sends `completed` (once) with the chosen browser, the
@@ -26,6 +28,8 @@ public:
 
     OnboardingFlow& flow() { return *m_flow; }
     QWidget* currentPage() const { return m_page; }
+    // A page change is fading in.
+    bool isFading() const;
 
 Q_SIGNALS:
     void completed(std::optional<quorvi::SupportedBrowser> browser, const QList<quorvi::AdvancedBrowsingEntry>& entries,
@@ -40,8 +44,8 @@ private:
 
     OnboardingFlow* m_flow = nullptr;
     QPointer<QWidget> m_page;
-    QPointer<QWidget> m_leaving;
     QVariantAnimation* m_fade = nullptr;
+    ScreenCrossFade* m_crossFade = nullptr;
 };
 
 } // namespace quorvi::ui

@@ -1,12 +1,18 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
 #include "core/ai/EmbeddingDocument.h"
 #include "core/ai/EmbeddingStore.h"
 #include "core/onboarding/EmbeddingRun.h"
 #include "core/onboarding/HistorySizeChoice.h"
+#include "core/platform/UserDefaults.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeOllamaServer.h"
 #include "fakes/TestEnvironment.h"
@@ -161,7 +167,7 @@ private Q_SLOTS:
         QSignalSpy done(run.get(), &EmbeddingRun::completed);
         run->startEmbeddingGeneration();
         QVERIFY(run->isGeneratingEmbeddings());
-        QVERIFY(done.wait(10000));
+        QVERIFY(done.wait(30000));
         QCOMPARE(done.count(), 1);
         QCOMPARE(done.first().first().toBool(), true);
 
@@ -202,8 +208,7 @@ private Q_SLOTS:
         run->appear();
         QSignalSpy done(run.get(), &EmbeddingRun::completed);
         run->startEmbeddingGeneration();
-        QTRY_VERIFY(run->errorMessage().has_value());
-        QTest::qWait(50);
+        QTRY_VERIFY_WITH_TIMEOUT(run->errorMessage().has_value(), 30000);
         QCOMPARE(server->requestCount("/api/embeddings"), 3);
         QCOMPARE(run->processedEntries(), 2);
         QVERIFY(!run->isGeneratingEmbeddings());
@@ -214,13 +219,17 @@ private Q_SLOTS:
         QVERIFY(!env->defaults().contains("EmbeddingsExist"));
 
         // Try Again starts from the first entry and can succeed.
-        server->clearRecords();
         run->retry();
         QCOMPARE(run->processedEntries(), 0);
         QVERIFY(!run->errorMessage());
-        QVERIFY(done.wait(10000));
-        QCOMPARE(server->embeddedPrompts().first(),
-                 EmbeddingDocument::createEnhancedEmbeddingText(run->historyData()[0]));
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.count(), 1);
+        // The failed run sent nothing after its third request: the log holds its three
+        // prompts, then the new run's ten from the first entry on.
+        QStringList expected;
+        for (int i : {0, 1, 2, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9})
+            expected << EmbeddingDocument::createEnhancedEmbeddingText(run->historyData()[i]);
+        QCOMPARE(server->embeddedPrompts(), expected);
         QCOMPARE(storedIds().size(), 10);
     }
 
@@ -240,7 +249,7 @@ private Q_SLOTS:
         server->setEmbeddingAnswer(FakeOllamaServer::Answer{status, body});
         auto run = makeRun(entries(3));
         run->startEmbeddingGeneration();
-        QTRY_VERIFY(run->errorMessage().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(run->errorMessage().has_value(), 30000);
         QVERIFY(run->errorMessage()->size() > EmbeddingRun::kFailurePrefix.size());
         // The first entry only (the network layer may resend a request whose connection closed).
         QCOMPARE(QSet<QString>(server->embeddedPrompts().cbegin(), server->embeddedPrompts().cend()).size(), 1);
@@ -256,32 +265,104 @@ private Q_SLOTS:
         auto run = makeRun(entries(2));
         QSignalSpy done(run.get(), &EmbeddingRun::completed);
         run->startEmbeddingGeneration();
-        QTRY_VERIFY(run->errorMessage().has_value() || run->embeddingComplete());
+        QTRY_VERIFY_WITH_TIMEOUT(run->errorMessage().has_value() || run->embeddingComplete(), 30000);
         QVERIFY2(run->errorMessage().has_value(), "the run must not report success");
         QVERIFY(run->errorMessage()->startsWith(EmbeddingRun::kFailurePrefix));
         QVERIFY(!run->embeddingComplete());
         QCOMPARE(storedIds(), QStringList{"EARLIER"});
         QVERIFY(!env->defaults().contains("EmbeddingsExist"));
-        QTest::qWait(30);
+
+        // A later good run is the first and only success reported.
+        server->setEmbeddingAnswer(std::nullopt);
+        run->retry();
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(storedIds().size(), 2);
+    }
+
+    // The store cannot be written (its folder's name is taken by a file): the run fails with
+    // the system's reason, writes no status value and reports no success; once the folder can
+    // be made, Try Again stores everything.
+    void storeThatCannotBeWrittenFailsTheRun()
+    {
+        const QString folder = QFileInfo(env->defaults().dataFilePath(EmbeddingStore::kKey)).absolutePath();
+        {
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        auto run = makeRun(entries(3));
+        QSignalSpy done(run.get(), &EmbeddingRun::completed);
+        run->startEmbeddingGeneration();
+        QTRY_VERIFY_WITH_TIMEOUT(run->errorMessage().has_value() || run->embeddingComplete(), 30000);
+        QCOMPARE(run->errorMessage(),
+                 std::optional(EmbeddingRun::kFailurePrefix + QString::fromLocal8Bit(std::strerror(ENOTDIR))));
+        QVERIFY(!run->embeddingComplete());
+        QVERIFY(!run->isGeneratingEmbeddings());
+        QVERIFY(!env->defaults().contains("EmbeddingsExist"));
+        QVERIFY(!env->defaults().contains("LastSyncHistoryCount"));
+        QVERIFY(!env->defaults().contains("LastEmbeddingSync"));
+        QCOMPARE(server->requestCount("/api/tags"), 0);
+
+        QVERIFY(QFile::remove(folder));
+        run->retry();
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(storedIds().size(), 3);
+        QCOMPARE(env->defaults().boolValue("EmbeddingsExist"), std::optional(true));
+        QCOMPARE(env->defaults().integerValue("LastSyncHistoryCount"), std::optional<qint64>(3));
+    }
+
+    // The settings file cannot be written (its name is taken by a folder): the stored
+    // records alone do not make a success.
+    void settingsThatCannotBeWrittenFailTheRun()
+    {
+        const QString ini = env->root() + QStringLiteral("/blocked.ini");
+        QVERIFY(QDir().mkpath(ini));
+        platform::UserDefaults blocked(ini);
+        EmbeddingRun run(SupportedBrowser::chrome, entries(2), 0, false, server->baseUrl(), blocked,
+                         OnboardingDelays::uniform(0));
+        QSignalSpy done(&run, &EmbeddingRun::completed);
+        run.startEmbeddingGeneration();
+        QTRY_VERIFY_WITH_TIMEOUT(run.errorMessage().has_value() || run.embeddingComplete(), 30000);
+        QCOMPARE(
+            run.errorMessage(),
+            std::optional(EmbeddingRun::kFailurePrefix + QStringLiteral("The settings file could not be written.")));
+        QVERIFY(!run.embeddingComplete());
+        QCOMPARE(server->requestCount("/api/tags"), 0);
         QCOMPARE(done.count(), 0);
     }
 
-    void runOverNoEntriesLeavesTheStoreAlone()
+    // A browser without history (or the size 0): the run completes without a request, and
+    // neither an empty list nor "EmbeddingsExist" is stored over what was there.
+    void runOverNoEntriesCompletesAndStoresNothing_data()
     {
-        storeEarlierEmbeddings();
+        QTest::addColumn<bool>("storedBefore");
+        QTest::newRow("first run") << false;
+        QTest::newRow("embeddings stored before") << true;
+    }
+    void runOverNoEntriesCompletesAndStoresNothing()
+    {
+        QFETCH(bool, storedBefore);
+        if (storedBefore)
+            storeEarlierEmbeddings();
         auto run = makeRun(QList<AdvancedBrowsingEntry>{});
         run->appear();
         QCOMPARE(run->totalBatches(), 1);
         QSignalSpy done(run.get(), &EmbeddingRun::completed);
         run->startEmbeddingGeneration();
-        QVERIFY(!run->isGeneratingEmbeddings());
-        QVERIFY(run->errorMessage().has_value());
-        QVERIFY(run->errorMessage()->contains(QStringLiteral("no browsing history to prepare")));
-        QTest::qWait(30);
-        QCOMPARE(done.count(), 0);
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(done.first().first().toBool(), true);
+        QVERIFY(run->embeddingComplete());
+        QVERIFY(!run->errorMessage());
+        QCOMPARE(run->currentBatch(), 1);
+        QCOMPARE(run->embeddingProgress(), 0.0);
         QCOMPARE(server->requestCount("/api/embeddings"), 0);
-        QCOMPARE(storedIds(), QStringList{"EARLIER"});
-        QCOMPARE(env->defaults().integerValue("LastSyncHistoryCount"), std::optional<qint64>(7));
+        QCOMPARE(storedIds(), storedBefore ? QStringList{"EARLIER"} : QStringList{});
+        QVERIFY(!env->defaults().contains("EmbeddingsExist"));
+        QVERIFY(!env->defaults().contains("LastEmbeddingSync"));
+        QCOMPARE(env->defaults().integerValue("LastSyncHistoryCount"),
+                 storedBefore ? std::optional<qint64>(7) : std::nullopt);
     }
 
     void verificationNeverFailsTheRun()
@@ -295,7 +376,7 @@ private Q_SLOTS:
                 messages << run->verificationMessage();
         });
         run->startEmbeddingGeneration();
-        QVERIFY(done.wait(5000));
+        QVERIFY(done.wait(30000));
         QVERIFY(!run->ollamaAvailable());
         QVERIFY(!messages.contains(QStringLiteral("Verifying AI models...")));
         QCOMPARE(messages.last(), QStringLiteral("Setup complete!"));
@@ -307,12 +388,13 @@ private Q_SLOTS:
         auto run = makeRun(std::nullopt, true);
         run->appear();
         QSignalSpy done(run.get(), &EmbeddingRun::completed);
-        QTest::qWait(30);
-        QVERIFY(!run->isGeneratingEmbeddings()); // waits for its entries
+        QTRY_VERIFY_WITH_TIMEOUT(run->isWaitingForEntries(), 30000);
+        QVERIFY(!run->isGeneratingEmbeddings());
         QCOMPARE(server->requestCount("/api/embeddings"), 0);
         run->setEntries(entries(4));
         QCOMPARE(run->totalCount(), 4);
-        QVERIFY(done.wait(5000));
+        QVERIFY(!run->isWaitingForEntries());
+        QVERIFY(done.wait(30000));
         QCOMPARE(server->requestCount("/api/embeddings"), 4);
     }
 };

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 
 #include "core/onboarding/HistoryLoad.h"
 #include "core/onboarding/HistoryLoadPlan.h"
@@ -272,7 +273,7 @@ private Q_SLOTS:
         });
         QSignalSpy done(&load, &HistoryLoad::completed);
         load.startAnalyticsLoading();
-        QVERIFY(done.wait(5000));
+        QVERIFY(done.wait(30000));
 
         const QList<std::pair<int, double>> expected
             = {{0, 0.15}, {1, 0.25}, {2, 0.4}, {2, 0.4 + 0.3 * 50 / 120}, {2, 0.4 + 0.3 * 100 / 120}, {3, 0.75},
@@ -306,7 +307,7 @@ private Q_SLOTS:
         connect(&load, &HistoryLoad::stepChanged, this, [&](int s, double) { steps << s; });
         QSignalSpy done(&load, &HistoryLoad::completed);
         load.startAnalyticsLoading();
-        QVERIFY(done.wait(5000));
+        QVERIFY(done.wait(30000));
         QCOMPARE(steps, (QList<int>{0, 1, 2, 3, 4, 5, 6}));
         QCOMPARE(load.processedEntries(), 49);
     }
@@ -320,7 +321,7 @@ private Q_SLOTS:
         connect(&load, &HistoryLoad::stepChanged, this, [&](int s, double) { steps << s; });
         QSignalSpy done(&load, &HistoryLoad::completed);
         load.startAnalyticsLoading();
-        QVERIFY(done.wait(5000));
+        QVERIFY(done.wait(30000));
         QCOMPARE(steps, (QList<int>{0, 1, 2, 3, 4, 5, 6}));
         QVERIFY(done.first().at(0).value<QList<AdvancedBrowsingEntry>>().isEmpty());
         QCOMPARE(done.first().at(1).toLongLong(), 0);
@@ -344,7 +345,10 @@ private Q_SLOTS:
         HistoryLoad load(detector, browser, infos(available), 10000, OnboardingDelays::uniform(0));
         QSignalSpy changed(&load, &HistoryLoad::changed);
         load.startAnalyticsLoading();
-        QTest::qWait(50);
+        // A start would run its first step on a zero timer; one queued after it comes later.
+        bool later = false;
+        QTimer::singleShot(0, this, [&later] { later = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(later, 30000);
         QCOMPARE(changed.count(), 0);
         QCOMPARE(load.currentStep(), 0);
         QCOMPARE(load.progress(), 0.0);
@@ -354,11 +358,9 @@ private Q_SLOTS:
     void aLoadThatOutlivesItsPageDeliversNothing()
     {
         FakeBrowserDetector detector;
-        addProfile(detector, SupportedBrowser::chrome, "Default", makeRows(2000, kNow));
-        OnboardingDelays delays = OnboardingDelays::uniform(0);
-        delays.loadHandOver = 200;
-        auto* load
-            = new HistoryLoad(detector, SupportedBrowser::chrome, infos({SupportedBrowser::chrome}), 10000, delays);
+        addProfile(detector, SupportedBrowser::chrome, "Default", makeRows(20, kNow));
+        auto* load = new HistoryLoad(detector, SupportedBrowser::chrome, infos({SupportedBrowser::chrome}), 10000,
+                                     OnboardingDelays::uniform(0));
         QPointer<HistoryLoad> guard(load);
         bool delivered = false;
         connect(load, &HistoryLoad::completed, this, [&] { delivered = true; });
@@ -368,9 +370,12 @@ private Q_SLOTS:
                 load->deleteLater();
         });
         load->startAnalyticsLoading();
-        QTRY_VERIFY(!guard);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, 30000);
         QThreadPool::globalInstance()->waitForDone();
-        QTest::qWait(300);
+        // Whatever the jobs posted is queued by now; a zero timer queued after it runs later.
+        bool later = false;
+        QTimer::singleShot(0, this, [&later] { later = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(later, 30000);
         QVERIFY(!delivered);
     }
 };

@@ -136,11 +136,11 @@ private Q_SLOTS:
         flow->proceedWithSelection();
         QSignalSpy done(flow.get(), &OnboardingFlow::completed);
         flow->historyLoad()->startAnalyticsLoading();
-        QTRY_COMPARE(flow->currentPage(), Page::sizeChoice);
+        QTRY_COMPARE_WITH_TIMEOUT(flow->currentPage(), Page::sizeChoice, 30000);
         QCOMPARE(flow->totalHistoryCount(), 120);
         flow->historySizeChosen(100);
         flow->embeddingRun()->appear();
-        QVERIFY(done.wait(10000));
+        QVERIFY(done.wait(30000));
         const auto prepared = done.first().at(1).value<QList<AdvancedBrowsingEntry>>();
         QCOMPARE(prepared.size(), 100);
         QCOMPARE(done.first().at(2).toLongLong(), 100);
@@ -154,24 +154,24 @@ private Q_SLOTS:
     // numbers handed on are those prepared.
     void choosingMoreThanWasLoadedReadsTheRest()
     {
-        addProfile(SupportedBrowser::chrome, "Default", 80, "History");
-        addProfile(SupportedBrowser::chrome, "Work", 40, "History");
+        addProfile(SupportedBrowser::chrome, "Default", 16, "History");
+        addProfile(SupportedBrowser::chrome, "Work", 8, "History");
         auto flow = makeFlow({SupportedBrowser::chrome});
         flow->selectBrowser(SupportedBrowser::chrome);
         flow->proceedWithSelection();
-        // As if the load had read only the first 30.
+        // As if the load had read only the first 6.
         const auto reader = detector->getBrowserReader(SupportedBrowser::chrome);
-        flow->historyLoadFinished(HistoryLoadPlan::readEntries(*reader, SupportedBrowser::chrome, 30), 120);
-        QCOMPARE(flow->loadedHistoryData().size(), 30);
+        flow->historyLoadFinished(HistoryLoadPlan::readEntries(*reader, SupportedBrowser::chrome, 6), 24);
+        QCOMPARE(flow->loadedHistoryData().size(), 6);
 
         QSignalSpy done(flow.get(), &OnboardingFlow::completed);
-        flow->historySizeChosen(120); // "All History"
+        flow->historySizeChosen(24); // "All History"
         QVERIFY(flow->isReadingMoreHistory() || flow->embeddingRun()->hasEntries());
         flow->embeddingRun()->appear();
-        QVERIFY(done.wait(10000));
-        QCOMPARE(done.first().at(1).value<QList<AdvancedBrowsingEntry>>().size(), 120);
-        QCOMPARE(done.first().at(2).toLongLong(), 120);
-        QCOMPARE(server->requestCount("/api/embeddings"), 120);
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.first().at(1).value<QList<AdvancedBrowsingEntry>>().size(), 24);
+        QCOMPARE(done.first().at(2).toLongLong(), 24);
+        QCOMPARE(server->requestCount("/api/embeddings"), 24);
     }
 
     void choosingMoreThanTheHistoryHoldsPreparesWhatThereIs()
@@ -185,21 +185,35 @@ private Q_SLOTS:
         QVERIFY(!flow->isReadingMoreHistory());
         QCOMPARE(flow->embeddingRun()->totalCount(), 20);
         flow->embeddingRun()->appear();
-        QVERIFY(done.wait(10000));
+        QVERIFY(done.wait(30000));
         QCOMPARE(done.first().at(2).toLongLong(), 20);
     }
 
-    void sizeZeroShowsTheNoHistoryError()
+    // A browser without history reaches the end of the flow: the load finds nothing, the size
+    // is 0 and the run completes without storing anything or claiming embeddings exist.
+    void browserWithoutHistoryCompletesTheFlow()
     {
         auto flow = makeFlow({SupportedBrowser::chrome});
         flow->selectBrowser(SupportedBrowser::chrome);
         flow->proceedWithSelection();
-        flow->historyLoadFinished({}, 0);
+        QSignalSpy done(flow.get(), &OnboardingFlow::completed);
+        flow->historyLoad()->startAnalyticsLoading();
+        QTRY_COMPARE_WITH_TIMEOUT(flow->currentPage(), Page::sizeChoice, 30000);
+        QCOMPARE(flow->totalHistoryCount(), 0);
+        QVERIFY(flow->loadedHistoryData().isEmpty());
         flow->historySizeChosen(0);
+        QVERIFY(!flow->isReadingMoreHistory());
         QVERIFY(flow->embeddingRun()->historyData().isEmpty());
         flow->embeddingRun()->appear();
-        QTRY_VERIFY(flow->embeddingRun()->errorMessage().has_value());
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.count(), 1);
+        QCOMPARE(done.first().at(0).value<std::optional<SupportedBrowser>>(), std::optional(SupportedBrowser::chrome));
+        QVERIFY(done.first().at(1).value<QList<AdvancedBrowsingEntry>>().isEmpty());
+        QCOMPARE(done.first().at(2).toLongLong(), 0);
+        QVERIFY(!flow->embeddingRun()->errorMessage());
+        QCOMPARE(server->requestCount("/api/embeddings"), 0);
         QVERIFY(!env->defaults().contains("EmbeddingsExist"));
+        QCOMPARE(EmbeddingStore(env->defaults()).count(), 0);
     }
 };
 

@@ -1,5 +1,7 @@
 #include <QImage>
+#include <QLabel>
 #include <QTest>
+#include <functional>
 
 #include "OnboardingTestBed.h"
 #include "core/onboarding/EmbeddingRun.h"
@@ -10,6 +12,7 @@
 #include "ui/onboarding/EmbeddingGenerationView.h"
 #include "ui/onboarding/HistorySelectionView.h"
 #include "ui/onboarding/OnboardingBrowserCard.h"
+#include "ui/onboarding/OnboardingStyle.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -18,11 +21,47 @@ using namespace quorvi::testing;
 class TestOnboardingScreens : public QObject, OnboardingTestBed {
     Q_OBJECT
 
-    void save(QWidget* widget, const QString& name)
+    // Whether every ancestor up to the page holds the whole widget, so nothing of it is cut
+    // off (a scroll area's viewport included).
+    static bool fullyShown(QWidget* widget, QWidget* page)
+    {
+        QRect r = widget->rect();
+        for (QWidget* w = widget; w != page; w = w->parentWidget()) {
+            r.translate(w->pos());
+            if (!w->parentWidget()->rect().contains(r))
+                return false;
+        }
+        return true;
+    }
+
+    // Saves the page at the default window size; nothing on it may be cut off, and its
+    // primary action (asked for once the page is on screen) must be there without scrolling.
+    void save(QWidget* widget, const QString& name, std::function<QWidget*()> primaryAction = {})
     {
         const QString path = saveScreen(widget, name);
         QVERIFY2(!path.isEmpty(), qPrintable(name));
         QCOMPARE(QImage(path).size(), QSize(1280, 860));
+        QStringList clipped;
+        for (QLabel* label : widget->findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty() && !fullyShown(label, widget))
+                clipped << label->text();
+        QVERIFY2(clipped.isEmpty(), qPrintable(name + ": " + clipped.join(" | ")));
+        if (primaryAction) {
+            QWidget* primary = primaryAction();
+            QVERIFY2(primary && primary->isVisible(), qPrintable(name));
+            QVERIFY2(fullyShown(primary, widget), qPrintable(name));
+        }
+    }
+
+    // Every progress bar and ring on the page has finished its animation.
+    static bool progressSettled(QWidget* page)
+    {
+        // The bars carry no meta-object of their own, so they are told apart by their type.
+        const auto children = page->findChildren<QWidget*>();
+        return std::all_of(children.cbegin(), children.cend(), [](QWidget* child) {
+            const auto* bar = dynamic_cast<const ui::onboarding::AnimatedProgress*>(child);
+            return !bar || bar->isSettled();
+        });
     }
 
     QList<AdvancedBrowsingEntry> entries(int n)
@@ -46,7 +85,7 @@ private Q_SLOTS:
         ui::BrowserChoicePage page(several);
         save(&page, "onboarding-01-browsers");
         several.selectBrowser(SupportedBrowser::firefox);
-        save(&page, "onboarding-02-browser-chosen");
+        save(&page, "onboarding-02-browser-chosen", [&page] { return page.continueButton(); });
 
         OnboardingFlow none({}, services());
         ui::BrowserChoicePage empty(none);
@@ -62,8 +101,8 @@ private Q_SLOTS:
         ui::AnalyticsLoadingView inProgress(running);
         inProgress.resize(1280, 860);
         inProgress.show();
-        QTRY_COMPARE(running.currentStep(), 4);
-        QTest::qWait(450); // the bar's animation
+        QTRY_COMPARE_WITH_TIMEOUT(running.currentStep(), 4, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(progressSettled(&inProgress), 30000);
         save(&inProgress, "onboarding-04-load-in-progress");
 
         OnboardingDelays done = OnboardingDelays::uniform(0);
@@ -72,15 +111,15 @@ private Q_SLOTS:
         ui::AnalyticsLoadingView complete(finished);
         complete.resize(1280, 860);
         complete.show();
-        QTRY_VERIFY(finished.isCompleted());
-        QTest::qWait(450);
+        QTRY_VERIFY_WITH_TIMEOUT(finished.isCompleted(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(progressSettled(&complete), 30000);
         save(&complete, "onboarding-05-load-complete");
     }
 
     void sizeChoice()
     {
         ui::HistorySelectionView view(SupportedBrowser::chrome, 42000);
-        save(&view, "onboarding-06-size-choice");
+        save(&view, "onboarding-06-size-choice", [&view] { return view.confirmButton(); });
     }
 
     void embedding()
@@ -94,8 +133,9 @@ private Q_SLOTS:
         progress.resize(1280, 860);
         progress.show();
         running.startEmbeddingGeneration();
-        QTRY_VERIFY(running.processedEntries() >= 2);
-        QTest::qWait(550);
+        QTRY_VERIFY_WITH_TIMEOUT(running.processedEntries() >= 2, 30000);
+        server->setEmbeddingDelay(60000); // holds the run where it is
+        QTRY_VERIFY_WITH_TIMEOUT(progressSettled(&progress), 30000);
         save(&progress, "onboarding-07-generation-in-progress");
 
         server->setEmbeddingDelay(0);
@@ -104,8 +144,8 @@ private Q_SLOTS:
         ui::EmbeddingGenerationView error(failing);
         error.resize(1280, 860);
         error.show();
-        QTRY_VERIFY(failing.errorMessage().has_value());
-        save(&error, "onboarding-08-generation-error");
+        QTRY_VERIFY_WITH_TIMEOUT(failing.errorMessage().has_value(), 30000);
+        save(&error, "onboarding-08-generation-error", [&error] { return error.tryAgainButton(); });
 
         server->setEmbeddingAnswer(std::nullopt);
         EmbeddingRun succeeding(SupportedBrowser::chrome, entries(3), 3, true, server->baseUrl(), env->defaults(),
@@ -113,7 +153,7 @@ private Q_SLOTS:
         ui::EmbeddingGenerationView complete(succeeding);
         complete.resize(1280, 860);
         complete.show();
-        QTRY_VERIFY(succeeding.embeddingComplete());
+        QTRY_VERIFY_WITH_TIMEOUT(succeeding.embeddingComplete(), 30000);
         save(&complete, "onboarding-09-generation-complete");
         QThreadPool::globalInstance()->waitForDone();
     }

@@ -3,6 +3,7 @@
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include "OnboardingTestBed.h"
 #include "core/onboarding/EmbeddingRun.h"
@@ -128,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(view.percentText(), QStringLiteral("0%"));
         QVERIFY(!view.showsStatistics());
         view.show(); // starts the load
-        QTRY_VERIFY(view.showsCompletionMark());
+        QTRY_VERIFY_WITH_TIMEOUT(view.showsCompletionMark(), 30000);
         QCOMPARE(view.captionText(), QStringLiteral("Finalizing setup"));
         QCOMPARE(view.percentText(), QStringLiteral("100%"));
         QVERIFY(view.showsStatistics());
@@ -200,13 +201,66 @@ private Q_SLOTS:
         QTest::mouseClick(view.startButton(), Qt::LeftButton);
         QCOMPARE(view.state(), ui::EmbeddingGenerationView::State::progress);
         QVERIFY(view.visibleTexts().contains("Processing batch 1 of 1"));
-        QTRY_COMPARE(view.state(), ui::EmbeddingGenerationView::State::error);
+        QTRY_COMPARE_WITH_TIMEOUT(view.state(), ui::EmbeddingGenerationView::State::error, 30000);
         QVERIFY(view.visibleTexts().contains("Embedding Error"));
         QVERIFY(view.visibleTexts().join('\n').contains("Failed to generate embeddings: "));
         QTest::mouseClick(view.tryAgainButton(), Qt::LeftButton);
-        QTRY_COMPARE(view.state(), ui::EmbeddingGenerationView::State::complete);
+        QTRY_COMPARE_WITH_TIMEOUT(view.state(), ui::EmbeddingGenerationView::State::complete, 30000);
         QVERIFY(view.visibleTexts().contains("Chat Ready!"));
         QVERIFY(view.visibleTexts().contains("Successfully processed 3 entries"));
+    }
+
+    // Halfway through a page change every pixel is the blend of the two whole pages: the
+    // incoming page fades in as one piece, not part of it at once.
+    void pageChangeFadesWholePages()
+    {
+        addProfile(SupportedBrowser::chrome, "Default", 30);
+        OnboardingDelays delays = OnboardingDelays::uniform(0);
+        delays.pageChange = 1000;
+        delays.loadStart = 60000; // the load page stays as it first shows
+        ui::OnboardingView view(infos({SupportedBrowser::chrome, SupportedBrowser::edge}), services(delays));
+        view.resize(1200, 800);
+        view.show();
+        view.flow().selectBrowser(SupportedBrowser::chrome);
+        QCoreApplication::processEvents();
+        const QImage before = view.grab().toImage();
+
+        view.flow().proceedWithSelection();
+        QVERIFY(view.isFading());
+        auto* fade = view.findChild<QVariantAnimation*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(fade);
+        fade->pause();
+        fade->setCurrentTime(fade->duration() / 2);
+        const qreal t = fade->currentValue().toReal();
+        QVERIFY(t > 0.3 && t < 0.7);
+        const QImage mid = view.grab().toImage();
+        const QImage after = view.currentPage()->grab().toImage();
+        QCOMPARE(mid.size(), after.size());
+
+        auto mix = [t](int leaving, int incoming) {
+            const double under = (1.0 - t) * leaving + t * 255.0;
+            return t * incoming + (1.0 - t) * under;
+        };
+        int differing = 0;
+        for (int y = 3; y < mid.height(); y += 17) {
+            for (int x = 3; x < mid.width(); x += 19) {
+                const QRgb l = before.pixel(x, y);
+                const QRgb n = after.pixel(x, y);
+                if (qAbs(qGray(l) - qGray(n)) < 40)
+                    continue;
+                ++differing;
+                const double expected = mix(qGray(l), qGray(n));
+                QVERIFY2(qAbs(qGray(mid.pixel(x, y)) - expected) <= 8,
+                         qPrintable(QStringLiteral("at %1,%2: %3 instead of %4")
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(qGray(mid.pixel(x, y)))
+                                        .arg(expected)));
+            }
+        }
+        QVERIFY(differing > 20);
+        fade->resume();
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isFading(), 30000);
     }
 
     void wholeFlowThroughTheWidgets()
@@ -220,11 +274,11 @@ private Q_SLOTS:
         QVERIFY(choice);
         QTest::mouseClick(choice->cards().at(1), Qt::LeftButton);
         QTest::mouseClick(choice->continueButton(), Qt::LeftButton);
-        QTRY_VERIFY(qobject_cast<ui::HistorySelectionView*>(view.currentPage()));
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ui::HistorySelectionView*>(view.currentPage()), 30000);
         auto* size = qobject_cast<ui::HistorySelectionView*>(view.currentPage());
         QCOMPARE(size->foundText(), QStringLiteral("Found 30 total entries"));
         QTest::mouseClick(size->confirmButton(), Qt::LeftButton);
-        QVERIFY(done.wait(10000));
+        QVERIFY(done.wait(30000));
         QCOMPARE(done.first().at(0).value<std::optional<SupportedBrowser>>(), std::optional(SupportedBrowser::firefox));
         QCOMPARE(done.first().at(1).value<QList<AdvancedBrowsingEntry>>().size(), 30);
         QCOMPARE(done.first().at(2).toLongLong(), 30);

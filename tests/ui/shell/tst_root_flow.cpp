@@ -3,12 +3,16 @@
 #include <QTest>
 #include <QVariantAnimation>
 
+#include "core/ai/AiState.h"
 #include "core/auth/SupabaseAuthManager.h"
+#include "core/onboarding/OnboardingDelays.h"
 #include "core/platform/Delays.h"
 #include "fakes/FakeBrowsers.h"
+#include "fakes/FakeOllamaServer.h"
 #include "fakes/MainWindowTestBed.h"
 #include "fakes/TestEnvironment.h"
 #include "ui/auth/SignInView.h"
+#include "ui/onboarding/HistorySelectionView.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/shell/AppRootView.h"
 #include "ui/shell/ModernContentView.h"
@@ -62,6 +66,7 @@ private Q_SLOTS:
     void cleanup()
     {
         platform::Delays::set(platform::Delays::standard());
+        OnboardingDelays::set(OnboardingDelays::standard());
         env.reset();
     }
 
@@ -234,6 +239,41 @@ private Q_SLOTS:
         QCOMPARE(s.totalEntryCount(), 250);
         QCOMPARE(mainWindow(*root)->model().historyState().totalPages(), 3);
         QCOMPARE(mainWindow(*root)->model().historyState().selectedBrowserProfiles(), QSet<QString>{"Edge"});
+    }
+
+    // The chosen browser has no history: the onboarding still ends in the main window, whose
+    // chat asks for setup instead of claiming embeddings exist.
+    void firstRunOverABrowserWithoutHistoryReachesTheMainWindow()
+    {
+        FakeOllamaServer server;
+        QVERIFY(server.listen());
+        OnboardingDelays::set(OnboardingDelays::uniform(0));
+        MainWindowServices withServer = services();
+        withServer.ollamaBaseUrl = server.baseUrl();
+        SupabaseAuthManager auth(env->defaults());
+        auth.takeOverUser(kUser);
+        ui::AppRootView root(auth, withServer);
+        root.resize(1200, 800);
+        root.show();
+        settle(root, Screen::onboarding);
+
+        auto* onboarding = qobject_cast<ui::OnboardingView*>(root.screenWidget());
+        QVERIFY(onboarding);
+        onboarding->flow().selectBrowser(SupportedBrowser::chrome); // installed, no profile
+        onboarding->flow().proceedWithSelection();
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ui::HistorySelectionView*>(onboarding->currentPage()), 30000);
+        QTest::mouseClick(qobject_cast<ui::HistorySelectionView*>(onboarding->currentPage())->confirmButton(),
+                          Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(root.currentScreen(), Screen::mainWindow, 30000);
+        OnboardingDelays::set(OnboardingDelays::standard());
+
+        QCOMPARE(env->defaults().boolValue("onboarding_completed"), std::optional(true));
+        const MainWindowModel& model = mainWindow(root)->model();
+        QCOMPARE(model.frameState().preferredBrowser(), std::optional(SupportedBrowser::chrome));
+        QCOMPARE(model.frameState().totalEntryCount(), 0);
+        QVERIFY(!env->defaults().contains("EmbeddingsExist"));
+        QVERIFY(!model.aiState().hasEmbeddings());
+        QCOMPARE(server.requestCount("/api/embeddings"), 0);
     }
 
     void signOutReturnsToSignInAndTheNextSignInOnboardsAgain()
