@@ -160,8 +160,12 @@ private Q_SLOTS:
         QVERIFY(texts.contains("Please make sure Edge is installed and has browsing history."));
         QVERIFY(texts.contains("Loading browser history..."));
         QVERIFY(texts.contains("Scanning installed browsers and profiles"));
+        // The on-appear rule runs on the turn after the history view came back and would
+        // start a load right there; a call queued behind it marks that turn as done.
         QSignalSpy loads(&w.state(), &HistoryState::changed);
-        QTest::qWait(300);
+        bool ruleHasRun = false;
+        QTimer::singleShot(0, &section, [&] { QTimer::singleShot(0, &section, [&] { ruleHasRun = true; }); });
+        QTRY_VERIFY_WITH_TIMEOUT(ruleHasRun, 30000);
         for (const QList<QVariant>& change : loads)
             QVERIFY(change.at(0).value<HistoryState::Field>() != HistoryState::Field::isLoadingHistory);
 
