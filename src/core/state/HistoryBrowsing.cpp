@@ -59,30 +59,6 @@ struct LocaleFolder {
     }
 };
 
-// The authority of a URL text written as scheme "://" authority, without user info and
-// port, exactly as written. Empty when the text has no such authority.
-QString rawHost(const QString& text)
-{
-    const qsizetype colon = text.indexOf(QLatin1Char(':'));
-    if (colon <= 0 || !text.mid(colon + 1).startsWith(QLatin1String("//")))
-        return {};
-    const qsizetype start = colon + 3;
-    qsizetype end = start;
-    while (end < text.size() && text.at(end) != QLatin1Char('/') && text.at(end) != QLatin1Char('?')
-           && text.at(end) != QLatin1Char('#'))
-        ++end;
-    QString authority = text.mid(start, end - start);
-    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
-    if (at >= 0)
-        authority = authority.mid(at + 1);
-    if (authority.startsWith(QLatin1Char('['))) {
-        const qsizetype close = authority.indexOf(QLatin1Char(']'));
-        return close > 0 ? authority.mid(1, close - 1) : authority;
-    }
-    const qsizetype port = authority.lastIndexOf(QLatin1Char(':'));
-    return port >= 0 ? authority.left(port) : authority;
-}
-
 } // namespace
 
 HistoryBrowsing::HistoryBrowsing(const FrameState& frame, HistoryState& history, HistoryLoading& loading,
@@ -462,8 +438,7 @@ QString HistoryBrowsing::hostForDisplay(const QString& urlText)
     if (!url.isValid() || url.host().isEmpty())
         return urlText;
     // QUrl lower-cases hosts; the row shows the host as written.
-    const QString host = rawHost(urlText);
-    return host.isEmpty() ? url.host() : host;
+    return hostAsWritten(urlText).value_or(url.host());
 }
 
 } // namespace quorvi

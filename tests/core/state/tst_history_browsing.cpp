@@ -689,6 +689,8 @@ private Q_SLOTS:
                                              << "not a url at all";
         QTest::newRow("address literal") << "http://[::1]:8080/"
                                          << "::1";
+        QTest::newRow("letters beyond ASCII") << "https://Bücher.Example/Straße"
+                                              << "Bücher.Example";
     }
     void hostShownOnListRows()
     {
