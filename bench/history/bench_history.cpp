@@ -1,5 +1,6 @@
-// Reading a profile's newest visits against the plain copy every read starts with, on a
-// generated Chromium History of 600,000 visits over 60,000 URLs.
+// Reading a profile's visits against the plain copy every read starts with and, for the
+// whole history, against the bare query, on a generated Chromium History of 600,000
+// visits over 60,000 URLs.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -174,10 +175,58 @@ void BM_ReadPageAtOffset49900(benchmark::State& state)
     readWindow(state, 100, 49'900);
 }
 
+// Every visit of the History through the reader: copy, query, and the rows as strings.
+void BM_ReadAll600k(benchmark::State& state)
+{
+    readWindow(state, kVisits, 0);
+}
+
+// The floor for BM_ReadAll600k: the reader's query stepped through the sqlite3 C API on
+// the file itself, touching every column of every row but building no strings.
+void BM_ReadAllReference600k(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.ready)
+        return state.SkipWithError("no History file");
+    const QByteArray path = QFile::encodeName(f.history);
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
+            || sqlite3_prepare_v2(db,
+                                  "SELECT urls.url, urls.title, visits.visit_time, urls.visit_count"
+                                  " FROM urls INNER JOIN visits ON urls.id = visits.url"
+                                  " ORDER BY visits.visit_time DESC LIMIT ?1 OFFSET ?2",
+                                  -1, &statement, nullptr)
+                != SQLITE_OK) {
+            sqlite3_close(db);
+            return state.SkipWithError("the query could not be prepared");
+        }
+        sqlite3_bind_int64(statement, 1, kVisits);
+        sqlite3_bind_int64(statement, 2, 0);
+        qint64 rows = 0;
+        qint64 sum = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_text(statement, 0));
+            benchmark::DoNotOptimize(sqlite3_column_text(statement, 1));
+            sum += sqlite3_column_bytes(statement, 0) + sqlite3_column_bytes(statement, 1)
+                + sqlite3_column_int64(statement, 2) + sqlite3_column_int64(statement, 3);
+            ++rows;
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        if (rows != kVisits)
+            return state.SkipWithError("the read came back short");
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_CopyHistoryFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadNewest2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPageAtOffset49900)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAll600k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAllReference600k)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

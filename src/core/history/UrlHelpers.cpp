@@ -94,13 +94,15 @@ bool isIpLiteral(QStringView host)
 }
 
 // The host of a URL with a scheme (or a network-path reference) and an authority, exactly
-// as written: no case folding, no repairs. Nothing when the text is not a well-formed URL,
-// has no authority with a non-empty host, or its decoded host is no host name. QUrl is not
-// used here: it lower-cases hosts and accepts malformed text in tolerant mode.
-std::optional<QString> strictHost(const QString& text)
+// as written: no case folding, no decoding, no repairs. Nothing when the text is not a
+// well-formed URL or has no authority with a non-empty host; checkCharacters also turns
+// down any character outside a URL's ASCII set and malformed escapes. ipLiteral tells
+// whether the host was written in brackets. QUrl is not used here: it lower-cases hosts
+// and accepts malformed text in tolerant mode.
+std::optional<QString> parseHost(const QString& text, bool checkCharacters, bool* ipLiteral = nullptr)
 {
     int hashes = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    for (qsizetype i = 0; checkCharacters && i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
         if (c == u'%') {
             if (i + 2 >= text.size() || !isHexDigit(text.at(i + 1).unicode()) || !isHexDigit(text.at(i + 2).unicode()))
@@ -178,7 +180,8 @@ std::optional<QString> strictHost(const QString& text)
         }
         if (host.isEmpty() || !isIpLiteral(host) || !isAllDigits(port))
             return std::nullopt;
-        // The colons of an IP literal are left as they stand.
+        if (ipLiteral)
+            *ipLiteral = true;
         return host.toString();
     }
     if (authority.contains(u'[') || authority.contains(u']'))
@@ -194,7 +197,18 @@ std::optional<QString> strictHost(const QString& text)
     }
     if (host.isEmpty())
         return std::nullopt;
-    QString decoded = QUrl::fromPercentEncoding(host.toUtf8());
+    return host.toString();
+}
+
+// The host of a well-formed URL, escapes decoded; the colons of an IP literal are left as
+// they stand. Nothing when the decoded host is no host name.
+std::optional<QString> strictHost(const QString& text)
+{
+    bool ipLiteral = false;
+    const std::optional<QString> host = parseHost(text, true, &ipLiteral);
+    if (!host || ipLiteral)
+        return host;
+    QString decoded = QUrl::fromPercentEncoding(host->toUtf8());
     if (!isHostName(decoded))
         return std::nullopt;
     return decoded;
@@ -253,6 +267,11 @@ const QStringList& categoryNames()
         QStringLiteral("Other"),
     };
     return names;
+}
+
+std::optional<QString> hostAsWritten(const QString& url)
+{
+    return parseHost(url, false);
 }
 
 QString extractDomain(const QString& url)

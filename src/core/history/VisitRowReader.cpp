@@ -1,6 +1,7 @@
 #include "core/history/VisitRowReader.h"
 
 #include <QDeadlineTimer>
+#include <algorithm>
 #include <sqlite3.h>
 
 #include "core/platform/Console.h"
@@ -8,6 +9,10 @@
 namespace quorvi {
 
 namespace {
+
+// Room made for the rows before the read, up to this many; larger reads grow the list as
+// they go. A large reservation is address space until rows are written into it.
+constexpr qint64 kReservedRowsAtMost = 1 << 20;
 
 QString typeName(int type)
 {
@@ -32,10 +37,10 @@ QString typeError(sqlite3_stmt* statement, int column, const QString& expected)
         .arg(columnName(statement, column), typeName(sqlite3_column_type(statement, column)), expected);
 }
 
-QString columnText(sqlite3_stmt* statement, int column)
+QString valueText(sqlite3_value* value)
 {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return QString::fromUtf8(text, sqlite3_value_bytes(value));
 }
 
 // Reads the rows of a prepared statement into entries; false with error at the first
@@ -52,50 +57,58 @@ bool readRows(sqlite3* db, sqlite3_stmt* statement, VisitTimeUnit unit, const QS
             return false;
         }
 
-        BrowsingEntry entry;
+        // The row's values are read through sqlite3_value: one locked call per column
+        // instead of one for its type and more for its content. The connection is this
+        // read's own and used on this thread alone.
+        sqlite3_value* const url = sqlite3_column_value(statement, 0);
+        sqlite3_value* const title = sqlite3_column_value(statement, 1);
+        sqlite3_value* const time = sqlite3_column_value(statement, 2);
+        sqlite3_value* const count = sqlite3_column_value(statement, 3);
+
+        // Filled in place; a row that cannot be read is taken off again.
+        BrowsingEntry& entry = entries.emplaceBack();
         entry.profileName = profileName;
-
-        if (sqlite3_column_type(statement, 0) != SQLITE_TEXT) {
-            error = typeError(statement, 0, QStringLiteral("text"));
+        auto fail = [&](int column, const QString& expected) {
+            error = typeError(statement, column, expected);
+            entries.removeLast();
             return false;
-        }
-        entry.url = columnText(statement, 0);
+        };
 
-        switch (sqlite3_column_type(statement, 1)) {
-        case SQLITE_TEXT: entry.title = columnText(statement, 1); break;
+        if (sqlite3_value_type(url) != SQLITE_TEXT) {
+            return fail(0, QStringLiteral("text"));
+        }
+        entry.url = valueText(url);
+
+        switch (sqlite3_value_type(title)) {
+        case SQLITE_TEXT: entry.title = valueText(title); break;
         case SQLITE_NULL: break; // a page without a title
-        default: error = typeError(statement, 1, QStringLiteral("text")); return false;
+        default: return fail(1, QStringLiteral("text"));
         }
 
-        const int timeType = sqlite3_column_type(statement, 2);
+        const int timeType = sqlite3_value_type(time);
         switch (unit) {
         case VisitTimeUnit::chromiumMicros:
         case VisitTimeUnit::unixMicros: {
             if (timeType != SQLITE_INTEGER) {
-                error = typeError(statement, 2, QStringLiteral("an integer"));
-                return false;
+                return fail(2, QStringLiteral("an integer"));
             }
-            const qint64 micros = sqlite3_column_int64(statement, 2);
+            const qint64 micros = sqlite3_value_int64(time);
             entry.visitTime = unit == VisitTimeUnit::chromiumMicros ? Timestamp::fromWebKitMicros(micros)
                                                                     : Timestamp::fromUnixMicros(micros);
             break;
         }
         case VisitTimeUnit::referenceSeconds:
             if (timeType != SQLITE_FLOAT && timeType != SQLITE_INTEGER) {
-                error = typeError(statement, 2, QStringLiteral("a number"));
-                return false;
+                return fail(2, QStringLiteral("a number"));
             }
-            entry.visitTime = Timestamp::fromReferenceSeconds(sqlite3_column_double(statement, 2));
+            entry.visitTime = Timestamp::fromReferenceSeconds(sqlite3_value_double(time));
             break;
         }
 
-        if (sqlite3_column_type(statement, 3) != SQLITE_INTEGER) {
-            error = typeError(statement, 3, QStringLiteral("an integer"));
-            return false;
+        if (sqlite3_value_type(count) != SQLITE_INTEGER) {
+            return fail(3, QStringLiteral("an integer"));
         }
-        entry.visitCount = sqlite3_column_int64(statement, 3);
-
-        entries.append(std::move(entry));
+        entry.visitCount = sqlite3_value_int64(count);
     }
 }
 
@@ -148,6 +161,8 @@ bool runBoundedQuery(sqlite3* db, const VisitQuery& query, const QString& profil
     if (!ok)
         error = QString::fromUtf8(sqlite3_errmsg(db));
     else
+        entries.reserve(qsizetype(std::clamp<qint64>(limit, 0, kReservedRowsAtMost)));
+    if (ok)
         ok = readRows(db, statement, query.timeUnit, profileName, entries, error);
     sqlite3_finalize(statement);
     return ok;

@@ -1,14 +1,12 @@
 #include "core/state/HistoryBrowsing.h"
 
-#include <QFuture>
 #include <QLocale>
-#include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <memory>
 
 #include "core/history/BrowserDetector.h"
 #include "core/history/UrlHelpers.h"
+#include "core/platform/AsyncTask.h"
 #include "core/platform/Console.h"
 #include "core/state/FrameState.h"
 #include "core/state/HistoryLoading.h"
@@ -60,30 +58,6 @@ struct LocaleFolder {
         return locale.toLower(s.normalized(QString::NormalizationForm_C));
     }
 };
-
-// The authority of a URL text written as scheme "://" authority, without user info and
-// port, exactly as written. Empty when the text has no such authority.
-QString rawHost(const QString& text)
-{
-    const qsizetype colon = text.indexOf(QLatin1Char(':'));
-    if (colon <= 0 || !text.mid(colon + 1).startsWith(QLatin1String("//")))
-        return {};
-    const qsizetype start = colon + 3;
-    qsizetype end = start;
-    while (end < text.size() && text.at(end) != QLatin1Char('/') && text.at(end) != QLatin1Char('?')
-           && text.at(end) != QLatin1Char('#'))
-        ++end;
-    QString authority = text.mid(start, end - start);
-    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
-    if (at >= 0)
-        authority = authority.mid(at + 1);
-    if (authority.startsWith(QLatin1Char('['))) {
-        const qsizetype close = authority.indexOf(QLatin1Char(']'));
-        return close > 0 ? authority.mid(1, close - 1) : authority;
-    }
-    const qsizetype port = authority.lastIndexOf(QLatin1Char(':'));
-    return port >= 0 ? authority.left(port) : authority;
-}
 
 } // namespace
 
@@ -301,6 +275,60 @@ QString HistoryBrowsing::pageLoadingText() const
 // ---------------------------------------------------------------------------------------
 // Paging
 
+HistoryBrowsing::PageSpan HistoryBrowsing::pageSpan(int page, qint64 perPage, qint64 total)
+{
+    PageSpan span;
+    span.first = qint64(std::max(page, 1) - 1) * perPage;
+    span.count = perPage;
+    if (total >= 1)
+        span.count = std::clamp<qint64>(total - span.first, 0, perPage);
+    return span;
+}
+
+QList<AdvancedBrowsingEntry> HistoryBrowsing::pageOf(const QList<AdvancedBrowsingEntry>& merged, int page,
+                                                     qint64 perPage, qint64 total)
+{
+    const PageSpan span = pageSpan(page, perPage, total);
+    if (span.first >= merged.size())
+        return {};
+    return merged.mid(span.first, span.count);
+}
+
+namespace {
+
+// Ranks span.first to span.first + span.count - 1 of the merged, newest-first visits of
+// all the reader's profiles. Each profile gives its newest first + count rows (no visit
+// of the span can lie deeper in it); visits of different profiles interleave by time,
+// equal times keeping the profiles' listing order.
+QList<AdvancedBrowsingEntry> readMergedPage(const BrowserReader& reader, SupportedBrowser browser,
+                                            HistoryBrowsing::PageSpan span)
+{
+    struct Row {
+        QString profilePath;
+        BrowsingEntry entry;
+    };
+    QList<Row> rows;
+    for (const BrowserProfile& profile : reader.getAllProfiles()) {
+        for (BrowsingEntry& row : reader.getDetailedHistory(profile, span.first + span.count, 0))
+            rows.append(Row{profile.path, std::move(row)});
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& a, const Row& b) { return a.entry.visitTime > b.entry.visitTime; });
+
+    const QString browserName = displayName(browser);
+    QList<AdvancedBrowsingEntry> entries;
+    const qint64 end = std::min<qint64>(rows.size(), span.first + span.count);
+    for (qint64 i = span.first; i < end; ++i) {
+        const BrowsingEntry& row = rows.at(i).entry;
+        const QString domain = extractDomain(row.url);
+        entries.append(makeEntry(browserName, rows.at(i).profilePath, row, row.title.isEmpty() ? domain : row.title,
+                                 domain, categorizeURL(row.url)));
+    }
+    return entries;
+}
+
+} // namespace
+
 void HistoryBrowsing::loadPage(int page)
 {
     if (page < 1 || page > m_history.totalPages() || page == m_history.currentPage() || !m_frame.preferredBrowser())
@@ -310,40 +338,39 @@ void HistoryBrowsing::loadPage(int page)
     m_history.setCurrentPage(page);
 
     const SupportedBrowser browser = *m_frame.preferredBrowser();
-    const qint64 perPage = m_history.entriesPerPage();
-    const qint64 offset = qint64(page - 1) * perPage;
+    const PageSpan span = pageSpan(page, m_history.entriesPerPage(), m_history.totalAvailableEntries());
+    // Results always come back on a later turn of the event loop, however quick the work.
     const quint64 request = ++m_pageRequest;
 
+    // The onboarding's merged list is the one the first page and the range line come
+    // from; while it holds the page, the page is cut from it.
+    const QList<AdvancedBrowsingEntry>& prepared = m_frame.preloadedData();
+    if (!prepared.isEmpty() && prepared.size() >= span.first + span.count) {
+        platform::runThenCallback(
+            this, [prepared, span] { return std::optional(prepared.mid(span.first, span.count)); },
+            [this, request](std::optional<QList<AdvancedBrowsingEntry>> entries) {
+                applyPage(request, std::move(entries));
+            });
+        return;
+    }
+
     // The reader is made here, from the installed browsers of this moment; the reads, the
-    // conversion and the sort run on the pool and touch no state.
+    // merge and the conversion run on the pool and touch no state.
     std::shared_ptr<const BrowserReader> reader;
     const QList<BrowserInfo>& installed = m_frame.installedBrowsers();
     if (std::any_of(installed.cbegin(), installed.cend(), [&](const BrowserInfo& b) { return b.type == browser; }))
         reader = m_detector.getBrowserReader(browser);
 
-    QFuture<std::optional<QList<AdvancedBrowsingEntry>>> future
-        = QtConcurrent::run([reader, browser, perPage, offset]() -> std::optional<QList<AdvancedBrowsingEntry>> {
-              if (!reader)
-                  return std::nullopt;
-              const QString browserName = displayName(browser);
-              QList<AdvancedBrowsingEntry> entries;
-              for (const BrowserProfile& profile : reader->getAllProfiles()) {
-                  for (const BrowsingEntry& row : reader->getDetailedHistory(profile, perPage, offset)) {
-                      const QString domain = extractDomain(row.url);
-                      entries.append(makeEntry(browserName, profile.path, row, row.title.isEmpty() ? domain : row.title,
-                                               domain, categorizeURL(row.url)));
-                  }
-              }
-              std::stable_sort(entries.begin(), entries.end(), newerFirst);
-              return entries;
-          });
-    // A read that ends before the continuation is attached would run it right here, inside
-    // this call; the result is always applied on a later turn of the event loop instead.
-    future.then(this, [this, request](std::optional<QList<AdvancedBrowsingEntry>> entries) {
-        QMetaObject::invokeMethod(
-            this, [this, request, entries = std::move(entries)]() mutable { applyPage(request, std::move(entries)); },
-            Qt::QueuedConnection);
-    });
+    platform::runThenCallback(
+        this,
+        [reader, browser, span]() -> std::optional<QList<AdvancedBrowsingEntry>> {
+            if (!reader)
+                return std::nullopt;
+            return readMergedPage(*reader, browser, span);
+        },
+        [this, request](std::optional<QList<AdvancedBrowsingEntry>> entries) {
+            applyPage(request, std::move(entries));
+        });
 }
 
 void HistoryBrowsing::applyPage(quint64 request, std::optional<QList<AdvancedBrowsingEntry>> entries)
@@ -369,11 +396,8 @@ void HistoryBrowsing::goToNextPage()
 
 QList<int> HistoryBrowsing::getPageNumbers() const
 {
-    return pageNumbers(m_history.currentPage(), m_history.totalPages());
-}
-
-QList<int> HistoryBrowsing::pageNumbers(int c, int t)
-{
+    const int c = m_history.currentPage();
+    const int t = m_history.totalPages();
     QList<int> pages;
     if (t <= 7) {
         for (int p = 1; p <= t; ++p)
@@ -414,8 +438,7 @@ QString HistoryBrowsing::hostForDisplay(const QString& urlText)
     if (!url.isValid() || url.host().isEmpty())
         return urlText;
     // QUrl lower-cases hosts; the row shows the host as written.
-    const QString host = rawHost(urlText);
-    return host.isEmpty() ? url.host() : host;
+    return hostAsWritten(urlText).value_or(url.host());
 }
 
 } // namespace quorvi

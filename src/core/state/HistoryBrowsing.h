@@ -96,12 +96,26 @@ public:
 
     // --- Paging ----------------------------------------------------------------------------
 
-    // Starts loading the page (1-based) of the preferred browser; returns at once.
+    // The ranks (0-based) of the merged, newest-first list that one page holds: perPage
+    // of them from (page - 1) * perPage, cut at the list's total when it is known
+    // (at least 1). The range line counts the same ranks.
+    struct PageSpan {
+        qint64 first = 0;
+        qint64 count = 0;
+    };
+    static PageSpan pageSpan(int page, qint64 perPage, qint64 total);
+    // The page of a merged, newest-first list.
+    static QList<AdvancedBrowsingEntry> pageOf(const QList<AdvancedBrowsingEntry>& merged, int page, qint64 perPage,
+                                               qint64 total);
+
+    // Starts loading the page (1-based) of the preferred browser; returns at once. The
+    // page comes from the onboarding's merged list where that list holds it, otherwise
+    // from the merged visits of all the browser's profiles, newest first; either way no
+    // visit shows on two pages.
     void loadPage(int page);
     void goToNextPage();
+    // The page-number window around the current page; -1 marks a gap.
     QList<int> getPageNumbers() const;
-    // The page-number window for current page c of t pages; -1 marks a gap.
-    static QList<int> pageNumbers(int currentPage, int totalPages);
     static constexpr int kEllipsis = -1;
 
     // --- Entry actions -----------------------------------------------------------------------

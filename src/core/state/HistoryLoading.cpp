@@ -152,16 +152,17 @@ void HistoryLoading::manualRefresh()
     m_history.setIsLoadingHistory(false);
     m_history.setIsLoadingPage(false);
     if (!m_frame.preloadedData().isEmpty()) {
-        putBackOnboardingEntries();
+        putBackOnboardingEntries(m_history.currentPage());
         HistoryBrowsing::updateCategories(m_history);
         return;
     }
     loadAllBrowserHistory();
 }
 
-void HistoryLoading::putBackOnboardingEntries()
+void HistoryLoading::putBackOnboardingEntries(int page)
 {
-    m_history.setHistoryEntries(m_frame.preloadedData());
+    m_history.setHistoryEntries(
+        HistoryBrowsing::pageOf(m_frame.preloadedData(), page, m_history.entriesPerPage(), m_frame.totalEntryCount()));
     m_history.setTotalAvailableEntries(m_frame.totalEntryCount());
 }
 
@@ -170,7 +171,7 @@ bool HistoryLoading::takeOverOnboardingEntries()
     const QList<AdvancedBrowsingEntry>& preloaded = m_frame.preloadedData();
     if (preloaded.isEmpty())
         return false;
-    putBackOnboardingEntries();
+    putBackOnboardingEntries(1);
     const qint64 total = m_frame.totalEntryCount();
     const qint64 perPage = m_history.entriesPerPage();
     m_history.setTotalPages(int(std::max<qint64>(1, (total + perPage - 1) / perPage)));

@@ -35,16 +35,17 @@ public:
     void selectBrowsersWithData();
     // Rebuilds historyEntries from the selected browsers.
     void loadUniversalHistory();
-    // Re-detects and reloads, or puts the onboarding's entries back.
+    // Re-detects and reloads, or puts the current page of the onboarding's entries back.
     void manualRefresh();
-    // The window's start-up take-over of the onboarding's entries: the entries, the paging,
+    // The window's start-up take-over of the onboarding's entries: their first page, the paging,
     // a one-browser summary and selection (with a preferred browser) and the category
     // list. Does nothing and answers false when the onboarding left no entries.
     bool takeOverOnboardingEntries();
 
 private:
-    // historyEntries and totalAvailableEntries from the onboarding's values.
-    void putBackOnboardingEntries();
+    // historyEntries (the given page of the onboarding's entries) and
+    // totalAvailableEntries from the onboarding's values.
+    void putBackOnboardingEntries(int page);
 
     FrameState& m_frame;
     HistoryState& m_history;

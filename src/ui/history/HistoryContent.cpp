@@ -104,6 +104,8 @@ void HistoryContent::onStateChanged(HistoryState::Field field)
 void HistoryContent::refilter()
 {
     m_entryModel->setEntries(m_model.historyBrowsing().filteredUniversalHistory());
+    // A new search, filter or page is read from its first entry on.
+    m_view->scrollToTop();
     updateBlock();
 }
 

@@ -25,7 +25,7 @@ public:
 
     // Reacts to one changed field of the window's state.
     void onStateChanged(HistoryState::Field field);
-    // Filters the entries again and shows the result.
+    // Filters the entries again and shows the result from its top.
     void refilter();
 
     HistoryEntryModel* entryModel() const { return m_entryModel; }

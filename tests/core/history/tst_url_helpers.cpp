@@ -102,6 +102,29 @@ private Q_SLOTS:
         QCOMPARE(quorvi::extractDomain(url), domain);
     }
 
+    void hostAsWritten_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<std::optional<QString>>("expected");
+        QTest::newRow("case, www and escapes kept")
+            << "https://www.Ex%41mple.com/a" << std::optional<QString>("www.Ex%41mple.com");
+        QTest::newRow("user info and port dropped")
+            << "https://ann:pw@Host.example:8443/x" << std::optional<QString>("Host.example");
+        QTest::newRow("ip literal") << "http://[fe80::1%25eth0]:3000/" << std::optional<QString>("fe80::1%25eth0");
+        QTest::newRow("network path") << "//Host.example/x" << std::optional<QString>("Host.example");
+        QTest::newRow("characters not checked")
+            << "https://Bücher.Example/café" << std::optional<QString>("Bücher.Example");
+        QTest::newRow("no authority") << "mailto:ann@example.com" << std::optional<QString>();
+        QTest::newRow("empty host") << "file:///tmp/x.html" << std::optional<QString>();
+        QTest::newRow("bad port") << "http://Host:abc/" << std::optional<QString>();
+    }
+    void hostAsWritten()
+    {
+        QFETCH(QString, url);
+        QFETCH(std::optional<QString>, expected);
+        QCOMPARE(quorvi::hostAsWritten(url), expected);
+    }
+
     void categorizeURL_data()
     {
         QTest::addColumn<QString>("url");

@@ -1,8 +1,10 @@
 #include <QSemaphore>
 #include <QtTest>
+#include <numeric>
 
 #include "core/history/UrlHelpers.h"
 #include "core/state/HistoryBrowsing.h"
+#include "core/state/HistoryLoading.h"
 #include "core/state/MainWindowModel.h"
 #include "fakes/FakeBrowsers.h"
 #include "fakes/FakeClock.h"
@@ -64,11 +66,11 @@ struct Window {
     MainWindowModel model;
 };
 
-// A detector whose readers block the read of one offset until the test lets it go.
+// A detector whose readers block the reads of one limit until the test lets them go.
 class GatedDetector : public FakeBrowserDetector {
 public:
     QSemaphore gate;
-    qint64 gatedOffset = -1;
+    qint64 gatedLimit = -1;
 
     std::unique_ptr<BrowserReader> getBrowserReader(SupportedBrowser browser) const override
     {
@@ -79,7 +81,7 @@ public:
             QString historyFileName() const override { return inner->historyFileName(); }
             HistoryReadResult readHistory(const BrowserProfile& p, qint64 limit, qint64 offset) const override
             {
-                if (offset == owner->gatedOffset)
+                if (limit == owner->gatedLimit)
                     const_cast<GatedDetector*>(owner)->gate.acquire();
                 return inner->readHistory(p, limit, offset);
             }
@@ -434,46 +436,161 @@ private Q_SLOTS:
         QVERIFY(!w.state().isLoadingPage());
     }
 
-    void loadsOnePagePerProfile()
+    // Three profiles of different sizes, the third's visits at the same times as some of
+    // the first's. Every page holds the next ranks of the merged, newest-first list.
+    void pagesOfTheMergedProfiles_data()
     {
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::newRow("no entry total") << qint64(0) << 7 << QList<int>{100, 100, 100, 100, 100, 100, 30};
+        QTest::newRow("a total of 275") << qint64(275) << 3 << QList<int>{100, 100, 75};
+    }
+    void pagesOfTheMergedProfiles()
+    {
+        QFETCH(qint64, total);
+        QFETCH(int, pages);
+        QFETCH(QList<int>, sizes);
         Window w(SupportedBrowser::chrome);
         QList<BrowsingEntry> first = makeRows(350, kNow, "https://one.example/p");
         QList<BrowsingEntry> second = makeRows(250, kNow.addSeconds(-30), "https://two.example/p");
-        first[205].title.clear();
+        QList<BrowsingEntry> third = makeRows(30, kNow.addSeconds(-600), "https://three.example/p");
+        first[60].title.clear();
         w.detector.setInstalled({SupportedBrowser::chrome});
         w.detector.addProfile(SupportedBrowser::chrome, "Default", "/p/Default", first);
         w.detector.addProfile(SupportedBrowser::chrome, "Profile 1", "/p/Profile 1", second);
+        w.detector.addProfile(SupportedBrowser::chrome, "Profile 2", "/p/Profile 2", third);
         w.model.frameState().setInstalledBrowsers(w.detector.detectInstalledBrowsers());
-        w.state().setTotalPages(5);
+        w.state().setTotalPages(pages);
+        w.state().setTotalAvailableEntries(total);
         w.state().setHistoryEntries(sampleHistory(10, kNow));
         w.browsing().toggleCategory("Other");
 
-        w.browsing().loadPage(3);
-        QVERIFY(w.state().isLoadingPage());
-        QCOMPARE(w.state().currentPage(), 3);
-        QTRY_VERIFY(!w.state().isLoadingPage());
+        // The merged list: newest first, equal times in the profiles' listing order.
+        QList<std::pair<QString, BrowsingEntry>> merged;
+        for (const auto& [path, rows] :
+             {std::pair{"/p/Default", first}, std::pair{"/p/Profile 1", second}, std::pair{"/p/Profile 2", third}}) {
+            for (const BrowsingEntry& row : rows)
+                merged.append({path, row});
+        }
+        std::stable_sort(merged.begin(), merged.end(),
+                         [](const auto& a, const auto& b) { return a.second.visitTime > b.second.visitTime; });
 
-        // Ranks 201-300 of the first profile and 201-250 of the second, interleaved by time.
+        QSet<QUuid> seen;
+        qint64 rank = 0;
+        for (int page : QList<int>{2, 3, 1, 4, 5, 6, 7}) {
+            if (page > pages)
+                continue;
+            w.browsing().loadPage(page);
+            QVERIFY(w.state().isLoadingPage());
+            QCOMPARE(w.state().currentPage(), page);
+            QTRY_VERIFY_WITH_TIMEOUT(!w.state().isLoadingPage(), 30000);
+
+            const QList<AdvancedBrowsingEntry>& shown = w.state().historyEntries();
+            QCOMPARE(shown.size(), sizes.at(page - 1));
+            rank = qint64(page - 1) * 100;
+            for (const AdvancedBrowsingEntry& e : shown) {
+                const auto& [path, row] = merged.at(rank++);
+                QCOMPARE(e.url, row.url);
+                QCOMPARE(e.id, entryIdentifier("Chrome", path, row.url, row.visitTime));
+                QVERIFY2(!seen.contains(e.id), qPrintable(e.url));
+                seen.insert(e.id);
+            }
+            if (total >= 1)
+                QCOMPARE(w.browsing().rangeText(),
+                         QStringLiteral("Showing %1-%2 of %3").arg((page - 1) * 100 + 1).arg(rank).arg(total));
+        }
+        QCOMPARE(seen.size(), std::accumulate(sizes.cbegin(), sizes.cend(), 0));
+
+        // A page's entries are made like every other entry.
+        w.browsing().loadPage(2);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.state().isLoadingPage(), 30000);
         const QList<AdvancedBrowsingEntry>& page = w.state().historyEntries();
-        QCOMPARE(page.size(), 150);
-        QVERIFY(std::is_sorted(page.cbegin(), page.cend(),
-                               [](const auto& a, const auto& b) { return a.visitTime > b.visitTime; }));
-        QCOMPARE(page.first().url, QStringLiteral("https://one.example/p200"));
-        QCOMPARE(page.at(1).url, QStringLiteral("https://two.example/p200"));
         const auto untitled = std::find_if(page.cbegin(), page.cend(), [](const AdvancedBrowsingEntry& e) {
-            return e.url == QLatin1String("https://one.example/p205");
+            return e.url == QLatin1String("https://one.example/p60");
         });
         QVERIFY(untitled != page.cend());
         QCOMPARE(untitled->title, extractDomain(untitled->url));
         QCOMPARE(untitled->browser, QStringLiteral("Chrome"));
         QCOMPARE(untitled->category, categorizeURL(untitled->url));
-        QCOMPARE(untitled->id, entryIdentifier("Chrome", "/p/Default", untitled->url, untitled->visitTime));
 
         // The category list follows the page; the ticked category still filters it.
         QVERIFY(w.state().historyCategories().contains("Other"));
         QCOMPARE(w.state().selectedHistoryCategories(), QSet<QString>{"Other"});
         for (const AdvancedBrowsingEntry& e : w.browsing().filteredUniversalHistory())
             QCOMPARE(e.category, QStringLiteral("Other"));
+    }
+
+    // The window took over the onboarding's 275 merged entries: each page is cut from that
+    // list, also after the browser gained newer visits, and says what it holds.
+    void pagesOfTheOnboardingEntries()
+    {
+        QList<AdvancedBrowsingEntry> prepared;
+        QList<BrowsingEntry> rows = makeRows(200, kNow, "https://one.example/p");
+        rows.append(makeRows(75, kNow.addSeconds(-30), "https://two.example/p"));
+        for (const BrowsingEntry& row : rows)
+            prepared << makeEntry("Edge", row.url.contains("one") ? "/p/Default" : "/p/Profile 1", row, row.title,
+                                  extractDomain(row.url), categorizeURL(row.url));
+        std::stable_sort(prepared.begin(), prepared.end(),
+                         [](const auto& a, const auto& b) { return a.visitTime > b.visitTime; });
+
+        FakeBrowserDetector detector;
+        detector.setInstalled({SupportedBrowser::edge});
+        detector.addProfile(SupportedBrowser::edge, "Default", "/p/Default",
+                            makeRows(400, kNow.addSeconds(3600), "https://newer.example/p"));
+        detector.addProfile(SupportedBrowser::edge, "Profile 1", "/p/Profile 1", makeRows(120, kNow));
+        MainWindowModel model(SupportedBrowser::edge, prepared, prepared.size(), MainWindowServices{&detector});
+        QVERIFY(model.historyLoading().takeOverOnboardingEntries());
+        HistoryState& s = model.historyState();
+        HistoryBrowsing& browsing = model.historyBrowsing();
+
+        const QStringList ranges{"Showing 1-100 of 275", "Showing 101-200 of 275", "Showing 201-275 of 275"};
+        QSet<QUuid> seen;
+        for (int page = 1; page <= 3; ++page) {
+            if (page > 1) {
+                browsing.goToNextPage();
+                QTRY_VERIFY_WITH_TIMEOUT(!s.isLoadingPage(), 30000);
+            }
+            QCOMPARE(browsing.pageText(), QStringLiteral("%1 of 3").arg(page));
+            QCOMPARE(browsing.rangeText(), ranges.at(page - 1));
+            QCOMPARE(s.historyEntries(), prepared.mid((page - 1) * 100, 100));
+            for (const AdvancedBrowsingEntry& e : s.historyEntries())
+                seen.insert(e.id);
+        }
+        QCOMPARE(s.historyEntries().size(), 75);
+        QCOMPARE(seen.size(), 275);
+
+        // Back to the first page, and a refresh keeps to the page shown.
+        browsing.loadPage(1);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.isLoadingPage(), 30000);
+        QCOMPARE(s.historyEntries(), prepared.mid(0, 100));
+        browsing.loadPage(2);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.isLoadingPage(), 30000);
+        model.historyLoading().manualRefresh();
+        QCOMPARE(s.historyEntries(), prepared.mid(100, 100));
+    }
+
+    // Fewer onboarding entries than the paging total: the pages past them come from the
+    // merged profiles and still hold their own ranks.
+    void pagesPastTheOnboardingEntriesComeFromTheProfiles()
+    {
+        QList<AdvancedBrowsingEntry> prepared;
+        const QList<BrowsingEntry> rows = makeRows(250, kNow);
+        for (const BrowsingEntry& row : rows.mid(0, 100))
+            prepared << makeEntry("Edge", "/p/Default", row, row.title, extractDomain(row.url), categorizeURL(row.url));
+        FakeBrowserDetector detector;
+        detector.setInstalled({SupportedBrowser::edge});
+        detector.addProfile(SupportedBrowser::edge, "Default", "/p/Default", rows);
+        MainWindowModel model(SupportedBrowser::edge, prepared, 250, MainWindowServices{&detector});
+        model.historyLoading().detectInstalledBrowsers();
+        QVERIFY(model.historyLoading().takeOverOnboardingEntries());
+        HistoryState& s = model.historyState();
+
+        model.historyBrowsing().loadPage(3);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.isLoadingPage(), 30000);
+        QCOMPARE(s.historyEntries().size(), 50);
+        QCOMPARE(s.historyEntries().first().url, QStringLiteral("https://site.example/page200"));
+        QCOMPARE(s.historyEntries().last().url, QStringLiteral("https://site.example/page249"));
     }
 
     void pageOfMissingBrowserOnlyEndsTheLoad()
@@ -511,7 +628,7 @@ private Q_SLOTS:
         detector.addProfile(SupportedBrowser::chrome, "Default", "/p/Default", makeRows(500, kNow));
         model.frameState().setInstalledBrowsers(detector.detectInstalledBrowsers());
         model.historyState().setTotalPages(5);
-        detector.gatedOffset = 100; // page 2 hangs until released
+        detector.gatedLimit = 200; // page 2 hangs until released
 
         model.historyBrowsing().loadPage(2);
         model.historyBrowsing().loadPage(4);
@@ -572,6 +689,8 @@ private Q_SLOTS:
                                              << "not a url at all";
         QTest::newRow("address literal") << "http://[::1]:8080/"
                                          << "::1";
+        QTest::newRow("letters beyond ASCII") << "https://Bücher.Example/Straße"
+                                              << "Bücher.Example";
     }
     void hostShownOnListRows()
     {

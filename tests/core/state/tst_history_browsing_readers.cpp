@@ -61,10 +61,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("page");
         QTest::addColumn<int>("expected");
         QTest::addColumn<QString>("newestUrl");
-        // Default holds 250 visits, "Profile 1" 120 that start 30 s later.
-        QTest::newRow("page 2: 100 and the last 20") << 2 << 120 << "https://www.work.example/page100";
-        QTest::newRow("page 3: the rest of Default") << 3 << 50 << "https://www.home.example/page200";
-        QTest::newRow("page 4: past the end") << 4 << 0 << QString();
+        // Default holds 250 visits, "Profile 1" 120 that start 30 s later: merged, the
+        // profiles alternate for 240 ranks, then Default's older visits follow.
+        QTest::newRow("page 2: both profiles") << 2 << 100 << "https://www.work.example/page50";
+        QTest::newRow("page 3: Profile 1 runs out") << 3 << 100 << "https://www.work.example/page100";
+        QTest::newRow("page 4: the rest of Default") << 4 << 70 << "https://www.home.example/page180";
+        QTest::newRow("page 5: past the end") << 5 << 0 << QString();
     }
     void pagesThroughChromeProfiles()
     {

@@ -331,7 +331,7 @@ private Q_SLOTS:
         clock->advance(90);
 
         model->historyLoading().manualRefresh();
-        QCOMPARE(s.historyEntries(), preloaded);
+        QCOMPARE(s.historyEntries(), preloaded.mid(200));
         QCOMPARE(s.totalAvailableEntries(), 250);
         QCOMPARE(s.currentPage(), 3);
         QVERIFY(!s.isLoadingPage());

@@ -97,7 +97,7 @@ private Q_SLOTS:
         model->onAppear();
         const HistoryState& s = model->historyState();
 
-        QCOMPARE(s.historyEntries(), preloaded);
+        QCOMPARE(s.historyEntries(), preloaded.mid(0, 100)); // the first page
         QCOMPARE(s.totalPages(), totalPages);
         QCOMPARE(s.currentPage(), 1);
         QCOMPARE(s.totalAvailableEntries(), delivered ? chosen : 0);

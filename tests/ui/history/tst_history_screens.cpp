@@ -94,7 +94,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&screen.root));
         ui::history::HistoryEntryView* view = screen.section->content()->entryView();
         QTest::mouseMove(view->viewport(), view->visualRect(view->model()->index(1, 0)).center());
-        QTest::qWait(300);
+        // The hover look is complete once the second item is hovered and, for a grid
+        // card, its animation has run to the end.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            view->hoveredRow() == 1 && (mode != HistoryViewMode::grid || view->hoverProgress(1) >= 1.0), 30000);
         QVERIFY(!saveScreen(&screen.root, QStringLiteral("history_") + viewModeValue(mode)).isEmpty());
     }
 

@@ -161,8 +161,12 @@ private Q_SLOTS:
         QVERIFY(texts.contains("Please make sure Edge is installed and has browsing history."));
         QVERIFY(texts.contains("Loading browser history..."));
         QVERIFY(texts.contains("Scanning installed browsers and profiles"));
+        // The on-appear rule runs on the turn after the history view came back and would
+        // start a load right there; a call queued behind it marks that turn as done.
         QSignalSpy loads(&w.state(), &HistoryState::changed);
-        QTest::qWait(300);
+        bool ruleHasRun = false;
+        QTimer::singleShot(0, &section, [&] { QTimer::singleShot(0, &section, [&] { ruleHasRun = true; }); });
+        QTRY_VERIFY_WITH_TIMEOUT(ruleHasRun, 30000);
         for (const QList<QVariant>& change : loads)
             QVERIFY(change.at(0).value<HistoryState::Field>() != HistoryState::Field::isLoadingHistory);
 
@@ -402,6 +406,52 @@ private Q_SLOTS:
     }
 
     // ---- content states and paging ------------------------------------------------------------
+
+    // Whatever replaces the shown entries (a search, a category, a layout, a page) shows
+    // them from the top, not at the offset the old list was scrolled to.
+    void newEntriesStartAtTheTop_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("search") << 0;
+        QTest::newRow("category") << 1;
+        QTest::newRow("layout") << 2;
+        QTest::newRow("page") << 3;
+    }
+    void newEntriesStartAtTheTop()
+    {
+        QFETCH(int, change);
+        QList<AdvancedBrowsingEntry> prepared = sampleHistory(200, kNow);
+        for (AdvancedBrowsingEntry& e : prepared)
+            e.browser = QStringLiteral("Edge");
+        FakeBrowserDetector detector;
+        MainWindowModel model(SupportedBrowser::edge, prepared, prepared.size(), MainWindowServices{&detector});
+        QVERIFY(model.historyLoading().takeOverOnboardingEntries());
+        HistorySectionView section(model);
+        showSized(&section, QSize(1100, 700));
+        HistoryEntryView* view = section.content()->entryView();
+        QScrollBar* bar = view->verticalScrollBar();
+        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0, 30000);
+        bar->setValue(bar->maximum());
+        QCOMPARE(bar->value(), bar->maximum());
+
+        switch (change) {
+        case 0: QTest::keyClicks(section.filterBar()->searchField(), "www"); break;
+        case 1: model.historyBrowsing().toggleCategory("Development"); break;
+        case 2: model.historyState().setHistoryViewMode(HistoryViewMode::list); break;
+        case 3:
+            QTest::mouseClick(section.content()->pagination()->nextButton(), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!model.historyState().isLoadingPage(), 30000);
+            break;
+        }
+        const QList<AdvancedBrowsingEntry> shown = model.historyBrowsing().filteredUniversalHistory();
+        // More than a screen, so the list could have stayed scrolled.
+        QTRY_VERIFY_WITH_TIMEOUT(view->isVisible() && bar->maximum() > 0, 30000);
+        QCOMPARE(bar->value(), 0);
+        const QModelIndex top = view->indexAt(QPoint(view->viewport()->width() / 2, 2));
+        QVERIFY(top.isValid());
+        QCOMPARE(top.row(), 0);
+        QCOMPARE(view->model()->data(top, HistoryEntryModel::UrlRole).toString(), shown.first().url);
+    }
 
     void contentBlocks()
     {
