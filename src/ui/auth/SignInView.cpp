@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 
 #include "core/auth/SupabaseAuthManager.h"
+#include "ui/components/FilledButton.h"
+#include "ui/components/Spinner.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
@@ -17,42 +19,6 @@
 namespace quorvi::ui {
 
 namespace {
-// A small white spinner for the sign-in button.
-class WhiteSpinner : public QWidget {
-public:
-    explicit WhiteSpinner(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(16, 16);
-        m_timer.setInterval(80);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_step = (m_step + 1) % 12;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { m_timer.start(); }
-    void hideEvent(QHideEvent*) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.translate(width() / 2.0, height() / 2.0);
-        for (int i = 0; i < 12; ++i) {
-            QColor c(Qt::white);
-            c.setAlphaF(0.25 + 0.75 * (((i - m_step + 12) % 12) / 11.0));
-            p.setPen(QPen(c, 1.6, Qt::SolidLine, Qt::RoundCap));
-            p.drawLine(QPointF(0, -3.5), QPointF(0, -7));
-            p.rotate(30);
-        }
-    }
-
-private:
-    QTimer m_timer;
-    int m_step = 0;
-};
-
 // A box with a tinted, rounded background.
 QWidget* tintedBox(const QString& name, const QColor& tint, int radius, QWidget* parent)
 {
@@ -69,27 +35,6 @@ QLabel* centred(QLabel* label)
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     return label;
-}
-
-QPushButton* filledButton(const QString& text, const QColor& fill, int hPad, int vPad, int radius, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(Theme::uiFont(14, QFont::Medium));
-    button->setMinimumHeight(QFontMetrics(button->font()).height() + 2 * vPad + 2);
-    QColor disabled = fill;
-    disabled.setAlphaF(0.4);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: %2px;"
-                       " padding: %3px %4px; }"
-                       "QPushButton:hover { background: %5; }"
-                       "QPushButton:disabled { background: %6; }")
-            .arg(Theme::css(fill))
-            .arg(radius)
-            .arg(vPad)
-            .arg(hPad)
-            .arg(Theme::css(fill.darker(110)), Theme::css(disabled)));
-    return button;
 }
 
 QPushButton* linkButton(const QString& text, int pixelSize, QWidget* parent)
@@ -187,7 +132,7 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     row->addStretch(1);
     m_globe = new SymbolLabel(QStringLiteral("globe"), 20, Qt::white, m_signIn);
     row->addWidget(m_globe);
-    m_spinner = new WhiteSpinner(m_signIn);
+    m_spinner = new Spinner(Spinner::Style::SmallSpokes, 16, Theme::white(), m_signIn);
     row->addWidget(m_spinner);
     m_signInLabel = makeLabel(tr("Sign in with Google"), 16, QFont::Medium, Qt::white, m_signIn);
     m_signInLabel->setStyleSheet(QStringLiteral("color: white;")); // also while the button is disabled
@@ -235,7 +180,14 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     errorBoxLayout->addWidget(m_errorText);
     error->addWidget(errorBox);
-    m_tryAgain = filledButton(tr("Try Again"), Theme::systemBlue(), 24, 8, 16, m_errorBlock);
+    m_tryAgain = new FilledButton(tr("Try Again"),
+                                  {.face = Theme::systemBlue(),
+                                   .radius = 16,
+                                   .padding = QMargins(24, 8, 24, 8),
+                                   .hoverDarkness = 110,
+                                   .disabledOpacity = 0.4,
+                                   .fitFontHeight = true},
+                                  m_errorBlock);
     connect(m_tryAgain, &QPushButton::clicked, this, [this] { m_auth.retryGoogleSignIn(); });
     error->addWidget(m_tryAgain, 0, Qt::AlignHCenter);
     m_useManual = linkButton(tr("Use Manual Input"), 12, m_errorBlock);
@@ -319,7 +271,14 @@ QWidget* SignInView::makePasteRow(QLineEdit*& field, QPushButton*& complete, QWi
                                         " padding: 4px 6px; color: %2; }")
                              .arg(Theme::css(Theme::black(0.2)), Theme::css(Theme::black(0.85))));
     layout->addWidget(field);
-    complete = filledButton(tr("Complete Sign In"), Theme::systemGreen(), 20, 8, 8, row);
+    complete = new FilledButton(tr("Complete Sign In"),
+                                {.face = Theme::systemGreen(),
+                                 .radius = 8,
+                                 .padding = QMargins(20, 8, 20, 8),
+                                 .hoverDarkness = 110,
+                                 .disabledOpacity = 0.4,
+                                 .fitFontHeight = true},
+                                row);
     connect(complete, &QPushButton::clicked, this, [this] { m_auth.handleManualCallback(); });
     layout->addWidget(complete, 0, Qt::AlignHCenter);
     row->setMinimumHeight(layout->sizeHint().height());

@@ -12,7 +12,9 @@
 #include "core/state/ChatAssistant.h"
 #include "core/state/MainWindowModel.h"
 #include "ui/chat/ChatMessageView.h"
-#include "ui/chat/ChatWidgets.h"
+#include "ui/components/CircleSymbol.h"
+#include "ui/components/FilledButton.h"
+#include "ui/components/RoundedPanel.h"
 #include "ui/components/SymbolIcons.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
@@ -65,8 +67,16 @@ ChatConversationView::ChatConversationView(MainWindowModel& model, QWidget* pare
     titles->addWidget(m_count);
     headerRow->addLayout(titles);
     headerRow->addStretch(1);
-    m_newChat = makeFilledButton(QStringLiteral("plus"), 12, tr("New Chat"), 14, QFont::Normal, Theme::white(),
-                                 Theme::black(), 16, QMargins(12, 6, 12, 6), header);
+    m_newChat = new FilledButton(tr("New Chat"),
+                                 {.text = Theme::white(),
+                                  .face = Theme::black(),
+                                  .radius = 16,
+                                  .padding = QMargins(12, 6, 12, 6),
+                                  .weight = QFont::Normal,
+                                  .symbol = QStringLiteral("plus"),
+                                  .symbolSize = 12,
+                                  .pressedOpacity = 0.8},
+                                 header);
     connect(m_newChat, &QPushButton::clicked, this, [this] { m_model.chat().startNewChat(); });
     m_clear = new QPushButton(header);
     m_clear->setCursor(Qt::PointingHandCursor);

@@ -9,7 +9,9 @@
 #include "core/history/UrlHelpers.h"
 #include "core/state/ChatAssistant.h"
 #include "core/state/MainWindowModel.h"
-#include "ui/chat/ChatWidgets.h"
+#include "ui/components/CircleSymbol.h"
+#include "ui/components/FilledButton.h"
+#include "ui/components/RoundedPanel.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
 
@@ -19,8 +21,15 @@ namespace {
 QPushButton* wideButton(const QString& symbol, int symbolSize, const QString& text, const QColor& background,
                         QWidget* parent)
 {
-    auto* button = makeFilledButton(symbol, symbolSize, text, 14, QFont::Medium, Theme::white(), background, 10,
-                                    QMargins(8, 10, 8, 10), parent);
+    auto* button = new FilledButton(text,
+                                    {.text = Theme::white(),
+                                     .face = background,
+                                     .radius = 10,
+                                     .padding = QMargins(8, 10, 8, 10),
+                                     .symbol = symbol,
+                                     .symbolSize = symbolSize,
+                                     .pressedOpacity = 0.8},
+                                    parent);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return button;
 }

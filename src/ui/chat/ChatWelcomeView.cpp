@@ -7,6 +7,7 @@
 #include "core/state/MainWindowModel.h"
 #include "ui/chat/ChatWidgets.h"
 #include "ui/chat/SimpleChatSuggestion.h"
+#include "ui/components/RoundedPanel.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
 

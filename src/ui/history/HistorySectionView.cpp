@@ -8,11 +8,12 @@
 #include "core/state/HistoryLoading.h"
 #include "core/state/MainWindowModel.h"
 #include "ui/components/Labels.h"
+#include "ui/components/RingIndicator.h"
 #include "ui/components/RoundedPanel.h"
+#include "ui/components/Spinner.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
-#include "ui/history/BusyIndicator.h"
 #include "ui/history/HistoryContent.h"
 #include "ui/history/HistoryFilterBar.h"
 #include "ui/history/HistoryStatsBar.h"
@@ -92,7 +93,7 @@ QWidget* HistorySectionView::buildFullLoadingView()
     QWidget* page = makeWhitePage(m_pages);
     page->setObjectName(QStringLiteral("historyLoadingView"));
     QVBoxLayout* block = centredBlockLayout(page, 30, 20);
-    block->addWidget(new BusyIndicator(48, page), 0, Qt::AlignHCenter);
+    block->addWidget(new Spinner(Spinner::Style::Spokes, 48, Theme::black(), page), 0, Qt::AlignHCenter);
     block->addLayout(textColumn(
         8,
         {makeLabel(QStringLiteral("Loading History..."), 18, QFont::Medium, Qt::black, page),

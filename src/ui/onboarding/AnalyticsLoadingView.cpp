@@ -7,6 +7,7 @@
 #include <QVariantAnimation>
 
 #include "core/onboarding/HistoryLoad.h"
+#include "ui/components/AnimatedProgress.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "core/onboarding/OnboardingFlow.h"
+#include "ui/components/FilledButton.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"

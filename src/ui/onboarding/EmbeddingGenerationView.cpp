@@ -9,6 +9,9 @@
 
 #include "core/onboarding/EmbeddingRun.h"
 #include "core/onboarding/HistorySizeChoice.h"
+#include "ui/components/AnimatedProgress.h"
+#include "ui/components/FilledButton.h"
+#include "ui/components/Spinner.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
@@ -96,7 +99,7 @@ EmbeddingGenerationView::EmbeddingGenerationView(EmbeddingRun& run, QWidget* par
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
         row->addStretch(1);
-        row->addWidget(new Spinner(20, Theme::systemBlue(), ready));
+        row->addWidget(new Spinner(Spinner::Style::Arc, 20, Theme::systemBlue(), ready));
         row->addWidget(makeLabel(tr("Initializing..."), 14, QFont::Normal, Theme::systemBlue(), ready));
         row->addStretch(1);
         l->addSpacing(8);
@@ -145,7 +148,7 @@ EmbeddingGenerationView::EmbeddingGenerationView(EmbeddingRun& run, QWidget* par
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(32, 32, 32, 32);
     panelLayout->setSpacing(16);
-    panelLayout->addWidget(new Spinner(30, Theme::systemOrange(), panel), 0, Qt::AlignHCenter);
+    panelLayout->addWidget(new Spinner(Spinner::Style::Arc, 30, Theme::systemOrange(), panel), 0, Qt::AlignHCenter);
     panelLayout->addWidget(title(tr("Finalizing Setup"), panel));
     m_verification = centredLabel(QString(), 16, QFont::Normal, Theme::black(0.7), panel);
     panelLayout->addWidget(m_verification);

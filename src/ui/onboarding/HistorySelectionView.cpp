@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/onboarding/HistorySizeChoice.h"
+#include "ui/components/FilledButton.h"
 #include "ui/components/SymbolIcons.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"

@@ -6,11 +6,11 @@
 
 #include "core/state/MainWindowModel.h"
 #include "core/state/ReportService.h"
+#include "ui/components/Spinner.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
-#include "ui/history/BusyIndicator.h"
 #include "ui/report/ReportDashboard.h"
 #include "ui/report/ReportExportAction.h"
 
@@ -23,7 +23,7 @@ QWidget* makeReportLoadingView(QWidget* parent)
     fillBackground(view, Theme::white());
     auto* column = new QVBoxLayout(view);
     column->addStretch(1);
-    column->addWidget(new history::BusyIndicator(48, view), 0, Qt::AlignHCenter);
+    column->addWidget(new Spinner(Spinner::Style::Spokes, 48, Theme::black(), view), 0, Qt::AlignHCenter);
     column->addSpacing(20);
     auto* title = makeLabel(QObject::tr("Generating Report..."), 18, QFont::Medium, Theme::black(), view);
     column->addWidget(title, 0, Qt::AlignHCenter);
