@@ -56,6 +56,7 @@ constexpr qreal rule = 0.3;        // the short rule under a title, unlit marks
 constexpr qreal border = 0.2;      // outlines of cards and fields, sidebar dividers, bar tracks
 constexpr qreal softBorder = 0.15; // lighter outlines and the edge of the content area
 constexpr qreal hairline = 0.1;    // dividers between rows and blocks
+constexpr qreal shadow = 0.1;      // a soft drop shadow
 // Surfaces.
 constexpr qreal tintFill = 0.1;      // tinted boxes, bubbles and loading tracks
 constexpr qreal selectedFill = 0.08; // the face of a selected badge
