@@ -60,7 +60,7 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
 
     // The column scrolls when a window is too short for all of its blocks.
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(Theme::Metrics::none);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -75,8 +75,9 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     column->addStretch(1);
 
     // Header.
-    column->addWidget(new SymbolLabel(QStringLiteral("chart.bar"), 60, Theme::black(0.8), content), 0,
-                      Qt::AlignHCenter);
+    column->addWidget(
+        new SymbolLabel(QStringLiteral("chart.bar"), 60, Theme::black(Theme::Opacity::primaryText), content), 0,
+        Qt::AlignHCenter);
     column->addSpacing(40);
     auto* title = makeLabel(tr("Welcome to QUORVI"), 36, QFont::Light, Theme::black(), content);
     QFont serif = title->font();
@@ -87,30 +88,30 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     column->addSpacing(16);
     auto* rule = new QWidget(content);
     rule->setFixedSize(60, 1);
-    fillBackground(rule, Theme::black(0.3));
+    fillBackground(rule, Theme::black(Theme::Opacity::rule));
     column->addWidget(rule, 0, Qt::AlignHCenter);
     column->addSpacing(16);
     auto* subtitle = centred(makeLabel(tr("Sign in with Google to unlock personalized browsing insights"), 18,
-                                       QFont::Normal, Theme::black(0.7), content));
-    subtitle->setContentsMargins(40, 0, 40, 0);
+                                       QFont::Normal, Theme::black(Theme::Opacity::bodyText), content));
+    subtitle->setContentsMargins(Theme::Metrics::textInset);
     column->addWidget(subtitle);
     column->addSpacing(60);
 
     // The configuration notice.
     m_configNotice = new QWidget(content);
     auto* notice = new QVBoxLayout(m_configNotice);
-    notice->setContentsMargins(0, 20, 0, 20);
+    notice->setContentsMargins(Theme::Metrics::listPadding);
     notice->setSpacing(16);
     notice->addWidget(centred(makeLabel(tr("⚠️ Supabase Configuration Required"), 16, QFont::Medium,
                                         Theme::systemOrange(), m_configNotice)));
     notice->addWidget(centred(makeLabel(tr("Please update SupabaseConfig with your URL and anon key"), 14,
-                                        QFont::Normal, Theme::black(0.6), m_configNotice)));
+                                        QFont::Normal, Theme::black(Theme::Opacity::secondaryText), m_configNotice)));
     column->addWidget(m_configNotice);
 
     // The sign-in area.
     m_signInArea = new QWidget(content);
     auto* area = new QVBoxLayout(m_signInArea);
-    area->setContentsMargins(0, 0, 0, 0);
+    area->setContentsMargins(Theme::Metrics::none);
     area->setSpacing(24);
 
     m_signIn = new QPushButton(m_signInArea);
@@ -119,15 +120,14 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     m_signIn->setFixedHeight(56);
     m_signIn->setMaximumWidth(320);
     m_signIn->setMinimumWidth(320);
-    QColor loadingBlue = Theme::systemBlue();
-    loadingBlue.setAlphaF(0.7);
+    QColor loadingBlue = Theme::withAlpha(Theme::systemBlue(), 0.7);
     m_signIn->setStyleSheet(QStringLiteral("#signInButton { background: %1; border: none; border-radius: 12px; }"
                                            "#signInButton:hover { background: %2; }"
                                            "#signInButton:disabled { background: %3; }")
                                 .arg(Theme::css(Theme::systemBlue()), Theme::css(Theme::systemBlue().darker(110)),
                                      Theme::css(loadingBlue)));
     auto* row = new QHBoxLayout(m_signIn);
-    row->setContentsMargins(16, 0, 16, 0);
+    row->setContentsMargins(Theme::Metrics::rowInset);
     row->setSpacing(12);
     row->addStretch(1);
     m_globe = new SymbolLabel(QStringLiteral("globe"), 20, Qt::white, m_signIn);
@@ -144,19 +144,21 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     // Progress notes with the early paste box.
     m_progress = new QWidget(m_signInArea);
     auto* progress = new QVBoxLayout(m_progress);
-    progress->setContentsMargins(0, 0, 0, 0);
+    progress->setContentsMargins(Theme::Metrics::none);
     progress->setSpacing(8);
-    progress->addWidget(centred(makeLabel(tr("Opening browser..."), 14, QFont::Normal, Theme::black(0.6), m_progress)));
+    progress->addWidget(centred(makeLabel(tr("Opening browser..."), 14, QFont::Normal,
+                                          Theme::black(Theme::Opacity::secondaryText), m_progress)));
     progress->addWidget(centred(makeLabel(tr("Complete the sign-in process in your browser"), 12, QFont::Normal,
-                                          Theme::black(0.5), m_progress)));
+                                          Theme::black(Theme::Opacity::tertiaryText), m_progress)));
     m_earlyPaste = tintedBox(QStringLiteral("earlyPaste"), QColor(255, 149, 0, 26), 8, m_progress);
     auto* early = new QVBoxLayout(m_earlyPaste);
-    early->setContentsMargins(20, 12, 20, 12);
+    early->setContentsMargins(Theme::Metrics::barPadding);
     early->setSpacing(12);
-    early->addWidget(centred(makeLabel(tr("Taking too long?"), 13, QFont::Medium, Theme::black(0.8), m_earlyPaste)));
+    early->addWidget(centred(
+        makeLabel(tr("Taking too long?"), 13, QFont::Medium, Theme::black(Theme::Opacity::primaryText), m_earlyPaste)));
     auto* earlyHint
         = centred(makeLabel(tr("After completing sign-in, copy the callback URL from your browser and paste it below:"),
-                            12, QFont::Normal, Theme::black(0.6), m_earlyPaste));
+                            12, QFont::Normal, Theme::black(Theme::Opacity::secondaryText), m_earlyPaste));
     earlyHint->setFixedWidth(400); // a wrapped label takes its height from a known width
     earlyHint->setFixedHeight(earlyHint->heightForWidth(400));
     early->addWidget(earlyHint, 0, Qt::AlignHCenter);
@@ -170,7 +172,7 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     // The error block.
     m_errorBlock = new QWidget(m_signInArea);
     auto* error = new QVBoxLayout(m_errorBlock);
-    error->setContentsMargins(0, 8, 0, 0);
+    error->setContentsMargins(Theme::Metrics::smallTopGap);
     error->setSpacing(16);
     auto* errorBox = tintedBox(QStringLiteral("errorBox"), QColor(255, 59, 48, 26), 8, m_errorBlock);
     auto* errorBoxLayout = new QVBoxLayout(errorBox);
@@ -197,36 +199,39 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     auto* tipsLayout = new QVBoxLayout(tips);
     tipsLayout->setContentsMargins(20, 8, 20, 8);
     tipsLayout->setSpacing(8);
-    tipsLayout->addWidget(makeLabel(tr("💡 Troubleshooting Tips:"), 12, QFont::Medium, Theme::black(0.8), tips));
+    tipsLayout->addWidget(
+        makeLabel(tr("💡 Troubleshooting Tips:"), 12, QFont::Medium, Theme::black(Theme::Opacity::primaryText), tips));
     auto* tipLines = new QVBoxLayout;
     tipLines->setSpacing(4);
     for (const QString& tip : {tr("• Check your internet connection"), tr("• Make sure your default browser is set"),
                                tr("• Try disabling ad blockers"), tr("• Complete the sign-in process in the browser"),
                                tr("• Use the manual input option if callback fails")})
-        tipLines->addWidget(makeLabel(tip, 11, QFont::Normal, Theme::black(0.6), tips));
+        tipLines->addWidget(makeLabel(tip, 11, QFont::Normal, Theme::black(Theme::Opacity::secondaryText), tips));
     tipsLayout->addLayout(tipLines);
     error->addWidget(tips, 0, Qt::AlignHCenter);
     area->addWidget(m_errorBlock);
 
     // The manual section.
-    m_manual = tintedBox(QStringLiteral("manualSection"), Theme::gray(0.1), 12, m_signInArea);
+    m_manual = tintedBox(QStringLiteral("manualSection"), Theme::gray(Theme::Opacity::tintFill), 12, m_signInArea);
     auto* manual = new QVBoxLayout(m_manual);
-    manual->setContentsMargins(20, 16, 20, 16);
+    manual->setContentsMargins(Theme::Metrics::footerPadding);
     manual->setSpacing(16);
-    manual->addWidget(centred(makeLabel(tr("Manual Authentication"), 16, QFont::Medium, Theme::black(0.8), m_manual)));
+    manual->addWidget(centred(makeLabel(tr("Manual Authentication"), 16, QFont::Medium,
+                                        Theme::black(Theme::Opacity::primaryText), m_manual)));
     auto* steps = new QVBoxLayout;
     steps->setSpacing(8);
     for (const QString& step : {tr("1. Complete the sign-in process in your browser"),
                                 tr("2. Copy the URL from the browser after authentication"),
                                 tr("3. Paste it below and click 'Complete Sign In'")})
-        steps->addWidget(centred(makeLabel(step, 12, QFont::Normal, Theme::black(0.6), m_manual)));
+        steps->addWidget(
+            centred(makeLabel(step, 12, QFont::Normal, Theme::black(Theme::Opacity::secondaryText), m_manual)));
     manual->addLayout(steps);
     manual->addWidget(makePasteRow(m_manualField, m_manualComplete, m_manual));
     m_backToAutomatic = linkButton(tr("Back to Automatic"), 12, m_manual);
     connect(m_backToAutomatic, &QPushButton::clicked, this, [this] { m_auth.retryGoogleSignIn(); });
     manual->addWidget(m_backToAutomatic, 0, Qt::AlignHCenter);
     auto* manualWrap = new QVBoxLayout;
-    manualWrap->setContentsMargins(0, 16, 0, 0);
+    manualWrap->setContentsMargins(Theme::Metrics::sectionTopGap);
     manualWrap->addWidget(m_manual);
     area->addLayout(manualWrap);
 
@@ -239,9 +244,9 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     footer->setContentsMargins(60, 0, 60, 40);
     footer->setSpacing(8);
     footer->addWidget(centred(makeLabel(tr("By signing in, you agree to our Privacy Policy"), 12, QFont::Normal,
-                                        Theme::black(0.5), content)));
+                                        Theme::black(Theme::Opacity::tertiaryText), content)));
     footer->addWidget(centred(makeLabel(tr("Your data is processed locally and never shared"), 11, QFont::Normal,
-                                        Theme::black(0.4), content)));
+                                        Theme::black(Theme::Opacity::faintText), content)));
     column->addLayout(footer);
 
     for (QLineEdit* field : {m_earlyField, m_manualField})
@@ -261,7 +266,7 @@ QWidget* SignInView::makePasteRow(QLineEdit*& field, QPushButton*& complete, QWi
 {
     auto* row = new QWidget(parent);
     auto* layout = new QVBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Theme::Metrics::none);
     layout->setSpacing(8);
     field = new QLineEdit(row);
     field->setPlaceholderText(tr("Paste callback URL here"));
@@ -269,7 +274,8 @@ QWidget* SignInView::makePasteRow(QLineEdit*& field, QPushButton*& complete, QWi
     field->setMinimumWidth(380);
     field->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid %1; border-radius: 5px;"
                                         " padding: 4px 6px; color: %2; }")
-                             .arg(Theme::css(Theme::black(0.2)), Theme::css(Theme::black(0.85))));
+                             .arg(Theme::css(Theme::black(Theme::Opacity::border)),
+                                  Theme::css(Theme::black(Theme::Opacity::strongText))));
     layout->addWidget(field);
     complete = new FilledButton(tr("Complete Sign In"),
                                 {.face = Theme::systemGreen(),
