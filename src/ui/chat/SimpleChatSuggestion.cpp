@@ -35,7 +35,7 @@ SimpleChatSuggestion::SimpleChatSuggestion(const QString& text, bool enabled, st
     if (enabled)
         setCursor(Qt::PointingHandCursor);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setContentsMargins(Theme::Metrics::rowPadding);
     QLabel* label = makeLabel(text, 14, QFont::Medium, enabled ? Theme::black() : Theme::gray(), this);
     label->setWordWrap(true);
     layout->addWidget(label, 1);
@@ -61,8 +61,8 @@ void SimpleChatSuggestion::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(m_enabled ? blue(0.04) : Theme::gray(0.02));
-    p.setPen(QPen(m_enabled ? blue(0.1) : Theme::gray(0.1), 1));
+    p.setBrush(m_enabled ? blue(0.04) : Theme::gray(Theme::Opacity::subtleFill));
+    p.setPen(QPen(m_enabled ? blue(0.1) : Theme::gray(Theme::Opacity::hairline), 1));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 }
 
