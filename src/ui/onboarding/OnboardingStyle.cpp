@@ -26,7 +26,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(Theme::black(0.04));
+        p.setBrush(Theme::black(Theme::Opacity::faintFill));
         p.drawRoundedRect(rect(), 8, 8);
     }
 };
@@ -59,7 +59,7 @@ QWidget* logoTile(SupportedBrowser browser, int tile, int logo, QWidget* parent)
 {
     auto* square = new TintedSquare(tile, parent);
     auto* layout = new QVBoxLayout(square);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Theme::Metrics::none);
     layout->addWidget(new BrowserLogo(browser, logo, square), 0, Qt::AlignCenter);
     return square;
 }
@@ -69,7 +69,7 @@ QWidget* pageHeader(std::optional<SupportedBrowser> browser, int tile, int logo,
 {
     auto* header = new QWidget(parent);
     auto* layout = new QVBoxLayout(header);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Theme::Metrics::none);
     layout->setSpacing(24);
     if (browser) {
         QWidget* square = logoTile(*browser, tile, logo, header);
@@ -85,7 +85,7 @@ QWidget* pageHeader(std::optional<SupportedBrowser> browser, int tile, int logo,
     heading->setAlignment(Qt::AlignCenter);
     lines->addWidget(heading);
     lines->addWidget(rule(60, Theme::black(), header), 0, Qt::AlignHCenter);
-    QLabel* sub = centredLabel(subtitle, 18, QFont::Normal, Theme::black(0.7), header);
+    QLabel* sub = centredLabel(subtitle, 18, QFont::Normal, Theme::black(Theme::Opacity::bodyText), header);
     sub->setObjectName(QStringLiteral("pageSubtitle"));
     lines->addWidget(sub);
     layout->addLayout(lines);
