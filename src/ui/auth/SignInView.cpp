@@ -11,6 +11,8 @@
 
 #include "core/auth/SignInViewState.h"
 #include "core/auth/SupabaseAuthManager.h"
+#include "ui/components/FilledButton.h"
+#include "ui/components/Spinner.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
@@ -18,42 +20,6 @@
 namespace quorvi::ui {
 
 namespace {
-// A small white spinner for the sign-in button.
-class WhiteSpinner : public QWidget {
-public:
-    explicit WhiteSpinner(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(16, 16);
-        m_timer.setInterval(80);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_step = (m_step + 1) % 12;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { m_timer.start(); }
-    void hideEvent(QHideEvent*) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.translate(width() / 2.0, height() / 2.0);
-        for (int i = 0; i < 12; ++i) {
-            QColor c(Qt::white);
-            c.setAlphaF(0.25 + 0.75 * (((i - m_step + 12) % 12) / 11.0));
-            p.setPen(QPen(c, 1.6, Qt::SolidLine, Qt::RoundCap));
-            p.drawLine(QPointF(0, -3.5), QPointF(0, -7));
-            p.rotate(30);
-        }
-    }
-
-private:
-    QTimer m_timer;
-    int m_step = 0;
-};
-
 // A box with a tinted, rounded background.
 QWidget* tintedBox(const QString& name, const QColor& tint, int radius, QWidget* parent)
 {
@@ -84,27 +50,6 @@ QLabel* fitted(QLabel* label, int width)
     return label;
 }
 
-QPushButton* filledButton(const QString& text, const QColor& fill, int hPad, int vPad, int radius, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(Theme::uiFont(14, QFont::Medium));
-    button->setMinimumHeight(QFontMetrics(button->font()).height() + 2 * vPad + 2);
-    QColor disabled = fill;
-    disabled.setAlphaF(0.4);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: %2px;"
-                       " padding: %3px %4px; }"
-                       "QPushButton:hover { background: %5; }"
-                       "QPushButton:disabled { background: %6; }")
-            .arg(Theme::css(fill))
-            .arg(radius)
-            .arg(vPad)
-            .arg(hPad)
-            .arg(Theme::css(fill.darker(110)), Theme::css(disabled)));
-    return button;
-}
-
 QPushButton* linkButton(const QString& text, int pixelSize, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
@@ -129,7 +74,7 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
 
     // The column scrolls when a window is too short for all of its blocks.
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(Theme::Metrics::none);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -144,8 +89,9 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     column->addStretch(1);
 
     // Header.
-    column->addWidget(new SymbolLabel(QStringLiteral("chart.bar.doc.horizontal"), 60, Theme::black(0.8), content), 0,
-                      Qt::AlignHCenter);
+    column->addWidget(new SymbolLabel(QStringLiteral("chart.bar.doc.horizontal"), 60,
+                                      Theme::black(Theme::Opacity::primaryText), content),
+                      0, Qt::AlignHCenter);
     column->addSpacing(40);
     auto* title = makeLabel(tr("Welcome to QUORVI"), 36, QFont::Light, Theme::black(), content);
     QFont serif = title->font();
@@ -156,30 +102,30 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     column->addSpacing(16);
     auto* rule = new QWidget(content);
     rule->setFixedSize(60, 1);
-    fillBackground(rule, Theme::black(0.3));
+    fillBackground(rule, Theme::black(Theme::Opacity::rule));
     column->addWidget(rule, 0, Qt::AlignHCenter);
     column->addSpacing(16);
     auto* subtitle = centred(makeLabel(tr("Sign in with Google to unlock personalized browsing insights"), 18,
-                                       QFont::Normal, Theme::black(0.7), content));
-    subtitle->setContentsMargins(40, 0, 40, 0);
+                                       QFont::Normal, Theme::black(Theme::Opacity::bodyText), content));
+    subtitle->setContentsMargins(Theme::Metrics::textInset);
     column->addWidget(subtitle);
     column->addSpacing(60);
 
     // The configuration notice.
     m_configNotice = new QWidget(content);
     auto* notice = new QVBoxLayout(m_configNotice);
-    notice->setContentsMargins(0, 20, 0, 20);
+    notice->setContentsMargins(Theme::Metrics::listPadding);
     notice->setSpacing(16);
     notice->addWidget(centred(makeLabel(tr("⚠️ Supabase Configuration Required"), 16, QFont::Medium,
                                         Theme::systemOrange(), m_configNotice)));
     notice->addWidget(centred(makeLabel(tr("Please update SupabaseConfig with your URL and anon key"), 14,
-                                        QFont::Normal, Theme::black(0.6), m_configNotice)));
+                                        QFont::Normal, Theme::black(Theme::Opacity::secondaryText), m_configNotice)));
     column->addWidget(m_configNotice);
 
     // The sign-in area.
     m_signInArea = new QWidget(content);
     auto* area = new QVBoxLayout(m_signInArea);
-    area->setContentsMargins(0, 0, 0, 0);
+    area->setContentsMargins(Theme::Metrics::none);
     area->setSpacing(24);
 
     m_signIn = new QPushButton(m_signInArea);
@@ -188,20 +134,19 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     m_signIn->setFixedHeight(56);
     m_signIn->setMaximumWidth(320);
     m_signIn->setMinimumWidth(320);
-    QColor loadingBlue = Theme::systemBlue();
-    loadingBlue.setAlphaF(0.7);
+    QColor loadingBlue = Theme::withAlpha(Theme::systemBlue(), 0.7);
     m_signIn->setStyleSheet(QStringLiteral("#signInButton { background: %1; border: none; border-radius: 12px; }"
                                            "#signInButton:hover { background: %2; }"
                                            "#signInButton:disabled { background: %3; }")
                                 .arg(Theme::css(Theme::systemBlue()), Theme::css(Theme::systemBlue().darker(110)),
                                      Theme::css(loadingBlue)));
     auto* row = new QHBoxLayout(m_signIn);
-    row->setContentsMargins(16, 0, 16, 0);
+    row->setContentsMargins(Theme::Metrics::rowInset);
     row->setSpacing(12);
     row->addStretch(1);
     m_globe = new SymbolLabel(QStringLiteral("globe"), 20, Qt::white, m_signIn);
     row->addWidget(m_globe);
-    m_spinner = new WhiteSpinner(m_signIn);
+    m_spinner = new Spinner(Spinner::Style::SmallSpokes, 16, Theme::white(), m_signIn);
     row->addWidget(m_spinner);
     m_signInLabel = makeLabel(tr("Sign in with Google"), 16, QFont::Medium, Qt::white, m_signIn);
     m_signInLabel->setStyleSheet(QStringLiteral("color: white;")); // also while the button is disabled
@@ -214,7 +159,7 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     // side when two of them show, so that the tallest state still fits the window; alone,
     // each is centred. (The early paste box and the manual section never show together.)
     auto* outcomes = new QHBoxLayout;
-    outcomes->setContentsMargins(0, 0, 0, 0);
+    outcomes->setContentsMargins(Theme::Metrics::none);
     outcomes->setSpacing(32);
     outcomes->addStretch(1);
 
@@ -222,19 +167,21 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     m_progress = new QWidget(m_signInArea);
     m_progress->setFixedWidth(440); // the early paste box's width
     auto* progress = new QVBoxLayout(m_progress);
-    progress->setContentsMargins(0, 0, 0, 0);
+    progress->setContentsMargins(Theme::Metrics::none);
     progress->setSpacing(8);
-    progress->addWidget(centred(makeLabel(tr("Opening browser..."), 14, QFont::Normal, Theme::black(0.6), m_progress)));
+    progress->addWidget(centred(makeLabel(tr("Opening browser..."), 14, QFont::Normal,
+                                          Theme::black(Theme::Opacity::secondaryText), m_progress)));
     progress->addWidget(centred(makeLabel(tr("Complete the sign-in process in your browser"), 12, QFont::Normal,
-                                          Theme::black(0.5), m_progress)));
+                                          Theme::black(Theme::Opacity::tertiaryText), m_progress)));
     m_earlyPaste = tintedBox(QStringLiteral("earlyPaste"), QColor(255, 149, 0, 26), 8, m_progress);
     auto* early = new QVBoxLayout(m_earlyPaste);
-    early->setContentsMargins(20, 12, 20, 12);
+    early->setContentsMargins(Theme::Metrics::barPadding);
     early->setSpacing(12);
-    early->addWidget(centred(makeLabel(tr("Taking too long?"), 13, QFont::Medium, Theme::black(0.8), m_earlyPaste)));
+    early->addWidget(centred(
+        makeLabel(tr("Taking too long?"), 13, QFont::Medium, Theme::black(Theme::Opacity::primaryText), m_earlyPaste)));
     auto* earlyHint
         = centred(makeLabel(tr("After completing sign-in, copy the callback URL from your browser and paste it below:"),
-                            12, QFont::Normal, Theme::black(0.6), m_earlyPaste));
+                            12, QFont::Normal, Theme::black(Theme::Opacity::secondaryText), m_earlyPaste));
     earlyHint->setFixedWidth(400); // a wrapped label takes its height from a known width
     earlyHint->setFixedHeight(earlyHint->heightForWidth(400));
     early->addWidget(earlyHint, 0, Qt::AlignHCenter);
@@ -249,7 +196,7 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     m_errorBlock = new QWidget(m_signInArea);
     m_errorBlock->setFixedWidth(kBlockWidth);
     auto* error = new QVBoxLayout(m_errorBlock);
-    error->setContentsMargins(0, 8, 0, 0);
+    error->setContentsMargins(Theme::Metrics::smallTopGap);
     error->setSpacing(16);
     auto* errorBox = tintedBox(QStringLiteral("errorBox"), QColor(255, 59, 48, 26), 8, m_errorBlock);
     auto* errorBoxLayout = new QVBoxLayout(errorBox);
@@ -260,7 +207,14 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     m_errorText->setFixedWidth(kBlockWidth - 80);
     errorBoxLayout->addWidget(m_errorText);
     error->addWidget(errorBox);
-    m_tryAgain = filledButton(tr("Try Again"), Theme::systemBlue(), 24, 8, 16, m_errorBlock);
+    m_tryAgain = new FilledButton(tr("Try Again"),
+                                  {.face = Theme::systemBlue(),
+                                   .radius = 16,
+                                   .padding = QMargins(24, 8, 24, 8),
+                                   .hoverDarkness = 110,
+                                   .disabledOpacity = 0.4,
+                                   .fitFontHeight = true},
+                                  m_errorBlock);
     connect(m_tryAgain, &QPushButton::clicked, this, [this] { m_auth.retryGoogleSignIn(); });
     error->addWidget(m_tryAgain, 0, Qt::AlignHCenter);
     m_useManual = linkButton(tr("Use Manual Input"), 12, m_errorBlock);
@@ -270,32 +224,35 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     auto* tipsLayout = new QVBoxLayout(tips);
     tipsLayout->setContentsMargins(20, 8, 20, 8);
     tipsLayout->setSpacing(8);
-    tipsLayout->addWidget(makeLabel(tr("💡 Troubleshooting Tips:"), 12, QFont::Medium, Theme::black(0.8), tips));
+    tipsLayout->addWidget(
+        makeLabel(tr("💡 Troubleshooting Tips:"), 12, QFont::Medium, Theme::black(Theme::Opacity::primaryText), tips));
     auto* tipLines = new QVBoxLayout;
     tipLines->setSpacing(4);
     for (const QString& tip : {tr("• Check your internet connection"), tr("• Make sure your default browser is set"),
                                tr("• Try disabling ad blockers"), tr("• Complete the sign-in process in the browser"),
                                tr("• Use the manual input option if callback fails")})
-        tipLines->addWidget(makeLabel(tip, 11, QFont::Normal, Theme::black(0.6), tips));
+        tipLines->addWidget(makeLabel(tip, 11, QFont::Normal, Theme::black(Theme::Opacity::secondaryText), tips));
     tipsLayout->addLayout(tipLines);
     error->addWidget(tips, 0, Qt::AlignHCenter);
     error->addStretch(1);
     outcomes->addWidget(m_errorBlock, 0, Qt::AlignTop);
 
     // The manual section.
-    m_manual = tintedBox(QStringLiteral("manualSection"), Theme::gray(0.1), 12, m_signInArea);
+    m_manual = tintedBox(QStringLiteral("manualSection"), Theme::gray(Theme::Opacity::tintFill), 12, m_signInArea);
     m_manual->setFixedWidth(kBlockWidth);
     auto* manual = new QVBoxLayout(m_manual);
-    manual->setContentsMargins(20, 16, 20, 16);
+    manual->setContentsMargins(Theme::Metrics::footerPadding);
     manual->setSpacing(16);
-    manual->addWidget(centred(makeLabel(tr("Manual Authentication"), 16, QFont::Medium, Theme::black(0.8), m_manual)));
+    manual->addWidget(centred(makeLabel(tr("Manual Authentication"), 16, QFont::Medium,
+                                        Theme::black(Theme::Opacity::primaryText), m_manual)));
     auto* steps = new QVBoxLayout;
     steps->setSpacing(8);
     for (const QString& step : {tr("1. Complete the sign-in process in your browser"),
                                 tr("2. Copy the URL from the browser after authentication"),
                                 tr("3. Paste it below and click 'Complete Sign In'")})
         steps->addWidget(
-            fitted(centred(makeLabel(step, 12, QFont::Normal, Theme::black(0.6), m_manual)), kBlockWidth - 40));
+            fitted(centred(makeLabel(step, 12, QFont::Normal, Theme::black(Theme::Opacity::secondaryText), m_manual)),
+                   kBlockWidth - 40));
     manual->addLayout(steps);
     manual->addWidget(makePasteRow(m_manualField, m_manualComplete, m_manual));
     m_backToAutomatic = linkButton(tr("Back to Automatic"), 12, m_manual);
@@ -303,7 +260,7 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     manual->addWidget(m_backToAutomatic, 0, Qt::AlignHCenter);
     m_manualWrap = new QWidget(m_signInArea);
     auto* manualWrap = new QVBoxLayout(m_manualWrap);
-    manualWrap->setContentsMargins(0, 16, 0, 0);
+    manualWrap->setContentsMargins(Theme::Metrics::sectionTopGap);
     manualWrap->addWidget(m_manual);
     manualWrap->addStretch(1);
     outcomes->addWidget(m_manualWrap, 0, Qt::AlignTop);
@@ -318,9 +275,9 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     footer->setContentsMargins(60, 0, 60, 40);
     footer->setSpacing(8);
     footer->addWidget(centred(makeLabel(tr("By signing in, you agree to our Privacy Policy"), 12, QFont::Normal,
-                                        Theme::black(0.5), content)));
+                                        Theme::black(Theme::Opacity::tertiaryText), content)));
     footer->addWidget(centred(makeLabel(tr("Your data is processed locally and never shared"), 11, QFont::Normal,
-                                        Theme::black(0.4), content)));
+                                        Theme::black(Theme::Opacity::faintText), content)));
     column->addLayout(footer);
 
     for (QLineEdit* field : {m_earlyField, m_manualField})
@@ -339,7 +296,7 @@ QWidget* SignInView::makePasteRow(QLineEdit*& field, QPushButton*& complete, QWi
 {
     auto* row = new QWidget(parent);
     auto* layout = new QVBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Theme::Metrics::none);
     layout->setSpacing(8);
     field = new QLineEdit(row);
     field->setPlaceholderText(tr("Paste callback URL here"));
@@ -347,9 +304,17 @@ QWidget* SignInView::makePasteRow(QLineEdit*& field, QPushButton*& complete, QWi
     field->setMinimumWidth(380);
     field->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid %1; border-radius: 5px;"
                                         " padding: 4px 6px; color: %2; }")
-                             .arg(Theme::css(Theme::black(0.2)), Theme::css(Theme::black(0.85))));
+                             .arg(Theme::css(Theme::black(Theme::Opacity::border)),
+                                  Theme::css(Theme::black(Theme::Opacity::strongText))));
     layout->addWidget(field);
-    complete = filledButton(tr("Complete Sign In"), Theme::systemGreen(), 20, 8, 8, row);
+    complete = new FilledButton(tr("Complete Sign In"),
+                                {.face = Theme::systemGreen(),
+                                 .radius = 8,
+                                 .padding = QMargins(20, 8, 20, 8),
+                                 .hoverDarkness = 110,
+                                 .disabledOpacity = 0.4,
+                                 .fitFontHeight = true},
+                                row);
     connect(complete, &QPushButton::clicked, this, [this] { m_state->completeManualSignIn(); });
     layout->addWidget(complete, 0, Qt::AlignHCenter);
     row->setMinimumHeight(layout->sizeHint().height());

@@ -12,7 +12,9 @@
 #include "core/state/ChatAssistant.h"
 #include "core/state/MainWindowModel.h"
 #include "ui/chat/ChatMessageView.h"
-#include "ui/chat/ChatWidgets.h"
+#include "ui/components/CircleSymbol.h"
+#include "ui/components/FilledButton.h"
+#include "ui/components/RoundedPanel.h"
 #include "ui/components/SymbolIcons.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
@@ -26,12 +28,12 @@ QWidget* makeWaitingRow(QWidget* parent)
 {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(20, 0, 20, 0);
+    layout->setContentsMargins(Theme::Metrics::sideInset);
     layout->setSpacing(12);
     layout->addWidget(new CircleSymbol(32, Theme::black(), QStringLiteral("brain"), 14, Theme::white(), row));
-    auto* bubble = new RoundedPanel(Theme::gray(0.1), 16, row);
+    auto* bubble = new RoundedPanel(Theme::gray(Theme::Opacity::tintFill), 16, row);
     auto* dots = new QHBoxLayout(bubble);
-    dots->setContentsMargins(16, 12, 16, 12);
+    dots->setContentsMargins(Theme::Metrics::rowPadding);
     dots->setSpacing(4);
     for (qreal opacity : {0.4, 0.3, 0.2}) {
         auto* dot = new RoundedPanel(Theme::black(opacity), 4, bubble);
@@ -50,32 +52,40 @@ ChatConversationView::ChatConversationView(MainWindowModel& model, QWidget* pare
 {
     fillBackground(this, Theme::white());
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(Theme::Metrics::none);
     outer->setSpacing(0);
 
     auto* header = new QWidget(this);
     fillBackground(header, Theme::white());
     auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(20, 12, 20, 12);
+    headerRow->setContentsMargins(Theme::Metrics::barPadding);
     headerRow->setSpacing(16);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(makeLabel(tr("Chat"), 20, QFont::DemiBold, Theme::black(), header));
-    m_count = makeLabel(QString(), 12, QFont::Normal, Theme::black(0.5), header);
+    m_count = makeLabel(QString(), 12, QFont::Normal, Theme::black(Theme::Opacity::tertiaryText), header);
     titles->addWidget(m_count);
     headerRow->addLayout(titles);
     headerRow->addStretch(1);
-    m_newChat = makeFilledButton(QStringLiteral("plus"), 12, tr("New Chat"), 14, QFont::Normal, Theme::white(),
-                                 Theme::black(), 16, QMargins(12, 6, 12, 6), header);
+    m_newChat = new FilledButton(tr("New Chat"),
+                                 {.text = Theme::white(),
+                                  .face = Theme::black(),
+                                  .radius = 16,
+                                  .padding = QMargins(12, 6, 12, 6),
+                                  .weight = QFont::Normal,
+                                  .symbol = QStringLiteral("plus"),
+                                  .symbolSize = 12,
+                                  .pressedOpacity = 0.8},
+                                 header);
     connect(m_newChat, &QPushButton::clicked, this, [this] { m_model.chat().startNewChat(); });
     m_clear = new QPushButton(header);
     m_clear->setCursor(Qt::PointingHandCursor);
     m_clear->setFixedSize(32, 32);
-    m_clear->setIcon(symbolIcon(QStringLiteral("trash"), Theme::black(0.6), 14));
+    m_clear->setIcon(symbolIcon(QStringLiteral("trash"), Theme::black(Theme::Opacity::secondaryText), 14));
     m_clear->setIconSize(QSize(14, 14));
     m_clear->setToolTip(tr("Clear"));
     m_clear->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 8px; }")
-                               .arg(Theme::css(Theme::black(0.05))));
+                               .arg(Theme::css(Theme::black(Theme::Opacity::hoverFill))));
     connect(m_clear, &QPushButton::clicked, this, [this] { m_model.chat().clearChat(); });
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
@@ -83,7 +93,7 @@ ChatConversationView::ChatConversationView(MainWindowModel& model, QWidget* pare
     buttons->addWidget(m_clear);
     headerRow->addLayout(buttons);
     outer->addWidget(header);
-    outer->addWidget(makeDivider(Theme::gray(0.1), this));
+    outer->addWidget(makeDivider(Theme::gray(Theme::Opacity::hairline), this));
 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -92,7 +102,7 @@ ChatConversationView::ChatConversationView(MainWindowModel& model, QWidget* pare
     auto* list = new QWidget;
     fillBackground(list, Theme::white());
     m_list = new QVBoxLayout(list);
-    m_list->setContentsMargins(0, 20, 0, 20);
+    m_list->setContentsMargins(Theme::Metrics::listPadding);
     m_list->setSpacing(24);
     m_waiting = makeWaitingRow(list);
     m_list->addWidget(m_waiting);

@@ -20,14 +20,14 @@ ChatInputArea::ChatInputArea(MainWindowModel& model, QWidget* parent)
     , m_model(model)
 {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(Theme::Metrics::none);
     outer->setSpacing(0);
-    outer->addWidget(makeDivider(Theme::gray(0.1), this));
+    outer->addWidget(makeDivider(Theme::gray(Theme::Opacity::hairline), this));
 
     auto* bar = new QWidget(this);
     fillBackground(bar, Theme::white());
     auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(20, 16, 20, 16);
+    row->setContentsMargins(Theme::Metrics::footerPadding);
     row->setSpacing(12);
 
     m_field = new QPlainTextEdit(bar);
@@ -38,7 +38,7 @@ ChatInputArea::ChatInputArea(MainWindowModel& model, QWidget* parent)
     m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: black; border: none;"
                                           " border-radius: 24px; padding: 14px 16px; }")
-                               .arg(Theme::css(Theme::gray(0.04))));
+                               .arg(Theme::css(Theme::gray(Theme::Opacity::faintFill))));
     m_field->document()->setDocumentMargin(0);
     row->addWidget(m_field, 1);
 
@@ -80,7 +80,8 @@ void ChatInputArea::syncInput()
     }
     const bool empty = input.isEmpty();
     m_send->setEnabled(!empty);
-    m_send->setIcon(symbolIcon(QStringLiteral("arrow.up.circle.fill"), empty ? Theme::gray(0.3) : Theme::black(), 26));
+    m_send->setIcon(symbolIcon(QStringLiteral("arrow.up.circle.fill"),
+                               empty ? Theme::gray(Theme::Opacity::mutedText) : Theme::black(), 26));
 }
 
 void ChatInputArea::fitHeight()

@@ -9,7 +9,9 @@
 #include "core/chat/ChatText.h"
 #include "core/platform/DateTexts.h"
 #include "ui/chat/ChatWidgets.h"
+#include "ui/components/CircleSymbol.h"
 #include "ui/components/DesktopActions.h"
+#include "ui/components/RoundedPanel.h"
 #include "ui/components/SymbolIcons.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
@@ -25,7 +27,7 @@ RoundedPanel* bubblePanel(QLabel* label, const QColor& fill, const QColor& strok
 {
     auto* panel = new RoundedPanel(fill, 16, parent, stroke);
     auto* layout = new QHBoxLayout(panel);
-    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setContentsMargins(Theme::Metrics::rowPadding);
     label->setParent(panel);
     hugText(label, maxWidth - 32);
     layout->addWidget(label);
@@ -47,7 +49,7 @@ ChatMessageView::ChatMessageView(const ChatMessage& message, QWidget* parent)
 void ChatMessageView::buildAssistant()
 {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(20, 12, 20, 12);
+    row->setContentsMargins(Theme::Metrics::barPadding);
     row->setSpacing(12);
     row->addWidget(new CircleSymbol(36, Theme::black(), QStringLiteral("message"), 16, Theme::white(), this), 0,
                    Qt::AlignTop);
@@ -70,17 +72,17 @@ void ChatMessageView::buildAssistant()
     m_bubble->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
     m_bubble->setOpenExternalLinks(false);
     connect(m_bubble, &QLabel::linkActivated, this, &ChatMessageView::openLink);
-    column->addWidget(bubblePanel(m_bubble, Theme::gray(0.05), Theme::gray(0.2), kAnswerWidth, this), 0, Qt::AlignLeft);
+    column->addWidget(bubblePanel(m_bubble, Theme::gray(Theme::Opacity::panelFill), Theme::gray(Theme::Opacity::border),
+                                  kAnswerWidth, this),
+                      0, Qt::AlignLeft);
 
     if (m_message.relevantContext && !m_message.relevantContext->isEmpty()) {
         m_contextButton = new QPushButton(this);
         m_contextButton->setCursor(Qt::PointingHandCursor);
         m_contextButton->setFont(Theme::uiFont(12));
         m_contextButton->setIconSize(QSize(10, 10));
-        QColor purple = Theme::systemPurple();
-        purple.setAlphaF(0.7f);
-        QColor tint = Theme::systemPurple();
-        tint.setAlphaF(0.1f);
+        QColor purple = Theme::withAlpha(Theme::systemPurple(), 0.7);
+        QColor tint = Theme::withAlpha(Theme::systemPurple(), 0.1);
         m_contextButton->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none;"
                                                       " border-radius: 8px; padding: 4px 8px; }")
                                            .arg(Theme::css(purple), Theme::css(tint)));
@@ -92,10 +94,10 @@ void ChatMessageView::buildAssistant()
         list->setContentsMargins(0, 4, 0, 0);
         list->setSpacing(8);
         for (const QString& excerpt : *m_message.relevantContext) {
-            auto* item = new RoundedPanel(Theme::gray(0.05), 8, m_contextList);
+            auto* item = new RoundedPanel(Theme::gray(Theme::Opacity::panelFill), 8, m_contextList);
             auto* itemLayout = new QHBoxLayout(item);
             itemLayout->setContentsMargins(8, 8, 8, 8);
-            auto* text = makeLabel(excerpt, 12, QFont::Normal, Theme::black(0.6), item);
+            auto* text = makeLabel(excerpt, 12, QFont::Normal, Theme::black(Theme::Opacity::secondaryText), item);
             text->setObjectName(QStringLiteral("contextExcerpt"));
             text->setTextInteractionFlags(Qt::TextSelectableByMouse);
             hugText(text, kAnswerWidth - 16);
@@ -108,7 +110,7 @@ void ChatMessageView::buildAssistant()
         toggleContext(); // shows the closed state
     }
 
-    column->addWidget(makeLabel(time, 10, QFont::Normal, Theme::black(0.4), this));
+    column->addWidget(makeLabel(time, 10, QFont::Normal, Theme::black(Theme::Opacity::faintText), this));
     row->addLayout(column);
     row->addStretch(1);
 }
@@ -116,7 +118,7 @@ void ChatMessageView::buildAssistant()
 void ChatMessageView::buildUser()
 {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(20, 12, 20, 12);
+    row->setContentsMargins(Theme::Metrics::barPadding);
     row->setSpacing(12);
     row->addStretch(1);
 
@@ -126,7 +128,8 @@ void ChatMessageView::buildUser()
     m_bubble = makeLabel(m_message.content, 14, QFont::Normal, Theme::white());
     m_bubble->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(bubblePanel(m_bubble, Theme::black(), Qt::transparent, kQuestionWidth, this), 0, Qt::AlignRight);
-    column->addWidget(makeLabel(DateTexts::shortTime(m_message.timestamp), 10, QFont::Normal, Theme::black(0.4), this),
+    column->addWidget(makeLabel(DateTexts::shortTime(m_message.timestamp), 10, QFont::Normal,
+                                Theme::black(Theme::Opacity::faintText), this),
                       0, Qt::AlignRight);
     row->addLayout(column);
     row->addWidget(new CircleSymbol(36, Theme::black(), QStringLiteral("person.fill"), 16, Theme::white(), this), 0,
@@ -136,8 +139,7 @@ void ChatMessageView::buildUser()
 void ChatMessageView::toggleContext()
 {
     m_showContext = !m_showContext;
-    QColor purple = Theme::systemPurple();
-    purple.setAlphaF(0.7f);
+    QColor purple = Theme::withAlpha(Theme::systemPurple(), 0.7);
     m_contextButton->setIcon(
         symbolIcon(m_showContext ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), purple, 10));
     m_contextButton->setText(m_showContext ? tr("Hide Context") : tr("Show Context"));

@@ -18,7 +18,7 @@ ChatScreen::ChatScreen(MainWindowModel& model, QWidget* parent)
 {
     fillBackground(this, Theme::white());
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(Theme::Metrics::none);
     outer->setSpacing(0);
     auto* pages = new QWidget(this);
     m_pages = new QStackedLayout(pages);

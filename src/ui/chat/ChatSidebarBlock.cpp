@@ -9,7 +9,9 @@
 #include "core/history/UrlHelpers.h"
 #include "core/state/ChatAssistant.h"
 #include "core/state/MainWindowModel.h"
-#include "ui/chat/ChatWidgets.h"
+#include "ui/components/CircleSymbol.h"
+#include "ui/components/FilledButton.h"
+#include "ui/components/RoundedPanel.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
 
@@ -19,8 +21,15 @@ namespace {
 QPushButton* wideButton(const QString& symbol, int symbolSize, const QString& text, const QColor& background,
                         QWidget* parent)
 {
-    auto* button = makeFilledButton(symbol, symbolSize, text, 14, QFont::Medium, Theme::white(), background, 10,
-                                    QMargins(8, 10, 8, 10), parent);
+    auto* button = new FilledButton(text,
+                                    {.text = Theme::white(),
+                                     .face = background,
+                                     .radius = 10,
+                                     .padding = QMargins(8, 10, 8, 10),
+                                     .symbol = symbol,
+                                     .symbolSize = symbolSize,
+                                     .pressedOpacity = 0.8},
+                                    parent);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return button;
 }
@@ -33,17 +42,17 @@ QPushButton* chatRow(const RecentChatItem& item, QWidget* parent)
     row->setFlat(true);
     row->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 8px; }"
                                       " QPushButton:pressed { background: %1; }")
-                           .arg(Theme::css(Theme::black(0.04))));
+                           .arg(Theme::css(Theme::black(Theme::Opacity::faintFill))));
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(12, 8, 12, 8);
+    layout->setContentsMargins(Theme::Metrics::chipPadding);
     layout->setSpacing(12);
     layout->addWidget(new CircleSymbol(32, Theme::withAlpha(Theme::systemBlue(), 0.1),
                                        QStringLiteral("bubble.left.fill"), 14, Theme::systemBlue(), row));
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
     auto* title = makeLabel(QString(), 13, QFont::Medium, Theme::black(), row);
-    auto* preview = makeLabel(QString(), 12, QFont::Normal, Theme::black(0.5), row);
-    auto* age = makeLabel(timeAgo(item.date), 11, QFont::Normal, Theme::black(0.4), row);
+    auto* preview = makeLabel(QString(), 12, QFont::Normal, Theme::black(Theme::Opacity::tertiaryText), row);
+    auto* age = makeLabel(timeAgo(item.date), 11, QFont::Normal, Theme::black(Theme::Opacity::faintText), row);
     // The sidebar is 280 wide: what is left beside the symbol and the age.
     const int textWidth = 280 - 8 - 24 - 32 - 24 - age->sizeHint().width();
     title->setText(title->fontMetrics().elidedText(item.title, Qt::ElideRight, textWidth));
@@ -65,7 +74,7 @@ ChatSidebarBlock::ChatSidebarBlock(MainWindowModel& model, QWidget* parent)
     , m_model(model)
 {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(Theme::Metrics::none);
     rebuild();
     connect(&m_model.aiState(), &AiState::changed, this, [this](AiState::Field f) {
         if (f == AiState::Field::hasEmbeddings)
@@ -98,26 +107,27 @@ void ChatSidebarBlock::rebuild()
 void ChatSidebarBlock::buildChatList(QWidget* content)
 {
     auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setContentsMargins(Theme::Metrics::none);
     stack->setSpacing(16);
 
     m_newChat = wideButton(QStringLiteral("plus.circle.fill"), 16, tr("New Chat"), Theme::black(), content);
     connect(m_newChat, &QPushButton::clicked, this, [this] { m_model.chat().startNewChat(); });
     auto* newChatRow = new QHBoxLayout;
-    newChatRow->setContentsMargins(16, 0, 16, 0);
+    newChatRow->setContentsMargins(Theme::Metrics::rowInset);
     newChatRow->addWidget(m_newChat);
     stack->addLayout(newChatRow);
 
     auto* dividerRow = new QHBoxLayout;
-    dividerRow->setContentsMargins(16, 0, 16, 0);
-    dividerRow->addWidget(makeDivider(Theme::gray(0.2), content));
+    dividerRow->setContentsMargins(Theme::Metrics::rowInset);
+    dividerRow->addWidget(makeDivider(Theme::gray(Theme::Opacity::border), content));
     stack->addLayout(dividerRow);
 
     auto* recent = new QVBoxLayout;
     recent->setSpacing(12);
     auto* header = new QHBoxLayout;
-    header->setContentsMargins(16, 0, 16, 0);
-    header->addWidget(makeLabel(tr("Recent Chats"), 12, QFont::Medium, Theme::black(0.6), content));
+    header->setContentsMargins(Theme::Metrics::rowInset);
+    header->addWidget(
+        makeLabel(tr("Recent Chats"), 12, QFont::Medium, Theme::black(Theme::Opacity::secondaryText), content));
     header->addStretch(1);
     const QList<RecentChatItem> chats = m_model.chatState().recentChats();
     if (!chats.isEmpty()) {
@@ -134,11 +144,12 @@ void ChatSidebarBlock::buildChatList(QWidget* content)
     if (chats.isEmpty()) {
         m_empty = true;
         auto* empty = new QVBoxLayout;
-        empty->setContentsMargins(16, 20, 16, 20);
+        empty->setContentsMargins(Theme::Metrics::sidebarCardPadding);
         empty->setSpacing(8);
-        auto* first = makeLabel(tr("No recent chats"), 14, QFont::Normal, Theme::black(0.4), content);
-        auto* second
-            = makeLabel(tr("Start a new conversation to see it here"), 12, QFont::Normal, Theme::black(0.3), content);
+        auto* first
+            = makeLabel(tr("No recent chats"), 14, QFont::Normal, Theme::black(Theme::Opacity::faintText), content);
+        auto* second = makeLabel(tr("Start a new conversation to see it here"), 12, QFont::Normal,
+                                 Theme::black(Theme::Opacity::mutedText), content);
         first->setAlignment(Qt::AlignCenter);
         second->setAlignment(Qt::AlignCenter);
         second->setWordWrap(true);
@@ -174,12 +185,12 @@ void ChatSidebarBlock::buildChatList(QWidget* content)
 void ChatSidebarBlock::buildSetupNotice(QWidget* content)
 {
     auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setContentsMargins(Theme::Metrics::none);
     stack->setSpacing(16);
 
     auto* card = new RoundedPanel(Theme::withAlpha(Theme::systemOrange(), 0.1), 12, content);
     auto* cardStack = new QVBoxLayout(card);
-    cardStack->setContentsMargins(16, 20, 16, 20);
+    cardStack->setContentsMargins(Theme::Metrics::sidebarCardPadding);
     cardStack->setSpacing(12);
     cardStack->addWidget(new SymbolLabel(QStringLiteral("gear"), 32, Theme::systemOrange(), card), 0, Qt::AlignHCenter);
     auto* title = makeLabel(tr("Chat Setup Required"), 16, QFont::DemiBold, Theme::black(), card);
@@ -187,12 +198,12 @@ void ChatSidebarBlock::buildSetupNotice(QWidget* content)
     cardStack->addWidget(title);
     auto* text = makeLabel(tr("Chat features are being set up in the background. Visit Settings to check progress or "
                               "configure options."),
-                           12, QFont::Normal, Theme::black(0.6), card);
+                           12, QFont::Normal, Theme::black(Theme::Opacity::secondaryText), card);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     cardStack->addWidget(text);
     auto* cardRow = new QHBoxLayout;
-    cardRow->setContentsMargins(16, 0, 16, 0);
+    cardRow->setContentsMargins(Theme::Metrics::rowInset);
     cardRow->addWidget(card);
     stack->addLayout(cardRow);
 
@@ -200,7 +211,7 @@ void ChatSidebarBlock::buildSetupNotice(QWidget* content)
     connect(m_settings, &QPushButton::clicked, this,
             [this] { m_model.frameState().setSelectedSection(AppSection::settings); });
     auto* buttonRow = new QHBoxLayout;
-    buttonRow->setContentsMargins(16, 0, 16, 0);
+    buttonRow->setContentsMargins(Theme::Metrics::rowInset);
     buttonRow->addWidget(m_settings);
     stack->addLayout(buttonRow);
     stack->addStretch(1);

@@ -7,6 +7,7 @@
 #include "core/state/MainWindowModel.h"
 #include "ui/chat/ChatWidgets.h"
 #include "ui/chat/SimpleChatSuggestion.h"
+#include "ui/components/RoundedPanel.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
 
@@ -27,7 +28,7 @@ ChatWelcomeView::ChatWelcomeView(MainWindowModel& model, QWidget* parent)
     , m_model(model)
 {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(Theme::Metrics::none);
     rebuild();
     connect(&m_model.aiState(), &AiState::changed, this, [this](AiState::Field f) {
         if (f == AiState::Field::hasEmbeddings)
@@ -50,7 +51,7 @@ void ChatWelcomeView::rebuild()
     m_setupNotice = !m_model.aiState().hasEmbeddings();
     m_content = new QWidget(this);
     auto* stack = new QVBoxLayout(m_content);
-    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setContentsMargins(Theme::Metrics::none);
     stack->setSpacing(40);
     stack->addStretch(1);
     if (m_setupNotice) {
@@ -67,7 +68,7 @@ QWidget* ChatWelcomeView::readyLayout()
 {
     auto* block = new QWidget(m_content);
     auto* parts = new QVBoxLayout(block);
-    parts->setContentsMargins(0, 0, 0, 0);
+    parts->setContentsMargins(Theme::Metrics::none);
     parts->setSpacing(40);
 
     auto* title = new QVBoxLayout;
@@ -79,11 +80,11 @@ QWidget* ChatWelcomeView::readyLayout()
     heading->setFont(rounded);
     title->addWidget(heading, 0, Qt::AlignHCenter);
     title->addWidget(centredText(tr("Ask questions about your browsing habits across all browsers..."), 16,
-                                 QFont::Normal, Theme::black(0.6), block),
+                                 QFont::Normal, Theme::black(Theme::Opacity::secondaryText), block),
                      0, Qt::AlignHCenter);
     auto* badge = new RoundedPanel(Theme::withAlpha(Theme::systemGreen(), 0.1), 16, block);
     auto* badgeRow = new QHBoxLayout(badge);
-    badgeRow->setContentsMargins(16, 8, 16, 8);
+    badgeRow->setContentsMargins(Theme::Metrics::badgePadding);
     badgeRow->setSpacing(8);
     auto* dot = new RoundedPanel(Theme::systemGreen(), 4, badge);
     dot->setFixedSize(8, 8);
@@ -93,22 +94,22 @@ QWidget* ChatWelcomeView::readyLayout()
     parts->addLayout(title);
 
     auto* columns = new QHBoxLayout;
-    columns->setContentsMargins(40, 0, 40, 0);
+    columns->setContentsMargins(Theme::Metrics::textInset);
     columns->setSpacing(40);
 
     auto* activity = new QWidget(block);
     activity->setFixedWidth(300);
     auto* activityColumn = new QVBoxLayout(activity);
-    activityColumn->setContentsMargins(0, 0, 0, 0);
+    activityColumn->setContentsMargins(Theme::Metrics::none);
     activityColumn->setSpacing(16);
     activityColumn->addWidget(makeLabel(tr("Recent Activity"), 14, QFont::DemiBold, Theme::black(), activity));
     auto* rows = new QVBoxLayout;
     rows->setSpacing(12);
     const auto& entries = m_model.historyState().historyEntries();
     for (qsizetype i = 0; i < qMin<qsizetype>(3, entries.size()); ++i) {
-        auto* row = new RoundedPanel(Theme::gray(0.05), 8, activity);
+        auto* row = new RoundedPanel(Theme::gray(Theme::Opacity::panelFill), 8, activity);
         auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(12, 8, 12, 8);
+        rowLayout->setContentsMargins(Theme::Metrics::chipPadding);
         rowLayout->setSpacing(8);
         rowLayout->addWidget(new SymbolLabel(QStringLiteral("link"), 12, Theme::systemBlue(), row));
         auto* domain = makeLabel(QString(), 14, QFont::Normal, Theme::black(), row);
@@ -125,9 +126,10 @@ QWidget* ChatWelcomeView::readyLayout()
     auto* quick = new QWidget(block);
     quick->setFixedWidth(300);
     auto* quickColumn = new QVBoxLayout(quick);
-    quickColumn->setContentsMargins(0, 0, 0, 0);
+    quickColumn->setContentsMargins(Theme::Metrics::none);
     quickColumn->setSpacing(16);
-    quickColumn->addWidget(makeLabel(tr("Quick questions:"), 15, QFont::Medium, Theme::black(0.8), quick));
+    quickColumn->addWidget(
+        makeLabel(tr("Quick questions:"), 15, QFont::Medium, Theme::black(Theme::Opacity::primaryText), quick));
     auto* list = new QVBoxLayout;
     list->setSpacing(10);
     const QList<std::pair<QString, QString>> questions = {
@@ -153,14 +155,14 @@ QWidget* ChatWelcomeView::setupNotice()
 {
     auto* block = new QWidget(m_content);
     auto* stack = new QVBoxLayout(block);
-    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setContentsMargins(Theme::Metrics::none);
     stack->setSpacing(24);
     stack->addWidget(new SymbolLabel(QStringLiteral("gear"), 48, Theme::systemOrange(), block), 0, Qt::AlignHCenter);
     stack->addWidget(centredText(tr("Chat Setup Required"), 24, QFont::Bold, Theme::black(), block), 0,
                      Qt::AlignHCenter);
     stack->addWidget(centredText(tr("Chat features need to be set up. Please visit Settings to configure and start the "
                                     "setup process."),
-                                 16, QFont::Normal, Theme::black(0.6), block),
+                                 16, QFont::Normal, Theme::black(Theme::Opacity::secondaryText), block),
                      0, Qt::AlignHCenter);
     return block;
 }

@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include "ui/components/SymbolLabel.h"
@@ -14,36 +13,36 @@ namespace quorvi::ui {
 namespace {
 QColor blue(qreal opacity)
 {
-    QColor c = Theme::systemBlue();
-    c.setAlphaF(float(opacity));
-    return c;
+    return Theme::withAlpha(Theme::systemBlue(), opacity);
 }
 } // namespace
 
 SimpleChatSuggestion::SimpleChatSuggestion(const QString& text, bool enabled, std::function<void()> action,
                                            QWidget* parent)
-    : QWidget(parent)
+    : QAbstractButton(parent)
     , m_enabled(enabled)
     , m_action(std::move(action))
 {
+    // A plain widget's sizing and roles, not a push button's: the row takes the width and
+    // height its column gives it.
+    setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred));
+    setForegroundRole(QPalette::WindowText);
+    setBackgroundRole(QPalette::Window);
+    setText(text);
     setEnabled(enabled);
+    connect(this, &QAbstractButton::clicked, this, &SimpleChatSuggestion::runAction);
     setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
     if (enabled)
         setCursor(Qt::PointingHandCursor);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(16, 12, 16, 12);
-    m_text = makeLabel(text, 14, QFont::Medium, enabled ? Theme::black() : Theme::gray(), this);
-    m_text->setWordWrap(true);
-    layout->addWidget(m_text, 1);
+    layout->setContentsMargins(Theme::Metrics::rowPadding);
+    QLabel* label = makeLabel(text, 14, QFont::Medium, enabled ? Theme::black() : Theme::gray(), this);
+    label->setWordWrap(true);
+    layout->addWidget(label, 1);
     if (enabled) {
         m_arrow = new SymbolLabel(QStringLiteral("arrow.right.circle"), 12, blue(0.6), this);
         layout->addWidget(m_arrow, 0, Qt::AlignVCenter);
     }
-}
-
-QString SimpleChatSuggestion::text() const
-{
-    return m_text->text();
 }
 
 bool SimpleChatSuggestion::hasArrow() const
@@ -51,7 +50,7 @@ bool SimpleChatSuggestion::hasArrow() const
     return m_arrow != nullptr;
 }
 
-void SimpleChatSuggestion::click()
+void SimpleChatSuggestion::runAction()
 {
     // Tested here as well as by the disabled state, so no activation reaches a disabled row.
     if (m_enabled && m_action)
@@ -62,16 +61,9 @@ void SimpleChatSuggestion::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(m_enabled ? blue(0.04) : Theme::gray(0.02));
-    p.setPen(QPen(m_enabled ? blue(0.1) : Theme::gray(0.1), 1));
+    p.setBrush(m_enabled ? blue(0.04) : Theme::gray(Theme::Opacity::subtleFill));
+    p.setPen(QPen(m_enabled ? blue(0.1) : Theme::gray(Theme::Opacity::hairline), 1));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-}
-
-void SimpleChatSuggestion::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        click();
-    QWidget::mouseReleaseEvent(event);
 }
 
 void SimpleChatSuggestion::keyPressEvent(QKeyEvent* event)
@@ -80,7 +72,7 @@ void SimpleChatSuggestion::keyPressEvent(QKeyEvent* event)
         click();
         return;
     }
-    QWidget::keyPressEvent(event);
+    QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace quorvi::ui

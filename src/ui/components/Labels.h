@@ -12,7 +12,8 @@ namespace quorvi::ui {
 // The one label maker: plain text (never rich text) in the theme's interface font at a
 // pixel size and weight, in a colour.
 //
-//   auto* title = makeLabel(QStringLiteral("History"), 22, QFont::DemiBold, Theme::black(0.85), this);
+//   auto* title = makeLabel(QStringLiteral("History"), 22, QFont::DemiBold, Theme::black(Theme::Opacity::strongText),
+//   this);
 QLabel* makeLabel(const QString& text, qreal pixelSize, QFont::Weight weight, const QColor& color,
                   QWidget* parent = nullptr);
 // Gives an existing label the font and colour makeLabel() would.

@@ -36,7 +36,7 @@ QColor QuickActionButton::backgroundColor() const
 
 QColor QuickActionButton::foregroundColor() const
 {
-    return m_isHovered ? Theme::black() : Theme::black(0.6);
+    return m_isHovered ? Theme::black() : Theme::black(Theme::Opacity::secondaryText);
 }
 
 QSize QuickActionButton::sizeHint() const

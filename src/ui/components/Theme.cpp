@@ -78,7 +78,7 @@ QColor withAlpha(QColor color, qreal alpha)
 
 QColor divider()
 {
-    return black(0.1);
+    return black(Opacity::hairline);
 }
 
 QString css(const QColor& color)

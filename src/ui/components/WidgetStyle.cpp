@@ -47,7 +47,7 @@ void applySlimScrollBar(QAbstractScrollArea* area)
 QVBoxLayout* centredBlockLayout(QWidget* area, int outerSpacing, int spacing)
 {
     auto* outer = new QVBoxLayout(area);
-    outer->setContentsMargins(20, 20, 20, 20);
+    outer->setContentsMargins(Theme::Metrics::cardPadding);
     outer->setSpacing(outerSpacing);
     outer->addStretch(1);
     auto* block = new QVBoxLayout;
@@ -59,10 +59,8 @@ QVBoxLayout* centredBlockLayout(QWidget* area, int outerSpacing, int spacing)
 
 QString tintedButtonStyle(const QColor& text, const QColor& tint)
 {
-    QColor background = tint;
-    background.setAlphaF(0.1f);
-    QColor hover = tint;
-    hover.setAlphaF(0.16f);
+    QColor background = Theme::withAlpha(tint, 0.1);
+    QColor hover = Theme::withAlpha(tint, 0.16);
     return QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 6px;"
                           " padding: 6px 12px; } QPushButton:hover { background: %3; }")
         .arg(Theme::css(text), Theme::css(background), Theme::css(hover));

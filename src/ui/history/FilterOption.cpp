@@ -42,14 +42,14 @@ void FilterOption::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_selected) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Theme::black(0.05));
+        painter.setBrush(Theme::black(Theme::Opacity::hoverFill));
         painter.drawRoundedRect(QRectF(rect()), 4, 4);
     }
     const QRectF box(kPadX, (height() - kBox) / 2.0, kBox, kBox);
     drawSymbol(&painter, box, m_selected ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"), kBox,
-               m_selected ? QColor(Qt::black) : Theme::black(0.4));
+               m_selected ? QColor(Qt::black) : Theme::black(Theme::Opacity::faintText));
     const QRectF textRect(box.right() + 8, 0, width() - box.right() - 8 - kPadX, height());
-    drawElidedText(&painter, textRect, text(), font(), Theme::black(0.8));
+    drawElidedText(&painter, textRect, text(), font(), Theme::black(Theme::Opacity::primaryText));
 }
 
 } // namespace quorvi::ui::history

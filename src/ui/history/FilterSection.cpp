@@ -40,13 +40,14 @@ protected:
         painter.setBrush(Theme::withOpacity(Theme::gray(), 0.05));
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
         qreal x = 12;
-        drawSymbol(&painter, QRectF(x, 0, 14, height()), m_icon, 12, Theme::black(0.6));
+        drawSymbol(&painter, QRectF(x, 0, 14, height()), m_icon, 12, Theme::black(Theme::Opacity::secondaryText));
         x += 14 + 8;
         const qreal chevronLeft = width() - 12 - 12;
         drawElidedText(&painter, QRectF(x, 0, chevronLeft - 8 - x, height()), text(), Theme::uiFont(12, QFont::Medium),
-                       Theme::black(0.8));
+                       Theme::black(Theme::Opacity::primaryText));
         drawSymbol(&painter, QRectF(chevronLeft, 0, 12, height()),
-                   expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), 10, Theme::black(0.5));
+                   expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), 10,
+                   Theme::black(Theme::Opacity::tertiaryText));
     }
 
 private:
@@ -59,7 +60,7 @@ FilterSection::FilterSection(const QString& title, const QString& icon, QWidget*
 {
     setObjectName(QStringLiteral("filterSection:") + title);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(Theme::Metrics::none);
     column->setSpacing(8);
     m_header = new Header(title, icon, this);
     m_header->setObjectName(QStringLiteral("filterSectionHeader"));

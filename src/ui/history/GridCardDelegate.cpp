@@ -119,7 +119,7 @@ void GridCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QFontMetricsF timeFm(m_timeFont);
     const QRectF timeRect(inner.left() + kTile + 8, inner.top(), inner.width() - kTile - 8, kTile);
     painter->setFont(m_timeFont);
-    painter->setPen(Theme::black(0.5));
+    painter->setPen(Theme::black(Theme::Opacity::tertiaryText));
     painter->drawText(timeRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
                       DateTexts::shortTime(entry.visitTime));
 

@@ -7,9 +7,9 @@
 #include "core/state/MainWindowModel.h"
 #include "ui/components/Labels.h"
 #include "ui/components/RoundedPanel.h"
+#include "ui/components/Spinner.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
-#include "ui/history/BusyIndicator.h"
 #include "ui/history/HistoryEntryActions.h"
 #include "ui/history/HistoryEntryModel.h"
 #include "ui/history/HistoryEntryView.h"
@@ -46,7 +46,7 @@ HistoryContent::HistoryContent(MainWindowModel& model, QWidget* parent)
     fillBackground(this, Qt::white);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(Theme::Metrics::none);
     column->setSpacing(0);
 
     m_stack = new QStackedWidget(this);
@@ -54,12 +54,12 @@ HistoryContent::HistoryContent(MainWindowModel& model, QWidget* parent)
     m_view = new HistoryEntryView(m_entryModel, m_stack);
     m_view->setObjectName(QStringLiteral("historyEntries"));
 
-    m_pageLoadingText = makeLabel({}, 16, QFont::Medium, Theme::black(0.6));
-    m_pageLoading = centredBlock(m_stack, 16, {new BusyIndicator(38), m_pageLoadingText});
+    m_pageLoadingText = makeLabel({}, 16, QFont::Medium, Theme::black(Theme::Opacity::secondaryText));
+    m_pageLoading = centredBlock(m_stack, 16, {new Spinner(Spinner::Style::Spokes, 38, Theme::black()), m_pageLoadingText});
     m_pageLoading->setObjectName(QStringLiteral("historyPageLoading"));
 
     QLabel* hint = makeLabel(QStringLiteral("Try adjusting your filters or go to a different page"), 14, QFont::Normal,
-                             Theme::black(0.6));
+                             Theme::black(Theme::Opacity::secondaryText));
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     m_noResults = centredBlock(m_stack, 16,

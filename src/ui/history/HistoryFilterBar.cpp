@@ -38,7 +38,8 @@ HistoryFilterBar::HistoryFilterBar(MainWindowModel& model, QWidget* parent)
     auto* searchRow = new QHBoxLayout(box);
     searchRow->setContentsMargins(15, 12, 15, 12);
     searchRow->setSpacing(10);
-    searchRow->addWidget(makeSymbolLabel(QStringLiteral("magnifyingglass"), 16, Theme::black(0.4), box));
+    searchRow->addWidget(
+        makeSymbolLabel(QStringLiteral("magnifyingglass"), 16, Theme::black(Theme::Opacity::faintText), box));
     m_search = new QLineEdit(box);
     m_search->setObjectName(QStringLiteral("historySearchField"));
     m_search->setFrame(false);
@@ -48,21 +49,21 @@ HistoryFilterBar::HistoryFilterBar(MainWindowModel& model, QWidget* parent)
     QPalette fieldPal = m_search->palette();
     fieldPal.setColor(QPalette::Base, Qt::transparent);
     fieldPal.setColor(QPalette::Text, Qt::black);
-    fieldPal.setColor(QPalette::PlaceholderText, Theme::black(0.35));
+    fieldPal.setColor(QPalette::PlaceholderText, Theme::black(Theme::Opacity::placeholderText));
     m_search->setPalette(fieldPal);
     searchRow->addWidget(m_search, 1);
     m_clear = new StyledButton(box);
     m_clear->setObjectName(QStringLiteral("historySearchClear"));
     m_clear->setSymbol(QStringLiteral("xmark.circle.fill"), 16);
-    m_clear->setLook(Qt::transparent, Theme::black(0.4));
+    m_clear->setLook(Qt::transparent, Theme::black(Theme::Opacity::faintText));
     m_clear->setAccessibleName(QStringLiteral("Clear search"));
     searchRow->addWidget(m_clear);
     column->addWidget(box);
 
     // Status row.
     auto* status = new QHBoxLayout;
-    status->setContentsMargins(0, 0, 0, 0);
-    m_updated = makeLabel({}, 11, QFont::Normal, Theme::black(0.4), this);
+    status->setContentsMargins(Theme::Metrics::none);
+    m_updated = makeLabel({}, 11, QFont::Normal, Theme::black(Theme::Opacity::faintText), this);
     m_updated->setObjectName(QStringLiteral("historyUpdated"));
     status->addWidget(m_updated, 0, Qt::AlignVCenter);
     status->addStretch(1);
@@ -108,7 +109,7 @@ void HistoryFilterBar::refresh()
     for (HistoryViewMode mode : allHistoryViewModes()) {
         const bool selected = state.historyViewMode() == mode;
         m_modeButtons[int(mode)]->setLook(selected ? QColor(Qt::black) : QColor(Qt::transparent),
-                                          selected ? QColor(Qt::white) : Theme::black(0.6));
+                                          selected ? QColor(Qt::white) : Theme::black(Theme::Opacity::secondaryText));
     }
 }
 

@@ -18,7 +18,7 @@ void drawGlobeTile(QPainter* painter, const QRectF& rect, qreal radius, qreal sy
     painter->setBrush(Theme::withOpacity(Theme::gray(), 0.1));
     painter->drawRoundedRect(rect, radius, radius);
     painter->restore();
-    drawSymbol(painter, rect, QStringLiteral("globe"), symbolSize, Theme::black(0.5));
+    drawSymbol(painter, rect, QStringLiteral("globe"), symbolSize, Theme::black(Theme::Opacity::tertiaryText));
 }
 
 QSizeF badgeSize(const QString& text, const BadgeStyle& style)

@@ -8,11 +8,12 @@
 #include "core/state/HistoryLoading.h"
 #include "core/state/MainWindowModel.h"
 #include "ui/components/Labels.h"
+#include "ui/components/RingIndicator.h"
 #include "ui/components/RoundedPanel.h"
+#include "ui/components/Spinner.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
-#include "ui/history/BusyIndicator.h"
 #include "ui/history/HistoryContent.h"
 #include "ui/history/HistoryFilterBar.h"
 #include "ui/history/HistoryStatsBar.h"
@@ -47,7 +48,7 @@ HistorySectionView::HistorySectionView(MainWindowModel& model, QWidget* parent)
 {
     setObjectName(QStringLiteral("historyMainContent"));
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
+    root->setContentsMargins(Theme::Metrics::none);
     root->setSpacing(0);
     m_pages = new QStackedWidget(this);
     root->addWidget(m_pages);
@@ -58,7 +59,7 @@ HistorySectionView::HistorySectionView(MainWindowModel& model, QWidget* parent)
     m_historyView = makeWhitePage(m_pages);
     m_historyView->setObjectName(QStringLiteral("advancedHistoryView"));
     auto* column = new QVBoxLayout(m_historyView);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(Theme::Metrics::none);
     column->setSpacing(0);
     m_banner = buildBanner();
     column->addWidget(m_banner);
@@ -68,7 +69,7 @@ HistorySectionView::HistorySectionView(MainWindowModel& model, QWidget* parent)
     m_historyStack = makeWhitePage(m_body);
     m_historyStack->setObjectName(QStringLiteral("historyStack"));
     auto* stack = new QVBoxLayout(m_historyStack);
-    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setContentsMargins(Theme::Metrics::none);
     stack->setSpacing(0);
     m_statsBar = new HistoryStatsBar(model, m_historyStack);
     m_filterBar = new HistoryFilterBar(model, m_historyStack);
@@ -92,11 +93,11 @@ QWidget* HistorySectionView::buildFullLoadingView()
     QWidget* page = makeWhitePage(m_pages);
     page->setObjectName(QStringLiteral("historyLoadingView"));
     QVBoxLayout* block = centredBlockLayout(page, 30, 20);
-    block->addWidget(new BusyIndicator(48, page), 0, Qt::AlignHCenter);
-    block->addLayout(textColumn(
-        8,
-        {makeLabel(QStringLiteral("Loading History..."), 18, QFont::Medium, Qt::black, page),
-         makeLabel(QStringLiteral("Scanning browser databases"), 14, QFont::Normal, Theme::black(0.6), page)}));
+    block->addWidget(new Spinner(Spinner::Style::Spokes, 48, Theme::black(), page), 0, Qt::AlignHCenter);
+    block->addLayout(textColumn(8,
+                                {makeLabel(QStringLiteral("Loading History..."), 18, QFont::Medium, Qt::black, page),
+                                 makeLabel(QStringLiteral("Scanning browser databases"), 14, QFont::Normal,
+                                           Theme::black(Theme::Opacity::secondaryText), page)}));
     return page;
 }
 
@@ -105,12 +106,12 @@ QWidget* HistorySectionView::buildBanner()
     auto* banner = new QWidget(this);
     banner->setObjectName(QStringLiteral("coolBrowserSelection"));
     auto* column = new QVBoxLayout(banner);
-    column->setContentsMargins(40, 40, 40, 40);
+    column->setContentsMargins(Theme::Metrics::pagePadding);
     column->setSpacing(16);
     column->addWidget(makeSymbolLabel(QStringLiteral("globe"), 48, Theme::withOpacity(Theme::gray(), 0.5), banner), 0,
                       Qt::AlignHCenter);
-    m_bannerTitle = makeLabel({}, 16, QFont::Medium, Theme::black(0.7), banner);
-    m_bannerMessage = makeLabel({}, 14, QFont::Normal, Theme::black(0.5), banner);
+    m_bannerTitle = makeLabel({}, 16, QFont::Medium, Theme::black(Theme::Opacity::bodyText), banner);
+    m_bannerMessage = makeLabel({}, 14, QFont::Normal, Theme::black(Theme::Opacity::tertiaryText), banner);
     m_bannerMessage->setWordWrap(true);
     column->addLayout(textColumn(16, {m_bannerTitle, m_bannerMessage}));
     return banner;
@@ -126,7 +127,7 @@ QWidget* HistorySectionView::buildLoadingState()
         textColumn(8,
                    {makeLabel(QStringLiteral("Loading browser history..."), 18, QFont::Medium, Qt::black, page),
                     makeLabel(QStringLiteral("Scanning installed browsers and profiles"), 14, QFont::Normal,
-                              Theme::black(0.6), page)}));
+                              Theme::black(Theme::Opacity::secondaryText), page)}));
     return page;
 }
 
@@ -138,7 +139,7 @@ QWidget* HistorySectionView::buildEmptyState()
     block->addWidget(makeSymbolLabel(QStringLiteral("clock.arrow.circlepath"), 60, Theme::systemBlue(), page), 0,
                      Qt::AlignHCenter);
     QLabel* hint = makeLabel(QStringLiteral("Select browsers above to view their browsing history"), 14, QFont::Normal,
-                             Theme::black(0.6), page);
+                             Theme::black(Theme::Opacity::secondaryText), page);
     hint->setWordWrap(true);
     block->addLayout(textColumn(
         10, {makeLabel(QStringLiteral("No browser history available"), 20, QFont::DemiBold, Qt::black, page), hint}));
@@ -157,10 +158,11 @@ QWidget* HistorySectionView::buildEmptyState()
 
     auto* debug = new QVBoxLayout;
     debug->setSpacing(4);
-    debug->addWidget(makeLabel(QStringLiteral("Debug Info:"), 12, QFont::Medium, Theme::black(0.6), page), 0,
-                     Qt::AlignHCenter);
+    debug->addWidget(
+        makeLabel(QStringLiteral("Debug Info:"), 12, QFont::Medium, Theme::black(Theme::Opacity::secondaryText), page),
+        0, Qt::AlignHCenter);
     for (int i = 0; i < 4; ++i) {
-        QLabel* line = makeLabel({}, 11, QFont::Normal, Theme::black(0.5), page);
+        QLabel* line = makeLabel({}, 11, QFont::Normal, Theme::black(Theme::Opacity::tertiaryText), page);
         line->setObjectName(QStringLiteral("historyDebugLine"));
         debug->addWidget(line, 0, Qt::AlignHCenter);
         m_debugLines.append(line);

@@ -24,24 +24,25 @@ HistorySidebarBlock::HistorySidebarBlock(MainWindowModel& model, QWidget* parent
 {
     setObjectName(QStringLiteral("historySidebarContent"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(Theme::Metrics::none);
     column->setSpacing(16);
-    QLabel* heading = makeLabel(QStringLiteral("Filters"), 14, QFont::DemiBold, Theme::black(0.7), this);
-    heading->setContentsMargins(16, 0, 16, 0);
+    QLabel* heading
+        = makeLabel(QStringLiteral("Filters"), 14, QFont::DemiBold, Theme::black(Theme::Opacity::bodyText), this);
+    heading->setContentsMargins(Theme::Metrics::rowInset);
     column->addWidget(heading);
 
     auto* options = new QWidget;
     m_optionsLayout = new QVBoxLayout(options);
-    m_optionsLayout->setContentsMargins(0, 0, 0, 0);
+    m_optionsLayout->setContentsMargins(Theme::Metrics::none);
     m_optionsLayout->setSpacing(8);
-    m_more = makeLabel({}, 12, QFont::Normal, Theme::black(0.5), options);
+    m_more = makeLabel({}, 12, QFont::Normal, Theme::black(Theme::Opacity::tertiaryText), options);
     m_more->setObjectName(QStringLiteral("filterMore"));
     m_more->setContentsMargins(12, 0, 12, 0);
     m_more->setAlignment(Qt::AlignCenter);
     m_optionsLayout->addWidget(m_more);
 
     auto* sections = new QVBoxLayout;
-    sections->setContentsMargins(16, 0, 16, 0);
+    sections->setContentsMargins(Theme::Metrics::rowInset);
     sections->setSpacing(12);
     m_section = new FilterSection(QStringLiteral("Categories"), QStringLiteral("tag"), options, this);
     sections->addWidget(m_section);

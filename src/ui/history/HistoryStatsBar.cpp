@@ -26,7 +26,7 @@ HistoryStatsBar::HistoryStatsBar(MainWindowModel& model, QWidget* parent)
     for (StatPill* pill : m_pills)
         row->addWidget(pill, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    m_range = makeLabel({}, 12, QFont::Medium, Theme::black(0.6), this);
+    m_range = makeLabel({}, 12, QFont::Medium, Theme::black(Theme::Opacity::secondaryText), this);
     m_range->setObjectName(QStringLiteral("historyRange"));
     m_range->setContentsMargins(0, 0, 8, 0);
     row->addWidget(m_range, 0, Qt::AlignVCenter);

@@ -75,7 +75,7 @@ void ListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::TextAntialiasing);
     if (hovered)
-        painter->fillRect(content, Theme::black(0.02));
+        painter->fillRect(content, Theme::black(Theme::Opacity::subtleFill));
 
     const int left = content.left() + kPadX;
     drawGlobeTile(painter, QRectF(left, content.top() + (content.height() - kTile) / 2.0, kTile, kTile), 6, 14);
@@ -83,8 +83,8 @@ void ListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QRect copy = copyButtonRect(option.rect);
     const QRect open = openButtonRect(option.rect);
     if (hovered) {
-        drawSymbol(painter, copy, QStringLiteral("doc.on.doc"), 14, Theme::black(0.6));
-        drawSymbol(painter, open, QStringLiteral("arrow.up.right"), 14, Theme::black(0.6));
+        drawSymbol(painter, copy, QStringLiteral("doc.on.doc"), 14, Theme::black(Theme::Opacity::secondaryText));
+        drawSymbol(painter, open, QStringLiteral("arrow.up.right"), 14, Theme::black(Theme::Opacity::secondaryText));
     }
 
     const QFontMetricsF titleFm(m_titleFont);
@@ -98,7 +98,7 @@ void ListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QString time = DateTexts::shortTime(entry.visitTime);
     const qreal timeWidth = timeFm.horizontalAdvance(time);
     painter->setFont(m_timeFont);
-    painter->setPen(Theme::black(0.5));
+    painter->setPen(Theme::black(Theme::Opacity::tertiaryText));
     painter->drawText(QRectF(textRight - timeWidth, blockTop, timeWidth + 1, titleFm.height()),
                       Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, time);
     drawElidedText(painter,
@@ -110,7 +110,7 @@ void ListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QString date = DateTexts::abbreviatedDate(entry.visitTime);
     const qreal dateWidth = timeFm.horizontalAdvance(date);
     painter->setFont(m_timeFont);
-    painter->setPen(Theme::black(0.4));
+    painter->setPen(Theme::black(Theme::Opacity::faintText));
     painter->drawText(QRectF(textRight - dateWidth, secondTop, dateWidth + 1, hostFm.height()),
                       Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, date);
     drawElidedText(painter,

@@ -19,7 +19,7 @@ PaginationControls::PaginationControls(MainWindowModel& model, QWidget* parent)
     setTopLine(Theme::withOpacity(Theme::gray(), 0.2));
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(20, 16, 20, 16);
+    row->setContentsMargins(Theme::Metrics::footerPadding);
     row->setSpacing(0);
     row->addStretch(1);
     auto* inner = new QHBoxLayout;
@@ -86,7 +86,8 @@ void PaginationControls::refresh()
     m_items.clear();
     for (int page : pages) {
         if (page == HistoryBrowsing::kEllipsis) {
-            QLabel* gap = makeLabel(QStringLiteral("..."), 14, QFont::Medium, Theme::black(0.4), this);
+            QLabel* gap
+                = makeLabel(QStringLiteral("..."), 14, QFont::Medium, Theme::black(Theme::Opacity::faintText), this);
             gap->setContentsMargins(8, 0, 8, 0);
             m_numbers->addWidget(gap, 0, Qt::AlignVCenter);
             m_items.append(gap);

@@ -23,9 +23,9 @@ StatPill::StatPill(const QString& title, const QString& value, const QString& ic
     row->addWidget(makeSymbolLabel(icon, 14, color, this), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setContentsMargins(Theme::Metrics::none);
     m_value = makeLabel(value, 16, QFont::Bold, Qt::black, this);
-    m_title = makeLabel(title, 12, QFont::Normal, Theme::black(0.6), this);
+    m_title = makeLabel(title, 12, QFont::Normal, Theme::black(Theme::Opacity::secondaryText), this);
     texts->addWidget(m_value);
     texts->addWidget(m_title);
     row->addLayout(texts);

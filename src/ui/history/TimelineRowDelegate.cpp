@@ -83,7 +83,7 @@ void TimelineRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setRenderHint(QPainter::TextAntialiasing);
 
     if (hovered)
-        painter->fillRect(r, Theme::black(0.02));
+        painter->fillRect(r, Theme::black(Theme::Opacity::subtleFill));
 
     // Time column: the time above a blue dot, centred on the row.
     const QFontMetricsF timeFm(m_timeFont);
@@ -92,7 +92,7 @@ void TimelineRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const qreal columnTop = r.top() + (r.height() - columnHeight) / 2;
     const QRectF timeRect(r.left() + kSidePadding, columnTop, timeWidth, timeFm.height());
     painter->setFont(m_timeFont);
-    painter->setPen(Theme::black(0.6));
+    painter->setPen(Theme::black(Theme::Opacity::secondaryText));
     painter->drawText(timeRect, Qt::AlignCenter | Qt::TextSingleLine, DateTexts::shortTime(entry.visitTime));
     painter->setPen(Qt::NoPen);
     painter->setBrush(Theme::systemBlue());
@@ -107,8 +107,10 @@ void TimelineRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     // Trailing group: the category badge, and the buttons while hovered.
     qreal trailing = right;
     if (hovered) {
-        drawSymbol(painter, openButtonRect(r), QStringLiteral("arrow.up.right"), 12, Theme::black(0.6));
-        drawSymbol(painter, copyButtonRect(r), QStringLiteral("doc.on.doc"), 12, Theme::black(0.6));
+        drawSymbol(painter, openButtonRect(r), QStringLiteral("arrow.up.right"), 12,
+                   Theme::black(Theme::Opacity::secondaryText));
+        drawSymbol(painter, copyButtonRect(r), QStringLiteral("doc.on.doc"), 12,
+                   Theme::black(Theme::Opacity::secondaryText));
         trailing = copyButtonRect(r).left() - kBadgeGap;
     }
     const QSizeF badge = badgeSize(entry.category, m_badge);
@@ -138,7 +140,7 @@ void TimelineRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                         Theme::systemBlue());
     x += 8;
     painter->setFont(m_domainFont);
-    painter->setPen(Theme::black(0.3));
+    painter->setPen(Theme::black(Theme::Opacity::mutedText));
     painter->drawText(QRectF(x, secondTop, dotWidth, domainFm.height()), Qt::AlignCenter, QStringLiteral("•"));
     x += dotWidth + 8;
     drawSymbol(painter, QRectF(x, secondTop, 12, domainFm.height()), getBrowserIcon(entry.browser), 11, browserColor);

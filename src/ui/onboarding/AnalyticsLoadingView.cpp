@@ -7,6 +7,7 @@
 #include <QVariantAnimation>
 
 #include "core/onboarding/HistoryLoad.h"
+#include "ui/components/AnimatedProgress.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
@@ -34,7 +35,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(Theme::black(0.1));
+        p.setBrush(Theme::black(Theme::Opacity::tintFill));
         p.drawRoundedRect(rect(), 1, 1);
         p.setBrush(Theme::black());
         p.drawRoundedRect(QRectF(0, 0, kBarWidth * std::clamp(shownProgress(), 0.0, 1.0), 2), 1, 1);
@@ -56,7 +57,7 @@ StatisticView::StatisticView(const QString& value, const QString& label, QWidget
     , m_label(label)
 {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(Theme::Metrics::none);
     layout->setSpacing(8);
     m_value = new QLabel(value, this);
     QFont mono = Theme::uiFont(28, QFont::Light);
@@ -66,7 +67,7 @@ StatisticView::StatisticView(const QString& value, const QString& label, QWidget
     m_value->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(Theme::black())));
     m_value->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_value);
-    QLabel* caption = trackedLabel(label, 12, QFont::Normal, Theme::black(0.5), this);
+    QLabel* caption = trackedLabel(label, 12, QFont::Normal, Theme::black(Theme::Opacity::tertiaryText), this);
     caption->setAlignment(Qt::AlignCenter);
     layout->addWidget(caption);
 }
@@ -87,7 +88,7 @@ AnalyticsLoadingView::AnalyticsLoadingView(HistoryLoad& load, QWidget* parent)
 {
     fillBackground(this, Theme::white());
     auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(60, 0, 60, 0);
+    page->setContentsMargins(Theme::Metrics::wideColumnPadding);
     page->setSpacing(0);
     page->addStretch(1);
 
@@ -106,7 +107,7 @@ AnalyticsLoadingView::AnalyticsLoadingView(HistoryLoad& load, QWidget* parent)
         heading->setFont(serifTitleFont(32));
         heading->setAlignment(Qt::AlignCenter);
         lines->addWidget(heading);
-        lines->addWidget(rule(40, Theme::black(0.3), this), 0, Qt::AlignHCenter);
+        lines->addWidget(rule(40, Theme::black(Theme::Opacity::rule), this), 0, Qt::AlignHCenter);
         header->addLayout(lines);
         main->addLayout(header);
     }
@@ -115,7 +116,7 @@ AnalyticsLoadingView::AnalyticsLoadingView(HistoryLoad& load, QWidget* parent)
     progress->setSpacing(32);
     auto* stepBlock = new QVBoxLayout;
     stepBlock->setSpacing(16);
-    m_caption = centredLabel(QString(), 18, QFont::Normal, Theme::black(0.8), this);
+    m_caption = centredLabel(QString(), 18, QFont::Normal, Theme::black(Theme::Opacity::primaryText), this);
     stepBlock->addWidget(m_caption);
     auto* barBlock = new QVBoxLayout;
     barBlock->setSpacing(12);
@@ -124,10 +125,10 @@ AnalyticsLoadingView::AnalyticsLoadingView(HistoryLoad& load, QWidget* parent)
     auto* barRow = new QWidget(this);
     barRow->setFixedWidth(kBarWidth);
     auto* row = new QHBoxLayout(barRow);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(trackedLabel(tr("Progress"), 13, QFont::Normal, Theme::black(0.5), barRow));
+    row->setContentsMargins(Theme::Metrics::none);
+    row->addWidget(trackedLabel(tr("Progress"), 13, QFont::Normal, Theme::black(Theme::Opacity::tertiaryText), barRow));
     row->addStretch(1);
-    m_percent = makeLabel(QString(), 13, QFont::Medium, Theme::black(0.7), barRow);
+    m_percent = makeLabel(QString(), 13, QFont::Medium, Theme::black(Theme::Opacity::bodyText), barRow);
     row->addWidget(m_percent);
     barBlock->addWidget(barRow, 0, Qt::AlignHCenter);
     stepBlock->addLayout(barBlock);
@@ -135,7 +136,7 @@ AnalyticsLoadingView::AnalyticsLoadingView(HistoryLoad& load, QWidget* parent)
 
     m_stats = new QWidget(this);
     auto* stats = new QHBoxLayout(m_stats);
-    stats->setContentsMargins(0, 0, 0, 0);
+    stats->setContentsMargins(Theme::Metrics::none);
     stats->setSpacing(48);
     m_total = new StatisticView(QStringLiteral("0"), QStringLiteral("Total"), m_stats);
     m_processed = new StatisticView(QStringLiteral("0"), QStringLiteral("Processed"), m_stats);
@@ -150,14 +151,15 @@ AnalyticsLoadingView::AnalyticsLoadingView(HistoryLoad& load, QWidget* parent)
 
     m_mark = new QWidget(this);
     auto* mark = new QVBoxLayout(m_mark);
-    mark->setContentsMargins(0, 0, 0, 0);
+    mark->setContentsMargins(Theme::Metrics::none);
     mark->setSpacing(24);
-    mark->addWidget(new SymbolLabel(QStringLiteral("checkmark.circle"), 56, Theme::black(0.8), m_mark), 0,
-                    Qt::AlignHCenter);
+    mark->addWidget(
+        new SymbolLabel(QStringLiteral("checkmark.circle"), 56, Theme::black(Theme::Opacity::primaryText), m_mark), 0,
+        Qt::AlignHCenter);
     auto* markLines = new QVBoxLayout;
     markLines->setSpacing(12);
     markLines->addWidget(centredLabel(tr("Analysis Complete"), 22, QFont::Medium, Theme::black(), m_mark));
-    m_completion = centredLabel(QString(), 16, QFont::Normal, Theme::black(0.6), m_mark);
+    m_completion = centredLabel(QString(), 16, QFont::Normal, Theme::black(Theme::Opacity::secondaryText), m_mark);
     markLines->addWidget(m_completion);
     mark->addLayout(markLines);
     page->addWidget(m_mark);

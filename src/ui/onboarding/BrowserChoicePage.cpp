@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "core/onboarding/OnboardingFlow.h"
+#include "ui/components/FilledButton.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
@@ -21,7 +22,7 @@ BrowserChoicePage::BrowserChoicePage(OnboardingFlow& flow, QWidget* parent)
 {
     fillBackground(this, Theme::white());
     auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(60, 0, 60, 0);
+    page->setContentsMargins(Theme::Metrics::wideColumnPadding);
     page->setSpacing(50);
     page->addStretch(1);
     page->addWidget(pageHeader(std::nullopt, 0, 0, tr("Browser Selection"),
@@ -34,22 +35,23 @@ BrowserChoicePage::BrowserChoicePage(OnboardingFlow& flow, QWidget* parent)
         auto* empty = new QVBoxLayout(m_empty);
         empty->setContentsMargins(0, 60, 0, 60);
         empty->setSpacing(32);
-        empty->addWidget(new SymbolLabel(QStringLiteral("exclamationmark.triangle"), 56, Theme::black(0.6), m_empty), 0,
-                         Qt::AlignHCenter);
+        empty->addWidget(new SymbolLabel(QStringLiteral("exclamationmark.triangle"), 56,
+                                         Theme::black(Theme::Opacity::secondaryText), m_empty),
+                         0, Qt::AlignHCenter);
         auto* lines = new QVBoxLayout;
         lines->setSpacing(16);
         lines->addWidget(centredLabel(tr("No Supported Browsers Found"), 22, QFont::Medium, Theme::black(), m_empty));
         QLabel* hint = centredLabel(
             tr("Please install Chrome, Safari, Firefox, Edge, or another supported browser to continue."), 16,
-            QFont::Normal, Theme::black(0.6), m_empty);
-        hint->setContentsMargins(40, 0, 40, 0);
+            QFont::Normal, Theme::black(Theme::Opacity::secondaryText), m_empty);
+        hint->setContentsMargins(Theme::Metrics::textInset);
         lines->addWidget(hint);
         empty->addLayout(lines);
         page->addWidget(m_empty);
     } else {
         auto* grid = new QWidget(this);
         auto* layout = new QGridLayout(grid);
-        layout->setContentsMargins(20, 0, 20, 0);
+        layout->setContentsMargins(Theme::Metrics::sideInset);
         layout->setHorizontalSpacing(32);
         layout->setVerticalSpacing(32);
         m_columns = int(std::min<qsizetype>(browsers.size(), 4));
@@ -66,9 +68,9 @@ BrowserChoicePage::BrowserChoicePage(OnboardingFlow& flow, QWidget* parent)
         page->addWidget(grid);
     }
 
-    m_continue
-        = new FilledButton({{tr("Continue"), {}, 16, QFont::Medium}, {{}, QStringLiteral("arrow.right"), 14}},
-                           Theme::white(), Theme::black(), Theme::black(0.1), QMargins(36, 18, 36, 18), 12, this);
+    m_continue = new FilledButton({{tr("Continue"), {}, 16, QFont::Medium}, {{}, QStringLiteral("arrow.right"), 14}},
+                                  Theme::white(), Theme::black(), Theme::black(Theme::Opacity::shadow),
+                                  QMargins(36, 18, 36, 18), 12, this);
     connect(static_cast<QPushButton*>(m_continue), &QPushButton::clicked, this,
             [this] { m_flow.proceedWithSelection(); });
     page->addWidget(m_continue, 0, Qt::AlignHCenter);

@@ -9,6 +9,9 @@
 
 #include "core/onboarding/EmbeddingRun.h"
 #include "core/onboarding/HistorySizeChoice.h"
+#include "ui/components/AnimatedProgress.h"
+#include "ui/components/FilledButton.h"
+#include "ui/components/Spinner.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
@@ -53,7 +56,7 @@ QWidget* column(QWidget* parent, QVBoxLayout** layout)
 {
     auto* page = new QWidget(parent);
     *layout = new QVBoxLayout(page);
-    (*layout)->setContentsMargins(0, 0, 0, 0);
+    (*layout)->setContentsMargins(Theme::Metrics::none);
     (*layout)->setSpacing(24);
     (*layout)->setAlignment(Qt::AlignTop);
     return page;
@@ -66,7 +69,7 @@ EmbeddingGenerationView::EmbeddingGenerationView(EmbeddingRun& run, QWidget* par
 {
     fillBackground(this, Theme::white());
     auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(60, 0, 60, 0);
+    page->setContentsMargins(Theme::Metrics::wideColumnPadding);
     page->setSpacing(50);
     page->addStretch(1);
     page->addWidget(pageHeader(m_run.selectedBrowser(), 80, 48, tr("Preparing Chat"),
@@ -85,18 +88,18 @@ EmbeddingGenerationView::EmbeddingGenerationView(EmbeddingRun& run, QWidget* par
     l->addWidget(title(m_run.autoStart() ? tr("Preparing Embeddings") : tr("Ready to Generate Embeddings"), ready));
     auto* readyLines = new QVBoxLayout;
     readyLines->setSpacing(8);
-    m_readyFound = centredLabel(QString(), 16, QFont::Normal, Theme::black(0.7), ready);
+    m_readyFound = centredLabel(QString(), 16, QFont::Normal, Theme::black(Theme::Opacity::bodyText), ready);
     readyLines->addWidget(m_readyFound);
     readyLines->addWidget(centredLabel(m_run.autoStart()
                                            ? tr("Starting embedding generation...")
                                            : tr("This will enable AI-powered chat with your browsing data"),
-                                       14, QFont::Normal, Theme::black(0.5), ready));
+                                       14, QFont::Normal, Theme::black(Theme::Opacity::tertiaryText), ready));
     l->addLayout(readyLines);
     if (m_run.autoStart()) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
         row->addStretch(1);
-        row->addWidget(new Spinner(20, Theme::systemBlue(), ready));
+        row->addWidget(new Spinner(Spinner::Style::Arc, 20, Theme::systemBlue(), ready));
         row->addWidget(makeLabel(tr("Initializing..."), 14, QFont::Normal, Theme::systemBlue(), ready));
         row->addStretch(1);
         l->addSpacing(8);
@@ -115,19 +118,19 @@ EmbeddingGenerationView::EmbeddingGenerationView(EmbeddingRun& run, QWidget* par
     QWidget* progress = column(area, &l);
     m_ring = new ProgressRing(progress);
     auto* ringLayout = new QVBoxLayout(m_ring);
-    ringLayout->setContentsMargins(0, 0, 0, 0);
+    ringLayout->setContentsMargins(Theme::Metrics::none);
     m_percent = makeLabel(QString(), 16, QFont::DemiBold, Theme::systemBlue(), m_ring);
     ringLayout->addWidget(m_percent, 0, Qt::AlignCenter);
     l->addWidget(m_ring, 0, Qt::AlignHCenter);
     l->addWidget(title(tr("Generating Embeddings"), progress));
     auto* progressLines = new QVBoxLayout;
     progressLines->setSpacing(8);
-    m_batch = centredLabel(QString(), 16, QFont::Normal, Theme::black(0.7), progress);
+    m_batch = centredLabel(QString(), 16, QFont::Normal, Theme::black(Theme::Opacity::bodyText), progress);
     progressLines->addWidget(m_batch);
-    m_counts = centredLabel(QString(), 14, QFont::Normal, Theme::black(0.5), progress);
+    m_counts = centredLabel(QString(), 14, QFont::Normal, Theme::black(Theme::Opacity::tertiaryText), progress);
     progressLines->addWidget(m_counts);
-    QLabel* patience
-        = centredLabel(tr("This may take a few minutes..."), 12, QFont::Normal, Theme::black(0.4), progress);
+    QLabel* patience = centredLabel(tr("This may take a few minutes..."), 12, QFont::Normal,
+                                    Theme::black(Theme::Opacity::faintText), progress);
     QFont italic = patience->font();
     italic.setItalic(true);
     patience->setFont(italic);
@@ -145,9 +148,9 @@ EmbeddingGenerationView::EmbeddingGenerationView(EmbeddingRun& run, QWidget* par
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(32, 32, 32, 32);
     panelLayout->setSpacing(16);
-    panelLayout->addWidget(new Spinner(30, Theme::systemOrange(), panel), 0, Qt::AlignHCenter);
+    panelLayout->addWidget(new Spinner(Spinner::Style::Arc, 30, Theme::systemOrange(), panel), 0, Qt::AlignHCenter);
     panelLayout->addWidget(title(tr("Finalizing Setup"), panel));
-    m_verification = centredLabel(QString(), 16, QFont::Normal, Theme::black(0.7), panel);
+    m_verification = centredLabel(QString(), 16, QFont::Normal, Theme::black(Theme::Opacity::bodyText), panel);
     panelLayout->addWidget(m_verification);
     panel->setMinimumWidth(360);
     l->addWidget(panel, 0, Qt::AlignHCenter);
@@ -160,10 +163,10 @@ EmbeddingGenerationView::EmbeddingGenerationView(EmbeddingRun& run, QWidget* par
     l->addWidget(title(tr("Chat Ready!"), complete));
     auto* completeLines = new QVBoxLayout;
     completeLines->setSpacing(8);
-    m_completeCount = centredLabel(QString(), 16, QFont::Normal, Theme::black(0.7), complete);
+    m_completeCount = centredLabel(QString(), 16, QFont::Normal, Theme::black(Theme::Opacity::bodyText), complete);
     completeLines->addWidget(m_completeCount);
     completeLines->addWidget(centredLabel(tr("Chat is now available for your browsing history"), 14, QFont::Normal,
-                                          Theme::black(0.5), complete));
+                                          Theme::black(Theme::Opacity::tertiaryText), complete));
     l->addLayout(completeLines);
     m_views->addWidget(complete);
 
@@ -178,13 +181,13 @@ EmbeddingGenerationView::EmbeddingGenerationView(EmbeddingRun& run, QWidget* par
     m_errorBox->setStyleSheet(QStringLiteral("#errorBox { background: %1; border-radius: 8px; }")
                                   .arg(Theme::css(Theme::withAlpha(Theme::systemRed(), 0.1))));
     auto* box = new QVBoxLayout(m_errorBox);
-    box->setContentsMargins(20, 12, 20, 12);
+    box->setContentsMargins(Theme::Metrics::barPadding);
     m_error = centredLabel(QString(), 14, QFont::Normal, Theme::systemRed(), m_errorBox);
     box->addWidget(m_error);
     l->addWidget(m_errorBox, 0, Qt::AlignHCenter);
-    auto* again
-        = new FilledButton({{{}, QStringLiteral("arrow.clockwise"), 14}, {tr("Try Again"), {}, 14}}, Theme::black(),
-                           Theme::gray(0.1), QColor(0, 0, 0, 0), QMargins(24, 12, 24, 12), 8, error);
+    auto* again = new FilledButton({{{}, QStringLiteral("arrow.clockwise"), 14}, {tr("Try Again"), {}, 14}},
+                                   Theme::black(), Theme::gray(Theme::Opacity::tintFill), QColor(0, 0, 0, 0),
+                                   QMargins(24, 12, 24, 12), 8, error);
     connect(again, &QPushButton::clicked, this, [this] { m_run.retry(); });
     l->addWidget(again, 0, Qt::AlignHCenter);
     m_tryAgain = again;

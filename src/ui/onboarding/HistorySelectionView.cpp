@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/onboarding/HistorySizeChoice.h"
+#include "ui/components/FilledButton.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
@@ -40,9 +41,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(m_selected ? QColor(255, 255, 255, 51) : Theme::black(0.1));
+        p.setBrush(m_selected ? QColor(255, 255, 255, 51) : Theme::black(Theme::Opacity::tintFill));
         p.drawEllipse(rect());
-        const QColor ink = m_selected ? Theme::white() : Theme::black(0.7);
+        const QColor ink = m_selected ? Theme::white() : Theme::black(Theme::Opacity::bodyText);
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(ink, 1.5));
         p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
@@ -81,13 +82,14 @@ HistoryTimeRangeOption::HistoryTimeRangeOption(HistoryTimeRange range, QWidget* 
     lines->setSpacing(4);
     m_title = makeLabel(timeRangeLabel(range), 16, QFont::DemiBold, Theme::black(), this);
     lines->addWidget(m_title);
-    m_description = makeLabel(HistorySizeChoice::descriptionLine(range), 12, QFont::Normal, Theme::black(0.6), this);
+    m_description = makeLabel(HistorySizeChoice::descriptionLine(range), 12, QFont::Normal,
+                              Theme::black(Theme::Opacity::secondaryText), this);
     lines->addWidget(m_description);
     auto* countRow = new QHBoxLayout;
     m_countLabel = makeLabel(QString(), 12, QFont::Medium, Theme::systemBlue(), this);
     countRow->addWidget(m_countLabel);
     countRow->addStretch(1);
-    m_noData = makeLabel(tr("No data"), 11, QFont::Normal, Theme::black(0.4), this);
+    m_noData = makeLabel(tr("No data"), 11, QFont::Normal, Theme::black(Theme::Opacity::faintText), this);
     countRow->addWidget(m_noData);
     lines->addLayout(countRow);
     row->addLayout(lines, 1);
@@ -106,14 +108,13 @@ void HistoryTimeRangeOption::setState(qint64 entryCount, bool selected)
         = [](QLabel* label, const QColor& c) { label->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::css(c))); };
     const QColor white = Theme::white();
     auto whiteAt = [white](qreal a) {
-        QColor c = white;
-        c.setAlphaF(a);
+        QColor c = Theme::withAlpha(white, a);
         return c;
     };
     colour(m_title, selected ? white : Theme::black());
-    colour(m_description, selected ? whiteAt(0.8) : Theme::black(0.6));
+    colour(m_description, selected ? whiteAt(0.8) : Theme::black(Theme::Opacity::secondaryText));
     colour(m_countLabel, selected ? whiteAt(0.9) : Theme::systemBlue());
-    colour(m_noData, selected ? whiteAt(0.6) : Theme::black(0.4));
+    colour(m_noData, selected ? whiteAt(0.6) : Theme::black(Theme::Opacity::faintText));
     m_countLabel->setText(tr("%1 entries").arg(formatNumber(entryCount)));
     m_noData->setVisible(entryCount == 0);
     update();
@@ -134,8 +135,8 @@ void HistoryTimeRangeOption::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setBrush(m_selected ? Theme::black() : Theme::gray(0.05));
-    p.setPen(m_selected ? QPen(Qt::NoPen) : QPen(Theme::gray(0.2), 1));
+    p.setBrush(m_selected ? Theme::black() : Theme::gray(Theme::Opacity::panelFill));
+    p.setPen(m_selected ? QPen(Qt::NoPen) : QPen(Theme::gray(Theme::Opacity::border), 1));
     p.drawRoundedRect(box, 12, 12);
 }
 
@@ -146,7 +147,7 @@ HistorySelectionView::HistorySelectionView(std::optional<SupportedBrowser> selec
 {
     fillBackground(this, Theme::white());
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(Theme::Metrics::none);
     outer->setSpacing(0);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -161,7 +162,7 @@ HistorySelectionView::HistorySelectionView(std::optional<SupportedBrowser> selec
     // The choices scroll when the window is short; the confirm button stays below them, on
     // screen at every window size.
     auto* page = new QVBoxLayout(content);
-    page->setContentsMargins(60, 0, 60, 0);
+    page->setContentsMargins(Theme::Metrics::wideColumnPadding);
     page->setSpacing(24);
     page->addSpacing(16);
     page->addStretch(1);
@@ -176,17 +177,17 @@ HistorySelectionView::HistorySelectionView(std::optional<SupportedBrowser> selec
                            content);
     found->addWidget(m_found);
     found->addWidget(centredLabel(tr("Processing more entries provides better AI insights but takes longer"), 14,
-                                  QFont::Normal, Theme::black(0.6), content));
+                                  QFont::Normal, Theme::black(Theme::Opacity::secondaryText), content));
     body->addLayout(found);
 
     auto* choose = new QVBoxLayout;
     choose->setSpacing(16);
     choose->addWidget(
-        centredLabel(tr("Select number of entries to process:"), 16, QFont::Medium, Theme::black(0.7), content));
+        centredLabel(tr("Select number of entries to process:"), 16, QFont::Medium, Theme::black(Theme::Opacity::bodyText), content));
     auto* gridHolder = new QWidget(content);
     gridHolder->setMaximumWidth(720);
     auto* grid = new QGridLayout(gridHolder);
-    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setContentsMargins(Theme::Metrics::none);
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(16);
     int i = 0;
@@ -206,7 +207,8 @@ HistorySelectionView::HistorySelectionView(std::optional<SupportedBrowser> selec
 
     auto* estimate = new QVBoxLayout;
     estimate->setSpacing(8);
-    estimate->addWidget(centredLabel(tr("Estimated processing time:"), 14, QFont::Medium, Theme::black(0.7), content));
+    estimate->addWidget(centredLabel(tr("Estimated processing time:"), 14, QFont::Medium,
+                                     Theme::black(Theme::Opacity::bodyText), content));
     m_estimate = centredLabel(QString(), 16, QFont::Medium, Theme::systemBlue(), content);
     estimate->addWidget(m_estimate);
     body->addLayout(estimate);
@@ -219,7 +221,7 @@ HistorySelectionView::HistorySelectionView(std::optional<SupportedBrowser> selec
     footerLayout->setContentsMargins(60, 16, 60, 24);
     m_buttonSlot = new QWidget(footer);
     auto* slot = new QHBoxLayout(m_buttonSlot);
-    slot->setContentsMargins(0, 0, 0, 0);
+    slot->setContentsMargins(Theme::Metrics::none);
     footerLayout->addWidget(m_buttonSlot, 0, Qt::AlignHCenter);
     outer->addWidget(footer);
     refresh();
@@ -249,8 +251,7 @@ void HistorySelectionView::refresh()
         parts.append({tr("(%1 entries)").arg(formatNumber(count)), {}, 14, QFont::Normal});
     parts.append({{}, QStringLiteral("brain.head.profile"), 14});
     delete m_button;
-    QColor shadow = Theme::systemBlue();
-    shadow.setAlphaF(0.1);
+    QColor shadow = Theme::withAlpha(Theme::systemBlue(), 0.1);
     m_button = new FilledButton(parts, Theme::white(), Theme::systemBlue(), shadow, QMargins(36, 18, 36, 18), 12,
                                 m_buttonSlot);
     m_buttonSlot->layout()->addWidget(m_button);

@@ -12,9 +12,7 @@ class QLabel;
 
 namespace quorvi::ui {
 
-namespace onboarding {
 class FilledButton;
-}
 
 // One card of the size choice: the choice's symbol, title, description and entry count;
 // disabled when the count is 0.
@@ -76,7 +74,7 @@ private:
     QLabel* m_found = nullptr;
     QLabel* m_estimate = nullptr;
     QWidget* m_buttonSlot = nullptr;
-    onboarding::FilledButton* m_button = nullptr;
+    FilledButton* m_button = nullptr;
 };
 
 } // namespace quorvi::ui

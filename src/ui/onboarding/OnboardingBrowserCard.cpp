@@ -36,7 +36,7 @@ protected:
             p.setPen(QPen(Theme::black(), 2));
         } else {
             p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(Theme::black(0.2), 1));
+            p.setPen(QPen(Theme::black(Theme::Opacity::border), 1));
         }
         p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     }
@@ -60,7 +60,7 @@ OnboardingBrowserCard::OnboardingBrowserCard(const BrowserInfo& browser, bool is
 
     m_tile = new LogoTile(this);
     auto* tileLayout = new QVBoxLayout(m_tile);
-    tileLayout->setContentsMargins(0, 0, 0, 0);
+    tileLayout->setContentsMargins(Theme::Metrics::none);
     m_logo = new BrowserLogo(m_browser, 48, m_tile);
     tileLayout->addWidget(m_logo, 0, Qt::AlignCenter);
     layout->addWidget(m_tile, 0, Qt::AlignHCenter);
@@ -70,7 +70,8 @@ OnboardingBrowserCard::OnboardingBrowserCard(const BrowserInfo& browser, bool is
     QLabel* name = makeLabel(displayName(m_browser), 18, QFont::Medium, Theme::black(), this);
     name->setAlignment(Qt::AlignCenter);
     lines->addWidget(name);
-    QLabel* available = makeLabel(tr("Available").toUpper(), 13, QFont::Normal, Theme::black(0.5), this);
+    QLabel* available
+        = makeLabel(tr("Available").toUpper(), 13, QFont::Normal, Theme::black(Theme::Opacity::tertiaryText), this);
     QFont f = available->font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     available->setFont(f);
@@ -81,10 +82,10 @@ OnboardingBrowserCard::OnboardingBrowserCard(const BrowserInfo& browser, bool is
     m_badge = new QWidget(this);
     m_badge->setObjectName(QStringLiteral("selectedBadge"));
     m_badge->setAttribute(Qt::WA_StyledBackground);
-    m_badge->setStyleSheet(
-        QStringLiteral("#selectedBadge { background: %1; border-radius: 2px; }").arg(Theme::css(Theme::black(0.08))));
+    m_badge->setStyleSheet(QStringLiteral("#selectedBadge { background: %1; border-radius: 2px; }")
+                               .arg(Theme::css(Theme::black(Theme::Opacity::selectedFill))));
     auto* badgeRow = new QHBoxLayout(m_badge);
-    badgeRow->setContentsMargins(16, 8, 16, 8);
+    badgeRow->setContentsMargins(Theme::Metrics::badgePadding);
     badgeRow->setSpacing(6);
     badgeRow->addWidget(new SymbolLabel(QStringLiteral("checkmark"), 11, Theme::black(), m_badge));
     QLabel* selected = makeLabel(tr("SELECTED"), 11, QFont::Medium, Theme::black(), m_badge);

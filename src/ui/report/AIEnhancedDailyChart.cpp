@@ -28,7 +28,7 @@ void ChartColumn::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(Theme::gray(0.1));
+    p.setBrush(Theme::gray(Theme::Opacity::tintFill));
     p.drawRoundedRect(QRectF(rect()), 6, 6);
     const QRectF column(0, height() - m_height, width(), m_height);
     QLinearGradient g(column.topLeft(), column.bottomLeft());
@@ -59,7 +59,7 @@ AIEnhancedDailyChart::AIEnhancedDailyChart(const WeeklyReport& report, QWidget* 
     m_maxVisitCount = report.dailyPatterns.isEmpty() ? 1 : qMax<qint64>(peak, 1);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(Theme::Metrics::none);
     column->setSpacing(20);
 
     auto* titleRow = new QHBoxLayout;
@@ -90,7 +90,7 @@ AIEnhancedDailyChart::AIEnhancedDailyChart(const WeeklyReport& report, QWidget* 
         stack->addWidget(col, 0, Qt::AlignHCenter);
         const QString label = d.dayOfWeek.left(3);
         m_labels << label;
-        auto* name = makeLabel(label, 12, QFont::Medium, Theme::black(0.7), bars);
+        auto* name = makeLabel(label, 12, QFont::Medium, Theme::black(Theme::Opacity::bodyText), bars);
         name->setAlignment(Qt::AlignCenter);
         stack->addWidget(name, 0, Qt::AlignHCenter);
         auto* count = makeLabel(QString::number(d.visitCount), 10, QFont::Bold, Theme::systemGreen(), bars);
@@ -106,7 +106,8 @@ AIEnhancedDailyChart::AIEnhancedDailyChart(const WeeklyReport& report, QWidget* 
     insight->setFill(Theme::withAlpha(Theme::systemOrange(), 0.1));
     QBoxLayout* insightRow = insight->setBoxLayout(Qt::Horizontal, 16, 12, 16, 12, 8);
     insightRow->addWidget(new SymbolLabel(QStringLiteral("lightbulb.fill"), 16, Theme::systemOrange(), insight));
-    m_insight = makeLabel(insightText(report.peakDay, peak), 14, QFont::Normal, Theme::black(0.8), insight);
+    m_insight = makeLabel(insightText(report.peakDay, peak), 14, QFont::Normal,
+                          Theme::black(Theme::Opacity::primaryText), insight);
     insightRow->addWidget(m_insight);
     insightRow->addStretch(1);
     column->addWidget(insight);

@@ -41,7 +41,7 @@ AIEnhancedStatCard::AIEnhancedStatCard(const QString& title, const QString& valu
     lines->setSpacing(12);
     m_value = new ScaledText(value, roundedFont(32, QFont::Bold), Theme::black(), 1.05, this);
     lines->addWidget(m_value, 0, Qt::AlignHCenter);
-    m_title = makeLabel(title, 14, QFont::Medium, Theme::black(0.7), this);
+    m_title = makeLabel(title, 14, QFont::Medium, Theme::black(Theme::Opacity::bodyText), this);
     m_title->setAlignment(Qt::AlignCenter);
     lines->addWidget(m_title, 0, Qt::AlignHCenter);
     auto* tag = new GradientPanel(this);

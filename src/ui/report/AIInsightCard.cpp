@@ -42,13 +42,14 @@ AIInsightCard::AIInsightCard(const QString& icon, const QColor& color, const QSt
     titleRow->addWidget(badge);
     column->addLayout(titleRow);
 
-    m_description = makeLabel(description, 14, QFont::Normal, Theme::black(0.8), this);
+    m_description = makeLabel(description, 14, QFont::Normal, Theme::black(Theme::Opacity::primaryText), this);
     m_description->setWordWrap(true);
     column->addWidget(m_description);
 
     auto* confidenceLines = new QVBoxLayout;
     confidenceLines->setSpacing(4);
-    confidenceLines->addWidget(makeLabel(tr("AI Confidence"), 10, QFont::Normal, Theme::black(0.5), this));
+    confidenceLines->addWidget(
+        makeLabel(tr("AI Confidence"), 10, QFont::Normal, Theme::black(Theme::Opacity::tertiaryText), this));
     m_bar = new ConfidenceBar(color, this);
     confidenceLines->addWidget(m_bar);
     column->addLayout(confidenceLines);

@@ -26,15 +26,14 @@ void ConfidenceBar::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(Theme::gray(0.2));
+    p.setBrush(Theme::gray(Theme::Opacity::border));
     p.drawRoundedRect(QRectF(rect()), 3, 3);
     const qreal fillWidth = width() * m_share;
     if (fillWidth <= 0)
         return;
     const QRectF fill(0, 0, fillWidth, height());
     QLinearGradient g(fill.topLeft(), fill.topRight());
-    QColor from = m_color;
-    from.setAlphaF(0.8f);
+    QColor from = Theme::withAlpha(m_color, 0.8);
     g.setColorAt(0, from);
     g.setColorAt(1, m_color);
     p.setBrush(g);

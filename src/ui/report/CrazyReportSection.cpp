@@ -71,7 +71,8 @@ void SectionHeader::paintEvent(QPaintEvent*)
     const QPointF chevronCentre(width() - 24 - 7, height() / 2.0);
     p.translate(chevronCentre);
     p.rotate(m_angle);
-    p.drawPixmap(QPointF(-7, -7), symbolPixmap(QStringLiteral("chevron.down"), 14, Theme::black(0.5), 2.0));
+    p.drawPixmap(QPointF(-7, -7),
+                 symbolPixmap(QStringLiteral("chevron.down"), 14, Theme::black(Theme::Opacity::tertiaryText), 2.0));
 }
 
 CrazyReportSection::CrazyReportSection(const QString& title, const QString& icon, const QColor& color,

@@ -20,7 +20,7 @@ EnhancedDailyPatternsTab::EnhancedDailyPatternsTab(const WeeklyReport& report, Q
     : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 16, 0, 0);
+    column->setContentsMargins(Theme::Metrics::sectionTopGap);
     column->setSpacing(16);
     const QColor green = Theme::systemGreen();
     for (const DayPattern& d : report.dailyPatterns) {
@@ -39,7 +39,7 @@ EnhancedDailyPatternsTab::EnhancedDailyPatternsTab(const WeeklyReport& report, Q
         auto* left = new QVBoxLayout;
         left->setSpacing(6);
         left->addWidget(makeLabel(info.day, 18, QFont::Bold, Theme::black(), row));
-        left->addWidget(makeLabel(info.visits, 14, QFont::Normal, Theme::black(0.7), row));
+        left->addWidget(makeLabel(info.visits, 14, QFont::Normal, Theme::black(Theme::Opacity::bodyText), row));
         line->addLayout(left);
         line->addStretch(1);
         auto* right = new QVBoxLayout;
@@ -48,14 +48,14 @@ EnhancedDailyPatternsTab::EnhancedDailyPatternsTab(const WeeklyReport& report, Q
         peak->setSpacing(6);
         peak->addStretch(1);
         peak->addWidget(new SymbolLabel(QStringLiteral("clock.fill"), 12, green, row));
-        peak->addWidget(makeLabel(info.peak, 13, QFont::Medium, Theme::black(0.8), row));
+        peak->addWidget(makeLabel(info.peak, 13, QFont::Medium, Theme::black(Theme::Opacity::primaryText), row));
         right->addLayout(peak);
         auto* dots = new QHBoxLayout;
         dots->setSpacing(4);
         dots->addStretch(1);
         for (int i = 0; i < 5; ++i) {
             auto* dot = new ReportBadge(8, 8, row);
-            dot->setFill(i < info.lit ? green : Theme::gray(0.3));
+            dot->setFill(i < info.lit ? green : Theme::gray(Theme::Opacity::rule));
             dots->addWidget(dot);
         }
         right->addLayout(dots);

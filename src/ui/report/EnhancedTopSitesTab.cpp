@@ -49,7 +49,7 @@ EnhancedTopSitesTab::EnhancedTopSitesTab(const WeeklyReport& report, QWidget* pa
     : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 16, 0, 0);
+    column->setContentsMargins(Theme::Metrics::sectionTopGap);
     column->setSpacing(16);
     const qint64 largest = report.topDomains.isEmpty() ? 1 : report.topDomains.first().visitCount;
     const QColor blue = Theme::systemBlue();
@@ -58,7 +58,7 @@ EnhancedTopSitesTab::EnhancedTopSitesTab(const WeeklyReport& report, QWidget* pa
         auto* row = new GradientPanel(this);
         row->setObjectName(QStringLiteral("topSiteRow"));
         row->setRadius(12);
-        row->setFill(Theme::gray(0.03));
+        row->setFill(Theme::gray(Theme::Opacity::backdropFill));
         row->setStroke(Theme::withAlpha(blue, 0.1));
         QBoxLayout* line = row->setBoxLayout(Qt::Horizontal, 20, 16, 20, 16, 10);
         auto* rank = new ReportBadge(32, 32, row);
@@ -69,11 +69,11 @@ EnhancedTopSitesTab::EnhancedTopSitesTab(const WeeklyReport& report, QWidget* pa
         texts->setSpacing(4);
         texts->addWidget(makeLabel(d.domain, 16, QFont::DemiBold, Theme::black(), row));
         texts->addWidget(makeLabel(QString::number(d.visitCount) + QStringLiteral(" visits"), 13, QFont::Normal,
-                                   Theme::black(0.6), row));
+                                   Theme::black(Theme::Opacity::secondaryText), row));
         line->addLayout(texts);
         line->addStretch(1);
-        line->addWidget(new RelativeBar(kTrackWidth, barWidth(d.visitCount, largest), Theme::gray(0.2), blue,
-                                        Theme::withAlpha(blue, 0.7), row),
+        line->addWidget(new RelativeBar(kTrackWidth, barWidth(d.visitCount, largest),
+                                        Theme::gray(Theme::Opacity::border), blue, Theme::withAlpha(blue, 0.7), row),
                         0, Qt::AlignVCenter);
         column->addWidget(row);
         ++m_rows;

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/components/Theme.h"
+
 namespace quorvi::ui::report {
 
 namespace {
@@ -105,8 +107,7 @@ void GradientPanel::paintEvent(QPaintEvent*)
         const QRectF base = card.translated(0, m_shadowY);
         for (int i = m_blur; i >= 1; --i) {
             const qreal t = 1.0 - qreal(i) / (m_blur + 1);
-            QColor c = m_shadow;
-            c.setAlphaF(float(m_shadow.alphaF() * t * t * 3.0 / m_blur));
+            QColor c = Theme::withOpacity(m_shadow, t * t * 3.0 / m_blur);
             p.setBrush(c);
             p.drawRoundedRect(base.adjusted(-i, -i, i, i), m_radius + i, m_radius + i);
         }

@@ -4,6 +4,8 @@
 #include <QChildEvent>
 #include <QPainter>
 
+#include "ui/components/Theme.h"
+
 namespace quorvi::ui::report {
 
 PanelButton::PanelButton(QWidget* parent)
@@ -59,7 +61,7 @@ void PanelButton::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     QColor fill = m_fill;
     if (isDown())
-        fill.setAlphaF(qMin(1.0f, fill.alphaF() * 1.6f));
+        fill = Theme::withAlpha(fill, qMin(1.0f, fill.alphaF() * 1.6f));
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
 }

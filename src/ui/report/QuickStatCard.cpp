@@ -21,14 +21,14 @@ QuickStatCard::QuickStatCard(const QString& title, const QString& value, const Q
     auto* frame = new QWidget(this);
     frame->setFixedSize(24, 24);
     auto* frameLayout = new QVBoxLayout(frame);
-    frameLayout->setContentsMargins(0, 0, 0, 0);
+    frameLayout->setContentsMargins(Theme::Metrics::none);
     frameLayout->addWidget(symbol, 0, Qt::AlignCenter);
     symbol->setParent(frame);
     row->addWidget(frame);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
     m_value = makeLabel(value, 16, QFont::Bold, Theme::black(), this);
-    m_title = makeLabel(title, 11, QFont::Normal, Theme::black(0.6), this);
+    m_title = makeLabel(title, 11, QFont::Normal, Theme::black(Theme::Opacity::secondaryText), this);
     lines->addWidget(m_value);
     lines->addWidget(m_title);
     row->addLayout(lines);

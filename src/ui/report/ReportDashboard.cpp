@@ -51,7 +51,7 @@ ReportDashboard::ReportDashboard(const WeeklyReport& report, qint64 historyEntry
     page->setStyleSheet(QStringLiteral("#reportPage { background: white; }"));
     setStyleSheet(QStringLiteral("QScrollArea { background: white; }"));
     auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(40, 40, 40, 40);
+    column->setContentsMargins(Theme::Metrics::pagePadding);
     column->setSpacing(40);
 
     const QColor purple = Theme::systemPurple();
@@ -93,7 +93,7 @@ ReportDashboard::ReportDashboard(const WeeklyReport& report, qint64 historyEntry
     const QTimeZone zone = QTimeZone::systemTimeZone();
     m_period = makeLabel(QStringLiteral("Period: ") + DateTexts::mediumDate(report.startDate, zone, QLocale())
                              + QStringLiteral(" - ") + DateTexts::mediumDate(report.endDate, zone, QLocale()),
-                         16, QFont::Normal, Theme::black(0.6), page);
+                         16, QFont::Normal, Theme::black(Theme::Opacity::secondaryText), page);
     m_period->setAlignment(Qt::AlignCenter);
     header->addWidget(m_period);
     column->addLayout(header);
@@ -136,7 +136,7 @@ ReportDashboard::ReportDashboard(const WeeklyReport& report, qint64 historyEntry
     addSection(tr("Daily Activity Patterns"), QStringLiteral("chart.bar.fill"), green, [r, green](QWidget* parent) {
         auto* box = new QWidget(parent);
         auto* stack = new QVBoxLayout(box);
-        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setContentsMargins(Theme::Metrics::none);
         stack->setSpacing(24);
         auto* banner = new GradientPanel(box);
         banner->setRadius(12);
@@ -159,7 +159,7 @@ ReportDashboard::ReportDashboard(const WeeklyReport& report, qint64 historyEntry
                [this, r, purple, blue, green, orange](QWidget* parent) {
                    auto* box = new QWidget(parent);
                    auto* stack = new QVBoxLayout(box);
-                   stack->setContentsMargins(0, 16, 0, 0);
+                   stack->setContentsMargins(Theme::Metrics::sectionTopGap);
                    stack->setSpacing(20);
                    auto* banner = new GradientPanel(box);
                    banner->setRadius(12);
@@ -231,7 +231,7 @@ QWidget* ReportDashboard::browserUsage(QWidget* parent) const
 {
     auto* box = new QWidget(parent);
     auto* stack = new QVBoxLayout(box);
-    stack->setContentsMargins(0, 16, 0, 0);
+    stack->setContentsMargins(Theme::Metrics::sectionTopGap);
     stack->setSpacing(16);
     const QColor purple = Theme::systemPurple();
     for (const ProfileBreakdown& p : m_report.profileBreakdown) {
@@ -245,14 +245,15 @@ QWidget* ReportDashboard::browserUsage(QWidget* parent) const
         left->setSpacing(4);
         left->addWidget(makeLabel(p.profileName, 16, QFont::DemiBold, Theme::black(), row));
         left->addWidget(makeLabel(QString::number(p.visitCount) + QStringLiteral(" visits"), 14, QFont::Normal,
-                                  Theme::black(0.6), row));
+                                  Theme::black(Theme::Opacity::secondaryText), row));
         line->addLayout(left);
         line->addStretch(1);
         auto* right = new QVBoxLayout;
         right->setSpacing(4);
         right->addWidget(makeLabel(percentText(p.percentage), 16, QFont::Bold, purple, row), 0, Qt::AlignRight);
-        right->addWidget(new RelativeBar(120, shareBarWidth(p.percentage), Theme::gray(0.2), purple, purple, row), 0,
-                         Qt::AlignRight);
+        right->addWidget(
+            new RelativeBar(120, shareBarWidth(p.percentage), Theme::gray(Theme::Opacity::border), purple, purple, row),
+            0, Qt::AlignRight);
         line->addLayout(right);
         stack->addWidget(row);
     }

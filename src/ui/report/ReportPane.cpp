@@ -6,11 +6,11 @@
 
 #include "core/state/MainWindowModel.h"
 #include "core/state/ReportService.h"
+#include "ui/components/Spinner.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
-#include "ui/history/BusyIndicator.h"
 #include "ui/report/ReportDashboard.h"
 #include "ui/report/ReportExportAction.h"
 
@@ -23,14 +23,14 @@ QWidget* makeReportLoadingView(QWidget* parent)
     fillBackground(view, Theme::white());
     auto* column = new QVBoxLayout(view);
     column->addStretch(1);
-    column->addWidget(new history::BusyIndicator(48, view), 0, Qt::AlignHCenter);
+    column->addWidget(new Spinner(Spinner::Style::Spokes, 48, Theme::black(), view), 0, Qt::AlignHCenter);
     column->addSpacing(20);
     auto* title = makeLabel(QObject::tr("Generating Report..."), 18, QFont::Medium, Theme::black(), view);
     column->addWidget(title, 0, Qt::AlignHCenter);
     column->addSpacing(8);
-    column->addWidget(
-        makeLabel(QObject::tr("Analyzing your browsing data"), 14, QFont::Normal, Theme::black(0.6), view), 0,
-        Qt::AlignHCenter);
+    column->addWidget(makeLabel(QObject::tr("Analyzing your browsing data"), 14, QFont::Normal,
+                                Theme::black(Theme::Opacity::secondaryText), view),
+                      0, Qt::AlignHCenter);
     column->addStretch(1);
     return view;
 }
@@ -41,13 +41,13 @@ QWidget* makeReportWelcomeView(const std::function<void()>& generate, QWidget* p
     view->setObjectName(QStringLiteral("reportWelcome"));
     fillBackground(view, Theme::white());
     auto* column = new QVBoxLayout(view);
-    column->setContentsMargins(40, 40, 40, 40);
+    column->setContentsMargins(Theme::Metrics::pagePadding);
     column->addStretch(1);
     column->addWidget(makeLabel(QObject::tr("Generate Weekly Report"), 32, QFont::Bold, Theme::black(), view), 0,
                       Qt::AlignHCenter);
     column->addSpacing(24);
     auto* line = makeLabel(QObject::tr("Get insights into your browsing habits across all browsers"), 18, QFont::Normal,
-                           Theme::black(0.6), view);
+                           Theme::black(Theme::Opacity::secondaryText), view);
     line->setAlignment(Qt::AlignCenter);
     line->setWordWrap(true);
     column->addWidget(line);
@@ -71,7 +71,7 @@ ReportPane::ReportPane(MainWindowModel& model, QWidget* parent)
     , m_model(model)
 {
     m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setContentsMargins(Theme::Metrics::none);
     showScreen();
     connect(&m_model.reportState(), &ReportState::changed, this, &ReportPane::onStateChanged);
 }

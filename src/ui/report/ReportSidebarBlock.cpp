@@ -22,11 +22,11 @@ QVBoxLayout* block(QVBoxLayout* outer, const QString& heading, QWidget* parent)
 {
     auto* box = new QVBoxLayout;
     box->setSpacing(12);
-    auto* title = makeLabel(heading, 14, QFont::DemiBold, Theme::black(0.8), parent);
-    title->setContentsMargins(16, 0, 16, 0);
+    auto* title = makeLabel(heading, 14, QFont::DemiBold, Theme::black(Theme::Opacity::primaryText), parent);
+    title->setContentsMargins(Theme::Metrics::rowInset);
     box->addWidget(title);
     auto* rows = new QVBoxLayout;
-    rows->setContentsMargins(16, 0, 16, 0);
+    rows->setContentsMargins(Theme::Metrics::rowInset);
     rows->setSpacing(8);
     box->addLayout(rows);
     outer->addLayout(box);
@@ -56,7 +56,7 @@ ReportSidebarBlock::ReportSidebarBlock(MainWindowModel& model, QWidget* parent)
                                          "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
     auto* scrolled = new QWidget;
     auto* outer = new QVBoxLayout(scrolled);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(Theme::Metrics::none);
     outer->setSpacing(20);
     scroll->setWidget(scrolled);
     column->addWidget(scroll, 1);
@@ -82,7 +82,7 @@ ReportSidebarBlock::ReportSidebarBlock(MainWindowModel& model, QWidget* parent)
         auto* lines = new QVBoxLayout;
         lines->setSpacing(2);
         lines->addWidget(makeLabel(a.title, 12, QFont::Medium, Theme::black(), button));
-        lines->addWidget(makeLabel(a.subtitle, 10, QFont::Normal, Theme::black(0.6), button));
+        lines->addWidget(makeLabel(a.subtitle, 10, QFont::Normal, Theme::black(Theme::Opacity::secondaryText), button));
         row->addLayout(lines);
         row->addStretch(1);
         button->setText(a.title);
@@ -112,9 +112,9 @@ ReportSidebarBlock::ReportSidebarBlock(MainWindowModel& model, QWidget* parent)
     auto exportRow = [this](const QString& title, const QString& icon) {
         auto* button = new PanelButton(this);
         button->setRadius(8);
-        button->setFill(Theme::gray(0.05));
+        button->setFill(Theme::gray(Theme::Opacity::panelFill));
         QBoxLayout* row = button->setBoxLayout(Qt::Horizontal, 16, 8, 16, 8, 8);
-        row->addWidget(new SymbolLabel(icon, 14, Theme::gray(0.8), button));
+        row->addWidget(new SymbolLabel(icon, 14, Theme::gray(Theme::Opacity::primaryText), button));
         row->addWidget(makeLabel(title, 12, QFont::Medium, Theme::black(), button));
         row->addStretch(1);
         button->setText(title);

@@ -19,7 +19,7 @@ SettingsSection::SettingsSection(const QString& title, const QString& icon, cons
     , m_title(title)
 {
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(20, 20, 20, 20);
+    stack->setContentsMargins(Theme::Metrics::cardPadding);
     stack->setSpacing(16);
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
@@ -40,7 +40,7 @@ void SettingsSection::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 12, 12);
-    p.fillPath(shape, Theme::gray(0.02));
+    p.fillPath(shape, Theme::gray(Theme::Opacity::subtleFill));
 }
 
 QString BrowserCard::symbolName(SupportedBrowser browser)
@@ -58,7 +58,7 @@ BrowserCard::BrowserCard(const BrowserInfo& browserInfo, QWidget* parent)
     , m_info(browserInfo)
 {
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(12, 12, 12, 12);
+    stack->setContentsMargins(Theme::Metrics::compactCardPadding);
     stack->setSpacing(8);
     stack->addWidget(new SymbolLabel(symbolName(browserInfo.type), 24, symbolColor(browserInfo.type), this), 0,
                      Qt::AlignHCenter);
@@ -75,8 +75,7 @@ void BrowserCard::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor stroke = Theme::systemGreen();
-    stroke.setAlphaF(0.3f);
+    QColor stroke = Theme::withAlpha(Theme::systemGreen(), 0.3);
     p.setPen(QPen(stroke, 1));
     p.setBrush(Theme::white());
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
@@ -93,14 +92,14 @@ DataManagementRow::DataManagementRow(const QString& title, const QString& descri
     auto* symbolFrame = new QWidget(this);
     symbolFrame->setFixedWidth(20);
     auto* frameLayout = new QHBoxLayout(symbolFrame);
-    frameLayout->setContentsMargins(0, 0, 0, 0);
+    frameLayout->setContentsMargins(Theme::Metrics::none);
     frameLayout->addWidget(new SymbolLabel(icon, 16, iconColor, symbolFrame), 0, Qt::AlignCenter);
     row->addWidget(symbolFrame);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     texts->addWidget(makeLabel(title, 14, QFont::Medium, Theme::black(), this));
-    texts->addWidget(makeLabel(description, 12, QFont::Normal, Theme::black(0.6), this));
+    texts->addWidget(makeLabel(description, 12, QFont::Normal, Theme::black(Theme::Opacity::secondaryText), this));
     row->addLayout(texts);
     row->addStretch(1);
 

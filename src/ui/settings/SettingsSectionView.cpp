@@ -51,25 +51,26 @@ SettingsSectionView::SettingsSectionView(MainWindowModel& model, QWidget* parent
     auto* page = new QWidget;
     fillBackground(page, Theme::white());
     auto* stack = new QVBoxLayout(page);
-    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setContentsMargins(Theme::Metrics::none);
     stack->setSpacing(32);
 
     // Header.
     auto* header = new QVBoxLayout;
-    header->setContentsMargins(40, 40, 40, 0);
+    header->setContentsMargins(Theme::Metrics::pageHeaderPadding);
     header->setSpacing(16);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
-    titleRow->addWidget(new SymbolLabel(QStringLiteral("gear"), 36, Theme::black(0.8), page));
+    titleRow->addWidget(new SymbolLabel(QStringLiteral("gear"), 36, Theme::black(Theme::Opacity::primaryText), page));
     titleRow->addWidget(makeLabel(tr("Settings"), 36, QFont::Bold, Theme::black(), page));
     titleRow->addStretch(1);
     header->addLayout(titleRow);
-    header->addWidget(makeLabel(tr("Configure your Quorvi experience"), 16, QFont::Normal, Theme::black(0.6), page));
+    header->addWidget(makeLabel(tr("Configure your Quorvi experience"), 16, QFont::Normal,
+                                Theme::black(Theme::Opacity::secondaryText), page));
     stack->addLayout(header);
 
     // Cards.
     auto* cards = new QVBoxLayout;
-    cards->setContentsMargins(40, 0, 40, 40);
+    cards->setContentsMargins(Theme::Metrics::pageBodyPadding);
     cards->setSpacing(24);
     cards->addWidget(new SettingsSection(tr("Browser Configuration"), QStringLiteral("globe"), Theme::systemBlue(),
                                          buildBrowserCard(), page));
@@ -94,7 +95,7 @@ QWidget* SettingsSectionView::buildBrowserCard()
 {
     auto* content = new QWidget;
     auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setContentsMargins(Theme::Metrics::none);
     stack->setSpacing(16);
 
     auto* row = new QHBoxLayout;
@@ -114,7 +115,7 @@ QWidget* SettingsSectionView::buildBrowserCard()
 
     m_gridHost = new QWidget(content);
     m_grid = new QGridLayout(m_gridHost);
-    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setContentsMargins(Theme::Metrics::none);
     m_grid->setHorizontalSpacing(8);
     m_grid->setVerticalSpacing(12);
     for (int c = 0; c < 3; ++c) {
@@ -129,7 +130,7 @@ QWidget* SettingsSectionView::buildSyncCard()
 {
     auto* content = new QWidget;
     auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setContentsMargins(Theme::Metrics::none);
     stack->setSpacing(16);
 
     auto* row = new QHBoxLayout;
@@ -137,7 +138,7 @@ QWidget* SettingsSectionView::buildSyncCard()
     texts->setSpacing(4);
     texts->addWidget(makeLabel(tr("Auto-sync New History"), 14, QFont::Medium, Theme::black(), content));
     texts->addWidget(makeLabel(tr("Automatically process new browsing history for chat"), 12, QFont::Normal,
-                               Theme::black(0.6), content));
+                               Theme::black(Theme::Opacity::secondaryText), content));
     row->addLayout(texts);
     row->addStretch(1);
     m_syncSwitch = new ToggleSwitch(Theme::systemGreen(), content);
@@ -151,7 +152,7 @@ QWidget* SettingsSectionView::buildSyncCard()
 
     m_syncDetails = new QWidget(content);
     auto* details = new QVBoxLayout(m_syncDetails);
-    details->setContentsMargins(0, 8, 0, 0);
+    details->setContentsMargins(Theme::Metrics::smallTopGap);
     details->setSpacing(12);
 
     auto* intervalRow = new QHBoxLayout;
@@ -178,7 +179,8 @@ QWidget* SettingsSectionView::buildSyncCard()
                        "color: %2; } "
                        "QComboBox QAbstractItemView::item:selected, QComboBox QAbstractItemView::item:hover { "
                        "background: %3; color: %4; }")
-            .arg(Theme::css(Theme::black(0.15)), Theme::css(Theme::black(0.85)),
+            .arg(Theme::css(Theme::black(Theme::Opacity::softBorder)),
+                 Theme::css(Theme::black(Theme::Opacity::strongText)),
                  Theme::css(QColor::fromRgbF(Theme::systemBlue().redF(), Theme::systemBlue().greenF(),
                                              Theme::systemBlue().blueF(), 0.12)),
                  Theme::css(Theme::black())));
@@ -195,8 +197,8 @@ QWidget* SettingsSectionView::buildSyncCard()
     auto makeResultRow = [this](const QString& text, const QColor& valueColor, QLabel** value) {
         auto* w = new QWidget(m_syncDetails);
         auto* r = new QHBoxLayout(w);
-        r->setContentsMargins(0, 0, 0, 0);
-        r->addWidget(makeLabel(text, 12, QFont::Normal, Theme::black(0.6), w));
+        r->setContentsMargins(Theme::Metrics::none);
+        r->addWidget(makeLabel(text, 12, QFont::Normal, Theme::black(Theme::Opacity::secondaryText), w));
         r->addStretch(1);
         *value = makeLabel(QString(), 12, QFont::Medium, valueColor, w);
         r->addWidget(*value);
@@ -214,7 +216,7 @@ QWidget* SettingsSectionView::buildDataCard()
 {
     auto* content = new QWidget;
     auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setContentsMargins(Theme::Metrics::none);
     stack->setSpacing(16);
     stack->addWidget(new DataManagementRow(
         tr("Clear Chat History"), tr("Remove all chat conversations"), QStringLiteral("trash"), Theme::systemRed(),
@@ -289,13 +291,13 @@ SettingsSidebarBlock::SettingsSidebarBlock(MainWindowModel& model, QWidget* pare
 {
     setObjectName(QStringLiteral("settingsSidebarContent"));
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setContentsMargins(Theme::Metrics::none);
     outer->setSpacing(12);
-    auto* title = makeLabel(tr("Quick Actions"), 14, QFont::DemiBold, Theme::black(0.7), this);
-    title->setContentsMargins(16, 0, 16, 0);
+    auto* title = makeLabel(tr("Quick Actions"), 14, QFont::DemiBold, Theme::black(Theme::Opacity::bodyText), this);
+    title->setContentsMargins(Theme::Metrics::rowInset);
     outer->addWidget(title);
     auto* buttons = new QVBoxLayout;
-    buttons->setContentsMargins(16, 0, 16, 0);
+    buttons->setContentsMargins(Theme::Metrics::rowInset);
     buttons->setSpacing(8);
     buttons->addWidget(new QuickActionButton(
         QStringLiteral("network"), tr("Test Ollama"), [this] { m_model.embeddingEngine().checkOllamaAvailability(); },

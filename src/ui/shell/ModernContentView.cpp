@@ -94,8 +94,8 @@ void SidebarColumn::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), Theme::white());
-    p.fillRect(rect(), Theme::gray(0.03));
-    p.fillRect(QRect(width() - 1, 0, 1, height()), Theme::gray(0.15));
+    p.fillRect(rect(), Theme::gray(Theme::Opacity::backdropFill));
+    p.fillRect(QRect(width() - 1, 0, 1, height()), Theme::gray(Theme::Opacity::softBorder));
 }
 
 ModernContentView::ModernContentView(std::optional<SupportedBrowser> preferredBrowser,
@@ -109,13 +109,13 @@ ModernContentView::ModernContentView(std::optional<SupportedBrowser> preferredBr
     fillBackground(this, Theme::white());
 
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setContentsMargins(Theme::Metrics::none);
     stack->setSpacing(0);
     m_topBar = new TopNavigationBar(*m_model, auth, this);
     stack->addWidget(m_topBar);
 
     auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(Theme::Metrics::none);
     row->setSpacing(0);
     m_sidebarColumn = new SidebarColumn(*m_model, this);
     row->addWidget(m_sidebarColumn);
@@ -123,7 +123,7 @@ ModernContentView::ModernContentView(std::optional<SupportedBrowser> preferredBr
     m_mainArea->setObjectName(QStringLiteral("mainContentArea"));
     m_mainArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_mainLayout = new QVBoxLayout(m_mainArea);
-    m_mainLayout->setContentsMargins(0, 0, 0, 0);
+    m_mainLayout->setContentsMargins(Theme::Metrics::none);
     m_mainLayout->setSpacing(0);
     row->addWidget(m_mainArea, 1);
     stack->addLayout(row, 1);

@@ -21,7 +21,7 @@ ModernSidebar::ModernSidebar(MainWindowModel& model, QWidget* parent)
 {
     setObjectName(QStringLiteral("modernSidebar"));
     auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setContentsMargins(Theme::Metrics::none);
     stack->setSpacing(0);
 
     auto* buttons = new QVBoxLayout;
@@ -38,29 +38,29 @@ ModernSidebar::ModernSidebar(MainWindowModel& model, QWidget* parent)
     stack->addLayout(buttons);
 
     stack->addSpacing(16);
-    stack->addWidget(makeDivider(Theme::gray(0.2), this));
+    stack->addWidget(makeDivider(Theme::gray(Theme::Opacity::border), this));
     stack->addSpacing(16);
 
     m_blockHolder = new QVBoxLayout;
-    m_blockHolder->setContentsMargins(0, 0, 0, 0);
+    m_blockHolder->setContentsMargins(Theme::Metrics::none);
     stack->addLayout(m_blockHolder, 1);
     showSectionBlock();
 
     auto* footer = new QVBoxLayout;
     footer->setSpacing(8);
-    footer->addWidget(makeDivider(Theme::gray(0.2), this));
+    footer->addWidget(makeDivider(Theme::gray(Theme::Opacity::border), this));
     auto* row = new QHBoxLayout;
     row->setContentsMargins(16, 0, 16, 16);
     row->setSpacing(8);
     m_profileCount = makeLabel(profileCountText(m_model.frameState().availableProfiles().size()), 11, QFont::Normal,
-                               Theme::black(0.4), this);
+                               Theme::black(Theme::Opacity::faintText), this);
     row->addWidget(m_profileCount);
     row->addStretch(1);
     m_refresh = new QPushButton(this);
     m_refresh->setObjectName(QStringLiteral("sidebarRefresh"));
     m_refresh->setCursor(Qt::PointingHandCursor);
     m_refresh->setToolTip(tr("Refresh"));
-    m_refresh->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), Theme::black(0.4), 12));
+    m_refresh->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), Theme::black(Theme::Opacity::faintText), 12));
     m_refresh->setIconSize(QSize(12, 12));
     m_refresh->setFixedSize(20, 20);
     m_refresh->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));

@@ -46,9 +46,9 @@ QString SectionButton::symbolName(AppSection section)
 QColor SectionButton::backgroundColor() const
 {
     if (m_isSelected)
-        return Theme::black(0.05);
+        return Theme::black(Theme::Opacity::hoverFill);
     if (m_isHovered)
-        return Theme::black(0.02);
+        return Theme::black(Theme::Opacity::subtleFill);
     return Qt::transparent;
 }
 
@@ -66,8 +66,8 @@ void SectionButton::paintEvent(QPaintEvent*)
     shape.addRoundedRect(QRectF(rect()), 8, 8);
     p.fillPath(shape, backgroundColor());
 
-    const QColor symbolColor = m_isSelected ? Theme::black() : Theme::black(0.6);
-    const QColor textColor = m_isSelected ? Theme::black() : Theme::black(0.8);
+    const QColor symbolColor = m_isSelected ? Theme::black() : Theme::black(Theme::Opacity::secondaryText);
+    const QColor textColor = m_isSelected ? Theme::black() : Theme::black(Theme::Opacity::primaryText);
     const int y = (height() - kSymbolSize) / 2;
     p.drawPixmap(QRect(12, y, kSymbolSize, kSymbolSize),
                  symbolPixmap(symbolName(m_section), kSymbolSize, symbolColor, devicePixelRatioF()));

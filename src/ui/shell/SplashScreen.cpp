@@ -122,21 +122,21 @@ void SplashScreen::paintEvent(QPaintEvent*)
     const int rowWidth = loadingMetrics.horizontalAdvance(loading) + dotsWidth;
     int x = cx - rowWidth / 2;
     p.setFont(loadingFont);
-    p.setPen(Theme::black(0.7));
+    p.setPen(Theme::black(Theme::Opacity::bodyText));
     p.drawText(QPoint(x, loadingTop + loadingMetrics.ascent()), loading);
     x += loadingMetrics.horizontalAdvance(loading) + 8;
     const double dotY = loadingTop + loadingRow / 2.0 - 2 + 2;
     p.setPen(Qt::NoPen);
     for (int i = 0; i < 3; ++i) {
         p.setOpacity(f.loadingOpacity * f.dotOpacity[size_t(i)]);
-        p.setBrush(Theme::black(0.7));
+        p.setBrush(Theme::black(Theme::Opacity::bodyText));
         p.drawEllipse(QRectF(x + i * 7, dotY, 4, 4));
     }
     p.setOpacity(f.loadingOpacity);
     const QRectF spinner(cx - kSpinnerSize / 2.0, loadingTop + loadingRow + 20, kSpinnerSize, kSpinnerSize);
     p.translate(spinner.center());
     p.rotate(f.spinnerRotation);
-    QPen arc(Theme::black(0.7), 2);
+    QPen arc(Theme::black(Theme::Opacity::bodyText), 2);
     arc.setCapStyle(Qt::RoundCap);
     p.setPen(arc);
     p.setBrush(Qt::NoBrush);

@@ -24,7 +24,7 @@ TopNavigationBar::TopNavigationBar(MainWindowModel& model, SupabaseAuthManager& 
     fillBackground(this, Theme::white());
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(20, 12, 20, 12);
+    row->setContentsMargins(Theme::Metrics::barPadding);
 
     auto* left = new QHBoxLayout;
     left->setSpacing(12);
@@ -32,7 +32,7 @@ TopNavigationBar::TopNavigationBar(MainWindowModel& model, SupabaseAuthManager& 
     m_toggle->setObjectName(QStringLiteral("sidebarToggle"));
     m_toggle->setFlat(true);
     m_toggle->setCursor(Qt::PointingHandCursor);
-    m_toggle->setIcon(symbolIcon(QStringLiteral("sidebar.left"), Theme::black(0.7), 18));
+    m_toggle->setIcon(symbolIcon(QStringLiteral("sidebar.left"), Theme::black(Theme::Opacity::bodyText), 18));
     m_toggle->setIconSize(QSize(18, 18));
     m_toggle->setFixedSize(26, 26);
     m_toggle->setToolTip(tr("Show or hide the sidebar"));
@@ -53,11 +53,11 @@ TopNavigationBar::TopNavigationBar(MainWindowModel& model, SupabaseAuthManager& 
     right->setSpacing(16);
     m_userBlock = new QWidget(this);
     auto* lines = new QVBoxLayout(m_userBlock);
-    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setContentsMargins(Theme::Metrics::none);
     lines->setSpacing(2);
-    m_userName = makeLabel(QString(), 12, QFont::Medium, Theme::black(0.8), m_userBlock);
+    m_userName = makeLabel(QString(), 12, QFont::Medium, Theme::black(Theme::Opacity::primaryText), m_userBlock);
     m_userName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_userEmail = makeLabel(QString(), 10, QFont::Normal, Theme::black(0.5), m_userBlock);
+    m_userEmail = makeLabel(QString(), 10, QFont::Normal, Theme::black(Theme::Opacity::tertiaryText), m_userBlock);
     m_userEmail->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lines->addWidget(m_userName);
     lines->addWidget(m_userEmail);
@@ -67,8 +67,7 @@ TopNavigationBar::TopNavigationBar(MainWindowModel& model, SupabaseAuthManager& 
     m_signOut->setObjectName(QStringLiteral("signOut"));
     m_signOut->setCursor(Qt::PointingHandCursor);
     m_signOut->setFont(Theme::uiFont(12, QFont::Medium));
-    QColor fg = Theme::systemRed();
-    fg.setAlphaF(0.8f);
+    QColor fg = Theme::withAlpha(Theme::systemRed(), 0.8);
     m_signOut->setIcon(symbolIcon(QStringLiteral("rectangle.portrait.and.arrow.right"), fg, 14));
     m_signOut->setIconSize(QSize(14, 14));
     m_signOut->setStyleSheet(tintedButtonStyle(fg, Theme::systemRed()));
@@ -101,7 +100,7 @@ void TopNavigationBar::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
     QPainter p(this);
-    p.fillRect(QRect(0, height() - 1, width(), 1), Theme::gray(0.2));
+    p.fillRect(QRect(0, height() - 1, width(), 1), Theme::gray(Theme::Opacity::border));
 }
 
 } // namespace quorvi::ui

@@ -1,6 +1,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
 
@@ -140,6 +141,26 @@ private Q_SLOTS:
         disabled.click();
         QTest::mouseClick(&disabled, Qt::LeftButton);
         QCOMPARE(runs, 1);
+    }
+
+    // The row is a button: it takes keyboard focus while enabled, Space, Return and Enter
+    // run its action like a click, other keys do not, and it emits clicked.
+    void suggestionAnswersTheKeyboard()
+    {
+        int runs = 0;
+        ui::SimpleChatSuggestion row(QStringLiteral("Ask"), true, [&] { ++runs; });
+        ui::SimpleChatSuggestion disabled(QStringLiteral("Ask"), false, [&] { ++runs; });
+        QCOMPARE(row.text(), QStringLiteral("Ask"));
+        QCOMPARE(row.focusPolicy(), Qt::StrongFocus);
+        QCOMPARE(disabled.focusPolicy(), Qt::NoFocus);
+        QSignalSpy clicked(&row, &QAbstractButton::clicked);
+        for (int key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
+            QTest::keyClick(&row, Qt::Key(key));
+        QCOMPARE(runs, 3);
+        QCOMPARE(clicked.count(), 3);
+        QTest::keyClick(&row, Qt::Key_A);
+        QTest::keyClick(&disabled, Qt::Key_Return);
+        QCOMPARE(runs, 3);
     }
 
     void sidebarSetupNoticeLeadsToSettings()

@@ -7,11 +7,13 @@
 #include "core/onboarding/EmbeddingRun.h"
 #include "core/onboarding/HistoryLoad.h"
 #include "fakes/ScreenCapture.h"
+#include "ui/components/AnimatedProgress.h"
 #include "ui/onboarding/AnalyticsLoadingView.h"
 #include "ui/onboarding/BrowserChoicePage.h"
 #include "ui/onboarding/EmbeddingGenerationView.h"
 #include "ui/onboarding/HistorySelectionView.h"
 #include "ui/onboarding/OnboardingBrowserCard.h"
+#include "ui/components/AnimatedProgress.h"
 #include "ui/onboarding/OnboardingStyle.h"
 
 using namespace quorvi;
@@ -59,7 +61,7 @@ class TestOnboardingScreens : public QObject, OnboardingTestBed {
         // The bars carry no meta-object of their own, so they are told apart by their type.
         const auto children = page->findChildren<QWidget*>();
         return std::all_of(children.cbegin(), children.cend(), [](QWidget* child) {
-            const auto* bar = dynamic_cast<const ui::onboarding::AnimatedProgress*>(child);
+            const auto* bar = dynamic_cast<const ui::AnimatedProgress*>(child);
             return !bar || bar->isSettled();
         });
     }

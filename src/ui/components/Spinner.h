@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QColor>
+#include <QTimer>
+#include <QWidget>
+
+namespace quorvi::ui {
+
+// The indicator of a wait of unknown length. It turns only while shown.
+//
+//   layout->addWidget(new Spinner(Spinner::Style::Spokes, 32, Theme::black(), this));
+class Spinner : public QWidget {
+    Q_OBJECT
+public:
+    enum class Style {
+        // A faint full circle in the colour with a turning arc over a quarter of it.
+        Arc,
+        // Twelve spokes scaled to the side whose shade turns around: the darkest spoke at
+        // three quarters of the colour, the last at a fifth.
+        Spokes,
+        // Twelve thin spokes of a fixed length for a 16 high button face, from a quarter of
+        // the colour to all of it.
+        SmallSpokes,
+    };
+
+    // side: the indicator's width and height in layout units.
+    Spinner(Style style, int side, const QColor& color, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override { return {m_side, m_side}; }
+    bool isSpinning() const { return m_timer.isActive(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void paintArc(QPainter& painter) const;
+    void paintSpokes(QPainter& painter) const;
+    void paintSmallSpokes(QPainter& painter) const;
+
+    Style m_style;
+    int m_side;
+    QColor m_color;
+    int m_step = 0; // the arc's angle in degrees, or the leading spoke
+    QTimer m_timer;
+};
+
+} // namespace quorvi::ui
