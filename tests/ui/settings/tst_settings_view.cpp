@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "core/ai/BackgroundSync.h"
+#include "core/models/WeeklyReport.h"
 #include "core/platform/Delays.h"
 #include "core/state/ChatAssistant.h"
 #include "core/state/MainWindowModel.h"
@@ -20,6 +21,7 @@
 #include "ui/components/Dialogs.h"
 #include "ui/components/QuickActionButton.h"
 #include "ui/components/ToggleSwitch.h"
+#include "ui/report/ReportExportAction.h"
 #include "ui/settings/SettingsComponents.h"
 #include "ui/settings/SettingsSectionView.h"
 
@@ -258,6 +260,50 @@ private Q_SLOTS:
         QVERIFY(QDir(dir.path()).isEmpty());
         QVERIFY(ui::Dialogs::warnings().isEmpty());
         QVERIFY(env->printed().isEmpty());
+    }
+
+    // Each kind of file starts its panel where the last file of that kind went in this
+    // run; a cancelled panel moves nothing.
+    void savePanelsStartInTheLastFolderOfTheirKind()
+    {
+        QTemporaryDir settingsDir, reportDir;
+        QVERIFY(QDir(reportDir.path()).mkpath("pdf"));
+        ui::SettingsSectionView view(*model);
+        const WeeklyReport report;
+        const QString documents = ui::Dialogs::documentsFolder();
+        auto lastFolder = [] { return ui::Dialogs::saveRequests().constLast().folder; };
+
+        ui::Dialogs::setNextSaveAnswer(settingsDir.filePath("one.json"));
+        row(view, "Export Settings")->executeButton()->click();
+        QCOMPARE(lastFolder(), documents);
+        QTRY_VERIFY(QFileInfo::exists(settingsDir.filePath("one.json")));
+
+        ui::Dialogs::setNextSaveAnswer(reportDir.filePath("week.txt"));
+        ui::exportReport(report, &view);
+        QCOMPARE(lastFolder(), documents);
+        QTRY_VERIFY(QFileInfo::exists(reportDir.filePath("week.txt")));
+
+        ui::Dialogs::setNextSaveAnswer(reportDir.filePath("pdf/week.pdf"));
+        ui::exportReportPdf(report, &view);
+        QCOMPARE(lastFolder(), documents);
+        QTRY_VERIFY(QFileInfo::exists(reportDir.filePath("pdf/week.pdf")));
+
+        ui::Dialogs::setNextSaveAnswer(std::nullopt);
+        row(view, "Export Settings")->executeButton()->click();
+        QCOMPARE(lastFolder(), settingsDir.path());
+        ui::Dialogs::setNextSaveAnswer(std::nullopt);
+        ui::exportReport(report, &view);
+        QCOMPARE(lastFolder(), reportDir.path());
+        ui::Dialogs::setNextSaveAnswer(std::nullopt);
+        ui::exportReportPdf(report, &view);
+        QCOMPARE(lastFolder(), reportDir.filePath("pdf"));
+
+        // The cancelled panels changed nothing.
+        const int before = ui::Dialogs::saveRequests().size();
+        ui::Dialogs::setNextSaveAnswer(std::nullopt);
+        row(view, "Export Settings")->executeButton()->click();
+        QCOMPARE(ui::Dialogs::saveRequests().size(), before + 1);
+        QCOMPARE(lastFolder(), settingsDir.path());
     }
 
     void failedExportTellsTheUserWhy()
