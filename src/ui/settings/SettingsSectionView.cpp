@@ -45,8 +45,18 @@ SettingsSectionView::SettingsSectionView(MainWindowModel& model, QWidget* parent
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    fillBackground(this, Theme::white());
     fillBackground(viewport(), Theme::white());
     applySlimScrollBar(this);
+    // The page keeps its width whether the scroll bar shows or not: while it is hidden its
+    // strip stays reserved, so the cards never shift sideways when it comes or goes.
+    QScrollBar* bar = verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int minimum, int maximum) {
+        const int gutter = maximum > minimum ? 0 : bar->sizeHint().width();
+        if (viewportMargins().right() != gutter)
+            setViewportMargins(0, 0, gutter, 0);
+    });
+    setViewportMargins(0, 0, bar->sizeHint().width(), 0);
 
     auto* page = new QWidget;
     fillBackground(page, Theme::white());

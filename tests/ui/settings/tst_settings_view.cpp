@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -162,6 +163,27 @@ private Q_SLOTS:
 
     // The interval menu's popup keeps its texts clear of its border and gives each entry
     // room, like the rest of the section.
+    // The page keeps its width when the scroll bar comes or goes, so nothing shifts sideways.
+    void pageKeepsItsWidthWithAndWithoutTheScrollBar()
+    {
+        ui::SettingsSectionView view(*model);
+        view.resize(900, 4000);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(!view.verticalScrollBar()->isVisible());
+        const int width = view.widget()->width();
+        QVERIFY(width < view.width());
+
+        view.resize(900, 300);
+        QTRY_VERIFY(view.verticalScrollBar()->isVisible());
+        QCOMPARE(view.widget()->width(), width);
+        QCOMPARE(view.viewport()->width(), width);
+
+        view.resize(900, 4000);
+        QTRY_VERIFY(!view.verticalScrollBar()->isVisible());
+        QCOMPARE(view.widget()->width(), width);
+    }
+
     void intervalPopupIsPadded()
     {
         ui::SettingsSectionView view(*model);
