@@ -332,7 +332,6 @@ private Q_SLOTS:
         SupabaseAuthManager auth(env->defaults());
         QVERIFY(!auth.isConfigured());
         auth.handleOAuthCallback("quorvi://auth?code=abc");
-        QTest::qWait(20);
         QVERIFY(!auth.errorMessage().has_value());
         QVERIFY(!auth.isSignedIn());
     }
