@@ -10,6 +10,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "core/ai/BackgroundSync.h"
 #include "core/history/UrlHelpers.h"
 #include "core/state/ChatAssistant.h"
 #include "core/state/EmbeddingEngine.h"
@@ -25,16 +26,6 @@
 #include "ui/settings/SettingsExportAction.h"
 
 namespace quorvi::ui {
-
-const QList<QPair<QString, double>>& SettingsSectionView::intervalChoices()
-{
-    static const QList<QPair<QString, double>> choices = {
-        {QStringLiteral("2 minutes"), 120.0},  {QStringLiteral("5 minutes"), 300.0},
-        {QStringLiteral("10 minutes"), 600.0}, {QStringLiteral("30 minutes"), 1800.0},
-        {QStringLiteral("1 hour"), 3600.0},
-    };
-    return choices;
-}
 
 SettingsSectionView::SettingsSectionView(MainWindowModel& model, QWidget* parent)
     : QScrollArea(parent)
@@ -192,12 +183,12 @@ QWidget* SettingsSectionView::buildSyncCard()
                  Theme::css(QColor::fromRgbF(Theme::systemBlue().redF(), Theme::systemBlue().greenF(),
                                              Theme::systemBlue().blueF(), 0.12)),
                  Theme::css(Theme::black())));
-    for (const auto& choice : intervalChoices())
-        m_interval->addItem(choice.first, choice.second);
+    for (const auto& choice : BackgroundSync::intervalChoices())
+        m_interval->addItem(choice.label, choice.seconds);
     connect(m_interval, &QComboBox::activated, this, [this](int index) {
-        if (index < 0 || index >= intervalChoices().size())
+        if (index < 0 || index >= BackgroundSync::intervalChoices().size())
             return;
-        m_model.embeddingEngine().setBackgroundSyncInterval(intervalChoices().at(index).second);
+        m_model.embeddingEngine().setBackgroundSyncInterval(BackgroundSync::intervalChoices().at(index).seconds);
     });
     intervalRow->addWidget(m_interval);
     details->addLayout(intervalRow);
@@ -280,8 +271,8 @@ void SettingsSectionView::showSync()
     m_syncDetails->setVisible(s.isBackgroundSyncEnabled());
 
     int index = -1;
-    for (int i = 0; i < intervalChoices().size(); ++i) {
-        if (intervalChoices().at(i).second == s.backgroundSyncInterval())
+    for (int i = 0; i < BackgroundSync::intervalChoices().size(); ++i) {
+        if (BackgroundSync::intervalChoices().at(i).seconds == s.backgroundSyncInterval())
             index = i;
     }
     m_interval->setCurrentIndex(index);

@@ -26,9 +26,6 @@ class SettingsSectionView : public QScrollArea {
 public:
     explicit SettingsSectionView(MainWindowModel& model, QWidget* parent = nullptr);
 
-    // The entries of the interval menu: text and seconds.
-    static const QList<QPair<QString, double>>& intervalChoices();
-
     QList<BrowserCard*> browserCards() const;
     ToggleSwitch* syncSwitch() const { return m_syncSwitch; }
     QComboBox* intervalMenu() const { return m_interval; }
