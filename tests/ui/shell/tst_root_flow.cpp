@@ -276,7 +276,7 @@ private Q_SLOTS:
         QVERIFY(!root->flow().isOnboardingCompleted());
         QVERIFY(!env->defaults().contains("onboarding_completed"));
         QVERIFY(!auth.currentUser().has_value());
-        QCOMPARE(root->availableBrowsers().size(), 2);
+        QCOMPARE(root->flow().availableBrowsers().size(), 2);
 
         auth.takeOverUser(kUser);
         settle(*root, Screen::onboarding);
@@ -298,7 +298,7 @@ private Q_SLOTS:
         QList<AdvancedBrowsingEntry> entries;
         for (const auto& row : makeRows(5, kNow))
             entries << makeEntry("Edge", "/e/Default", row, row.title, "site.example", "Other");
-        first->completeOnboarding(SupportedBrowser::edge, entries, 5);
+        first->flow().completeOnboarding(SupportedBrowser::edge, entries, 5);
         settle(*first, Screen::mainWindow);
         settle(*second, Screen::mainWindow);
         // Only the window that onboarded builds its main window from the onboarding.
