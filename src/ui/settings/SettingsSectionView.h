@@ -31,7 +31,6 @@ public:
     QComboBox* intervalMenu() const { return m_interval; }
     QWidget* syncDetails() const { return m_syncDetails; }
     QWidget* lastCheckRow() const { return m_lastCheckRow; }
-    QLabel* lastCheckValue() const { return m_lastCheckValue; }
     QWidget* newEntriesRow() const { return m_newEntriesRow; }
     QLabel* newEntriesValue() const { return m_newEntriesValue; }
     QList<DataManagementRow*> dataRows() const;
