@@ -16,7 +16,6 @@
 #include "core/state/EmbeddingEngine.h"
 #include "core/state/HistoryLoading.h"
 #include "core/state/MainWindowModel.h"
-#include "ui/components/QuickActionButton.h"
 #include "ui/components/SymbolIcons.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
@@ -282,37 +281,6 @@ void SettingsSectionView::showSync()
         m_lastCheckValue->setText(timeAgo(*s.lastBackgroundCheck()));
     m_newEntriesRow->setVisible(s.newEntriesSinceLastSync() >= 1);
     m_newEntriesValue->setText(QString::number(s.newEntriesSinceLastSync()));
-}
-
-SettingsSidebarBlock::SettingsSidebarBlock(MainWindowModel& model, QWidget* parent)
-    : QWidget(parent)
-    , m_model(model)
-{
-    setObjectName(QStringLiteral("settingsSidebarContent"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(12);
-    auto* title = makeLabel(tr("Quick Actions"), 14, QFont::DemiBold, Theme::black(0.7), this);
-    title->setContentsMargins(16, 0, 16, 0);
-    outer->addWidget(title);
-    auto* buttons = new QVBoxLayout;
-    buttons->setContentsMargins(16, 0, 16, 0);
-    buttons->setSpacing(8);
-    buttons->addWidget(new QuickActionButton(
-        QStringLiteral("network"), tr("Test Ollama"), [this] { m_model.embeddingEngine().checkOllamaAvailability(); },
-        this));
-    buttons->addWidget(new QuickActionButton(
-        QStringLiteral("arrow.clockwise"), tr("Refresh Data"), [this] { m_model.historyLoading().manualRefresh(); },
-        this));
-    buttons->addWidget(new QuickActionButton(
-        QStringLiteral("trash"), tr("Reset Chat"), [this] { m_model.chat().clearRecentChats(); }, this));
-    outer->addLayout(buttons);
-    outer->addStretch(1);
-}
-
-QList<QuickActionButton*> SettingsSidebarBlock::quickActions() const
-{
-    return findChildren<QuickActionButton*>();
 }
 
 } // namespace quorvi::ui

@@ -17,7 +17,6 @@ namespace quorvi::ui {
 
 class BrowserCard;
 class DataManagementRow;
-class QuickActionButton;
 class ToggleSwitch;
 
 // The Settings section's main area: detected browsers, background sync, data actions.
@@ -56,17 +55,6 @@ private:
     QLabel* m_lastCheckValue = nullptr;
     QWidget* m_newEntriesRow = nullptr;
     QLabel* m_newEntriesValue = nullptr;
-};
-
-// The Settings section's sidebar block: three quick actions.
-class SettingsSidebarBlock : public QWidget {
-    Q_OBJECT
-public:
-    explicit SettingsSidebarBlock(MainWindowModel& model, QWidget* parent = nullptr);
-    QList<QuickActionButton*> quickActions() const;
-
-private:
-    MainWindowModel& m_model;
 };
 
 } // namespace quorvi::ui

@@ -25,6 +25,7 @@
 #include "ui/report/ReportExportAction.h"
 #include "ui/settings/SettingsComponents.h"
 #include "ui/settings/SettingsSectionView.h"
+#include "ui/settings/SettingsSidebarBlock.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;

@@ -29,6 +29,7 @@
 #include "ui/report/ReportPane.h"
 #include "ui/shell/AppRootView.h"
 #include "ui/shell/ModernContentView.h"
+#include "ui/shell/SidebarColumn.h"
 #include "ui/shell/SplashScreen.h"
 
 using namespace quorvi;
