@@ -4,9 +4,8 @@
 
 namespace quorvi::testing {
 
-FakeBrowserReader::FakeBrowserReader(QList<Profile> profiles, SupportedBrowser browser)
+FakeBrowserReader::FakeBrowserReader(QList<Profile> profiles)
     : m_profiles(std::move(profiles))
-    , m_browser(browser)
 {
 }
 
@@ -16,11 +15,6 @@ QList<BrowserProfile> FakeBrowserReader::getAllProfiles() const
     for (const Profile& p : m_profiles)
         out.append(p.profile);
     return out;
-}
-
-QString FakeBrowserReader::historyFileName() const
-{
-    return quorvi::historyFileName(m_browser);
 }
 
 HistoryReadResult FakeBrowserReader::readHistory(const BrowserProfile& profile, qint64 limit, qint64 offset) const
@@ -72,7 +66,7 @@ QList<BrowserInfo> FakeBrowserDetector::detectInstalledBrowsers() const
 std::unique_ptr<BrowserReader> FakeBrowserDetector::getBrowserReader(SupportedBrowser browser) const
 {
     ++readerCalls;
-    return std::make_unique<FakeBrowserReader>(m_profiles.value(browser), browser);
+    return std::make_unique<FakeBrowserReader>(m_profiles.value(browser));
 }
 
 QList<BrowsingEntry> makeRows(int count, Timestamp newest, const QString& urlPrefix, const QString& profileName)

@@ -16,16 +16,13 @@ public:
         BrowserProfile profile;
         QList<BrowsingEntry> rows; // newest first
     };
-    explicit FakeBrowserReader(QList<Profile> profiles, SupportedBrowser browser = SupportedBrowser::chrome);
+    explicit FakeBrowserReader(QList<Profile> profiles);
 
     QList<BrowserProfile> getAllProfiles() const override;
     HistoryReadResult readHistory(const BrowserProfile& profile, qint64 limit, qint64 offset) const override;
-    // The browser's own history file name.
-    QString historyFileName() const override;
 
 private:
     QList<Profile> m_profiles;
-    SupportedBrowser m_browser;
 };
 
 // A detector whose installed browsers and profiles the test sets. Readers it hands out

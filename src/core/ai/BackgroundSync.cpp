@@ -37,9 +37,24 @@ BackgroundSync::BackgroundSync(AiState& state, OllamaClient& client, EmbeddingSt
         m_state.setIsBackgroundSyncEnabled(*enabled);
 }
 
+const QList<BackgroundSync::IntervalChoice>& BackgroundSync::intervalChoices()
+{
+    static const QList<IntervalChoice> choices = {
+        {QStringLiteral("2 minutes"), 120.0},  {QStringLiteral("5 minutes"), 300.0},
+        {QStringLiteral("10 minutes"), 600.0}, {QStringLiteral("30 minutes"), 1800.0},
+        {QStringLiteral("1 hour"), 3600.0},
+    };
+    return choices;
+}
+
 const QList<double>& BackgroundSync::offeredIntervals()
 {
-    static const QList<double> intervals = {120.0, 300.0, 600.0, 1800.0, 3600.0};
+    static const QList<double> intervals = [] {
+        QList<double> seconds;
+        for (const IntervalChoice& choice : intervalChoices())
+            seconds << choice.seconds;
+        return seconds;
+    }();
     return intervals;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <functional>
 
 #include "core/models/HistoryEntry.h"
@@ -24,7 +25,14 @@ class BackgroundSync : public QObject {
 public:
     static constexpr qint64 kRowsPerProfile = 1000;
     static constexpr int kPauseMs = 100;
-    // The intervals the user can choose from, in seconds.
+    // An interval the user can choose, with the name the Settings menu shows for it.
+    struct IntervalChoice {
+        QString label;
+        double seconds;
+    };
+    // The intervals the user can choose from, shortest first.
+    static const QList<IntervalChoice>& intervalChoices();
+    // Their lengths in seconds.
     static const QList<double>& offeredIntervals();
 
     // The browsers whose new visits a tick embeds, asked for at each read.

@@ -77,7 +77,7 @@ void CoverageCheck::scanBrowser(qsizetype index)
     if (const std::unique_ptr<BrowserReader> reader = m_detector.getBrowserReader(browser)) {
         const QString browserName = displayName(browser);
         for (const BrowserProfile& profile : reader->getAllProfiles()) {
-            if (!QFileInfo::exists(profile.path + QLatin1Char('/') + reader->historyFileName()))
+            if (!QFileInfo::exists(profile.path + QLatin1Char('/') + historyFileName(browser)))
                 continue;
             for (const BrowsingEntry& row : reader->getDetailedHistory(profile, kRowsPerProfile, 0)) {
                 if (row.url.isEmpty())

@@ -18,11 +18,6 @@ public:
     // The visits with the error that ended the read, if any (see HistoryReadResult). A
     // failure also prints its one line, as it always has.
     virtual HistoryReadResult readHistory(const BrowserProfile& profile, qint64 limit, qint64 offset) const = 0;
-    // The name of the history database inside one of this browser's profile folders:
-    // "History" for the Chromium family, "places.sqlite" for Firefox, "History.db" for
-    // Safari.
-    virtual QString historyFileName() const = 0;
-
     // The rows of readHistory() alone, for callers that treat a failure as no history.
     QList<BrowsingEntry> getDetailedHistory(const BrowserProfile& profile, qint64 limit, qint64 offset) const;
 };

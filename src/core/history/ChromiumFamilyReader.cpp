@@ -43,9 +43,4 @@ HistoryReadResult ChromiumFamilyReader::readHistory(const BrowserProfile& profil
     return m_chromeReader.readHistory(ChromeProfile{profile.name, profile.path}, limit, offset);
 }
 
-QString ChromiumFamilyReader::historyFileName() const
-{
-    return quorvi::historyFileName(SupportedBrowser::chrome);
-}
-
 } // namespace quorvi

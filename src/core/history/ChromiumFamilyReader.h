@@ -14,7 +14,6 @@ class ChromiumFamilyReader : public BrowserReader {
 public:
     QList<BrowserProfile> getAllProfiles() const override;
     HistoryReadResult readHistory(const BrowserProfile& profile, qint64 limit, qint64 offset) const override;
-    QString historyFileName() const override;
 
     SupportedBrowser browser() const { return m_browser; }
     BrowserPlatform platform() const { return m_platform; }

@@ -59,9 +59,4 @@ HistoryReadResult FirefoxBrowserReader::readHistory(const BrowserProfile& profil
     return readVisitRows(profile.path + QStringLiteral("/places.sqlite"), kFirefoxVisits, profile.name, limit, offset);
 }
 
-QString FirefoxBrowserReader::historyFileName() const
-{
-    return quorvi::historyFileName(SupportedBrowser::firefox);
-}
-
 } // namespace quorvi

@@ -14,7 +14,6 @@ public:
 
     QList<BrowserProfile> getAllProfiles() const override;
     HistoryReadResult readHistory(const BrowserProfile& profile, qint64 limit, qint64 offset) const override;
-    QString historyFileName() const override;
 
 private:
     BrowserPlatform m_platform;

@@ -35,9 +35,4 @@ HistoryReadResult SafariBrowserReader::readHistory(const BrowserProfile& profile
     return readVisitRows(profile.path + QStringLiteral("/History.db"), kSafariVisits, profile.name, limit, offset);
 }
 
-QString SafariBrowserReader::historyFileName() const
-{
-    return quorvi::historyFileName(SupportedBrowser::safari);
-}
-
 } // namespace quorvi

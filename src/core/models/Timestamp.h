@@ -21,7 +21,6 @@ public:
     static Timestamp fromReferenceSeconds(double seconds);
 
     constexpr qint64 unixMicros() const { return m_micros; }
-    double unixSeconds() const { return double(m_micros) / 1e6; }
     double referenceSeconds() const;
     QDateTime toDateTime() const;
     QDateTime toLocalDateTime() const { return toDateTime().toLocalTime(); }

@@ -67,7 +67,6 @@ public:
     bool ollamaAvailable() const { return m_ollamaAvailable; }
     // What the model check found (none before it ran or when it could not read the list).
     std::optional<bool> modelsInstalled() const { return m_modelsInstalled; }
-    const QString& ollamaModel() const { return m_ollamaModel; }
 
     // The page came on screen: sets the batch count and, in auto mode, schedules the start.
     void appear();

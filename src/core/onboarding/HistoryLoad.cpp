@@ -81,7 +81,7 @@ void HistoryLoad::accessBrowserDatabase(const BrowserInfo& browserInfo, qint64 s
                 return read;
             read.hasReader = true;
             progress.post([self] { self->updateProgress(1, 0.25); });
-            const QList<BrowserProfile> profiles = HistoryLoadPlan::readableProfiles(*reader);
+            const QList<BrowserProfile> profiles = HistoryLoadPlan::readableProfiles(*reader, browser);
             read.estimate = HistoryLoadPlan::estimateTotalCount(*reader, profiles);
             read.rows = HistoryLoadPlan::gatherRows(*reader, profiles, selectedCount, [progress, self](qint64 offset) {
                 const double share = 0.25 + 0.15 * double(offset) / double(HistoryLoadPlan::kPagedRowLimit);

@@ -6,9 +6,9 @@
 
 namespace quorvi {
 
-QList<BrowserProfile> HistoryLoadPlan::readableProfiles(const BrowserReader& reader)
+QList<BrowserProfile> HistoryLoadPlan::readableProfiles(const BrowserReader& reader, SupportedBrowser browser)
 {
-    const QString file = reader.historyFileName();
+    const QString file = historyFileName(browser);
     QList<BrowserProfile> readable;
     for (const BrowserProfile& profile : reader.getAllProfiles())
         if (QFileInfo::exists(profile.path + QLatin1Char('/') + file))
@@ -138,7 +138,7 @@ void HistoryLoadPlan::sortNewestFirst(QList<AdvancedBrowsingEntry>& entries)
 QList<AdvancedBrowsingEntry> HistoryLoadPlan::readEntries(const BrowserReader& reader, SupportedBrowser browser,
                                                           qint64 target)
 {
-    const QList<Row> rows = gatherRows(reader, readableProfiles(reader), target);
+    const QList<Row> rows = gatherRows(reader, readableProfiles(reader, browser), target);
     const QString name = displayName(browser);
     QList<AdvancedBrowsingEntry> entries;
     entries.reserve(rows.size());

@@ -28,8 +28,8 @@ public:
         QString profilePath;
     };
 
-    // The reader's profiles, in its order, that hold the reader's own history file.
-    static QList<BrowserProfile> readableProfiles(const BrowserReader& reader);
+    // The reader's profiles, in its order, that hold the browser's history file.
+    static QList<BrowserProfile> readableProfiles(const BrowserReader& reader, SupportedBrowser browser);
 
     // The estimated number of visits of all the profiles: up to 100,000 counted per profile;
     // a profile that fills that is counted again up to 500,000, and one that fills both

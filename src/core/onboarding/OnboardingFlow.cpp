@@ -20,12 +20,12 @@ OnboardingFlow::~OnboardingFlow() = default;
 
 const BrowserDetector& OnboardingFlow::detector() const
 {
-    return m_services.detector ? *m_services.detector : BrowserDetector::shared();
+    return m_services.resolvedDetector();
 }
 
 platform::UserDefaults& OnboardingFlow::defaults() const
 {
-    return m_services.defaults ? *m_services.defaults : platform::UserDefaults::standard();
+    return m_services.resolvedDefaults();
 }
 
 HistoryLoad* OnboardingFlow::historyLoad() const

@@ -9,6 +9,7 @@
 #include "core/models/Browser.h"
 #include "core/models/HistoryEntry.h"
 #include "core/onboarding/OnboardingDelays.h"
+#include "core/state/AppServices.h"
 
 namespace quorvi {
 
@@ -19,11 +20,8 @@ namespace platform {
 class UserDefaults;
 }
 
-// What the onboarding reaches outside itself. Tests replace them.
-struct OnboardingServices {
-    const BrowserDetector* detector = nullptr;  // nullptr: BrowserDetector::shared()
-    platform::UserDefaults* defaults = nullptr; // nullptr: UserDefaults::standard()
-    QUrl ollamaBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:11434"));
+// What the onboarding reaches outside itself: the application's services and its pauses.
+struct OnboardingServices : AppServices {
     OnboardingDelays delays = OnboardingDelays::current();
 };
 

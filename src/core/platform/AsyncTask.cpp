@@ -1,6 +1,8 @@
 #include "core/platform/AsyncTask.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QThread>
 
 namespace quorvi {
 
@@ -15,8 +17,16 @@ public:
 
 GuiRelay::GuiRelay(QObject* target)
     // The channel lives on the target's thread; the last copy to go, on whichever thread,
-    // has it deleted there.
-    : m_channel(new Channel(target), [](Channel* channel) { channel->deleteLater(); })
+    // has it deleted there. Once the application object is gone, the last copy can go with
+    // a call still queued when the application's own teardown drops it, while Qt holds the
+    // queue's lock; posting a deferred delete then would wait on that lock for ever, so the
+    // channel is deleted at once on its own thread.
+    : m_channel(new Channel(target), [](Channel* channel) {
+        if (!QCoreApplication::instance() && QThread::currentThread() == channel->thread())
+            delete channel;
+        else
+            channel->deleteLater();
+    })
 {
 }
 

@@ -123,7 +123,7 @@ void HistoryLoading::loadUniversalHistory()
         if (!reader)
             continue;
         for (const BrowserProfile& profile : reader->getAllProfiles()) {
-            if (!QFileInfo::exists(profile.path + QLatin1Char('/') + reader->historyFileName()))
+            if (!QFileInfo::exists(profile.path + QLatin1Char('/') + historyFileName(*browser)))
                 continue;
             const QList<BrowsingEntry> rows = reader->getDetailedHistory(profile, kRowsPerProfile, 0);
             for (const BrowsingEntry& row : rows) {

@@ -38,12 +38,12 @@ MainWindowModel::~MainWindowModel() = default;
 
 const BrowserDetector& MainWindowModel::detector() const
 {
-    return m_services.detector ? *m_services.detector : BrowserDetector::shared();
+    return m_services.resolvedDetector();
 }
 
 platform::UserDefaults& MainWindowModel::defaults() const
 {
-    return m_services.defaults ? *m_services.defaults : platform::UserDefaults::standard();
+    return m_services.resolvedDefaults();
 }
 
 void MainWindowModel::onAppear()

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/ai/AiState.h"
+#include "core/state/AppServices.h"
 #include "core/state/ChatState.h"
 #include "core/state/FrameState.h"
 #include "core/state/HistoryState.h"
@@ -24,12 +25,8 @@ class EmbeddingEngine;
 class ChatAssistant;
 class ReportService;
 
-// What the main window's operations reach outside the window. Tests replace them.
-struct MainWindowServices {
-    const BrowserDetector* detector = nullptr;  // nullptr: BrowserDetector::shared()
-    platform::UserDefaults* defaults = nullptr; // nullptr: UserDefaults::standard()
-    QUrl ollamaBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:11434"));
-};
+// The main window reaches outside itself through the application's services.
+using MainWindowServices = AppServices;
 
 // The main window without its widgets: the state of each subsystem and the operations
 // working on it. Views read the state they show, follow its changes and call the operations.

@@ -99,6 +99,7 @@ ChatConversationView::ChatConversationView(MainWindowModel& model, QWidget* pare
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    applySlimScrollBar(m_scroll);
     auto* list = new QWidget;
     fillBackground(list, Theme::white());
     m_list = new QVBoxLayout(list);

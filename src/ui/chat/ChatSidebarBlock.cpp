@@ -14,6 +14,7 @@
 #include "ui/components/RoundedPanel.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
+#include "ui/components/WidgetStyle.h"
 
 namespace quorvi::ui {
 
@@ -166,6 +167,7 @@ void ChatSidebarBlock::buildChatList(QWidget* content)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    applySlimScrollBar(scroll);
     auto* list = new QWidget;
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(4, 0, 4, 0);

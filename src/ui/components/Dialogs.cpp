@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
@@ -16,12 +17,24 @@ bool g_answering = false; // a test answers instead of a person
 std::optional<QString> g_nextAnswer;
 QList<SaveRequest> g_requests;
 QList<Shown> g_warnings;
+QHash<QString, QString> g_lastFolders; // kind -> folder of the last file saved this run
 
 QString withSuffix(const QString& path, const QString& suffix)
 {
     if (suffix.isEmpty() || !QFileInfo(path).suffix().isEmpty())
         return path;
     return path + QLatin1Char('.') + suffix;
+}
+
+// Wraps done so that a chosen path becomes the starting folder for its kind next time.
+std::function<void(std::optional<QString>)> remembering(const QString& kind,
+                                                        std::function<void(std::optional<QString>)> done)
+{
+    return [kind, done = std::move(done)](std::optional<QString> path) {
+        if (path && !path->isEmpty() && !kind.isEmpty())
+            g_lastFolders.insert(kind, QFileInfo(*path).absolutePath());
+        done(std::move(path));
+    };
 }
 } // namespace
 
@@ -33,8 +46,18 @@ QString documentsFolder()
     return QDir::homePath();
 }
 
-void askSaveLocation(QWidget* parent, const SaveRequest& request, std::function<void(std::optional<QString>)> done)
+QString lastFolderFor(const QString& kind)
 {
+    const auto it = g_lastFolders.constFind(kind);
+    return it != g_lastFolders.constEnd() ? *it : documentsFolder();
+}
+
+void askSaveLocation(QWidget* parent, const SaveRequest& asked, std::function<void(std::optional<QString>)> done)
+{
+    SaveRequest request = asked;
+    if (request.folder.isEmpty())
+        request.folder = lastFolderFor(request.kind);
+    done = remembering(request.kind, std::move(done));
     if (g_answering) {
         g_requests.append(request);
         std::optional<QString> answer = g_nextAnswer;
@@ -103,6 +126,7 @@ void resetTestAnswers()
     g_nextAnswer.reset();
     g_requests.clear();
     g_warnings.clear();
+    g_lastFolders.clear();
 }
 
 } // namespace quorvi::ui::Dialogs

@@ -18,12 +18,19 @@ struct SaveRequest {
     QString proposedName;
     QString nameFilter;    // e.g. "JSON (*.json)"
     QString defaultSuffix; // added when the chosen name has no suffix
-    QString folder;        // where the panel starts; empty leaves it to the panel
+    // What is saved ("settings", "report-text", ...). The panel starts in the folder the
+    // last file of this kind went to in this run, the Documents folder the first time.
+    QString kind;
+    // Where the panel starts; filled in from kind when left empty.
+    QString folder;
 };
 
-// Where a save panel starts: the user's Documents folder, or the home folder where there
-// is none.
+// The user's Documents folder, or the home folder where there is none.
 QString documentsFolder();
+
+// Where a save panel for this kind of file starts: the folder of the last file of the
+// kind saved in this run (memory only), else documentsFolder().
+QString lastFolderFor(const QString& kind);
 
 // Shows a save panel; done receives the chosen path, or nothing when cancelled.
 void askSaveLocation(QWidget* parent, const SaveRequest& request, std::function<void(std::optional<QString>)> done);
@@ -32,7 +39,7 @@ void askSaveLocation(QWidget* parent, const SaveRequest& request, std::function<
 void showWarning(QWidget* parent, const QString& title, const QString& text);
 
 // Test hooks: the answer the next save request gets (nothing = cancel); the requests
-// and warnings seen since the last reset.
+// and warnings seen since the last reset. A reset also forgets the last folders.
 void setNextSaveAnswer(std::optional<QString> path);
 struct Shown {
     QString title;

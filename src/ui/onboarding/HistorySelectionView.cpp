@@ -74,7 +74,7 @@ HistoryTimeRangeOption::HistoryTimeRangeOption(HistoryTimeRange range, QWidget* 
     setCursor(Qt::PointingHandCursor);
     setText(timeRangeLabel(range));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 12, 16, 12);
+    row->setContentsMargins(Theme::Metrics::rowPadding);
     row->setSpacing(16);
     m_badge = new SymbolBadge(HistorySizeChoice::symbolName(range), this);
     row->addWidget(m_badge, 0, Qt::AlignVCenter);

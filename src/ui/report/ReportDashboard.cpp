@@ -11,6 +11,7 @@
 #include "ui/components/StyledButton.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
+#include "ui/components/WidgetStyle.h"
 #include "ui/report/AIEnhancedDailyChart.h"
 #include "ui/report/AIEnhancedStatCard.h"
 #include "ui/report/AIInsightCard.h"
@@ -46,6 +47,7 @@ ReportDashboard::ReportDashboard(const WeeklyReport& report, qint64 historyEntry
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    applySlimScrollBar(this);
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("reportPage"));
     page->setStyleSheet(QStringLiteral("#reportPage { background: white; }"));

@@ -24,7 +24,10 @@ void exportReport(const WeeklyReport& report, QWidget* parent)
     Dialogs::SaveRequest request{
         QObject::tr("Export Report"),
         ReportExport::proposedFileName(platform::Clock::current(), QTimeZone::systemTimeZone(), QLocale()),
-        QObject::tr("Plain Text (*.txt)"), QStringLiteral("txt"), Dialogs::documentsFolder()};
+        QObject::tr("Plain Text (*.txt)"),
+        QStringLiteral("txt"),
+        QStringLiteral("report-text"),
+        {}};
     QPointer<QWidget> owner(parent);
     Dialogs::askSaveLocation(parent, request, [text, owner](std::optional<QString> path) {
         if (!path || path->isEmpty())
@@ -65,8 +68,9 @@ void exportReportPdf(const WeeklyReport& report, QWidget* parent)
     const QString text = ReportGenerator().formatReport(report);
     const QString name = ReportExport::proposedFileName(platform::Clock::current(), QTimeZone::systemTimeZone(),
                                                         QLocale(), QStringLiteral("pdf"));
-    Dialogs::SaveRequest request{QObject::tr("Export as PDF"), name, QObject::tr("PDF Document (*.pdf)"),
-                                 QStringLiteral("pdf"), Dialogs::documentsFolder()};
+    Dialogs::SaveRequest request{QObject::tr("Export as PDF"),        name,
+                                 QObject::tr("PDF Document (*.pdf)"), QStringLiteral("pdf"),
+                                 QStringLiteral("report-pdf"),        {}};
     QPointer<QWidget> owner(parent);
     Dialogs::askSaveLocation(parent, request, [text, owner](std::optional<QString> path) {
         if (!path || path->isEmpty())

@@ -11,6 +11,7 @@
 #include "ui/components/DesktopActions.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
+#include "ui/components/WidgetStyle.h"
 #include "ui/report/PanelButton.h"
 #include "ui/report/QuickStatCard.h"
 #include "ui/report/ReportExportAction.h"
@@ -48,12 +49,8 @@ ReportSidebarBlock::ReportSidebarBlock(MainWindowModel& model, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-                                         "QScrollBar:vertical { width: 6px; background: transparent; margin: 2px; }"
-                                         "QScrollBar::handle:vertical { background: rgba(0, 0, 0, 0.2);"
-                                         " border-radius: 3px; min-height: 30px; }"
-                                         "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
-                                         "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    applySlimScrollBar(scroll);
     auto* scrolled = new QWidget;
     auto* outer = new QVBoxLayout(scrolled);
     outer->setContentsMargins(Theme::Metrics::none);

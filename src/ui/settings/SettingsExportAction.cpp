@@ -21,7 +21,8 @@ void exportSettings(MainWindowModel& model, QWidget* parent)
     const QJsonObject snapshot = SettingsExport::snapshot(model.aiState());
     const QDate today = platform::Clock::current().toLocalDateTime().date();
     Dialogs::SaveRequest request{QObject::tr("Export Settings"), SettingsExport::proposedFileName(today),
-                                 QObject::tr("JSON (*.json)"), QStringLiteral("json"), Dialogs::documentsFolder()};
+                                 QObject::tr("JSON (*.json)"),   QStringLiteral("json"),
+                                 QStringLiteral("settings"),     {}};
     QPointer<QWidget> owner(parent);
     Dialogs::askSaveLocation(parent, request, [snapshot, owner](std::optional<QString> path) {
         if (!path || path->isEmpty())

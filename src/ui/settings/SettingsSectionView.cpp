@@ -10,12 +10,12 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "core/ai/BackgroundSync.h"
 #include "core/history/UrlHelpers.h"
 #include "core/state/ChatAssistant.h"
 #include "core/state/EmbeddingEngine.h"
 #include "core/state/HistoryLoading.h"
 #include "core/state/MainWindowModel.h"
-#include "ui/components/QuickActionButton.h"
 #include "ui/components/SymbolIcons.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
@@ -26,16 +26,6 @@
 
 namespace quorvi::ui {
 
-const QList<QPair<QString, double>>& SettingsSectionView::intervalChoices()
-{
-    static const QList<QPair<QString, double>> choices = {
-        {QStringLiteral("2 minutes"), 120.0},  {QStringLiteral("5 minutes"), 300.0},
-        {QStringLiteral("10 minutes"), 600.0}, {QStringLiteral("30 minutes"), 1800.0},
-        {QStringLiteral("1 hour"), 3600.0},
-    };
-    return choices;
-}
-
 SettingsSectionView::SettingsSectionView(MainWindowModel& model, QWidget* parent)
     : QScrollArea(parent)
     , m_model(model)
@@ -45,8 +35,18 @@ SettingsSectionView::SettingsSectionView(MainWindowModel& model, QWidget* parent
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    fillBackground(this, Theme::white());
     fillBackground(viewport(), Theme::white());
     applySlimScrollBar(this);
+    // The page keeps its width whether the scroll bar shows or not: while it is hidden its
+    // strip stays reserved, so the cards never shift sideways when it comes or goes.
+    QScrollBar* bar = verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int minimum, int maximum) {
+        const int gutter = maximum > minimum ? 0 : bar->sizeHint().width();
+        if (viewportMargins().right() != gutter)
+            setViewportMargins(0, 0, gutter, 0);
+    });
+    setViewportMargins(0, 0, bar->sizeHint().width(), 0);
 
     auto* page = new QWidget;
     fillBackground(page, Theme::white());
@@ -184,12 +184,12 @@ QWidget* SettingsSectionView::buildSyncCard()
                  Theme::css(QColor::fromRgbF(Theme::systemBlue().redF(), Theme::systemBlue().greenF(),
                                              Theme::systemBlue().blueF(), 0.12)),
                  Theme::css(Theme::black())));
-    for (const auto& choice : intervalChoices())
-        m_interval->addItem(choice.first, choice.second);
+    for (const auto& choice : BackgroundSync::intervalChoices())
+        m_interval->addItem(choice.label, choice.seconds);
     connect(m_interval, &QComboBox::activated, this, [this](int index) {
-        if (index < 0 || index >= intervalChoices().size())
+        if (index < 0 || index >= BackgroundSync::intervalChoices().size())
             return;
-        m_model.embeddingEngine().setBackgroundSyncInterval(intervalChoices().at(index).second);
+        m_model.embeddingEngine().setBackgroundSyncInterval(BackgroundSync::intervalChoices().at(index).seconds);
     });
     intervalRow->addWidget(m_interval);
     details->addLayout(intervalRow);
@@ -272,8 +272,8 @@ void SettingsSectionView::showSync()
     m_syncDetails->setVisible(s.isBackgroundSyncEnabled());
 
     int index = -1;
-    for (int i = 0; i < intervalChoices().size(); ++i) {
-        if (intervalChoices().at(i).second == s.backgroundSyncInterval())
+    for (int i = 0; i < BackgroundSync::intervalChoices().size(); ++i) {
+        if (BackgroundSync::intervalChoices().at(i).seconds == s.backgroundSyncInterval())
             index = i;
     }
     m_interval->setCurrentIndex(index);
@@ -283,37 +283,6 @@ void SettingsSectionView::showSync()
         m_lastCheckValue->setText(timeAgo(*s.lastBackgroundCheck()));
     m_newEntriesRow->setVisible(s.newEntriesSinceLastSync() >= 1);
     m_newEntriesValue->setText(QString::number(s.newEntriesSinceLastSync()));
-}
-
-SettingsSidebarBlock::SettingsSidebarBlock(MainWindowModel& model, QWidget* parent)
-    : QWidget(parent)
-    , m_model(model)
-{
-    setObjectName(QStringLiteral("settingsSidebarContent"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(Theme::Metrics::none);
-    outer->setSpacing(12);
-    auto* title = makeLabel(tr("Quick Actions"), 14, QFont::DemiBold, Theme::black(Theme::Opacity::bodyText), this);
-    title->setContentsMargins(Theme::Metrics::rowInset);
-    outer->addWidget(title);
-    auto* buttons = new QVBoxLayout;
-    buttons->setContentsMargins(Theme::Metrics::rowInset);
-    buttons->setSpacing(8);
-    buttons->addWidget(new QuickActionButton(
-        QStringLiteral("network"), tr("Test Ollama"), [this] { m_model.embeddingEngine().checkOllamaAvailability(); },
-        this));
-    buttons->addWidget(new QuickActionButton(
-        QStringLiteral("arrow.clockwise"), tr("Refresh Data"), [this] { m_model.historyLoading().manualRefresh(); },
-        this));
-    buttons->addWidget(new QuickActionButton(
-        QStringLiteral("trash"), tr("Reset Chat"), [this] { m_model.chat().clearRecentChats(); }, this));
-    outer->addLayout(buttons);
-    outer->addStretch(1);
-}
-
-QList<QuickActionButton*> SettingsSidebarBlock::quickActions() const
-{
-    return findChildren<QuickActionButton*>();
 }
 
 } // namespace quorvi::ui

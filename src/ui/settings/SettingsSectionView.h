@@ -17,7 +17,6 @@ namespace quorvi::ui {
 
 class BrowserCard;
 class DataManagementRow;
-class QuickActionButton;
 class ToggleSwitch;
 
 // The Settings section's main area: detected browsers, background sync, data actions.
@@ -26,15 +25,11 @@ class SettingsSectionView : public QScrollArea {
 public:
     explicit SettingsSectionView(MainWindowModel& model, QWidget* parent = nullptr);
 
-    // The entries of the interval menu: text and seconds.
-    static const QList<QPair<QString, double>>& intervalChoices();
-
     QList<BrowserCard*> browserCards() const;
     ToggleSwitch* syncSwitch() const { return m_syncSwitch; }
     QComboBox* intervalMenu() const { return m_interval; }
     QWidget* syncDetails() const { return m_syncDetails; }
     QWidget* lastCheckRow() const { return m_lastCheckRow; }
-    QLabel* lastCheckValue() const { return m_lastCheckValue; }
     QWidget* newEntriesRow() const { return m_newEntriesRow; }
     QLabel* newEntriesValue() const { return m_newEntriesValue; }
     QList<DataManagementRow*> dataRows() const;
@@ -60,17 +55,6 @@ private:
     QLabel* m_lastCheckValue = nullptr;
     QWidget* m_newEntriesRow = nullptr;
     QLabel* m_newEntriesValue = nullptr;
-};
-
-// The Settings section's sidebar block: three quick actions.
-class SettingsSidebarBlock : public QWidget {
-    Q_OBJECT
-public:
-    explicit SettingsSidebarBlock(MainWindowModel& model, QWidget* parent = nullptr);
-    QList<QuickActionButton*> quickActions() const;
-
-private:
-    MainWindowModel& m_model;
 };
 
 } // namespace quorvi::ui

@@ -48,31 +48,18 @@ bool AppRootView::isFading() const
     return m_fade->state() == QAbstractAnimation::Running;
 }
 
-void AppRootView::completeSplash(const QList<BrowserInfo>& browsers)
-{
-    m_flow->completeSplash(browsers);
-}
-
-void AppRootView::completeOnboarding(SupportedBrowser browser, const QList<AdvancedBrowsingEntry>& entries,
-                                     qint64 count)
-{
-    m_flow->completeOnboarding(browser, entries, count);
-}
-
 QWidget* AppRootView::makeScreen(Screen screen)
 {
     switch (screen) {
     case Screen::splash: {
-        const BrowserDetector& detector = m_services.detector ? *m_services.detector : BrowserDetector::shared();
         return new SplashScreen(
-            detector, [this](QList<BrowserInfo> browsers) { completeSplash(browsers); }, this);
+            m_services.resolvedDetector(), [this](QList<BrowserInfo> browsers) { m_flow->completeSplash(browsers); },
+            this);
     }
     case Screen::signIn: return new SignInView(m_auth, {}, this);
     case Screen::onboarding: {
         OnboardingServices services;
-        services.detector = m_services.detector;
-        services.defaults = m_services.defaults;
-        services.ollamaBaseUrl = m_services.ollamaBaseUrl;
+        static_cast<AppServices&>(services) = m_services;
         auto* onboarding = new OnboardingView(m_flow->availableBrowsers(), services, this);
         connect(
             onboarding, &OnboardingView::completed, this,

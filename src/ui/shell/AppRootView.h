@@ -39,16 +39,6 @@ public:
     QWidget* screenWidget() const { return m_current; }
     bool isFading() const;
 
-    bool showSplash() const { return m_flow->showSplash(); }
-    const QList<BrowserInfo>& availableBrowsers() const { return m_flow->availableBrowsers(); }
-    const std::optional<SupportedBrowser>& selectedBrowser() const { return m_flow->selectedBrowser(); }
-    const QList<AdvancedBrowsingEntry>& preloadedHistoryData() const { return m_flow->preloadedHistoryData(); }
-    qint64 totalHistoryCount() const { return m_flow->totalHistoryCount(); }
-
-    // The flow's completions (see RootFlow).
-    void completeSplash(const QList<BrowserInfo>& browsers);
-    void completeOnboarding(SupportedBrowser browser, const QList<AdvancedBrowsingEntry>& entries, qint64 count);
-
 Q_SIGNALS:
     // A new screen has been put in place (its fade-in has begun).
     void screenChanged(quorvi::RootFlow::Screen screen);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 #include <optional>
 
@@ -8,7 +7,6 @@
 #include "core/models/HistoryEntry.h"
 #include "core/state/MainWindowModel.h"
 
-class QVariantAnimation;
 class QVBoxLayout;
 
 namespace quorvi {
@@ -17,35 +15,8 @@ class SupabaseAuthManager;
 
 namespace quorvi::ui {
 
-class ModernSidebar;
+class SidebarColumn;
 class TopNavigationBar;
-
-// The column that holds the sidebar; it slides the sidebar in from and out to the
-// leading edge while the main column narrows or widens.
-class SidebarColumn : public QWidget {
-    Q_OBJECT
-public:
-    static constexpr int kWidth = 280;
-    static constexpr int kSlideMs = 300;
-
-    SidebarColumn(MainWindowModel& model, QWidget* parent = nullptr);
-    // Slides the sidebar in or out; a fresh sidebar is built each time it comes in.
-    void setSidebarShown(bool shown, bool animated = true);
-    ModernSidebar* sidebar() const;
-    bool isSliding() const;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    void placeSidebar();
-
-    MainWindowModel& m_model;
-    QPointer<ModernSidebar> m_sidebar;
-    QVariantAnimation* m_slide = nullptr;
-    bool m_shown = true;
-};
 
 // The main window: the top bar above the sidebar column and the selected section. It owns
 // the window's model; the start-up sequence runs when it comes on screen and the clean-up

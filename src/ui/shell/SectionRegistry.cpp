@@ -9,6 +9,7 @@
 #include "ui/report/ReportPane.h"
 #include "ui/report/ReportSidebarBlock.h"
 #include "ui/settings/SettingsSectionView.h"
+#include "ui/settings/SettingsSidebarBlock.h"
 
 namespace quorvi::ui {
 

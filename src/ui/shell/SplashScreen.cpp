@@ -1,12 +1,12 @@
 #include "ui/shell/SplashScreen.h"
 
-#include <QFutureWatcher>
 #include <QPainter>
 #include <QShowEvent>
 #include <QSvgRenderer>
-#include <QtConcurrent>
 
 #include "core/history/BrowserDetector.h"
+#include "core/platform/AsyncTask.h"
+#include "core/platform/Clock.h"
 #include "core/platform/Delays.h"
 #include "ui/components/Theme.h"
 #include "ui/shell/SplashTimeline.h"
@@ -39,38 +39,34 @@ SplashScreen::SplashScreen(const BrowserDetector& detector, std::function<void(Q
 
 double SplashScreen::elapsedSeconds() const
 {
-    return m_clock.isValid() ? double(m_clock.nsecsElapsed()) / 1e9 : 0.0;
+    return m_appearedAt ? qMax(0.0, platform::Clock::current().secondsSince(*m_appearedAt)) : 0.0;
 }
 
 void SplashScreen::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!m_started && !event->spontaneous())
+    if (!m_appearedAt && !event->spontaneous())
         startAnimationSequence();
 }
 
 void SplashScreen::startAnimationSequence()
 {
-    m_started = true;
-    m_clock.start();
+    m_appearedAt = platform::Clock::current();
     m_frameTimer.start();
     QTimer::singleShot(platform::Delays::current().splashBeforeDetection, this, &SplashScreen::performBrowserDetection);
 }
 
 void SplashScreen::performBrowserDetection()
 {
-    m_detectionStarted = true;
-    auto* watcher = new QFutureWatcher<QList<BrowserInfo>>(this);
-    connect(watcher, &QFutureWatcher<QList<BrowserInfo>>::finished, this, [this, watcher] {
-        const QList<BrowserInfo> browsers = watcher->result();
-        watcher->deleteLater();
-        QTimer::singleShot(platform::Delays::current().splashAfterDetection, this, [this, browsers] {
-            if (auto done = std::exchange(m_onDetectionComplete, nullptr))
-                done(browsers);
-        });
-    });
     const BrowserDetector* detector = &m_detector;
-    watcher->setFuture(QtConcurrent::run([detector] { return detector->detectInstalledBrowsers(); }));
+    platform::runThenCallback(
+        this, [detector] { return detector->detectInstalledBrowsers(); },
+        [this](QList<BrowserInfo> browsers) {
+            QTimer::singleShot(platform::Delays::current().splashAfterDetection, this, [this, browsers] {
+                if (auto done = std::exchange(m_onDetectionComplete, nullptr))
+                    done(browsers);
+            });
+        });
 }
 
 void SplashScreen::paintEvent(QPaintEvent*)

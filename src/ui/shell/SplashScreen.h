@@ -1,13 +1,14 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QSvgRenderer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "core/models/Browser.h"
+#include "core/models/Timestamp.h"
 
 namespace quorvi {
 class BrowserDetector;
@@ -24,9 +25,8 @@ public:
     SplashScreen(const BrowserDetector& detector, std::function<void(QList<BrowserInfo>)> onDetectionComplete,
                  QWidget* parent = nullptr);
 
-    // Seconds since the screen appeared (0 before).
+    // Seconds since the screen appeared on the clock (0 before).
     double elapsedSeconds() const;
-    bool detectionStarted() const { return m_detectionStarted; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -39,10 +39,8 @@ private:
     const BrowserDetector& m_detector;
     std::function<void(QList<BrowserInfo>)> m_onDetectionComplete;
     QSvgRenderer m_logo;
-    QElapsedTimer m_clock;
+    std::optional<Timestamp> m_appearedAt;
     QTimer m_frameTimer;
-    bool m_started = false;
-    bool m_detectionStarted = false;
 };
 
 } // namespace quorvi::ui

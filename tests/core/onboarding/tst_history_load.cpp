@@ -38,7 +38,6 @@ public:
         const qint64 n = std::max<qint64>(0, std::min(limit, size - offset));
         return {QList<BrowsingEntry>(n), {}};
     }
-    QString historyFileName() const override { return QStringLiteral("History"); }
     struct Read {
         int profile;
         qint64 limit;
@@ -245,7 +244,7 @@ private Q_SLOTS:
         addProfile(detector, browser, "With", makeRows(3, kNow), file);
         addProfile(detector, browser, "Other", makeRows(5, kNow), "Cookies");
         const auto reader = detector.getBrowserReader(browser);
-        const auto profiles = HistoryLoadPlan::readableProfiles(*reader);
+        const auto profiles = HistoryLoadPlan::readableProfiles(*reader, browser);
         QCOMPARE(profiles.size(), 1);
         QCOMPARE(profiles.first().name, QStringLiteral("With"));
         QCOMPARE(HistoryLoadPlan::readEntries(*reader, browser, 100).size(), 3);

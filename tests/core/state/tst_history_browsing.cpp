@@ -78,7 +78,6 @@ public:
             std::unique_ptr<BrowserReader> inner;
             const GatedDetector* owner;
             QList<BrowserProfile> getAllProfiles() const override { return inner->getAllProfiles(); }
-            QString historyFileName() const override { return inner->historyFileName(); }
             HistoryReadResult readHistory(const BrowserProfile& p, qint64 limit, qint64 offset) const override
             {
                 if (limit == owner->gatedLimit)

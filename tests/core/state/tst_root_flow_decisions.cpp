@@ -3,6 +3,7 @@
 
 #include "core/auth/SupabaseAuthManager.h"
 #include "core/state/RootFlow.h"
+#include "fakes/RootFlowTestBed.h"
 #include "fakes/SampleHistory.h"
 #include "fakes/TestEnvironment.h"
 
@@ -11,11 +12,6 @@ using namespace quorvi::testing;
 using Screen = RootFlow::Screen;
 
 namespace {
-const SupabaseUser kUser{"u1",     "ada@example.org", QStringLiteral("Ada"), std::nullopt,
-                         "google", std::nullopt,      std::nullopt};
-const QList<BrowserInfo> kBrowsers{BrowserInfo{SupportedBrowser::chrome, true, std::nullopt, std::nullopt},
-                                   BrowserInfo{SupportedBrowser::edge, true, std::nullopt, std::nullopt}};
-
 QList<SupportedBrowser> typesOf(const QList<BrowserInfo>& browsers)
 {
     QList<SupportedBrowser> types;
@@ -34,14 +30,19 @@ QList<Screen> screensOf(const QSignalSpy& spy)
 } // namespace
 
 // The window's way from the splash screen to the main window, without a screen.
-class TestRootFlowDecisions : public QObject {
+class TestRootFlowDecisions : public QObject, protected RootFlowTestBed {
     Q_OBJECT
 
-    std::unique_ptr<TestEnvironment> env;
+    const SupabaseUser& kUser = user();
+    QList<BrowserInfo> kBrowsers;
 
 private Q_SLOTS:
-    void init() { env = std::make_unique<TestEnvironment>(); }
-    void cleanup() { env.reset(); }
+    void init()
+    {
+        setUp();
+        kBrowsers = splashFinds();
+    }
+    void cleanup() { tearDown(); }
 
     void screenFollowsTheSplashAndTheManagersFlags_data()
     {
@@ -61,11 +62,8 @@ private Q_SLOTS:
         QFETCH(bool, signedIn);
         QFETCH(bool, onboarded);
         QFETCH(Screen, screen);
-        env->defaults().setBool(RootFlow::onboardingCompletedKey, onboarded);
-        SupabaseAuthManager auth(env->defaults());
-        if (signedIn)
-            auth.takeOverUser(kUser);
-        RootFlow flow(auth);
+        const auto auth = makeAuth(signedIn, onboarded);
+        RootFlow flow(*auth);
         QCOMPARE(flow.screen(), Screen::splash);
         if (splashDone)
             flow.completeSplash(kBrowsers);

@@ -8,11 +8,13 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "core/ai/BackgroundSync.h"
+#include "core/models/WeeklyReport.h"
 #include "core/platform/Delays.h"
 #include "core/state/ChatAssistant.h"
 #include "core/state/MainWindowModel.h"
@@ -20,8 +22,10 @@
 #include "ui/components/Dialogs.h"
 #include "ui/components/QuickActionButton.h"
 #include "ui/components/ToggleSwitch.h"
+#include "ui/report/ReportExportAction.h"
 #include "ui/settings/SettingsComponents.h"
 #include "ui/settings/SettingsSectionView.h"
+#include "ui/settings/SettingsSidebarBlock.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -160,6 +164,27 @@ private Q_SLOTS:
 
     // The interval menu's popup keeps its texts clear of its border and gives each entry
     // room, like the rest of the section.
+    // The page keeps its width when the scroll bar comes or goes, so nothing shifts sideways.
+    void pageKeepsItsWidthWithAndWithoutTheScrollBar()
+    {
+        ui::SettingsSectionView view(*model);
+        view.resize(900, 4000);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(!view.verticalScrollBar()->isVisible());
+        const int width = view.widget()->width();
+        QVERIFY(width < view.width());
+
+        view.resize(900, 300);
+        QTRY_VERIFY(view.verticalScrollBar()->isVisible());
+        QCOMPARE(view.widget()->width(), width);
+        QCOMPARE(view.viewport()->width(), width);
+
+        view.resize(900, 4000);
+        QTRY_VERIFY(!view.verticalScrollBar()->isVisible());
+        QCOMPARE(view.widget()->width(), width);
+    }
+
     void intervalPopupIsPadded()
     {
         ui::SettingsSectionView view(*model);
@@ -258,6 +283,50 @@ private Q_SLOTS:
         QVERIFY(QDir(dir.path()).isEmpty());
         QVERIFY(ui::Dialogs::warnings().isEmpty());
         QVERIFY(env->printed().isEmpty());
+    }
+
+    // Each kind of file starts its panel where the last file of that kind went in this
+    // run; a cancelled panel moves nothing.
+    void savePanelsStartInTheLastFolderOfTheirKind()
+    {
+        QTemporaryDir settingsDir, reportDir;
+        QVERIFY(QDir(reportDir.path()).mkpath("pdf"));
+        ui::SettingsSectionView view(*model);
+        const WeeklyReport report;
+        const QString documents = ui::Dialogs::documentsFolder();
+        auto lastFolder = [] { return ui::Dialogs::saveRequests().constLast().folder; };
+
+        ui::Dialogs::setNextSaveAnswer(settingsDir.filePath("one.json"));
+        row(view, "Export Settings")->executeButton()->click();
+        QCOMPARE(lastFolder(), documents);
+        QTRY_VERIFY(QFileInfo::exists(settingsDir.filePath("one.json")));
+
+        ui::Dialogs::setNextSaveAnswer(reportDir.filePath("week.txt"));
+        ui::exportReport(report, &view);
+        QCOMPARE(lastFolder(), documents);
+        QTRY_VERIFY(QFileInfo::exists(reportDir.filePath("week.txt")));
+
+        ui::Dialogs::setNextSaveAnswer(reportDir.filePath("pdf/week.pdf"));
+        ui::exportReportPdf(report, &view);
+        QCOMPARE(lastFolder(), documents);
+        QTRY_VERIFY(QFileInfo::exists(reportDir.filePath("pdf/week.pdf")));
+
+        ui::Dialogs::setNextSaveAnswer(std::nullopt);
+        row(view, "Export Settings")->executeButton()->click();
+        QCOMPARE(lastFolder(), settingsDir.path());
+        ui::Dialogs::setNextSaveAnswer(std::nullopt);
+        ui::exportReport(report, &view);
+        QCOMPARE(lastFolder(), reportDir.path());
+        ui::Dialogs::setNextSaveAnswer(std::nullopt);
+        ui::exportReportPdf(report, &view);
+        QCOMPARE(lastFolder(), reportDir.filePath("pdf"));
+
+        // The cancelled panels changed nothing.
+        const int before = ui::Dialogs::saveRequests().size();
+        ui::Dialogs::setNextSaveAnswer(std::nullopt);
+        row(view, "Export Settings")->executeButton()->click();
+        QCOMPARE(ui::Dialogs::saveRequests().size(), before + 1);
+        QCOMPARE(lastFolder(), settingsDir.path());
     }
 
     void failedExportTellsTheUserWhy()

@@ -10,6 +10,7 @@
 #include "fakes/FakeBrowsers.h"
 #include "fakes/FakeOllamaServer.h"
 #include "fakes/MainWindowTestBed.h"
+#include "fakes/RootFlowTestBed.h"
 #include "fakes/TestEnvironment.h"
 #include "ui/auth/SignInView.h"
 #include "ui/onboarding/HistorySelectionView.h"
@@ -21,17 +22,11 @@ using namespace quorvi;
 using namespace quorvi::testing;
 using Screen = quorvi::ui::AppRootView::Screen;
 
-namespace {
-const SupabaseUser kUser{"u1",     "ada@example.org", QStringLiteral("Ada"), std::nullopt,
-                         "google", std::nullopt,      std::nullopt};
-const Timestamp kNow = Timestamp::fromUnixSeconds(1'760'000'000);
-} // namespace
-
-class TestRootFlow : public QObject {
+class TestRootFlow : public QObject, protected RootFlowTestBed {
     Q_OBJECT
 
-    std::unique_ptr<TestEnvironment> env;
-    FakeBrowserDetector detector;
+    const SupabaseUser& kUser = user();
+    const Timestamp kNow = now();
 
     MainWindowServices services() { return fakeServices(detector, *env); }
 
@@ -55,20 +50,8 @@ class TestRootFlow : public QObject {
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        env = std::make_unique<TestEnvironment>();
-        detector = FakeBrowserDetector();
-        detector.setInstalled({SupportedBrowser::chrome, SupportedBrowser::edge});
-        detector.addProfile(SupportedBrowser::edge, "Default", "/e/Default", makeRows(3, kNow));
-        platform::Delays::set(platform::Delays::uniform(0));
-    }
-    void cleanup()
-    {
-        platform::Delays::set(platform::Delays::standard());
-        OnboardingDelays::set(OnboardingDelays::standard());
-        env.reset();
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void managerReadsTheOnboardingFlag_data()
     {
@@ -105,15 +88,12 @@ private Q_SLOTS:
         QFETCH(bool, signedIn);
         QFETCH(bool, onboarded);
         QFETCH(Screen, screen);
-        env->defaults().setBool(RootFlow::onboardingCompletedKey, onboarded);
-        SupabaseAuthManager auth(env->defaults());
-        if (signedIn)
-            auth.takeOverUser(kUser);
-        auto root = showRoot(auth);
+        const auto auth = makeAuth(signedIn, onboarded);
+        auto root = showRoot(*auth);
         QCOMPARE(root->currentScreen(), Screen::splash);
         settle(*root, screen);
-        QVERIFY(!root->showSplash());
-        QCOMPARE(root->availableBrowsers().size(), 2);
+        QVERIFY(!root->flow().showSplash());
+        QCOMPARE(root->flow().availableBrowsers().size(), 2);
         if (screen == Screen::signIn)
             QVERIFY(qobject_cast<ui::SignInView*>(root->screenWidget()));
         if (screen == Screen::onboarding) {
@@ -296,7 +276,7 @@ private Q_SLOTS:
         QVERIFY(!root->flow().isOnboardingCompleted());
         QVERIFY(!env->defaults().contains("onboarding_completed"));
         QVERIFY(!auth.currentUser().has_value());
-        QCOMPARE(root->availableBrowsers().size(), 2);
+        QCOMPARE(root->flow().availableBrowsers().size(), 2);
 
         auth.takeOverUser(kUser);
         settle(*root, Screen::onboarding);
@@ -318,7 +298,7 @@ private Q_SLOTS:
         QList<AdvancedBrowsingEntry> entries;
         for (const auto& row : makeRows(5, kNow))
             entries << makeEntry("Edge", "/e/Default", row, row.title, "site.example", "Other");
-        first->completeOnboarding(SupportedBrowser::edge, entries, 5);
+        first->flow().completeOnboarding(SupportedBrowser::edge, entries, 5);
         settle(*first, Screen::mainWindow);
         settle(*second, Screen::mainWindow);
         // Only the window that onboarded builds its main window from the onboarding.
@@ -332,7 +312,6 @@ private Q_SLOTS:
         SupabaseAuthManager auth(env->defaults());
         QVERIFY(!auth.isConfigured());
         auth.handleOAuthCallback("quorvi://auth?code=abc");
-        QTest::qWait(20);
         QVERIFY(!auth.errorMessage().has_value());
         QVERIFY(!auth.isSignedIn());
     }

@@ -1,7 +1,9 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QImage>
+#include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include "core/auth/SupabaseAuthManager.h"
@@ -20,10 +22,14 @@
 #include "ui/chat/ChatMessageView.h"
 #include "ui/chat/ChatScreen.h"
 #include "ui/onboarding/OnboardingView.h"
+#include "ui/report/AIEnhancedDailyChart.h"
+#include "ui/report/AIEnhancedStatCard.h"
+#include "ui/report/AIInsightCard.h"
 #include "ui/report/ReportDashboard.h"
 #include "ui/report/ReportPane.h"
 #include "ui/shell/AppRootView.h"
 #include "ui/shell/ModernContentView.h"
+#include "ui/shell/SidebarColumn.h"
 #include "ui/shell/SplashScreen.h"
 
 using namespace quorvi;
@@ -67,6 +73,37 @@ class TestScreens : public QObject {
         return view;
     }
 
+    // The report dashboard's entrance has played out: the cards have greeted, the chart's
+    // bars have grown and the insight bars are filled.
+    static bool reportAnimationsDone(QWidget* dashboard)
+    {
+        for (const auto* card : dashboard->findChildren<ui::report::AIEnhancedStatCard*>())
+            if (card->isVisible() && (card->ringOpacity() != 0.0 || !qFuzzyCompare(card->valueScale(), 1.05)))
+                return false;
+        for (const auto* chart : dashboard->findChildren<ui::report::AIEnhancedDailyChart*>())
+            if (chart->isVisible() && chart->animationProgress() != 1.0)
+                return false;
+        for (const auto* insight : dashboard->findChildren<ui::report::AIInsightCard*>())
+            if (insight->isVisible()
+                && (!insight->showConfidence()
+                    || !qFuzzyCompare(1.0 + insight->fillShare(), 1.0 + insight->confidence() / 100.0)))
+                return false;
+        return true;
+    }
+
+    static bool lastMessageInView(const ui::ChatConversationView& conversation)
+    {
+        const auto views = conversation.messageViews();
+        if (views.isEmpty())
+            return true;
+        const auto* scroll = conversation.findChild<QScrollArea*>();
+        if (!scroll)
+            return false;
+        QWidget* viewport = scroll->viewport();
+        const QPoint bottom = views.last()->mapTo(viewport, QPoint(0, views.last()->height()));
+        return bottom.y() <= viewport->height() + 1;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -100,11 +137,13 @@ private Q_SLOTS:
 
     void splash()
     {
+        FakeClock splashClock(now);
         ui::SplashScreen splash(detector, [](QList<BrowserInfo>) {});
         splash.resize(1280, 860);
         splash.show();
         // Past the staged entrance, so logo, title and loading group are all in.
-        QTest::qWait(1900);
+        splashClock.advance(1.9);
+        QCOMPARE(splash.elapsedSeconds(), 1.9);
         save(&splash, QStringLiteral("01-splash"));
     }
 
@@ -191,7 +230,7 @@ private Q_SLOTS:
         view->model().reports().generateWeeklyReport();
         QTRY_COMPARE(pane->screen(), ui::report::ReportPane::Screen::dashboard);
         // Past the greeting, the bars' growth and the confidence fill.
-        QTest::qWait(1900);
+        QTRY_VERIFY_WITH_TIMEOUT(reportAnimationsDone(pane->dashboard()), 30000);
         save(view.get(), QStringLiteral("11-report-dashboard"));
         const QStringList tabs
             = {"Top Websites", "Daily Activity Patterns", "Browser Usage", "Smart Insights & Recommendations"};
@@ -269,7 +308,10 @@ private Q_SLOTS:
             QCOMPARE(messages.size(), 3);
             messages[1]->contextButton()->click();
             s.setChatInput(QStringLiteral("Which sites did I visit most"));
-            QTest::qWait(400);
+            // The conversation has scrolled its last message fully into view.
+            ui::ChatConversationView* conversation = screen->conversationView();
+            QTRY_VERIFY_WITH_TIMEOUT(
+                conversation->findChildren<QPropertyAnimation*>().isEmpty() && lastMessageInView(*conversation), 30000);
         }
         save(view.get(), name);
     }

@@ -16,10 +16,12 @@
 #include "ui/history/HistorySidebarBlock.h"
 #include "ui/report/ReportPane.h"
 #include "ui/settings/SettingsSectionView.h"
+#include "ui/settings/SettingsSidebarBlock.h"
 #include "ui/shell/ModernContentView.h"
 #include "ui/shell/ModernSidebar.h"
 #include "ui/shell/SectionButton.h"
 #include "ui/shell/SectionRegistry.h"
+#include "ui/shell/SidebarColumn.h"
 #include "ui/shell/TopNavigationBar.h"
 
 using namespace quorvi;

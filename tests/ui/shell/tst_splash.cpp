@@ -4,6 +4,7 @@
 
 #include "core/platform/Delays.h"
 #include "fakes/FakeBrowsers.h"
+#include "fakes/FakeClock.h"
 #include "ui/shell/SplashScreen.h"
 #include "ui/shell/SplashTimeline.h"
 
@@ -94,6 +95,29 @@ private Q_SLOTS:
         QVERIFY(qAbs(splashFrameAt(2.75).spinnerRotation - 270.0) < 1e-6);
     }
 
+    // The screen measures its time on the application clock from the moment it appears.
+    void elapsedTimeFollowsTheClock()
+    {
+        testing::FakeClock clock(Timestamp::fromUnixSeconds(1'700'000'000));
+        platform::Delays::set(platform::Delays::uniform(60000));
+        testing::FakeBrowserDetector detector;
+        SplashScreen splash(detector, [](QList<BrowserInfo>) {});
+        clock.advance(5);
+        QCOMPARE(splash.elapsedSeconds(), 0.0);
+        splash.show();
+        QCOMPARE(splash.elapsedSeconds(), 0.0);
+        clock.advance(1.25);
+        QCOMPARE(splash.elapsedSeconds(), 1.25);
+        // Hidden and shown again, it keeps counting from its first appearance.
+        splash.hide();
+        clock.advance(0.5);
+        splash.show();
+        QCOMPARE(splash.elapsedSeconds(), 1.75);
+        // A clock set back never makes it run backwards.
+        clock.advance(-10);
+        QCOMPARE(splash.elapsedSeconds(), 0.0);
+    }
+
     void detectionResultArrivesOnceAfterBothDelays_data()
     {
         QTest::addColumn<int>("detectionMs");
@@ -133,10 +157,14 @@ private Q_SLOTS:
         if (installed)
             QCOMPARE(received.first().type, SupportedBrowser::chrome);
 
-        // Shown again, it does not start over.
+        // Shown again, it does not start over: a splash shown after it, with the same
+        // delays, hands its result over while the first has not called again.
         splash.hide();
         splash.show();
-        QTest::qWait(400);
+        int laterCalls = 0;
+        SplashScreen later(detector, [&](QList<BrowserInfo>) { ++laterCalls; });
+        later.show();
+        QTRY_COMPARE_WITH_TIMEOUT(laterCalls, 1, 30000);
         QCOMPARE(calls, 1);
     }
 };

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QVariantAnimation;
+
+namespace quorvi {
+class MainWindowModel;
+}
+
+namespace quorvi::ui {
+
+class ModernSidebar;
+
+// The column that holds the sidebar; it slides the sidebar in from and out to the
+// leading edge while the main column narrows or widens.
+class SidebarColumn : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 280;
+    static constexpr int kSlideMs = 300;
+
+    SidebarColumn(MainWindowModel& model, QWidget* parent = nullptr);
+    // Slides the sidebar in or out; a fresh sidebar is built each time it comes in.
+    void setSidebarShown(bool shown, bool animated = true);
+    ModernSidebar* sidebar() const;
+    bool isSliding() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void placeSidebar();
+
+    MainWindowModel& m_model;
+    QPointer<ModernSidebar> m_sidebar;
+    QVariantAnimation* m_slide = nullptr;
+    bool m_shown = true;
+};
+
+} // namespace quorvi::ui
