@@ -4,25 +4,11 @@
 #include <QJsonDocument>
 #include <limits>
 
+#include "core/models/SaturatingMath.h"
+
 namespace quorvi {
 
 namespace {
-qint64 saturatingAdd(qint64 a, qint64 b)
-{
-    qint64 result = 0;
-    if (!__builtin_add_overflow(a, b, &result))
-        return result;
-    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-}
-
-qint64 saturatingSubtract(qint64 a, qint64 b)
-{
-    qint64 result = 0;
-    if (!__builtin_sub_overflow(a, b, &result))
-        return result;
-    return b < 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-}
-
 std::optional<Timestamp> parseTime(const QJsonValue& value)
 {
     if (!value.isString())

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/models/SaturatingMath.h"
+
 namespace quorvi {
 
 namespace {
@@ -22,23 +24,6 @@ qint64 toMicros(double seconds)
     if (micros <= -kLimit)
         return -qint64(kLimit);
     return qint64(std::llround(micros));
-}
-// Integer arithmetic held at the ends of the 64-bit range instead of overflowing: stored
-// visit times and dates can hold any value.
-qint64 saturatingAdd(qint64 a, qint64 b)
-{
-    qint64 result = 0;
-    if (!__builtin_add_overflow(a, b, &result))
-        return result;
-    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-}
-
-qint64 saturatingMultiply(qint64 a, qint64 b)
-{
-    qint64 result = 0;
-    if (!__builtin_mul_overflow(a, b, &result))
-        return result;
-    return (a < 0) != (b < 0) ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
 }
 } // namespace
 
