@@ -9,18 +9,19 @@
 #include <QHash>
 #include <QMutex>
 #include <QPointer>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <QWaitCondition>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingJson.h"
+#include "core/platform/AsyncTask.h"
 #include "core/platform/Console.h"
 #include "core/platform/UserDefaults.h"
 
@@ -103,21 +104,49 @@ bool pwriteAll(int fd, const char* data, size_t size, off_t offset)
     });
 }
 
+// The system's reason for a failed call, as it would print it.
+QString reasonFor(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Creates the folder of `path` (and its parents) private to the user when missing.
+int makeFolderFor(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QFileInfo(folder).isDir())
+        return 0;
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+        return errno;
+    return 0;
+}
+
+// Makes a rename in `folder` durable.
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 // Adds elements at the end of the stored value in place: they are written over its closing
 // bracket, followed by a new one, and synced. Nothing stored before is copied; an append
-// cut off at any byte leaves every earlier element readable.
-bool appendInPlace(int fd, const QList<QByteArray>& elements)
+// cut off at any byte leaves every earlier element readable. Returns 0 or the reason's errno.
+int appendInPlace(int fd, const QList<QByteArray>& elements)
 {
     struct stat st;
     if (::fstat(fd, &st) != 0)
-        return false;
+        return errno;
     const qint64 close = lastNonSpace(fd, st.st_size);
     char c = 0;
     if (close < 0 || ::pread(fd, &c, 1, close) != 1 || c != ']')
-        return false;
+        return close == -2 ? EIO : EILSEQ;
     const qint64 before = lastNonSpace(fd, close);
     if (before < -1 || (before >= 0 && ::pread(fd, &c, 1, before) != 1))
-        return false;
+        return EIO;
     bool hasElements = !(before >= 0 && c == '[');
     QByteArray tail;
     qsizetype bytes = 1;
@@ -134,12 +163,46 @@ bool appendInPlace(int fd, const QList<QByteArray>& elements)
     const qint64 end = close + tail.size();
     const bool ok = pwriteAll(fd, tail.constData(), size_t(tail.size()), close)
         && (st.st_size <= end || ::ftruncate(fd, end) == 0) && ::fdatasync(fd) == 0;
-    if (!ok) {
-        // Put the closing bracket back, so the value reads as before (a full disk, say).
-        if (::pwrite(fd, "]", 1, close) == 1 && ::ftruncate(fd, close + 1) == 0)
-            ::fdatasync(fd);
+    if (ok)
+        return 0;
+    const int error = errno ? errno : EIO;
+    // Put the closing bracket back, so the value reads as before (a full disk, say).
+    if (::pwrite(fd, "]", 1, close) == 1 && ::ftruncate(fd, close + 1) == 0)
+        ::fdatasync(fd);
+    return error;
+}
+
+// Writes a whole new value durably: into a private temporary file beside `path`, synced,
+// renamed into place and the rename synced. `path` is untouched unless all of it worked.
+// Returns 0 or the reason's errno.
+template <typename WriteBody> int writeWholeFile(const QString& path, WriteBody writeBody)
+{
+    if (const int error = makeFolderFor(path))
+        return error;
+    const QByteArray name = QFile::encodeName(path);
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temporary = name + ".tmp" + QByteArray::number(qint64(::getpid())) + "-" + QByteArray::number(attempt);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return errno;
     }
-    return ok;
+    if (fd < 0)
+        return EEXIST;
+    int error = 0;
+    if (!writeBody(fd) || ::fdatasync(fd) != 0)
+        error = errno ? errno : EIO;
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (!error && ::rename(temporary.constData(), name.constData()) != 0)
+        error = errno;
+    if (error) {
+        ::unlink(temporary.constData());
+        return error;
+    }
+    syncFolder(QFileInfo(path).absolutePath());
+    return 0;
 }
 
 struct LoadResult {
@@ -241,6 +304,7 @@ public:
     qsizetype count();
     void append(const QList<double>& embedding, const QString& text, Timestamp timestamp, const QString& entryId);
     bool replaceAll(const QList<EmbeddingData>& list);
+    void replaceAll(const QList<EmbeddingData>& list, QObject* context, std::function<void(const QString&)> done);
     void preload();
     void whenLoaded(QObject* context, std::function<void()> done);
     void flush();
@@ -251,6 +315,10 @@ private:
         bool setAside = false;
         std::optional<QByteArray> full; // whole value, without the closing bracket's successors
         QList<QByteArray> appends;      // elements to add at the end
+        // Told the outcome of `full` once it is durable or has failed; a failed `full` with
+        // someone to tell is dropped rather than tried again.
+        std::vector<std::pair<GuiRelay, std::function<void(const QString&)>>> told;
+        quint64 generation = 0; // of the decoded copy `full` stands for
         bool isEmpty() const { return !setAside && !full && appends.isEmpty(); }
     };
 
@@ -262,7 +330,9 @@ private:
     void enqueue(Job&& change);
     void startWriterLocked();
     void runWriter();
-    bool write(const Job& job);
+    int write(const Job& job);
+    void replaceInMemory(const QList<EmbeddingData>& list);
+    void forgetMemory();
 
     const QString m_path;
     const QString m_unreadablePath;
@@ -270,12 +340,14 @@ private:
     // GUI thread only.
     bool m_loaded = false;
     bool m_unreadable = false;
+    quint64 m_generation = 0; // counts replacements of the decoded copy
     StoredEmbeddings m_elements;
     std::optional<std::pair<FileIdentity, qsizetype>> m_countCache;
     QFuture<LoadResult> m_preload;
     QFutureWatcher<LoadResult> m_watcher;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_waiting;
     QObject m_context;
+    GuiRelay m_relay{&m_context};
 
     // Shared with the writer.
     QMutex m_mutex;
@@ -397,11 +469,8 @@ void EmbeddingStoreFile::append(const QList<double>& embedding, const QString& t
     enqueue(std::move(change));
 }
 
-bool EmbeddingStoreFile::replaceAll(const QList<EmbeddingData>& list)
+void EmbeddingStoreFile::replaceInMemory(const QList<EmbeddingData>& list)
 {
-    std::optional<QByteArray> bytes = EmbeddingJson::encode(list);
-    if (!bytes)
-        return false;
     dropPreload();
     StoredEmbeddings elements;
     qsizetype values = 0;
@@ -413,10 +482,47 @@ bool EmbeddingStoreFile::replaceAll(const QList<EmbeddingData>& list)
     m_elements = std::move(elements);
     m_unreadable = false;
     m_loaded = true;
+    ++m_generation;
+}
+
+// The decoded copy no longer matches the file (a replacement failed): the next read decodes
+// the file again.
+void EmbeddingStoreFile::forgetMemory()
+{
+    m_loaded = false;
+    m_elements.clear();
+    m_countCache.reset();
+}
+
+bool EmbeddingStoreFile::replaceAll(const QList<EmbeddingData>& list)
+{
+    std::optional<QByteArray> bytes = EmbeddingJson::encode(list);
+    if (!bytes)
+        return false;
+    replaceInMemory(list);
     Job change;
     change.full = std::move(bytes);
     enqueue(std::move(change));
     return true;
+}
+
+void EmbeddingStoreFile::replaceAll(const QList<EmbeddingData>& list, QObject* context,
+                                    std::function<void(const QString&)> done)
+{
+    const GuiRelay relay(context);
+    std::optional<QByteArray> bytes = EmbeddingJson::encode(list);
+    if (!bytes) {
+        relay.post([done = std::move(done)] {
+            done(QStringLiteral("The embeddings hold a value that cannot be written as JSON"));
+        });
+        return;
+    }
+    replaceInMemory(list);
+    Job change;
+    change.full = std::move(bytes);
+    change.told.emplace_back(relay, std::move(done));
+    change.generation = m_generation;
+    enqueue(std::move(change));
 }
 
 void EmbeddingStoreFile::preload()
@@ -466,6 +572,11 @@ void EmbeddingStoreFile::enqueue(Job&& change)
         m_pending.full = std::move(change.full);
         m_pending.appends.clear();
     }
+    // An earlier replacement still waiting is done when this later one is.
+    for (auto& entry : change.told)
+        m_pending.told.push_back(std::move(entry));
+    if (change.full)
+        m_pending.generation = change.generation;
     m_pending.setAside = m_pending.setAside || change.setAside;
     m_pending.appends.append(change.appends);
     if (!m_writerRunning)
@@ -491,12 +602,29 @@ void EmbeddingStoreFile::runWriter()
             }
             std::swap(job, m_pending);
         }
-        const bool ok = write(job);
+        const int error = write(job);
+        const QString reason = error ? reasonFor(error) : QString();
         QMutexLocker lock(&m_mutex);
-        if (ok) {
+        if (!error)
             m_identity = identify(m_path);
-            continue;
+        if (!job.told.empty()) {
+            if (error && !m_pending.full) {
+                // The replacement is dropped and the file stays as it was; so do the
+                // elements added on top of it meanwhile. The decoded copy is read again
+                // unless a newer replacement took its place.
+                m_pending.appends.clear();
+                m_relay.post([this, generation = job.generation] {
+                    if (m_generation == generation)
+                        forgetMemory();
+                });
+            }
+            for (auto& [relay, done] : job.told)
+                relay.post([done = std::move(done), reason] { done(reason); });
+            if (error)
+                continue;
         }
+        if (!error)
+            continue;
         // Keep the change for the next try, ahead of what arrived meanwhile.
         if (!m_pending.full) {
             m_pending.full = std::move(job.full);
@@ -510,57 +638,55 @@ void EmbeddingStoreFile::runWriter()
     }
 }
 
-bool EmbeddingStoreFile::write(const Job& job)
+int EmbeddingStoreFile::write(const Job& job)
 {
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    if (const int error = makeFolderFor(m_path))
+        return error;
     if (job.setAside && QFileInfo::exists(m_path)) {
         QFile::remove(m_unreadablePath);
-        if (!QFile::rename(m_path, m_unreadablePath))
-            return false;
+        if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(m_unreadablePath).constData()) != 0)
+            return errno;
     }
     if (!job.full) {
         const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CLOEXEC);
         if (fd >= 0) {
-            const bool ok = appendInPlace(fd, job.appends);
+            const int error = appendInPlace(fd, job.appends);
             ::close(fd);
-            return ok;
+            return error;
         }
         if (errno != ENOENT)
-            return false; // there is a value, only not writable now: try again later rather than lose it
+            return errno; // there is a value, only not writable now: try again later rather than lose it
     }
     // A new value: written whole beside the old one and renamed into its place.
-    QSaveFile out(m_path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    const int fd = int(out.handle());
-    bool ok = true;
-    bool hasElements = false;
-    if (job.full) {
-        // The whole value less its closing bracket.
-        const QByteArray& full = *job.full;
-        qsizetype end = full.lastIndexOf(']');
-        ok = end > 0 && writeAll(fd, full.constData(), size_t(end));
-        qsizetype last = end - 1;
-        while (last > 0 && isJsonSpace(full.at(last)))
-            --last;
-        hasElements = last > 0 && full.at(last) != '[';
-    } else {
-        ok = writeAll(fd, "[", 1);
-    }
-    for (const QByteArray& element : job.appends) {
-        if (!ok)
-            break;
-        if (hasElements)
-            ok = writeAll(fd, ",", 1);
-        ok = ok && writeAll(fd, element.constData(), size_t(element.size()));
-        hasElements = true;
-    }
-    ok = ok && writeAll(fd, "]", 1) && ::fdatasync(fd) == 0;
-    if (!ok) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return writeWholeFile(m_path, [&job](int fd) {
+        bool ok = true;
+        bool hasElements = false;
+        if (job.full) {
+            // The whole value less its closing bracket.
+            const QByteArray& full = *job.full;
+            qsizetype end = full.lastIndexOf(']');
+            if (end <= 0) {
+                errno = EINVAL;
+                return false;
+            }
+            ok = writeAll(fd, full.constData(), size_t(end));
+            qsizetype last = end - 1;
+            while (last > 0 && isJsonSpace(full.at(last)))
+                --last;
+            hasElements = last > 0 && full.at(last) != '[';
+        } else {
+            ok = writeAll(fd, "[", 1);
+        }
+        for (const QByteArray& element : job.appends) {
+            if (!ok)
+                break;
+            if (hasElements)
+                ok = writeAll(fd, ",", 1);
+            ok = ok && writeAll(fd, element.constData(), size_t(element.size()));
+            hasElements = true;
+        }
+        return ok && writeAll(fd, "]", 1);
+    });
 }
 
 EmbeddingStore::EmbeddingStore(platform::UserDefaults& defaults)
@@ -604,6 +730,12 @@ void EmbeddingStore::storeEmbedding(const QList<double>& embedding, const QStrin
 bool EmbeddingStore::replaceAll(const QList<EmbeddingData>& list)
 {
     return m_file->replaceAll(list);
+}
+
+void EmbeddingStore::replaceAll(const QList<EmbeddingData>& list, QObject* context,
+                                std::function<void(const QString& error)> done)
+{
+    m_file->replaceAll(list, context, std::move(done));
 }
 
 void EmbeddingStore::preload()

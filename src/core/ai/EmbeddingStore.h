@@ -58,6 +58,12 @@ public:
     // Replaces the whole store (the onboarding's write). False when the list cannot be
     // written as JSON; the store is then unchanged.
     bool replaceAll(const QList<EmbeddingData>& list);
+    // Replaces the whole store durably: once the new value is on disk (synced and renamed into
+    // place), `done` runs on the GUI thread with an empty text, only while `context` lives.
+    // When it cannot be written (the system's reason, such as "No space left on device") or
+    // the list cannot be written as JSON, `done` gets the reason and the store is unchanged.
+    void replaceAll(const QList<EmbeddingData>& list, QObject* context,
+                    std::function<void(const QString& error)> done);
 
     // Starts decoding the stored value in the background, so a later read finds it in memory.
     void preload();

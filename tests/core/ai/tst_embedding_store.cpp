@@ -1,3 +1,5 @@
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -7,9 +9,11 @@
 #include <QTest>
 #include <QTimeZone>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -799,6 +803,72 @@ private Q_SLOTS:
         env.defaults().remove(EmbeddingStore::kKey);
         QVERIFY(!env.defaults().contains(EmbeddingStore::kKey));
         QCOMPARE(store.count(), 0);
+    }
+
+    // A durable replacement reports once the new value is on disk, and otherwise reports the
+    // system's reason and leaves the store as it was.
+    void durableReplaceReportsItsOutcome()
+    {
+        TestEnvironment env;
+        const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
+        const QList<EmbeddingData> before{{"A", {1, 2}, "one", Timestamp::fromUnixSeconds(1)}};
+        QList<EmbeddingData> after;
+        for (int i = 0; i < 20; ++i)
+            after.append({QStringLiteral("N%1").arg(i), {double(i), 0.25}, "new", Timestamp::fromUnixSeconds(i)});
+        QObject context;
+        EmbeddingStore store(env.defaults());
+        std::optional<QString> outcome;
+        const auto replace = [&](const QList<EmbeddingData>& list) {
+            outcome.reset();
+            store.replaceAll(list, &context, [&outcome](const QString& error) { outcome = error; });
+            QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+        };
+
+        replace(before);
+        QCOMPARE(*outcome, QString());
+        QCOMPARE(fileBytes(path), *EmbeddingJson::encode(before)); // on disk before `done` runs
+
+        // The file cannot grow past a few bytes: the write fails, the old value stays.
+        struct rlimit old;
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = 64;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        replace(after);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &old), 0);
+        ::signal(SIGXFSZ, oldHandler);
+        QCOMPARE(*outcome, QString::fromLocal8Bit(std::strerror(EFBIG)));
+        QCOMPARE(fileBytes(path), *EmbeddingJson::encode(before));
+        compareLists(store.getStoredEmbeddings(), before);
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{EmbeddingStore::kKey});
+
+        // A list that cannot be written as JSON.
+        replace({{"X", {std::nan("")}, "bad", Timestamp::fromUnixSeconds(1)}});
+        QVERIFY(!outcome->isEmpty());
+        compareLists(store.getStoredEmbeddings(), before);
+
+        // A folder that cannot be made: its name is taken by a file.
+        TestEnvironment blocked;
+        const QString blockedPath = blocked.defaults().dataFilePath(EmbeddingStore::kKey);
+        QVERIFY(writeBytes(QFileInfo(blockedPath).absolutePath(), "file"));
+        EmbeddingStore blockedStore(blocked.defaults());
+        outcome.reset();
+        blockedStore.replaceAll(after, &context, [&outcome](const QString& error) { outcome = error; });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+        QCOMPARE(*outcome, QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+        QCOMPARE(blockedStore.count(), 0);
+
+        // Nothing runs once the context is gone.
+        bool ran = false;
+        {
+            QObject gone;
+            store.replaceAll(after, &gone, [&ran](const QString&) { ran = true; });
+        }
+        store.flush();
+        QCOMPARE(fileBytes(path), *EmbeddingJson::encode(after));
+        QCoreApplication::processEvents();
+        QVERIFY(!ran);
     }
 
     void storesOverTheSameDefaultsShareOneCopy()
