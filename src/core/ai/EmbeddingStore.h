@@ -62,8 +62,7 @@ public:
     // place), `done` runs on the GUI thread with an empty text, only while `context` lives.
     // When it cannot be written (the system's reason, such as "No space left on device") or
     // the list cannot be written as JSON, `done` gets the reason and the store is unchanged.
-    void replaceAll(const QList<EmbeddingData>& list, QObject* context,
-                    std::function<void(const QString& error)> done);
+    void replaceAll(const QList<EmbeddingData>& list, QObject* context, std::function<void(const QString& error)> done);
 
     // Starts decoding the stored value in the background, so a later read finds it in memory.
     void preload();
