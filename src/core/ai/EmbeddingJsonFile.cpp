@@ -15,53 +15,6 @@ namespace {
 
 using namespace detail;
 
-// Whether [p, end) is the start of one JSON object cut off before its end, white space
-// around it allowed (nothing at all counts too). Brackets and strings are checked, not the
-// grammar of the values: what matters is that the object never closed.
-bool isCutObject(const char* p, const char* end)
-{
-    while (p < end && isSpace(*p))
-        ++p;
-    if (p == end)
-        return true;
-    if (*p != '{')
-        return false;
-    std::vector<char> open;
-    bool inString = false;
-    bool escaped = false;
-    for (; p < end; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            else if (c < 0x20)
-                return false;
-            continue;
-        }
-        switch (c) {
-        case '"': inString = true; break;
-        case '{':
-        case '[': open.push_back(char(c)); break;
-        case '}':
-        case ']':
-            if (open.empty() || open.back() != (c == '}' ? '{' : '['))
-                return false;
-            open.pop_back();
-            if (open.empty())
-                return false; // it closed: a whole object, not a cut one
-            break;
-        default:
-            if (c < 0x20 && !isSpace(char(c)))
-                return false;
-        }
-    }
-    return true;
-}
-
 // Where reading goes on after the elements a cache covers (they end at `from`): after the
 // "," that follows them, or at the "]" when nothing does. False when something else follows.
 bool startAfterCovered(int fd, qint64 size, qint64 from, qint64* start, bool* mayClose)
@@ -117,9 +70,9 @@ bool readCutEnd(const char* p, const char* end, qint64 base, bool decode, FileRe
     qsizetype n = 0;
     qint64 intact = result.intactLength;
     for (;;) {
-        const char* start = reader.position();
         if (!reader.element(decode ? &last : nullptr)) {
-            if (!isCutObject(start, tail))
+            // Only an element that the end of the file cut off, not one damaged before it.
+            if (!reader.ranOutOfText())
                 return false;
             break;
         }

@@ -10,6 +10,7 @@ namespace quorvi::EmbeddingJson::detail {
 
 bool Reader::element(StoredEmbeddings* out)
 {
+    m_ranOut = false;
     if (!take('{'))
         return false;
     bool hasId = false, hasVector = false, hasText = false, hasStamp = false;
@@ -75,7 +76,7 @@ bool Reader::value(int depth)
         return false;
     skipSpace();
     if (m_p >= m_end)
-        return false;
+        return ranOut();
     switch (*m_p) {
     case '"': return string(nullptr);
     case '{':
@@ -106,7 +107,10 @@ bool Reader::value(int depth)
 bool Reader::literal(const char* word)
 {
     const size_t n = std::strlen(word);
-    if (size_t(m_end - m_p) < n || std::memcmp(m_p, word, n) != 0)
+    const size_t left = size_t(m_end - m_p);
+    if (left < n)
+        return std::memcmp(m_p, word, left) == 0 ? ranOut() : false;
+    if (std::memcmp(m_p, word, n) != 0)
         return false;
     m_p += n;
     return true;
@@ -120,7 +124,7 @@ bool Reader::number(double* out)
     if (negative)
         ++p;
     if (p >= m_end)
-        return false;
+        return ranOut();
     // The decimal exponent of the first significant digit, to tell a number that is too
     // large for a double from one that is too small.
     qint64 magnitude = 0;
@@ -139,7 +143,9 @@ bool Reader::number(double* out)
     }
     if (p < m_end && *p == '.') {
         ++p;
-        if (p >= m_end || *p < '0' || *p > '9')
+        if (p >= m_end)
+            return ranOut();
+        if (*p < '0' || *p > '9')
             return false;
         for (qint64 place = -1; p < m_end && *p >= '0' && *p <= '9'; ++p, --place) {
             if (!significant && *p != '0') {
@@ -153,7 +159,9 @@ bool Reader::number(double* out)
         const bool negativeExponent = p < m_end && *p == '-';
         if (p < m_end && (*p == '+' || *p == '-'))
             ++p;
-        if (p >= m_end || *p < '0' || *p > '9')
+        if (p >= m_end)
+            return ranOut();
+        if (*p < '0' || *p > '9')
             return false;
         qint64 exponent = 0;
         for (; p < m_end && *p >= '0' && *p <= '9'; ++p)
@@ -182,10 +190,10 @@ bool Reader::number(double* out)
 
 bool Reader::hex4(unsigned* out)
 {
-    if (m_end - m_p < 4)
-        return false;
     unsigned v = 0;
     for (int i = 0; i < 4; ++i) {
+        if (m_p + i == m_end)
+            return ranOut();
         const int d = hexDigitValue(m_p[i]);
         if (d < 0)
             return false;
@@ -238,10 +246,10 @@ bool Reader::utf8Sequence()
     } else {
         return false;
     }
-    if (m_end - m_p < length || byte(1) < low || byte(1) > high)
-        return false;
-    for (qsizetype i = 2; i < length; ++i) {
-        if (byte(i) < 0x80 || byte(i) > 0xBF)
+    for (qsizetype i = 1; i < length; ++i) {
+        if (m_p + i == m_end)
+            return ranOut();
+        if (byte(i) < (i == 1 ? low : 0x80) || byte(i) > (i == 1 ? high : 0xBF))
             return false;
     }
     m_p += length;
@@ -262,7 +270,9 @@ bool Reader::string(QByteArray* out)
             if (!utf8Sequence())
                 return false;
         }
-        if (m_p >= m_end || static_cast<unsigned char>(*m_p) < 0x20)
+        if (m_p >= m_end)
+            return ranOut();
+        if (static_cast<unsigned char>(*m_p) < 0x20)
             return false;
         if (out)
             out->append(run, qsizetype(m_p - run));
@@ -272,7 +282,7 @@ bool Reader::string(QByteArray* out)
         }
         ++m_p; // the backslash
         if (m_p >= m_end)
-            return false;
+            return ranOut();
         const char e = *m_p++;
         char plain = 0;
         switch (e) {

@@ -27,6 +27,8 @@ public:
 
     const char* position() const { return m_p; }
     bool atEnd() const { return m_p == m_end; }
+    // Whether reading failed because the text ended where more was needed.
+    bool ranOutOfText() const { return m_ranOut; }
 
     void skipSpace()
     {
@@ -41,12 +43,14 @@ public:
             ++m_p;
             return true;
         }
+        m_ranOut = m_p == m_end;
         return false;
     }
 
     bool peek(char c)
     {
         skipSpace();
+        m_ranOut = m_p == m_end;
         return m_p < m_end && *m_p == c;
     }
 
@@ -54,6 +58,13 @@ public:
     bool element(StoredEmbeddings* out);
 
 private:
+    // The text ended where more was needed.
+    bool ranOut()
+    {
+        m_p = m_end;
+        m_ranOut = true;
+        return false;
+    }
     // Any JSON value, checked and skipped.
     bool value(int depth);
     bool literal(const char* word);
@@ -72,6 +83,7 @@ private:
     const char* m_p;
     const char* m_end;
     bool m_convert;
+    bool m_ranOut = false;
     std::vector<double> m_vector;
 };
 

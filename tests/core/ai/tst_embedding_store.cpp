@@ -221,6 +221,22 @@ private Q_SLOTS:
             << QByteArray("[" + a + ",{\"id\":2," + a.mid(1) + ",{\"id\":\"c");
         QTest::newRow("something other than an element") << QByteArray("[" + a + ",x");
         QTest::newRow("no opening bracket") << a;
+        // A stray quote in an element before the last: the rest of the file is no cut-off
+        // append, however its quotes pair up.
+        const auto withStrayQuote = [](int count, int damaged) {
+            QByteArray json = "[";
+            for (int i = 1; i <= count; ++i) {
+                if (i > 1)
+                    json += ',';
+                json += "{\"id\":\"e" + QByteArray::number(i) + "\",\"embedding\":[" + QByteArray::number(i)
+                    + "],\"text\":\"text " + (i == damaged ? "\"" : "") + QByteArray::number(i)
+                    + "\",\"timestamp\":" + QByteArray::number(i) + "}";
+            }
+            return json + "]";
+        };
+        QTest::newRow("a stray quote in the 2nd of 3 elements") << withStrayQuote(3, 2);
+        QTest::newRow("a stray quote in the 3rd of 6 elements") << withStrayQuote(6, 3);
+        QTest::newRow("a stray quote in the last element") << withStrayQuote(3, 3);
     }
     void damageOtherThanACutOffAppendIsNotMended()
     {
