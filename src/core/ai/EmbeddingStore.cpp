@@ -308,6 +308,7 @@ public:
     void preload();
     void whenLoaded(QObject* context, std::function<void()> done);
     void flush();
+    QString lastWriteError();
 
 private:
     // A change waiting for its durable write.
@@ -347,14 +348,15 @@ private:
     QFutureWatcher<LoadResult> m_watcher;
     std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_waiting;
     QObject m_context;
-    GuiRelay m_relay{&m_context};
 
     // Shared with the writer.
     QMutex m_mutex;
     QWaitCondition m_idle;
     Job m_pending;
     bool m_writerRunning = false;
-    FileIdentity m_identity; // of the file as last read or written
+    FileIdentity m_identity;                   // of the file as last read or written
+    std::optional<quint64> m_failedGeneration; // of the decoded copy a failed write stood for
+    QString m_lastError;
     QThreadPool m_pool;
 };
 
@@ -386,9 +388,16 @@ std::shared_ptr<EmbeddingStoreFile> EmbeddingStoreFile::forPath(const QString& p
 
 bool EmbeddingStoreFile::cacheIsCurrent()
 {
+    QMutexLocker lock(&m_mutex);
+    if (m_failedGeneration) {
+        // A write failed: the decoded copy holds what the file does not, unless a newer
+        // replacement has taken its place.
+        if (*m_failedGeneration == m_generation)
+            forgetMemory();
+        m_failedGeneration.reset();
+    }
     if (!m_loaded)
         return false;
-    QMutexLocker lock(&m_mutex);
     if (m_writerRunning || !m_pending.isEmpty())
         return true; // our own change is on its way to the file
     return identify(m_path) == m_identity;
@@ -425,6 +434,12 @@ void EmbeddingStoreFile::ensureLoaded()
             return;
         }
     }
+    {
+        // What is on its way to the file is read with it.
+        QMutexLocker lock(&m_mutex);
+        while (m_writerRunning)
+            m_idle.wait(&m_mutex);
+    }
     adopt(load(m_path, true));
 }
 
@@ -454,6 +469,7 @@ void EmbeddingStoreFile::append(const QList<double>& embedding, const QString& t
 {
     ensureLoaded();
     Job change;
+    change.generation = m_generation;
     QByteArray element;
     if (!EmbeddingJson::appendElement(element, entryId, embedding.constData(), embedding.size(), text, timestamp))
         return;
@@ -502,6 +518,7 @@ bool EmbeddingStoreFile::replaceAll(const QList<EmbeddingData>& list)
     replaceInMemory(list);
     Job change;
     change.full = std::move(bytes);
+    change.generation = m_generation;
     enqueue(std::move(change));
     return true;
 }
@@ -555,11 +572,15 @@ void EmbeddingStoreFile::preloadFinished()
     }
 }
 
+QString EmbeddingStoreFile::lastWriteError()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lastError;
+}
+
 void EmbeddingStoreFile::flush()
 {
     QMutexLocker lock(&m_mutex);
-    if (!m_writerRunning && !m_pending.isEmpty())
-        startWriterLocked(); // a write that failed earlier gets one more try
     while (m_writerRunning)
         m_idle.wait(&m_mutex);
 }
@@ -575,8 +596,7 @@ void EmbeddingStoreFile::enqueue(Job&& change)
     // An earlier replacement still waiting is done when this later one is.
     for (auto& entry : change.told)
         m_pending.told.push_back(std::move(entry));
-    if (change.full)
-        m_pending.generation = change.generation;
+    m_pending.generation = change.generation;
     m_pending.setAside = m_pending.setAside || change.setAside;
     m_pending.appends.append(change.appends);
     if (!m_writerRunning)
@@ -604,37 +624,31 @@ void EmbeddingStoreFile::runWriter()
         }
         const int error = write(job);
         const QString reason = error ? reasonFor(error) : QString();
+        if (error) {
+            // What failed is dropped, not tried again: the file stays as it was, and the
+            // decoded copy is read from it anew.
+            if (job.full)
+                platform::printLine(QStringLiteral("Stored embeddings could not be replaced (%1); they were left as "
+                                                   "they were")
+                                        .arg(reason));
+            else if (!job.appends.isEmpty())
+                platform::printLine(QStringLiteral("Stored embeddings could not be written (%1); %2 new elements "
+                                                   "were not stored")
+                                        .arg(reason)
+                                        .arg(job.appends.size()));
+        }
         QMutexLocker lock(&m_mutex);
-        if (!error)
+        m_lastError = reason;
+        if (!error) {
             m_identity = identify(m_path);
-        if (!job.told.empty()) {
-            if (error && !m_pending.full) {
-                // The replacement is dropped and the file stays as it was; so do the
-                // elements added on top of it meanwhile. The decoded copy is read again
-                // unless a newer replacement took its place.
+        } else {
+            // Elements added on top of a replacement that failed go with it.
+            if (job.full && !m_pending.full)
                 m_pending.appends.clear();
-                m_relay.post([this, generation = job.generation] {
-                    if (m_generation == generation)
-                        forgetMemory();
-                });
-            }
-            for (auto& [relay, done] : job.told)
-                relay.post([done = std::move(done), reason] { done(reason); });
-            if (error)
-                continue;
+            m_failedGeneration = job.generation;
         }
-        if (!error)
-            continue;
-        // Keep the change for the next try, ahead of what arrived meanwhile.
-        if (!m_pending.full) {
-            m_pending.full = std::move(job.full);
-            job.appends.append(m_pending.appends);
-            m_pending.appends = std::move(job.appends);
-        }
-        m_pending.setAside = m_pending.setAside || job.setAside;
-        m_writerRunning = false;
-        m_idle.wakeAll();
-        return;
+        for (auto& [relay, done] : job.told)
+            relay.post([done = std::move(done), reason] { done(reason); });
     }
 }
 
@@ -756,6 +770,11 @@ void EmbeddingStore::countLater(QObject* context, std::function<void(qsizetype)>
 void EmbeddingStore::flush()
 {
     m_file->flush();
+}
+
+QString EmbeddingStore::lastWriteError()
+{
+    return m_file->lastWriteError();
 }
 
 } // namespace quorvi

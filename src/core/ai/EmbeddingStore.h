@@ -52,7 +52,8 @@ public:
 
     // Appends one element. A stored value that cannot be read is first set aside under
     // "ChatEmbeddings.unreadable" (with one printed line). An element that cannot be written
-    // as JSON (a value that is not finite) is not stored. Never fails visibly.
+    // as JSON (a value that is not finite) is not stored; one whose write fails is dropped
+    // (see lastWriteError()).
     void storeEmbedding(const QList<double>& embedding, const QString& text, Timestamp timestamp,
                         const QString& entryId);
     // Replaces the whole store (the onboarding's write). False when the list cannot be
@@ -72,8 +73,12 @@ public:
     void whenLoaded(QObject* context, std::function<void()> done);
     // The same with the number of stored elements (0 when the value cannot be read).
     void countLater(QObject* context, std::function<void(qsizetype)> done);
-    // Waits until every change is durable on disk.
+    // Waits until every change is durable on disk (or has failed).
     void flush();
+    // The system's reason why the last write of a change failed; empty when it succeeded.
+    // A change that cannot be written (a full disk, say) is dropped with one printed line,
+    // and the store reads what its file holds.
+    QString lastWriteError();
 
 private:
     std::shared_ptr<EmbeddingStoreFile> m_file;

@@ -27,6 +27,34 @@
 using namespace quorvi;
 using namespace quorvi::testing;
 
+namespace {
+
+// Files of this process cannot grow past `bytes` while it lives (a full disk, for writes).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        ::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct rlimit m_old { };
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+} // namespace
+
 class TestEmbeddingStore : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -454,15 +482,10 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(path), *EmbeddingJson::encode(before)); // on disk before `done` runs
 
         // The file cannot grow past a few bytes: the write fails, the old value stays.
-        struct rlimit old;
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
-        const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = old;
-        small.rlim_cur = 64;
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        replace(after);
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &old), 0);
-        ::signal(SIGXFSZ, oldHandler);
+        {
+            const FileSizeLimit limit(64);
+            replace(after);
+        }
         QCOMPARE(*outcome, QString::fromLocal8Bit(std::strerror(EFBIG)));
         QCOMPARE(fileBytes(path), *EmbeddingJson::encode(before));
         compareLists(store.getStoredEmbeddings(), before);
@@ -494,6 +517,45 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(path), *EmbeddingJson::encode(after));
         QCoreApplication::processEvents();
         QVERIFY(!ran);
+    }
+
+    // Appends the disk has no room for are reported and dropped: the store never claims
+    // elements its file does not hold, and later appends go on as usual.
+    void appendsThatCannotBeWrittenAreReported()
+    {
+        TestEnvironment env;
+        const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
+        QList<EmbeddingData> stored;
+        for (int i = 0; i < 20; ++i)
+            stored.append({QStringLiteral("S%1").arg(i), {double(i), 0.5}, "stored", Timestamp::fromUnixSeconds(i)});
+        EmbeddingStore store(env.defaults());
+        QVERIFY(store.replaceAll(stored));
+        store.flush();
+        const QByteArray before = fileBytes(path);
+        {
+            const FileSizeLimit limit(rlim_t(before.size() + 100));
+            for (int i = 0; i < 10; ++i)
+                store.storeEmbedding({1, 2}, "new", Timestamp::fromUnixSeconds(100 + i), QStringLiteral("N%1").arg(i));
+            store.flush();
+        }
+        const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+        QCOMPARE(store.lastWriteError(), reason);
+        QCOMPARE(env.takePrinted(),
+                 QStringList{QStringLiteral("Stored embeddings could not be written (%1); 10 new elements were not "
+                                            "stored")
+                                 .arg(reason)});
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(store.count(), 20);
+        compareLists(store.getStoredEmbeddings(), stored);
+        QVERIFY(!store.storedIds().contains("N0"));
+        QCOMPARE(EmbeddingStore(env.defaults()).count(), 20);
+
+        store.storeEmbedding({3, 4}, "later", Timestamp::fromUnixSeconds(200), "L");
+        store.flush();
+        QCOMPARE(store.lastWriteError(), QString());
+        QCOMPARE(store.count(), 21);
+        QCOMPARE(readPlainly(fileBytes(path)).size(), 21);
+        QVERIFY(env.printed().isEmpty());
     }
 
     void storesOverTheSameDefaultsShareOneCopy()
