@@ -286,7 +286,8 @@ bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonF
     meta.append(QByteArray(valuesOffset(h.metaBytes) - qint64(sizeof h) - h.metaBytes, '\0'));
 
     QSaveFile out(cachePath);
-    if (!out.open(QIODevice::WriteOnly))
+    // The documents are history: private to the user like the JSON.
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     bool ok
         = out.write(reinterpret_cast<const char*>(&h), sizeof h) == qint64(sizeof h) && out.write(meta) == meta.size();

@@ -632,10 +632,11 @@ void EmbeddingStoreFile::runWriter()
                                                    "they were")
                                         .arg(reason));
             else if (!job.appends.isEmpty())
-                platform::printLine(QStringLiteral("Stored embeddings could not be written (%1); %2 new elements "
-                                                   "were not stored")
-                                        .arg(reason)
-                                        .arg(job.appends.size()));
+                platform::printLine(QStringLiteral("Stored embeddings could not be written (%1); %2 not stored")
+                                        .arg(reason,
+                                             job.appends.size() == 1
+                                                 ? QStringLiteral("1 new element was")
+                                                 : QStringLiteral("%1 new elements were").arg(job.appends.size())));
         }
         QMutexLocker lock(&m_mutex);
         m_lastError = reason;

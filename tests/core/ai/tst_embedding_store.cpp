@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -533,17 +534,24 @@ private Q_SLOTS:
         store.flush();
         const QByteArray before = fileBytes(path);
         {
-            const FileSizeLimit limit(rlim_t(before.size() + 100));
+            const FileSizeLimit limit(rlim_t(before.size()));
             for (int i = 0; i < 10; ++i)
                 store.storeEmbedding({1, 2}, "new", Timestamp::fromUnixSeconds(100 + i), QStringLiteral("N%1").arg(i));
             store.flush();
         }
         const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
         QCOMPARE(store.lastWriteError(), reason);
-        QCOMPARE(env.takePrinted(),
-                 QStringList{QStringLiteral("Stored embeddings could not be written (%1); 10 new elements were not "
-                                            "stored")
-                                 .arg(reason)});
+        // One line per write that failed (appends close together are written together).
+        const QRegularExpression line(QStringLiteral("Stored embeddings could not be written \\(%1\\); "
+                                                     "(1 new element was|(\\d+) new elements were) not stored")
+                                          .arg(QRegularExpression::escape(reason)));
+        int lost = 0;
+        for (const QString& printed : env.takePrinted()) {
+            const QRegularExpressionMatch match = line.match(printed);
+            QVERIFY2(match.hasMatch(), qPrintable(printed));
+            lost += match.captured(2).isEmpty() ? 1 : match.captured(2).toInt();
+        }
+        QCOMPARE(lost, 10);
         QCOMPARE(fileBytes(path), before);
         QCOMPARE(store.count(), 20);
         compareLists(store.getStoredEmbeddings(), stored);
@@ -556,6 +564,26 @@ private Q_SLOTS:
         QCOMPARE(store.count(), 21);
         QCOMPARE(readPlainly(fileBytes(path)).size(), 21);
         QVERIFY(env.printed().isEmpty());
+    }
+
+    // The documents are history: the value and its decoded cache are private to the user.
+    void storedFilesArePrivate()
+    {
+        TestEnvironment env;
+        const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
+        const mode_t oldMask = ::umask(022);
+        {
+            EmbeddingStore store(env.defaults());
+            store.storeEmbedding({1, 2}, "first", Timestamp::fromUnixSeconds(1), "A");
+        }
+        QCOMPARE(EmbeddingStore(env.defaults()).getStoredEmbeddings().size(), 1); // writes the cache
+        QVERIFY(QFileInfo::exists(EmbeddingCache::pathFor(path)));
+        ::umask(oldMask);
+        for (const QString& file : {path, EmbeddingCache::pathFor(path)}) {
+            struct stat st;
+            QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+            QCOMPARE(int(st.st_mode & 0777), 0600);
+        }
     }
 
     void storesOverTheSameDefaultsShareOneCopy()
