@@ -23,7 +23,11 @@ namespace {
 // fingerprinted on several threads; the slices' fingerprints are then fingerprinted in order.
 constexpr qint64 kSlice = qint64(4) << 20;
 
-constexpr char kMagic[8] = {'Q', 'V', 'E', 'M', 'B', 'C', '0', '1'};
+constexpr char kMagic[8] = {'Q', 'V', 'E', 'M', 'B', 'C', '0', '2'};
+
+// The bytes at either end of the covered part that are compared when the JSON is still the
+// same file: appends only write past the covered part, and a rewrite replaces the file.
+constexpr qint64 kEdge = qint64(64) << 10;
 constexpr quint64 kByteOrder = 0x0102030405060708ULL;
 
 constexpr quint64 kP1 = 0x9E3779B185EBCA87ULL;
@@ -131,7 +135,10 @@ struct Header {
     char magic[8];
     quint64 byteOrder;
     qint64 coveredLength;
-    quint64 jsonFingerprint;
+    quint64 jsonFingerprint; // of all covered bytes
+    quint64 jsonDevice;      // the file the cache was made from
+    quint64 jsonInode;
+    quint64 jsonEdges; // of the covered bytes near its start and near its end
     qint64 count;
     qint64 valueCount;
     qint64 metaBytes;
@@ -162,6 +169,33 @@ template <typename T> bool get(const char*& p, const char* end, T* value)
     std::memcpy(value, p, sizeof(T));
     p += sizeof(T);
     return true;
+}
+
+// A fingerprint of the covered part's first and last bytes; nothing when they cannot be read.
+std::optional<quint64> edgesFingerprint(int fd, qint64 length)
+{
+    const qint64 head = std::min(kEdge, length);
+    const qint64 tailStart = std::max(head, length - kEdge);
+    std::vector<char> bytes(size_t(head + (length - tailStart)));
+    if (!preadAll(fd, bytes.data(), head, 0) || !preadAll(fd, bytes.data() + head, length - tailStart, tailStart))
+        return std::nullopt;
+    return hashBytes(bytes.data(), bytes.size(), quint64(length));
+}
+
+// Whether the open JSON file still begins with the bytes the cache covers.
+bool coversJson(const Header& h, int jsonFd)
+{
+    struct stat st;
+    if (::fstat(jsonFd, &st) != 0)
+        return false;
+    if (quint64(st.st_dev) == h.jsonDevice && quint64(st.st_ino) == h.jsonInode) {
+        // The same file, written since only by appends past the covered part (or not at all).
+        const std::optional<quint64> edges = edgesFingerprint(jsonFd, h.coveredLength);
+        return edges && *edges == h.jsonEdges;
+    }
+    // Another file (a copy, a replacement): only its bytes can tell.
+    const std::optional<quint64> json = readHashed(jsonFd, 0, h.coveredLength, nullptr);
+    return json && *json == h.jsonFingerprint;
 }
 
 } // namespace
@@ -198,8 +232,7 @@ std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSiz
         || qint64(st.st_size) != valuesOffset(h.metaBytes) + h.valueCount * qint64(sizeof(double)))
         return std::nullopt;
     // Is the JSON still what the cache was made from?
-    const std::optional<quint64> json = fingerprint(jsonFd, h.coveredLength);
-    if (!json || *json != h.jsonFingerprint)
+    if (!coversJson(h, jsonFd))
         return std::nullopt;
 
     QByteArray meta(qsizetype(h.metaBytes), Qt::Uninitialized);
@@ -209,7 +242,7 @@ std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSiz
 
     // The vectors straight into their place, a slice at a time on several threads.
     const qint64 valueBytes = h.valueCount * qint64(sizeof(double));
-    std::unique_ptr<double[]> values(new double[size_t(std::max<qint64>(h.valueCount, 1))]);
+    std::shared_ptr<double[]> values = StoredEmbeddings::allocateValues(qsizetype(h.valueCount));
     char* target = reinterpret_cast<char*>(values.get());
     const std::optional<quint64> valuesHash = readHashed(fd, valuesOffset(h.metaBytes), valueBytes, target);
     if (!valuesHash || *valuesHash != h.valuesHash)
@@ -259,13 +292,18 @@ bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonF
     if (elements.isEmpty())
         return false;
     const std::optional<quint64> json = fingerprint(jsonFd, coveredLength);
-    if (!json)
+    const std::optional<quint64> edges = edgesFingerprint(jsonFd, coveredLength);
+    struct stat st;
+    if (!json || !edges || ::fstat(jsonFd, &st) != 0)
         return false;
     Header h{};
     std::memcpy(h.magic, kMagic, sizeof kMagic);
     h.byteOrder = kByteOrder;
     h.coveredLength = coveredLength;
     h.jsonFingerprint = *json;
+    h.jsonDevice = quint64(st.st_dev);
+    h.jsonInode = quint64(st.st_ino);
+    h.jsonEdges = *edges;
     h.count = elements.size();
 
     QByteArray meta;

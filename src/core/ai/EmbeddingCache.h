@@ -10,10 +10,16 @@ namespace quorvi::EmbeddingCache {
 // A decoded copy of the stored embeddings kept in a binary file beside their JSON, so a
 // later start reads the vectors instead of parsing their text. It is disposable: it belongs
 // to the first `coveredLength` bytes of the JSON (its "[" and every element it holds, up to
-// where its closing bracket stood), recorded with a fingerprint of those bytes, and is used
-// only while the JSON still begins with exactly them. Elements appended since are read from
-// the JSON after that point. A missing, damaged or stale cache is ignored and written anew;
-// the JSON is always the only copy that counts.
+// where its closing bracket stood), and is used only while the JSON still begins with
+// exactly them. Elements appended since are read from the JSON after that point. A missing,
+// damaged or stale cache is ignored and written anew; the JSON is always the only copy that
+// counts.
+//
+// Whether the JSON still begins with those bytes is told without reading them all: while it
+// is the same file (device and inode) that the cache was made from, only appends past the
+// covered part have written to it (a rewrite replaces the file), so the covered bytes near
+// its start and its end are compared. Another file (a copy) is compared by a fingerprint of
+// all covered bytes.
 
 struct Covered {
     StoredEmbeddings elements;

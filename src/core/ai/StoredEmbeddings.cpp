@@ -4,28 +4,65 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace quorvi {
 
 namespace {
 // Values per block when a block fills up: about 1,300 vectors of 768 values.
 constexpr qsizetype kBlockValues = qsizetype(1) << 20;
+
+// Memory for `count` values. Large blocks are mapped directly and asked for huge pages, so
+// that first writes fault a few large pages instead of many small ones; with `populate` the
+// pages are made resident in one go.
+std::shared_ptr<double[]> valueMemory(qsizetype count, bool populate)
+{
+    const size_t bytes = size_t(std::max<qsizetype>(count, 1)) * sizeof(double);
+#if defined(__linux__)
+    if (bytes >= (size_t(4) << 20)) {
+        void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+            ::madvise(p, bytes, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+            if (populate)
+                ::madvise(p, bytes, MADV_POPULATE_WRITE); // an older kernel faults page by page instead
+#endif
+            return std::shared_ptr<double[]>(static_cast<double*>(p), [bytes](double* q) { ::munmap(q, bytes); });
+        }
+    }
+#endif
+    (void)populate;
+    return std::shared_ptr<double[]>(new double[bytes / sizeof(double)]);
+}
 } // namespace
 
 StoredEmbeddings::StoredEmbeddings(const StoredEmbeddings& other)
+    : m_blocks(other.m_blocks)
+    , m_vectors(other.m_vectors)
+    , m_dimensions(other.m_dimensions)
+    , m_norms(other.m_norms)
+    , m_ids(other.m_ids)
+    , m_texts(other.m_texts)
+    , m_stamps(other.m_stamps)
+    , m_valueCount(other.m_valueCount)
 {
-    *this = other;
+    // The blocks are shared: this copy appends into blocks of its own.
+    for (Block& block : m_blocks)
+        block.capacity = block.used;
 }
 
 StoredEmbeddings& StoredEmbeddings::operator=(const StoredEmbeddings& other)
 {
-    if (this == &other)
-        return *this;
-    StoredEmbeddings copy;
-    copy.reserveValues(other.m_valueCount);
-    for (qsizetype i = 0; i < other.size(); ++i)
-        copy.append(other.id(i), other.vector(i), other.dimension(i), other.m_texts[i], other.timestamp(i));
-    *this = std::move(copy);
+    if (this != &other)
+        *this = StoredEmbeddings(other);
     return *this;
+}
+
+std::shared_ptr<double[]> StoredEmbeddings::allocateValues(qsizetype count)
+{
+    return valueMemory(count, true);
 }
 
 EmbeddingData StoredEmbeddings::at(qsizetype i) const
@@ -55,7 +92,7 @@ void StoredEmbeddings::reserveValues(qsizetype values)
     Block block;
     block.capacity = std::max<qsizetype>(values, 1);
     // Only the pages written to become resident.
-    block.data.reset(new double[size_t(block.capacity)]);
+    block.data = valueMemory(block.capacity, false);
     m_blocks.push_back(std::move(block));
 }
 
@@ -119,7 +156,7 @@ void StoredEmbeddings::appendAll(StoredEmbeddings&& other)
     other.clear();
 }
 
-StoredEmbeddings StoredEmbeddings::adopt(std::unique_ptr<double[]> values, qsizetype valueCount,
+StoredEmbeddings StoredEmbeddings::adopt(std::shared_ptr<double[]> values, qsizetype valueCount,
                                          std::vector<qsizetype> dimensions, std::vector<double> norms,
                                          QList<QString> ids, QList<QByteArray> texts, std::vector<Timestamp> stamps)
 {

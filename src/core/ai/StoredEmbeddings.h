@@ -13,6 +13,13 @@ namespace quorvi {
 // The embedding store decoded in memory: the vectors in a few large contiguous blocks, each
 // with its Euclidean norm worked out once, beside the identifiers, documents (UTF-8) and
 // visit times. Elements keep their stored order; a vector never moves once stored.
+//
+// The values are doubles, as the JSON's numbers are: every stored number reads back exactly
+// and every score is what it would be on the stored numbers.
+//
+// A copy shares the vectors with the original, which are never changed once stored (each
+// copy appends into memory of its own), so it is cheap and may be read on another thread
+// while the original goes on.
 class StoredEmbeddings {
 public:
     StoredEmbeddings() = default;
@@ -48,9 +55,13 @@ public:
     // Elements whose vectors lie one after another in `values` (the dimensions tell where each
     // ends), with their norms; every list holds one entry per element, and the dimensions add
     // up to `valueCount`.
-    static StoredEmbeddings adopt(std::unique_ptr<double[]> values, qsizetype valueCount,
+    static StoredEmbeddings adopt(std::shared_ptr<double[]> values, qsizetype valueCount,
                                   std::vector<qsizetype> dimensions, std::vector<double> norms, QList<QString> ids,
                                   QList<QByteArray> texts, std::vector<Timestamp> stamps);
+
+    // Memory for `count` values that is about to be written whole: taken in large pages where
+    // the system offers them, and made resident at once rather than page by page.
+    static std::shared_ptr<double[]> allocateValues(qsizetype count);
 
     // Bytes held by the vectors (for memory figures).
     qsizetype vectorBytes() const { return m_valueCount * qsizetype(sizeof(double)); }
@@ -59,7 +70,7 @@ public:
 
 private:
     struct Block {
-        std::unique_ptr<double[]> data;
+        std::shared_ptr<double[]> data;
         qsizetype capacity = 0;
         qsizetype used = 0;
     };

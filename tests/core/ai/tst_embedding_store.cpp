@@ -586,6 +586,27 @@ private Q_SLOTS:
         }
     }
 
+    // A copy of the decoded elements shares their vectors: what either appends afterwards
+    // never shows in the other.
+    void copiesOfTheElementsStayAsTheyWere()
+    {
+        StoredEmbeddings original;
+        original.reserveValues(100); // room left in the block the copy shares
+        const double a[] = {1, 2}, b[] = {3, 4}, c[] = {5, 6};
+        original.append("A", a, 2, "a", Timestamp::fromUnixSeconds(1));
+        StoredEmbeddings copy = original;
+        original.append("B", b, 2, "b", Timestamp::fromUnixSeconds(2));
+        copy.append("C", c, 2, "c", Timestamp::fromUnixSeconds(3));
+        QCOMPARE(original.size(), 2);
+        QCOMPARE(copy.size(), 2);
+        QCOMPARE(original.at(1).embedding, QList<double>({3, 4}));
+        QCOMPARE(copy.at(1).embedding, QList<double>({5, 6}));
+        QCOMPARE(copy.at(0).embedding, QList<double>({1, 2}));
+        original.clear();
+        QCOMPARE(copy.at(0).embedding, QList<double>({1, 2})); // still held by the copy
+        QCOMPARE(copy.id(1), QStringLiteral("C"));
+    }
+
     void storesOverTheSameDefaultsShareOneCopy()
     {
         TestEnvironment env;
