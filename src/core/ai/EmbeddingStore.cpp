@@ -5,10 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
-#include <QFutureWatcher>
 #include <QHash>
 #include <QMutex>
-#include <QPointer>
 #include <QThreadPool>
 #include <QWaitCondition>
 #include <QtConcurrent/QtConcurrentRun>
@@ -210,7 +208,24 @@ struct LoadResult {
     bool unreadable = false;
     qsizetype count = 0;
     StoredEmbeddings elements;
+    // Where the value's closing bracket stands when a new decoded cache is worth writing.
+    std::optional<qint64> cacheCloseAt;
 };
+
+// Writes the decoded cache of a value read earlier, unless the value has changed since.
+void writeCache(const QString& path, const StoredEmbeddings& elements, qint64 closeAt, const FileIdentity& identity)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const QString cachePath = EmbeddingCache::pathFor(path);
+    if (identify(path) == identity) {
+        EmbeddingCache::write(cachePath, elements, fd, closeAt);
+        if (identify(path) != identity)
+            QFile::remove(cachePath); // the value changed meanwhile
+    }
+    ::close(fd);
+}
 
 // Reads the stored value (only counting it without `decode`). A value whose end was cut off
 // by an interrupted append keeps its complete elements: the file is mended on the spot.
@@ -270,16 +285,11 @@ LoadResult load(const QString& path, bool decode)
             }
             result.identity = identify(path);
         }
-        // A new cache when there is none for this value or much was appended after it.
+        // A new cache when there is none for this value or much was appended after it; it is
+        // written once the elements have been handed over.
         if (decode && reading.status != EmbeddingJson::FileReading::Unreadable && closeAt > 0
-            && !reading.elements.isEmpty() && (!cached || afterCache > reading.count / 8)) {
-            EmbeddingCache::write(cachePath, reading.elements, fd, closeAt);
-            if (identify(path) != result.identity) {
-                QFile::remove(cachePath); // the value changed meanwhile
-                ::close(fd);
-                continue;
-            }
-        }
+            && !reading.elements.isEmpty() && (!cached || afterCache > reading.count / 8))
+            result.cacheCloseAt = closeAt;
         ::close(fd);
         result.unreadable = reading.status == EmbeddingJson::FileReading::Unreadable;
         result.count = reading.count;
@@ -327,7 +337,8 @@ private:
     void ensureLoaded();
     void adopt(LoadResult&& result);
     void dropPreload();
-    void preloadFinished();
+    void preloadFinished(quint64 serial);
+    void startCacheWrite(qint64 closeAt);
     void enqueue(Job&& change);
     void startWriterLocked();
     void runWriter();
@@ -345,8 +356,9 @@ private:
     StoredEmbeddings m_elements;
     std::optional<std::pair<FileIdentity, qsizetype>> m_countCache;
     QFuture<LoadResult> m_preload;
-    QFutureWatcher<LoadResult> m_watcher;
-    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_waiting;
+    QFuture<void> m_cacheWrite;
+    quint64 m_preloadSerial = 0;
+    std::vector<std::pair<GuiRelay, std::function<void()>>> m_waiting;
     QObject m_context;
 
     // Shared with the writer.
@@ -367,13 +379,13 @@ EmbeddingStoreFile::EmbeddingStoreFile(QString path, QString unreadablePath)
     m_pool.setMaxThreadCount(1);
     if (QCoreApplication* app = QCoreApplication::instance())
         QObject::connect(app, &QCoreApplication::aboutToQuit, &m_context, [this] { flush(); });
-    QObject::connect(&m_watcher, &QFutureWatcherBase::finished, &m_context, [this] { preloadFinished(); });
 }
 
 EmbeddingStoreFile::~EmbeddingStoreFile()
 {
     dropPreload();
     flush();
+    m_cacheWrite.waitForFinished();
 }
 
 std::shared_ptr<EmbeddingStoreFile> EmbeddingStoreFile::forPath(const QString& path, const QString& unreadablePath)
@@ -418,8 +430,27 @@ void EmbeddingStoreFile::adopt(LoadResult&& result)
     m_loaded = true;
     if (!m_unreadable)
         m_countCache = std::make_pair(result.identity, m_elements.size());
-    QMutexLocker lock(&m_mutex);
-    m_identity = result.identity;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_identity = result.identity;
+    }
+    if (result.cacheCloseAt)
+        startCacheWrite(*result.cacheCloseAt);
+}
+
+// Writes the decoded cache in the background from a copy of the elements (which shares
+// their vectors), off the way of whoever waits for them.
+void EmbeddingStoreFile::startCacheWrite(qint64 closeAt)
+{
+    if (m_cacheWrite.isValid() && !m_cacheWrite.isFinished())
+        return; // a later read asks again
+    FileIdentity identity;
+    {
+        QMutexLocker lock(&m_mutex);
+        identity = m_identity;
+    }
+    m_cacheWrite = QtConcurrent::run(
+        [path = m_path, elements = m_elements, closeAt, identity] { writeCache(path, elements, closeAt, identity); });
 }
 
 void EmbeddingStoreFile::ensureLoaded()
@@ -546,30 +577,34 @@ void EmbeddingStoreFile::preload()
 {
     if (m_preload.isValid() || cacheIsCurrent())
         return;
-    m_preload = QtConcurrent::run([path = m_path] { return load(path, true); });
-    m_watcher.setFuture(m_preload);
+    const quint64 serial = ++m_preloadSerial;
+    const GuiRelay relay(&m_context);
+    m_preload = QtConcurrent::run([this, path = m_path, relay, serial] {
+        LoadResult result = load(path, true);
+        relay.post([this, serial] { preloadFinished(serial); });
+        return result;
+    });
 }
 
 void EmbeddingStoreFile::whenLoaded(QObject* context, std::function<void()> done)
 {
     preload();
+    const GuiRelay relay(context);
     if (!m_preload.isValid()) {
-        QMetaObject::invokeMethod(context, std::move(done), Qt::QueuedConnection);
+        relay.post(std::move(done));
         return;
     }
-    m_waiting.emplace_back(context, std::move(done));
+    m_waiting.emplace_back(relay, std::move(done));
 }
 
-void EmbeddingStoreFile::preloadFinished()
+void EmbeddingStoreFile::preloadFinished(quint64 serial)
 {
-    if (m_preload.isValid() && !m_preload.isFinished())
+    if (serial != m_preloadSerial)
         return; // a later decode is still running; its end serves the waiting calls
     ensureLoaded();
     auto waiting = std::exchange(m_waiting, {});
-    for (auto& [context, done] : waiting) {
-        if (context)
-            done();
-    }
+    for (auto& [relay, done] : waiting)
+        relay.post(std::move(done));
 }
 
 QString EmbeddingStoreFile::lastWriteError()
