@@ -287,11 +287,51 @@ std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSiz
     return covered;
 }
 
-bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonFd, qint64 coveredLength)
+void Fingerprinter::feed(const char* bytes, qint64 size)
+{
+    while (size > 0) {
+        if (m_current.capacity() < size_t(kSlice))
+            m_current.reserve(size_t(kSlice));
+        const qint64 n = std::min(size, kSlice - qint64(m_current.size()));
+        m_current.insert(m_current.end(), bytes, bytes + n);
+        bytes += n;
+        size -= n;
+        m_fed += n;
+        if (qint64(m_current.size()) == kSlice) {
+            m_hashes.push_back(hashBytes(m_current.data(), m_current.size(), quint64(m_hashes.size())));
+            std::swap(m_previous, m_current);
+            m_current.clear();
+        }
+    }
+}
+
+std::optional<quint64> Fingerprinter::finish(qint64 length) const
+{
+    if (length < 0 || length > m_fed)
+        return std::nullopt;
+    const size_t whole = size_t(length / kSlice);
+    const qint64 rest = length % kSlice;
+    std::vector<quint64> hashes(m_hashes.begin(), m_hashes.begin() + qsizetype(whole));
+    if (rest > 0) {
+        // The slice that holds the last bytes: the one being fed, or the last full one.
+        const std::vector<char>* slice = nullptr;
+        if (whole == m_hashes.size())
+            slice = &m_current;
+        else if (whole + 1 == m_hashes.size())
+            slice = &m_previous;
+        if (!slice)
+            return std::nullopt;
+        hashes.push_back(hashBytes(slice->data(), size_t(rest), quint64(whole)));
+    }
+    return combine(hashes, length);
+}
+
+bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonFd, qint64 coveredLength,
+           std::optional<quint64> jsonFingerprint)
 {
     if (elements.isEmpty())
         return false;
-    const std::optional<quint64> json = fingerprint(jsonFd, coveredLength);
+    const std::optional<quint64> json = jsonFingerprint ? jsonFingerprint : fingerprint(jsonFd, coveredLength);
     const std::optional<quint64> edges = edgesFingerprint(jsonFd, coveredLength);
     struct stat st;
     if (!json || !edges || ::fstat(jsonFd, &st) != 0)

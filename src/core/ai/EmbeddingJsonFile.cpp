@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingJson.h"
 #include "core/ai/EmbeddingJsonGrammar.h"
 #include "core/ai/EmbeddingJsonSlices.h"
@@ -109,6 +110,15 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 
     bool started = false;    // whether "[" was read
     bool grow = false;
     bool mayClose = true; // whether "]" may come next
+    // The bytes are fingerprinted as they are read, for the decoded cache.
+    std::optional<EmbeddingCache::Fingerprinter> fingerprinter;
+    if (decode && from == 0)
+        fingerprinter.emplace();
+    const auto done = [&result, &fingerprinter](qint64 covered) {
+        if (fingerprinter)
+            result.fingerprint = fingerprinter->finish(covered);
+        return std::move(result);
+    };
     if (from > 0) {
         if (!startAfterCovered(fd, size, from, &bufferOffset, &mayClose))
             return unreadable();
@@ -118,8 +128,11 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 
     for (;;) {
         const qint64 wanted = std::max<qint64>(window, grow ? qint64(filled) * 2 : 0);
         const qsizetype capacity = qsizetype(std::min<qint64>(wanted, size - bufferOffset));
+        const qsizetype before = filled;
         if (!fillWindow(fd, buffer, filled, capacity, bufferOffset))
             return unreadable();
+        if (fingerprinter)
+            fingerprinter->feed(buffer.constData() + before, filled - before);
         const bool atEnd = bufferOffset + filled >= size;
         const char* b = buffer.constData();
         const char* e = b + filled;
@@ -162,17 +175,17 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 
             if (inner == close - 1 && mayClose) {
                 result.status = FileReading::Whole; // an empty array, or nothing after `from`
                 result.intactLength = 0;
-                return result;
+                return done(result.closeAt);
             }
             if (readRunInSlices(p, close - 1, out, &result.count, true)) {
                 result.status = FileReading::Whole;
                 result.intactLength = 0;
-                return result;
+                return done(result.closeAt);
             }
         }
         if (!readCutEnd(p, e, bufferOffset + (p - b), decode, result))
             return unreadable();
-        return result;
+        return done(result.intactLength);
     }
 }
 

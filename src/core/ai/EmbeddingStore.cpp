@@ -208,19 +208,22 @@ struct LoadResult {
     bool unreadable = false;
     qsizetype count = 0;
     StoredEmbeddings elements;
-    // Where the value's closing bracket stands when a new decoded cache is worth writing.
+    // Where the value's closing bracket stands when a new decoded cache is worth writing,
+    // and the fingerprint of what comes before it when the read worked it out.
     std::optional<qint64> cacheCloseAt;
+    std::optional<quint64> cacheFingerprint;
 };
 
 // Writes the decoded cache of a value read earlier, unless the value has changed since.
-void writeCache(const QString& path, const StoredEmbeddings& elements, qint64 closeAt, const FileIdentity& identity)
+void writeCache(const QString& path, const StoredEmbeddings& elements, qint64 closeAt,
+                std::optional<quint64> fingerprint, const FileIdentity& identity)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
     const QString cachePath = EmbeddingCache::pathFor(path);
     if (identify(path) == identity) {
-        EmbeddingCache::write(cachePath, elements, fd, closeAt);
+        EmbeddingCache::write(cachePath, elements, fd, closeAt, fingerprint);
         if (identify(path) != identity)
             QFile::remove(cachePath); // the value changed meanwhile
     }
@@ -288,8 +291,12 @@ LoadResult load(const QString& path, bool decode)
         // A new cache when there is none for this value or much was appended after it; it is
         // written once the elements have been handed over.
         if (decode && reading.status != EmbeddingJson::FileReading::Unreadable && closeAt > 0
-            && !reading.elements.isEmpty() && (!cached || afterCache > reading.count / 8))
+            && !reading.elements.isEmpty() && (!cached || afterCache > reading.count / 8)) {
             result.cacheCloseAt = closeAt;
+            // Worked out while reading only when the read started at the value's beginning.
+            if (!cached)
+                result.cacheFingerprint = reading.fingerprint;
+        }
         ::close(fd);
         result.unreadable = reading.status == EmbeddingJson::FileReading::Unreadable;
         result.count = reading.count;
@@ -338,7 +345,7 @@ private:
     void adopt(LoadResult&& result);
     void dropPreload();
     void preloadFinished(quint64 serial);
-    void startCacheWrite(qint64 closeAt);
+    void startCacheWrite(qint64 closeAt, std::optional<quint64> fingerprint);
     void enqueue(Job&& change);
     void startWriterLocked();
     void runWriter();
@@ -435,12 +442,12 @@ void EmbeddingStoreFile::adopt(LoadResult&& result)
         m_identity = result.identity;
     }
     if (result.cacheCloseAt)
-        startCacheWrite(*result.cacheCloseAt);
+        startCacheWrite(*result.cacheCloseAt, result.cacheFingerprint);
 }
 
 // Writes the decoded cache in the background from a copy of the elements (which shares
 // their vectors), off the way of whoever waits for them.
-void EmbeddingStoreFile::startCacheWrite(qint64 closeAt)
+void EmbeddingStoreFile::startCacheWrite(qint64 closeAt, std::optional<quint64> fingerprint)
 {
     if (m_cacheWrite.isValid() && !m_cacheWrite.isFinished())
         return; // a later read asks again
@@ -449,8 +456,9 @@ void EmbeddingStoreFile::startCacheWrite(qint64 closeAt)
         QMutexLocker lock(&m_mutex);
         identity = m_identity;
     }
-    m_cacheWrite = QtConcurrent::run(
-        [path = m_path, elements = m_elements, closeAt, identity] { writeCache(path, elements, closeAt, identity); });
+    m_cacheWrite = QtConcurrent::run([path = m_path, elements = m_elements, closeAt, fingerprint, identity] {
+        writeCache(path, elements, closeAt, fingerprint, identity);
+    });
 }
 
 void EmbeddingStoreFile::ensureLoaded()
