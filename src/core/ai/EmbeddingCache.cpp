@@ -235,9 +235,9 @@ std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSiz
     if (!coversJson(h, jsonFd))
         return std::nullopt;
 
-    QByteArray meta(qsizetype(h.metaBytes), Qt::Uninitialized);
-    if (!preadAll(fd, meta.data(), h.metaBytes, sizeof h)
-        || hashBytes(meta.constData(), size_t(meta.size()), 3) != h.metaHash)
+    // The identifiers and documents stay where they lie in this block.
+    std::shared_ptr<char[]> meta(new char[size_t(std::max<qint64>(h.metaBytes, 1))]);
+    if (!preadAll(fd, meta.get(), h.metaBytes, sizeof h) || hashBytes(meta.get(), size_t(h.metaBytes), 3) != h.metaHash)
         return std::nullopt;
 
     // The vectors straight into their place, a slice at a time on several threads.
@@ -251,15 +251,16 @@ std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSiz
     std::vector<qsizetype> dimensions;
     std::vector<double> norms;
     std::vector<Timestamp> stamps;
-    QList<QString> ids;
-    QList<QByteArray> texts;
+    std::vector<StoredEmbeddings::Span> ids;
+    std::vector<StoredEmbeddings::Span> texts;
     dimensions.reserve(size_t(h.count));
     norms.reserve(size_t(h.count));
     stamps.reserve(size_t(h.count));
-    ids.reserve(qsizetype(h.count));
-    texts.reserve(qsizetype(h.count));
-    const char* p = meta.constData();
-    const char* end = p + meta.size();
+    ids.reserve(size_t(h.count));
+    texts.reserve(size_t(h.count));
+    const char* const begin = meta.get();
+    const char* p = begin;
+    const char* end = p + h.metaBytes;
     qint64 total = 0;
     for (qint64 i = 0; i < h.count; ++i) {
         qint64 dimension = 0, micros = 0;
@@ -273,9 +274,9 @@ std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSiz
         dimensions.push_back(qsizetype(dimension));
         norms.push_back(norm);
         stamps.push_back(Timestamp::fromUnixMicros(micros));
-        ids.append(QString::fromUtf8(p, idBytes));
+        ids.push_back({qint64(p - begin), idBytes, 0});
         p += idBytes;
-        texts.append(QByteArray(p, textBytes));
+        texts.push_back({qint64(p - begin), textBytes, 0});
         p += textBytes;
     }
     if (p != end || total != h.valueCount)
@@ -283,7 +284,8 @@ std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSiz
     Covered covered;
     covered.coveredLength = h.coveredLength;
     covered.elements = StoredEmbeddings::adopt(std::move(values), qsizetype(h.valueCount), std::move(dimensions),
-                                               std::move(norms), std::move(ids), std::move(texts), std::move(stamps));
+                                               std::move(norms), std::move(meta), qsizetype(h.metaBytes),
+                                               std::move(ids), std::move(texts), std::move(stamps));
     return covered;
 }
 
@@ -348,8 +350,8 @@ bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonF
 
     QByteArray meta;
     for (qsizetype i = 0; i < elements.size(); ++i) {
-        const QByteArray id = elements.id(i).toUtf8();
-        const QByteArray& text = elements.utf8Text(i);
+        const QByteArrayView id = elements.utf8Id(i);
+        const QByteArrayView text = elements.utf8Text(i);
         put(meta, qint64(elements.dimension(i)));
         put(meta, elements.norm(i));
         put(meta, elements.timestamp(i).unixMicros());

@@ -65,8 +65,8 @@ bool Reader::element(StoredEmbeddings* out)
     if (!(hasId && hasVector && hasText && hasStamp))
         return false;
     if (out)
-        out->append(QString::fromUtf8(id), m_vector.data(), qsizetype(m_vector.size()), text,
-                    Timestamp::fromReferenceSeconds(stamp));
+        out->appendUtf8(QByteArrayView(id), m_vector.data(), qsizetype(m_vector.size()), QByteArrayView(text),
+                        Timestamp::fromReferenceSeconds(stamp));
     return true;
 }
 
