@@ -1,4 +1,6 @@
 #include <QByteArray>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -105,6 +107,7 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 
         return std::move(result);
     };
     QByteArray buffer;
+    QByteArray spare; // the next window, read meanwhile
     qsizetype filled = 0;
     qint64 bufferOffset = 0; // of buffer[0] in the file
     bool started = false;    // whether "[" was read
@@ -151,11 +154,31 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 
             const char* cut = lastBoundary(p, e);
             grow = cut == nullptr;
             if (cut) {
-                if (!readRunInSlices(p, cut - 1, out, &result.count, true))
+                // The next window is read (and fingerprinted) while this one is decoded; it
+                // starts with what follows the cut.
+                const qsizetype carry = qsizetype(e - cut);
+                const qint64 nextOffset = bufferOffset + (cut - b);
+                const qsizetype nextCapacity = qsizetype(std::min<qint64>(window, size - nextOffset));
+                spare.resize(std::max(nextCapacity, carry));
+                std::memcpy(spare.data(), cut, size_t(carry));
+                qsizetype nextFilled = carry;
+                QFuture<bool> next = QtConcurrent::run([&] {
+                    if (!fillWindow(fd, spare, nextFilled, nextCapacity, nextOffset))
+                        return false;
+                    if (fingerprinter)
+                        fingerprinter->feed(spare.constData() + carry, nextFilled - carry);
+                    return true;
+                });
+                const bool decoded = readRunInSlices(p, cut - 1, out, &result.count, true);
+                const bool read = next.result();
+                if (!decoded || !read)
                     return unreadable();
                 result.intactLength = bufferOffset + (cut - 1 - b);
-                p = cut;
                 mayClose = false;
+                std::swap(buffer, spare);
+                bufferOffset = nextOffset;
+                filled = nextFilled;
+                continue;
             }
             std::memmove(buffer.data(), p, size_t(e - p));
             bufferOffset += p - b;
