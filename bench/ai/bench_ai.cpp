@@ -24,6 +24,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentMap>
 #include <malloc.h>
 #include <memory>
@@ -537,6 +538,9 @@ void BM_FirstQuestionNoCache100k(benchmark::State& state)
         auto model = std::make_unique<MainWindowModel>(std::nullopt, QList<AdvancedBrowsingEntry>{}, 0, services);
         QObject context;
         bool answered = false;
+        // Waits without spinning: the decode has every core.
+        QEventLoop loop;
+        QTimer::singleShot(300000, &loop, &QEventLoop::quit);
         state.ResumeTiming();
         model->embeddingEngine().checkForOnboardingEmbeddings();
         auto store = std::make_unique<EmbeddingStore>(*defaults);
@@ -544,11 +548,9 @@ void BM_FirstQuestionNoCache100k(benchmark::State& state)
             const QList<EmbeddingData> results = SimilaritySearch::search(store->elements(), q, "rust", now);
             benchmark::DoNotOptimize(results);
             answered = store->elements().size() == disk.count;
+            loop.quit();
         });
-        QElapsedTimer waited;
-        waited.start();
-        while (!answered && waited.elapsed() < 300000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        loop.exec();
         state.PauseTiming();
         if (!answered)
             state.SkipWithError("no answer");
