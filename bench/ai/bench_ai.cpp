@@ -5,6 +5,12 @@
 // BM_DecodeQJsonDocument10k is the reference of the store's strict reader
 // (BM_DecodeStrict10k): Qt's general JSON parser reading the same 10,000-record value into
 // the same elements.
+//
+// References measured in the same run, so that targets are ratios on any machine:
+// BM_ReadCacheFileReference100k (a plain read of the decoded cache file into fresh memory)
+// for BM_CountReady100k and BM_SearchCold100k; BM_DecodeStrictInMemory100k (the strict
+// reader alone, from memory) for BM_FirstQuestionNoCache100k; BM_ScanBandwidth10k/100k (a
+// sum over the same vectors on every thread) for BM_SearchWarm10k/100k.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -17,11 +23,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentMap>
 #include <malloc.h>
 #include <memory>
 #include <random>
 #include <unistd.h>
 
+#include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingDocument.h"
 #include "core/ai/EmbeddingJson.h"
 #include "core/ai/EmbeddingStore.h"
@@ -437,8 +447,129 @@ void BM_CountReady100k(benchmark::State& state)
     }
 }
 
+// A plain read of the decoded cache file into fresh memory: what a cached start costs at best.
+void BM_ReadCacheFileReference100k(benchmark::State& state)
+{
+    const QString json = platform::UserDefaults(disk100k().iniPath).dataFilePath(EmbeddingStore::kKey);
+    const QByteArray cache = QFile::encodeName(EmbeddingCache::pathFor(json));
+    for (auto _ : state) {
+        QFile file(QString::fromLocal8Bit(cache));
+        if (!file.open(QIODevice::ReadOnly)) {
+            state.SkipWithError("no cache");
+            break;
+        }
+        const qint64 size = file.size();
+        std::unique_ptr<char[]> bytes(new char[size_t(size)]);
+        if (file.read(bytes.get(), size) != size)
+            state.SkipWithError("short read");
+        benchmark::DoNotOptimize(bytes.get());
+    }
+}
+
+// The strict reader alone on the 100,000-record value, already in memory.
+void BM_DecodeStrictInMemory100k(benchmark::State& state)
+{
+    QFile file(platform::UserDefaults(disk100k().iniPath).dataFilePath(EmbeddingStore::kKey));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray json = file.readAll();
+    for (auto _ : state) {
+        std::optional<StoredEmbeddings> decoded = EmbeddingJson::decode(json);
+        if (!decoded || decoded->size() != 100000)
+            state.SkipWithError("decode failed");
+        state.PauseTiming();
+        decoded.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * json.size());
+}
+
+// A sum over the same vectors as the search's, one run of elements per thread: the memory
+// bandwidth a scan of the store can reach.
+void scanBandwidth(benchmark::State& state, int count)
+{
+    const StoredEmbeddings store = memoryStore(count);
+    const qsizetype threads = std::max(1, QThread::idealThreadCount());
+    std::vector<qsizetype> starts;
+    const qsizetype perThread = (store.size() + threads - 1) / threads;
+    for (qsizetype begin = 0; begin < store.size(); begin += perThread)
+        starts.push_back(begin);
+    std::vector<double> sums(starts.size());
+    for (auto _ : state) {
+        QtConcurrent::blockingMap(starts, [&](qsizetype begin) {
+            double sum = 0.0;
+            const qsizetype end = std::min(store.size(), begin + perThread);
+            for (qsizetype i = begin; i < end; ++i) {
+                const double* v = store.vector(i);
+                for (qsizetype k = 0; k < store.dimension(i); ++k)
+                    sum += v[k];
+            }
+            sums[size_t(begin / perThread)] = sum;
+        });
+        benchmark::DoNotOptimize(sums.data());
+    }
+    state.SetBytesProcessed(state.iterations() * store.vectorBytes());
+}
+
+void BM_ScanBandwidth10k(benchmark::State& state)
+{
+    scanBandwidth(state, 10000);
+}
+
+void BM_ScanBandwidth100k(benchmark::State& state)
+{
+    scanBandwidth(state, 100000);
+}
+
+// From the window-show step, on a store without its decoded cache, until the first
+// question's results are there (its vector taken as already known).
+void BM_FirstQuestionNoCache100k(benchmark::State& state)
+{
+    StoreOnDisk& disk = disk100k();
+    const QList<double> q = questionVector();
+    const Timestamp now = Timestamp::fromUnixSeconds(1765000000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto dir = std::make_unique<QTemporaryDir>();
+        const QString ini = disk.copy(*dir); // the value alone, without a cache
+        auto defaults = std::make_unique<platform::UserDefaults>(ini);
+        MainWindowServices services;
+        services.defaults = defaults.get();
+        auto model = std::make_unique<MainWindowModel>(std::nullopt, QList<AdvancedBrowsingEntry>{}, 0, services);
+        QObject context;
+        bool answered = false;
+        // Waits without spinning: the decode has every core.
+        QEventLoop loop;
+        QTimer::singleShot(300000, &loop, &QEventLoop::quit);
+        state.ResumeTiming();
+        model->embeddingEngine().checkForOnboardingEmbeddings();
+        auto store = std::make_unique<EmbeddingStore>(*defaults);
+        store->whenLoaded(&context, [&] {
+            const QList<EmbeddingData> results = SimilaritySearch::search(store->elements(), q, "rust", now);
+            benchmark::DoNotOptimize(results);
+            answered = store->elements().size() == disk.count;
+            loop.quit();
+        });
+        loop.exec();
+        state.PauseTiming();
+        if (!answered)
+            state.SkipWithError("no answer");
+        // The decoded cache is written after the answer; the last store waits for it.
+        model.reset();
+        store.reset();
+        defaults.reset();
+        dir.reset();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_ReadCacheFileReference100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DecodeStrictInMemory100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScanBandwidth10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanBandwidth100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstQuestionNoCache100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DecodeStrict10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeQJsonDocument10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanLimit10k)->Unit(benchmark::kMillisecond);

@@ -23,7 +23,11 @@ namespace {
 // fingerprinted on several threads; the slices' fingerprints are then fingerprinted in order.
 constexpr qint64 kSlice = qint64(4) << 20;
 
-constexpr char kMagic[8] = {'Q', 'V', 'E', 'M', 'B', 'C', '0', '1'};
+constexpr char kMagic[8] = {'Q', 'V', 'E', 'M', 'B', 'C', '0', '2'};
+
+// The bytes at either end of the covered part that are compared when the JSON is still the
+// same file: appends only write past the covered part, and a rewrite replaces the file.
+constexpr qint64 kEdge = qint64(64) << 10;
 constexpr quint64 kByteOrder = 0x0102030405060708ULL;
 
 constexpr quint64 kP1 = 0x9E3779B185EBCA87ULL;
@@ -131,7 +135,10 @@ struct Header {
     char magic[8];
     quint64 byteOrder;
     qint64 coveredLength;
-    quint64 jsonFingerprint;
+    quint64 jsonFingerprint; // of all covered bytes
+    quint64 jsonDevice;      // the file the cache was made from
+    quint64 jsonInode;
+    quint64 jsonEdges; // of the covered bytes near its start and near its end
     qint64 count;
     qint64 valueCount;
     qint64 metaBytes;
@@ -162,6 +169,33 @@ template <typename T> bool get(const char*& p, const char* end, T* value)
     std::memcpy(value, p, sizeof(T));
     p += sizeof(T);
     return true;
+}
+
+// A fingerprint of the covered part's first and last bytes; nothing when they cannot be read.
+std::optional<quint64> edgesFingerprint(int fd, qint64 length)
+{
+    const qint64 head = std::min(kEdge, length);
+    const qint64 tailStart = std::max(head, length - kEdge);
+    std::vector<char> bytes(size_t(head + (length - tailStart)));
+    if (!preadAll(fd, bytes.data(), head, 0) || !preadAll(fd, bytes.data() + head, length - tailStart, tailStart))
+        return std::nullopt;
+    return hashBytes(bytes.data(), bytes.size(), quint64(length));
+}
+
+// Whether the open JSON file still begins with the bytes the cache covers.
+bool coversJson(const Header& h, int jsonFd)
+{
+    struct stat st;
+    if (::fstat(jsonFd, &st) != 0)
+        return false;
+    if (quint64(st.st_dev) == h.jsonDevice && quint64(st.st_ino) == h.jsonInode) {
+        // The same file, written since only by appends past the covered part (or not at all).
+        const std::optional<quint64> edges = edgesFingerprint(jsonFd, h.coveredLength);
+        return edges && *edges == h.jsonEdges;
+    }
+    // Another file (a copy, a replacement): only its bytes can tell.
+    const std::optional<quint64> json = readHashed(jsonFd, 0, h.coveredLength, nullptr);
+    return json && *json == h.jsonFingerprint;
 }
 
 } // namespace
@@ -198,18 +232,17 @@ std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSiz
         || qint64(st.st_size) != valuesOffset(h.metaBytes) + h.valueCount * qint64(sizeof(double)))
         return std::nullopt;
     // Is the JSON still what the cache was made from?
-    const std::optional<quint64> json = fingerprint(jsonFd, h.coveredLength);
-    if (!json || *json != h.jsonFingerprint)
+    if (!coversJson(h, jsonFd))
         return std::nullopt;
 
-    QByteArray meta(qsizetype(h.metaBytes), Qt::Uninitialized);
-    if (!preadAll(fd, meta.data(), h.metaBytes, sizeof h)
-        || hashBytes(meta.constData(), size_t(meta.size()), 3) != h.metaHash)
+    // The identifiers and documents stay where they lie in this block.
+    std::shared_ptr<char[]> meta(new char[size_t(std::max<qint64>(h.metaBytes, 1))]);
+    if (!preadAll(fd, meta.get(), h.metaBytes, sizeof h) || hashBytes(meta.get(), size_t(h.metaBytes), 3) != h.metaHash)
         return std::nullopt;
 
     // The vectors straight into their place, a slice at a time on several threads.
     const qint64 valueBytes = h.valueCount * qint64(sizeof(double));
-    std::unique_ptr<double[]> values(new double[size_t(std::max<qint64>(h.valueCount, 1))]);
+    std::shared_ptr<double[]> values = StoredEmbeddings::allocateValues(qsizetype(h.valueCount));
     char* target = reinterpret_cast<char*>(values.get());
     const std::optional<quint64> valuesHash = readHashed(fd, valuesOffset(h.metaBytes), valueBytes, target);
     if (!valuesHash || *valuesHash != h.valuesHash)
@@ -218,15 +251,16 @@ std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSiz
     std::vector<qsizetype> dimensions;
     std::vector<double> norms;
     std::vector<Timestamp> stamps;
-    QList<QString> ids;
-    QList<QByteArray> texts;
+    std::vector<StoredEmbeddings::Span> ids;
+    std::vector<StoredEmbeddings::Span> texts;
     dimensions.reserve(size_t(h.count));
     norms.reserve(size_t(h.count));
     stamps.reserve(size_t(h.count));
-    ids.reserve(qsizetype(h.count));
-    texts.reserve(qsizetype(h.count));
-    const char* p = meta.constData();
-    const char* end = p + meta.size();
+    ids.reserve(size_t(h.count));
+    texts.reserve(size_t(h.count));
+    const char* const begin = meta.get();
+    const char* p = begin;
+    const char* end = p + h.metaBytes;
     qint64 total = 0;
     for (qint64 i = 0; i < h.count; ++i) {
         qint64 dimension = 0, micros = 0;
@@ -240,9 +274,9 @@ std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSiz
         dimensions.push_back(qsizetype(dimension));
         norms.push_back(norm);
         stamps.push_back(Timestamp::fromUnixMicros(micros));
-        ids.append(QString::fromUtf8(p, idBytes));
+        ids.push_back({qint64(p - begin), idBytes, 0});
         p += idBytes;
-        texts.append(QByteArray(p, textBytes));
+        texts.push_back({qint64(p - begin), textBytes, 0});
         p += textBytes;
     }
     if (p != end || total != h.valueCount)
@@ -250,28 +284,74 @@ std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSiz
     Covered covered;
     covered.coveredLength = h.coveredLength;
     covered.elements = StoredEmbeddings::adopt(std::move(values), qsizetype(h.valueCount), std::move(dimensions),
-                                               std::move(norms), std::move(ids), std::move(texts), std::move(stamps));
+                                               std::move(norms), std::move(meta), qsizetype(h.metaBytes),
+                                               std::move(ids), std::move(texts), std::move(stamps));
     return covered;
 }
 
-bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonFd, qint64 coveredLength)
+void Fingerprinter::feed(const char* bytes, qint64 size)
+{
+    while (size > 0) {
+        if (m_current.capacity() < size_t(kSlice))
+            m_current.reserve(size_t(kSlice));
+        const qint64 n = std::min(size, kSlice - qint64(m_current.size()));
+        m_current.insert(m_current.end(), bytes, bytes + n);
+        bytes += n;
+        size -= n;
+        m_fed += n;
+        if (qint64(m_current.size()) == kSlice) {
+            m_hashes.push_back(hashBytes(m_current.data(), m_current.size(), quint64(m_hashes.size())));
+            std::swap(m_previous, m_current);
+            m_current.clear();
+        }
+    }
+}
+
+std::optional<quint64> Fingerprinter::finish(qint64 length) const
+{
+    if (length < 0 || length > m_fed)
+        return std::nullopt;
+    const size_t whole = size_t(length / kSlice);
+    const qint64 rest = length % kSlice;
+    std::vector<quint64> hashes(m_hashes.begin(), m_hashes.begin() + qsizetype(whole));
+    if (rest > 0) {
+        // The slice that holds the last bytes: the one being fed, or the last full one.
+        const std::vector<char>* slice = nullptr;
+        if (whole == m_hashes.size())
+            slice = &m_current;
+        else if (whole + 1 == m_hashes.size())
+            slice = &m_previous;
+        if (!slice)
+            return std::nullopt;
+        hashes.push_back(hashBytes(slice->data(), size_t(rest), quint64(whole)));
+    }
+    return combine(hashes, length);
+}
+
+bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonFd, qint64 coveredLength,
+           std::optional<quint64> jsonFingerprint)
 {
     if (elements.isEmpty())
         return false;
-    const std::optional<quint64> json = fingerprint(jsonFd, coveredLength);
-    if (!json)
+    const std::optional<quint64> json = jsonFingerprint ? jsonFingerprint : fingerprint(jsonFd, coveredLength);
+    const std::optional<quint64> edges = edgesFingerprint(jsonFd, coveredLength);
+    struct stat st;
+    if (!json || !edges || ::fstat(jsonFd, &st) != 0)
         return false;
     Header h{};
     std::memcpy(h.magic, kMagic, sizeof kMagic);
     h.byteOrder = kByteOrder;
     h.coveredLength = coveredLength;
     h.jsonFingerprint = *json;
+    h.jsonDevice = quint64(st.st_dev);
+    h.jsonInode = quint64(st.st_ino);
+    h.jsonEdges = *edges;
     h.count = elements.size();
 
     QByteArray meta;
     for (qsizetype i = 0; i < elements.size(); ++i) {
-        const QByteArray id = elements.id(i).toUtf8();
-        const QByteArray& text = elements.utf8Text(i);
+        const QByteArrayView id = elements.utf8Id(i);
+        const QByteArrayView text = elements.utf8Text(i);
         put(meta, qint64(elements.dimension(i)));
         put(meta, elements.norm(i));
         put(meta, elements.timestamp(i).unixMicros());
@@ -286,7 +366,8 @@ bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonF
     meta.append(QByteArray(valuesOffset(h.metaBytes) - qint64(sizeof h) - h.metaBytes, '\0'));
 
     QSaveFile out(cachePath);
-    if (!out.open(QIODevice::WriteOnly))
+    // The documents are history: private to the user like the JSON.
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     bool ok
         = out.write(reinterpret_cast<const char*>(&h), sizeof h) == qint64(sizeof h) && out.write(meta) == meta.size();

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "core/ai/StoredEmbeddings.h"
 
@@ -10,10 +11,16 @@ namespace quorvi::EmbeddingCache {
 // A decoded copy of the stored embeddings kept in a binary file beside their JSON, so a
 // later start reads the vectors instead of parsing their text. It is disposable: it belongs
 // to the first `coveredLength` bytes of the JSON (its "[" and every element it holds, up to
-// where its closing bracket stood), recorded with a fingerprint of those bytes, and is used
-// only while the JSON still begins with exactly them. Elements appended since are read from
-// the JSON after that point. A missing, damaged or stale cache is ignored and written anew;
-// the JSON is always the only copy that counts.
+// where its closing bracket stood), and is used only while the JSON still begins with
+// exactly them. Elements appended since are read from the JSON after that point. A missing,
+// damaged or stale cache is ignored and written anew; the JSON is always the only copy that
+// counts.
+//
+// Whether the JSON still begins with those bytes is told without reading them all: while it
+// is the same file (device and inode) that the cache was made from, only appends past the
+// covered part have written to it (a rewrite replaces the file), so the covered bytes near
+// its start and its end are compared. Another file (a copy) is compared by a fingerprint of
+// all covered bytes.
 
 struct Covered {
     StoredEmbeddings elements;
@@ -27,13 +34,31 @@ QString pathFor(const QString& jsonPath);
 // threads; nothing when they cannot be read.
 std::optional<quint64> fingerprint(int fd, qint64 length);
 
+// The same fingerprint worked out from the file's bytes as they are read from its start, in
+// order, so that a reader that reads them anyway need not read them again.
+class Fingerprinter {
+public:
+    void feed(const char* bytes, qint64 size);
+    // Of the first `length` bytes fed; nothing when they were not all fed, or when the last
+    // of them lie too far back (more than a few MiB before the end of what was fed).
+    std::optional<quint64> finish(qint64 length) const;
+
+private:
+    std::vector<char> m_current;  // the slice being fed
+    std::vector<char> m_previous; // the last full slice
+    std::vector<quint64> m_hashes;
+    qint64 m_fed = 0;
+};
+
 // The cached elements, when the cache is whole and the open JSON file (of `jsonSize` bytes)
 // still begins with the bytes it covers.
 std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSize);
 
 // Writes the cache for the first `coveredLength` bytes of the open JSON file, which hold
-// exactly `elements`; written beside and renamed into place. False when it cannot be written
-// (nothing else depends on it).
-bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonFd, qint64 coveredLength);
+// exactly `elements`; written beside and renamed into place. `jsonFingerprint`, when known,
+// is fingerprint(jsonFd, coveredLength) (otherwise it is worked out here). False when it
+// cannot be written (nothing else depends on it).
+bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonFd, qint64 coveredLength,
+           std::optional<quint64> jsonFingerprint = std::nullopt);
 
 } // namespace quorvi::EmbeddingCache

@@ -43,6 +43,10 @@ struct FileReading {
     qint64 intactLength = 0;
     // Of a whole value: the offset of its closing bracket.
     qint64 closeAt = 0;
+    // Of a value decoded from its start: EmbeddingCache::fingerprint() of the bytes before
+    // its closing bracket (of a torn value: of its intact bytes), worked out as they were
+    // read; nothing when it could not be.
+    std::optional<quint64> fingerprint;
 };
 // `window` bounds the bytes held at a time (a single element larger than that is still read
 // whole); without `decode` the elements are only checked and counted. A `from` after the

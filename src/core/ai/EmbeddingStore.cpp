@@ -5,10 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
-#include <QFutureWatcher>
 #include <QHash>
 #include <QMutex>
-#include <QPointer>
 #include <QThreadPool>
 #include <QWaitCondition>
 #include <QtConcurrent/QtConcurrentRun>
@@ -210,7 +208,27 @@ struct LoadResult {
     bool unreadable = false;
     qsizetype count = 0;
     StoredEmbeddings elements;
+    // Where the value's closing bracket stands when a new decoded cache is worth writing,
+    // and the fingerprint of what comes before it when the read worked it out.
+    std::optional<qint64> cacheCloseAt;
+    std::optional<quint64> cacheFingerprint;
 };
+
+// Writes the decoded cache of a value read earlier, unless the value has changed since.
+void writeCache(const QString& path, const StoredEmbeddings& elements, qint64 closeAt,
+                std::optional<quint64> fingerprint, const FileIdentity& identity)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const QString cachePath = EmbeddingCache::pathFor(path);
+    if (identify(path) == identity) {
+        EmbeddingCache::write(cachePath, elements, fd, closeAt, fingerprint);
+        if (identify(path) != identity)
+            QFile::remove(cachePath); // the value changed meanwhile
+    }
+    ::close(fd);
+}
 
 // Reads the stored value (only counting it without `decode`). A value whose end was cut off
 // by an interrupted append keeps its complete elements: the file is mended on the spot.
@@ -270,15 +288,14 @@ LoadResult load(const QString& path, bool decode)
             }
             result.identity = identify(path);
         }
-        // A new cache when there is none for this value or much was appended after it.
+        // A new cache when there is none for this value or much was appended after it; it is
+        // written once the elements have been handed over.
         if (decode && reading.status != EmbeddingJson::FileReading::Unreadable && closeAt > 0
             && !reading.elements.isEmpty() && (!cached || afterCache > reading.count / 8)) {
-            EmbeddingCache::write(cachePath, reading.elements, fd, closeAt);
-            if (identify(path) != result.identity) {
-                QFile::remove(cachePath); // the value changed meanwhile
-                ::close(fd);
-                continue;
-            }
+            result.cacheCloseAt = closeAt;
+            // Worked out while reading only when the read started at the value's beginning.
+            if (!cached)
+                result.cacheFingerprint = reading.fingerprint;
         }
         ::close(fd);
         result.unreadable = reading.status == EmbeddingJson::FileReading::Unreadable;
@@ -308,6 +325,7 @@ public:
     void preload();
     void whenLoaded(QObject* context, std::function<void()> done);
     void flush();
+    QString lastWriteError();
 
 private:
     // A change waiting for its durable write.
@@ -326,7 +344,8 @@ private:
     void ensureLoaded();
     void adopt(LoadResult&& result);
     void dropPreload();
-    void preloadFinished();
+    void preloadFinished(quint64 serial);
+    void startCacheWrite(qint64 closeAt, std::optional<quint64> fingerprint);
     void enqueue(Job&& change);
     void startWriterLocked();
     void runWriter();
@@ -344,17 +363,19 @@ private:
     StoredEmbeddings m_elements;
     std::optional<std::pair<FileIdentity, qsizetype>> m_countCache;
     QFuture<LoadResult> m_preload;
-    QFutureWatcher<LoadResult> m_watcher;
-    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_waiting;
+    QFuture<void> m_cacheWrite;
+    quint64 m_preloadSerial = 0;
+    std::vector<std::pair<GuiRelay, std::function<void()>>> m_waiting;
     QObject m_context;
-    GuiRelay m_relay{&m_context};
 
     // Shared with the writer.
     QMutex m_mutex;
     QWaitCondition m_idle;
     Job m_pending;
     bool m_writerRunning = false;
-    FileIdentity m_identity; // of the file as last read or written
+    FileIdentity m_identity;                   // of the file as last read or written
+    std::optional<quint64> m_failedGeneration; // of the decoded copy a failed write stood for
+    QString m_lastError;
     QThreadPool m_pool;
 };
 
@@ -365,13 +386,13 @@ EmbeddingStoreFile::EmbeddingStoreFile(QString path, QString unreadablePath)
     m_pool.setMaxThreadCount(1);
     if (QCoreApplication* app = QCoreApplication::instance())
         QObject::connect(app, &QCoreApplication::aboutToQuit, &m_context, [this] { flush(); });
-    QObject::connect(&m_watcher, &QFutureWatcherBase::finished, &m_context, [this] { preloadFinished(); });
 }
 
 EmbeddingStoreFile::~EmbeddingStoreFile()
 {
     dropPreload();
     flush();
+    m_cacheWrite.waitForFinished();
 }
 
 std::shared_ptr<EmbeddingStoreFile> EmbeddingStoreFile::forPath(const QString& path, const QString& unreadablePath)
@@ -386,9 +407,16 @@ std::shared_ptr<EmbeddingStoreFile> EmbeddingStoreFile::forPath(const QString& p
 
 bool EmbeddingStoreFile::cacheIsCurrent()
 {
+    QMutexLocker lock(&m_mutex);
+    if (m_failedGeneration) {
+        // A write failed: the decoded copy holds what the file does not, unless a newer
+        // replacement has taken its place.
+        if (*m_failedGeneration == m_generation)
+            forgetMemory();
+        m_failedGeneration.reset();
+    }
     if (!m_loaded)
         return false;
-    QMutexLocker lock(&m_mutex);
     if (m_writerRunning || !m_pending.isEmpty())
         return true; // our own change is on its way to the file
     return identify(m_path) == m_identity;
@@ -409,8 +437,28 @@ void EmbeddingStoreFile::adopt(LoadResult&& result)
     m_loaded = true;
     if (!m_unreadable)
         m_countCache = std::make_pair(result.identity, m_elements.size());
-    QMutexLocker lock(&m_mutex);
-    m_identity = result.identity;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_identity = result.identity;
+    }
+    if (result.cacheCloseAt)
+        startCacheWrite(*result.cacheCloseAt, result.cacheFingerprint);
+}
+
+// Writes the decoded cache in the background from a copy of the elements (which shares
+// their vectors), off the way of whoever waits for them.
+void EmbeddingStoreFile::startCacheWrite(qint64 closeAt, std::optional<quint64> fingerprint)
+{
+    if (m_cacheWrite.isValid() && !m_cacheWrite.isFinished())
+        return; // a later read asks again
+    FileIdentity identity;
+    {
+        QMutexLocker lock(&m_mutex);
+        identity = m_identity;
+    }
+    m_cacheWrite = QtConcurrent::run([path = m_path, elements = m_elements, closeAt, fingerprint, identity] {
+        writeCache(path, elements, closeAt, fingerprint, identity);
+    });
 }
 
 void EmbeddingStoreFile::ensureLoaded()
@@ -424,6 +472,12 @@ void EmbeddingStoreFile::ensureLoaded()
             adopt(std::move(result));
             return;
         }
+    }
+    {
+        // What is on its way to the file is read with it.
+        QMutexLocker lock(&m_mutex);
+        while (m_writerRunning)
+            m_idle.wait(&m_mutex);
     }
     adopt(load(m_path, true));
 }
@@ -454,6 +508,7 @@ void EmbeddingStoreFile::append(const QList<double>& embedding, const QString& t
 {
     ensureLoaded();
     Job change;
+    change.generation = m_generation;
     QByteArray element;
     if (!EmbeddingJson::appendElement(element, entryId, embedding.constData(), embedding.size(), text, timestamp))
         return;
@@ -502,6 +557,7 @@ bool EmbeddingStoreFile::replaceAll(const QList<EmbeddingData>& list)
     replaceInMemory(list);
     Job change;
     change.full = std::move(bytes);
+    change.generation = m_generation;
     enqueue(std::move(change));
     return true;
 }
@@ -529,37 +585,45 @@ void EmbeddingStoreFile::preload()
 {
     if (m_preload.isValid() || cacheIsCurrent())
         return;
-    m_preload = QtConcurrent::run([path = m_path] { return load(path, true); });
-    m_watcher.setFuture(m_preload);
+    const quint64 serial = ++m_preloadSerial;
+    const GuiRelay relay(&m_context);
+    m_preload = QtConcurrent::run([this, path = m_path, relay, serial] {
+        LoadResult result = load(path, true);
+        relay.post([this, serial] { preloadFinished(serial); });
+        return result;
+    });
 }
 
 void EmbeddingStoreFile::whenLoaded(QObject* context, std::function<void()> done)
 {
     preload();
+    const GuiRelay relay(context);
     if (!m_preload.isValid()) {
-        QMetaObject::invokeMethod(context, std::move(done), Qt::QueuedConnection);
+        relay.post(std::move(done));
         return;
     }
-    m_waiting.emplace_back(context, std::move(done));
+    m_waiting.emplace_back(relay, std::move(done));
 }
 
-void EmbeddingStoreFile::preloadFinished()
+void EmbeddingStoreFile::preloadFinished(quint64 serial)
 {
-    if (m_preload.isValid() && !m_preload.isFinished())
+    if (serial != m_preloadSerial)
         return; // a later decode is still running; its end serves the waiting calls
     ensureLoaded();
     auto waiting = std::exchange(m_waiting, {});
-    for (auto& [context, done] : waiting) {
-        if (context)
-            done();
-    }
+    for (auto& [relay, done] : waiting)
+        relay.post(std::move(done));
+}
+
+QString EmbeddingStoreFile::lastWriteError()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lastError;
 }
 
 void EmbeddingStoreFile::flush()
 {
     QMutexLocker lock(&m_mutex);
-    if (!m_writerRunning && !m_pending.isEmpty())
-        startWriterLocked(); // a write that failed earlier gets one more try
     while (m_writerRunning)
         m_idle.wait(&m_mutex);
 }
@@ -575,8 +639,7 @@ void EmbeddingStoreFile::enqueue(Job&& change)
     // An earlier replacement still waiting is done when this later one is.
     for (auto& entry : change.told)
         m_pending.told.push_back(std::move(entry));
-    if (change.full)
-        m_pending.generation = change.generation;
+    m_pending.generation = change.generation;
     m_pending.setAside = m_pending.setAside || change.setAside;
     m_pending.appends.append(change.appends);
     if (!m_writerRunning)
@@ -604,37 +667,32 @@ void EmbeddingStoreFile::runWriter()
         }
         const int error = write(job);
         const QString reason = error ? reasonFor(error) : QString();
+        if (error) {
+            // What failed is dropped, not tried again: the file stays as it was, and the
+            // decoded copy is read from it anew.
+            if (job.full)
+                platform::printLine(QStringLiteral("Stored embeddings could not be replaced (%1); they were left as "
+                                                   "they were")
+                                        .arg(reason));
+            else if (!job.appends.isEmpty())
+                platform::printLine(QStringLiteral("Stored embeddings could not be written (%1); %2 not stored")
+                                        .arg(reason,
+                                             job.appends.size() == 1
+                                                 ? QStringLiteral("1 new element was")
+                                                 : QStringLiteral("%1 new elements were").arg(job.appends.size())));
+        }
         QMutexLocker lock(&m_mutex);
-        if (!error)
+        m_lastError = reason;
+        if (!error) {
             m_identity = identify(m_path);
-        if (!job.told.empty()) {
-            if (error && !m_pending.full) {
-                // The replacement is dropped and the file stays as it was; so do the
-                // elements added on top of it meanwhile. The decoded copy is read again
-                // unless a newer replacement took its place.
+        } else {
+            // Elements added on top of a replacement that failed go with it.
+            if (job.full && !m_pending.full)
                 m_pending.appends.clear();
-                m_relay.post([this, generation = job.generation] {
-                    if (m_generation == generation)
-                        forgetMemory();
-                });
-            }
-            for (auto& [relay, done] : job.told)
-                relay.post([done = std::move(done), reason] { done(reason); });
-            if (error)
-                continue;
+            m_failedGeneration = job.generation;
         }
-        if (!error)
-            continue;
-        // Keep the change for the next try, ahead of what arrived meanwhile.
-        if (!m_pending.full) {
-            m_pending.full = std::move(job.full);
-            job.appends.append(m_pending.appends);
-            m_pending.appends = std::move(job.appends);
-        }
-        m_pending.setAside = m_pending.setAside || job.setAside;
-        m_writerRunning = false;
-        m_idle.wakeAll();
-        return;
+        for (auto& [relay, done] : job.told)
+            relay.post([done = std::move(done), reason] { done(reason); });
     }
 }
 
@@ -756,6 +814,11 @@ void EmbeddingStore::countLater(QObject* context, std::function<void(qsizetype)>
 void EmbeddingStore::flush()
 {
     m_file->flush();
+}
+
+QString EmbeddingStore::lastWriteError()
+{
+    return m_file->lastWriteError();
 }
 
 } // namespace quorvi

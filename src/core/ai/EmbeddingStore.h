@@ -52,7 +52,8 @@ public:
 
     // Appends one element. A stored value that cannot be read is first set aside under
     // "ChatEmbeddings.unreadable" (with one printed line). An element that cannot be written
-    // as JSON (a value that is not finite) is not stored. Never fails visibly.
+    // as JSON (a value that is not finite) is not stored; one whose write fails is dropped
+    // (see lastWriteError()).
     void storeEmbedding(const QList<double>& embedding, const QString& text, Timestamp timestamp,
                         const QString& entryId);
     // Replaces the whole store (the onboarding's write). False when the list cannot be
@@ -62,8 +63,7 @@ public:
     // place), `done` runs on the GUI thread with an empty text, only while `context` lives.
     // When it cannot be written (the system's reason, such as "No space left on device") or
     // the list cannot be written as JSON, `done` gets the reason and the store is unchanged.
-    void replaceAll(const QList<EmbeddingData>& list, QObject* context,
-                    std::function<void(const QString& error)> done);
+    void replaceAll(const QList<EmbeddingData>& list, QObject* context, std::function<void(const QString& error)> done);
 
     // Starts decoding the stored value in the background, so a later read finds it in memory.
     void preload();
@@ -73,8 +73,12 @@ public:
     void whenLoaded(QObject* context, std::function<void()> done);
     // The same with the number of stored elements (0 when the value cannot be read).
     void countLater(QObject* context, std::function<void(qsizetype)> done);
-    // Waits until every change is durable on disk.
+    // Waits until every change is durable on disk (or has failed).
     void flush();
+    // The system's reason why the last write of a change failed; empty when it succeeded.
+    // A change that cannot be written (a full disk, say) is dropped with one printed line,
+    // and the store reads what its file holds.
+    QString lastWriteError();
 
 private:
     std::shared_ptr<EmbeddingStoreFile> m_file;

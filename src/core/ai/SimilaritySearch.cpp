@@ -1,6 +1,7 @@
 #include "core/ai/SimilaritySearch.h"
 
 #include <QDateTime>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cmath>
@@ -148,17 +149,21 @@ QList<qsizetype> SimilaritySearch::rank(const StoredEmbeddings& store, const QLi
     const double questionNorm = StoredEmbeddings::euclideanNorm(question.constData(), dimension);
     std::vector<double> scores(positions.size());
     const qsizetype total = qsizetype(positions.size());
-    // Large stores are scored in parallel slices; the GUI thread waits, so nothing changes
-    // the store meanwhile.
-    constexpr qsizetype kSlice = 2048;
-    if (total * std::max<qsizetype>(dimension, 1) < 4 * kSlice * 768) {
+    // Large stores are scored in one slice per thread, each a run of elements; the GUI
+    // thread waits, so nothing changes the store meanwhile. Each score is worked out alone,
+    // so the slicing never changes one.
+    constexpr qsizetype kSliceValues = qsizetype(1024) * 768; // less is not worth a thread
+    const qsizetype values = total * std::max<qsizetype>(dimension, 1);
+    const qsizetype slices = std::min<qsizetype>(std::max(1, QThread::idealThreadCount()), values / kSliceValues);
+    if (slices < 2) {
         scoreRange(store, positions.data(), scores.data(), total, question.constData(), dimension, questionNorm);
     } else {
-        std::vector<qsizetype> slices;
-        for (qsizetype begin = 0; begin < total; begin += kSlice)
-            slices.push_back(begin);
-        QtConcurrent::blockingMap(slices, [&](qsizetype begin) {
-            const qsizetype n = std::min(kSlice, total - begin);
+        const qsizetype perSlice = (total + slices - 1) / slices;
+        std::vector<qsizetype> starts;
+        for (qsizetype begin = 0; begin < total; begin += perSlice)
+            starts.push_back(begin);
+        QtConcurrent::blockingMap(starts, [&](qsizetype begin) {
+            const qsizetype n = std::min(perSlice, total - begin);
             scoreRange(store, positions.data() + begin, scores.data() + begin, n, question.constData(), dimension,
                        questionNorm);
         });

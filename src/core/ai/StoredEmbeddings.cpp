@@ -4,28 +4,70 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace quorvi {
 
 namespace {
 // Values per block when a block fills up: about 1,300 vectors of 768 values.
 constexpr qsizetype kBlockValues = qsizetype(1) << 20;
+// Bytes per block of identifiers and documents.
+constexpr qsizetype kCharBlockBytes = qsizetype(1) << 20;
+
+// Memory for `count` values. Large blocks are mapped directly and asked for huge pages, so
+// that first writes fault a few large pages instead of many small ones; with `populate` the
+// pages are made resident in one go.
+std::shared_ptr<double[]> valueMemory(qsizetype count, bool populate)
+{
+    const size_t bytes = size_t(std::max<qsizetype>(count, 1)) * sizeof(double);
+#if defined(__linux__)
+    if (bytes >= (size_t(4) << 20)) {
+        void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+            ::madvise(p, bytes, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+            if (populate)
+                ::madvise(p, bytes, MADV_POPULATE_WRITE); // an older kernel faults page by page instead
+#endif
+            return std::shared_ptr<double[]>(static_cast<double*>(p), [bytes](double* q) { ::munmap(q, bytes); });
+        }
+    }
+#endif
+    (void)populate;
+    return std::shared_ptr<double[]>(new double[bytes / sizeof(double)]);
+}
 } // namespace
 
 StoredEmbeddings::StoredEmbeddings(const StoredEmbeddings& other)
+    : m_blocks(other.m_blocks)
+    , m_vectors(other.m_vectors)
+    , m_dimensions(other.m_dimensions)
+    , m_norms(other.m_norms)
+    , m_charBlocks(other.m_charBlocks)
+    , m_idSpans(other.m_idSpans)
+    , m_textSpans(other.m_textSpans)
+    , m_stamps(other.m_stamps)
+    , m_valueCount(other.m_valueCount)
 {
-    *this = other;
+    // The blocks are shared: this copy appends into blocks of its own.
+    for (Block& block : m_blocks)
+        block.capacity = block.used;
+    for (CharBlock& block : m_charBlocks)
+        block.capacity = block.used;
 }
 
 StoredEmbeddings& StoredEmbeddings::operator=(const StoredEmbeddings& other)
 {
-    if (this == &other)
-        return *this;
-    StoredEmbeddings copy;
-    copy.reserveValues(other.m_valueCount);
-    for (qsizetype i = 0; i < other.size(); ++i)
-        copy.append(other.id(i), other.vector(i), other.dimension(i), other.m_texts[i], other.timestamp(i));
-    *this = std::move(copy);
+    if (this != &other)
+        *this = StoredEmbeddings(other);
     return *this;
+}
+
+std::shared_ptr<double[]> StoredEmbeddings::allocateValues(qsizetype count)
+{
+    return valueMemory(count, true);
 }
 
 EmbeddingData StoredEmbeddings::at(qsizetype i) const
@@ -55,7 +97,7 @@ void StoredEmbeddings::reserveValues(qsizetype values)
     Block block;
     block.capacity = std::max<qsizetype>(values, 1);
     // Only the pages written to become resident.
-    block.data.reset(new double[size_t(block.capacity)]);
+    block.data = valueMemory(block.capacity, false);
     m_blocks.push_back(std::move(block));
 }
 
@@ -69,8 +111,31 @@ double* StoredEmbeddings::allocate(qsizetype n)
     return out;
 }
 
-void StoredEmbeddings::append(const QString& id, const double* vector, qsizetype dimension, const QByteArray& utf8Text,
+StoredEmbeddings::Span StoredEmbeddings::store(QByteArrayView bytes)
+{
+    const qsizetype n = bytes.size();
+    if (m_charBlocks.empty() || m_charBlocks.back().capacity - m_charBlocks.back().used < n) {
+        CharBlock block;
+        block.capacity = std::max(n, kCharBlockBytes);
+        block.data.reset(new char[size_t(block.capacity)]);
+        m_charBlocks.push_back(std::move(block));
+    }
+    CharBlock& block = m_charBlocks.back();
+    if (n > 0)
+        std::memcpy(block.data.get() + block.used, bytes.data(), size_t(n));
+    const Span span{block.used, qint32(n), qint32(m_charBlocks.size() - 1)};
+    block.used += n;
+    return span;
+}
+
+void StoredEmbeddings::append(const QString& id, const double* vector, qsizetype dimension, QByteArrayView utf8Text,
                               Timestamp timestamp)
+{
+    appendUtf8(QByteArrayView(id.toUtf8()), vector, dimension, utf8Text, timestamp);
+}
+
+void StoredEmbeddings::appendUtf8(QByteArrayView utf8Id, const double* vector, qsizetype dimension,
+                                  QByteArrayView utf8Text, Timestamp timestamp)
 {
     double* target = allocate(dimension);
     if (dimension > 0)
@@ -78,8 +143,8 @@ void StoredEmbeddings::append(const QString& id, const double* vector, qsizetype
     m_vectors.push_back(target);
     m_dimensions.push_back(dimension);
     m_norms.push_back(euclideanNorm(vector, dimension));
-    m_ids.append(id);
-    m_texts.append(utf8Text);
+    m_idSpans.push_back(store(utf8Id));
+    m_textSpans.push_back(store(utf8Text));
     m_stamps.push_back(timestamp);
     m_valueCount += dimension;
 }
@@ -112,16 +177,29 @@ void StoredEmbeddings::appendAll(StoredEmbeddings&& other)
     m_vectors.insert(m_vectors.end(), other.m_vectors.begin(), other.m_vectors.end());
     m_dimensions.insert(m_dimensions.end(), other.m_dimensions.begin(), other.m_dimensions.end());
     m_norms.insert(m_norms.end(), other.m_norms.begin(), other.m_norms.end());
-    m_ids.append(std::move(other.m_ids));
-    m_texts.append(std::move(other.m_texts));
+    // The other's text blocks come after this one's; appends go to a new block.
+    const qint32 base = qint32(m_charBlocks.size());
+    for (CharBlock& block : m_charBlocks)
+        block.capacity = block.used;
+    for (CharBlock& block : other.m_charBlocks)
+        m_charBlocks.push_back(std::move(block));
+    for (Span span : other.m_idSpans) {
+        span.block += base;
+        m_idSpans.push_back(span);
+    }
+    for (Span span : other.m_textSpans) {
+        span.block += base;
+        m_textSpans.push_back(span);
+    }
     m_stamps.insert(m_stamps.end(), other.m_stamps.begin(), other.m_stamps.end());
     m_valueCount += other.m_valueCount;
     other.clear();
 }
 
-StoredEmbeddings StoredEmbeddings::adopt(std::unique_ptr<double[]> values, qsizetype valueCount,
+StoredEmbeddings StoredEmbeddings::adopt(std::shared_ptr<double[]> values, qsizetype valueCount,
                                          std::vector<qsizetype> dimensions, std::vector<double> norms,
-                                         QList<QString> ids, QList<QByteArray> texts, std::vector<Timestamp> stamps)
+                                         std::shared_ptr<char[]> strings, qsizetype stringBytes, std::vector<Span> ids,
+                                         std::vector<Span> texts, std::vector<Timestamp> stamps)
 {
     StoredEmbeddings out;
     const double* next = values.get();
@@ -137,8 +215,17 @@ StoredEmbeddings StoredEmbeddings::adopt(std::unique_ptr<double[]> values, qsize
     out.m_blocks.push_back(std::move(block));
     out.m_dimensions = std::move(dimensions);
     out.m_norms = std::move(norms);
-    out.m_ids = std::move(ids);
-    out.m_texts = std::move(texts);
+    CharBlock chars;
+    chars.data = std::move(strings);
+    chars.capacity = stringBytes;
+    chars.used = stringBytes;
+    out.m_charBlocks.push_back(std::move(chars));
+    for (Span& span : ids)
+        span.block = 0;
+    for (Span& span : texts)
+        span.block = 0;
+    out.m_idSpans = std::move(ids);
+    out.m_textSpans = std::move(texts);
     out.m_stamps = std::move(stamps);
     out.m_valueCount = valueCount;
     return out;

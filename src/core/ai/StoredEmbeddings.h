@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -13,6 +14,17 @@ namespace quorvi {
 // The embedding store decoded in memory: the vectors in a few large contiguous blocks, each
 // with its Euclidean norm worked out once, beside the identifiers, documents (UTF-8) and
 // visit times. Elements keep their stored order; a vector never moves once stored.
+//
+// The values are doubles, as the JSON's numbers are: every stored number reads back exactly
+// and every score is what it would be on the stored numbers.
+//
+// Identifiers and documents are kept as UTF-8 in a few large blocks too and become texts
+// only when asked for (a search result), so that a store of many elements costs a few
+// allocations, not several per element.
+//
+// A copy shares the vectors and texts with the original, which are never changed once
+// stored (each copy appends into memory of its own), so it is cheap and may be read on
+// another thread while the original goes on.
 class StoredEmbeddings {
 public:
     StoredEmbeddings() = default;
@@ -28,9 +40,10 @@ public:
     qsizetype dimension(qsizetype i) const { return m_dimensions[size_t(i)]; }
     // sqrt of the sum of the squares, added from the first element to the last.
     double norm(qsizetype i) const { return m_norms[size_t(i)]; }
-    const QString& id(qsizetype i) const { return m_ids[i]; }
-    QString text(qsizetype i) const { return QString::fromUtf8(m_texts[i]); }
-    const QByteArray& utf8Text(qsizetype i) const { return m_texts[i]; }
+    QString id(qsizetype i) const { return QString::fromUtf8(utf8Id(i)); }
+    QString text(qsizetype i) const { return QString::fromUtf8(utf8Text(i)); }
+    QByteArrayView utf8Id(qsizetype i) const { return view(m_idSpans[size_t(i)]); }
+    QByteArrayView utf8Text(qsizetype i) const { return view(m_textSpans[size_t(i)]); }
     Timestamp timestamp(qsizetype i) const { return m_stamps[size_t(i)]; }
 
     EmbeddingData at(qsizetype i) const;
@@ -38,19 +51,33 @@ public:
 
     // Room for this many more values in the current block (no memory is touched).
     void reserveValues(qsizetype values);
-    void append(const QString& id, const double* vector, qsizetype dimension, const QByteArray& utf8Text,
+    void append(const QString& id, const double* vector, qsizetype dimension, QByteArrayView utf8Text,
                 Timestamp timestamp);
+    void appendUtf8(QByteArrayView utf8Id, const double* vector, qsizetype dimension, QByteArrayView utf8Text,
+                    Timestamp timestamp);
     void append(const EmbeddingData& data);
     // Moves all of `other`'s elements to the end.
     void appendAll(StoredEmbeddings&& other);
     void clear();
 
+    // Where an element's identifier or document lies in a block of UTF-8 bytes.
+    struct Span {
+        qint64 offset = 0;
+        qint32 length = 0;
+        qint32 block = 0;
+    };
     // Elements whose vectors lie one after another in `values` (the dimensions tell where each
-    // ends), with their norms; every list holds one entry per element, and the dimensions add
-    // up to `valueCount`.
-    static StoredEmbeddings adopt(std::unique_ptr<double[]> values, qsizetype valueCount,
-                                  std::vector<qsizetype> dimensions, std::vector<double> norms, QList<QString> ids,
-                                  QList<QByteArray> texts, std::vector<Timestamp> stamps);
+    // ends), with their norms, and whose identifiers and documents lie at the spans given in
+    // `strings` (of `stringBytes` bytes; their `block` is ignored); every list holds one entry
+    // per element, and the dimensions add up to `valueCount`.
+    static StoredEmbeddings adopt(std::shared_ptr<double[]> values, qsizetype valueCount,
+                                  std::vector<qsizetype> dimensions, std::vector<double> norms,
+                                  std::shared_ptr<char[]> strings, qsizetype stringBytes, std::vector<Span> ids,
+                                  std::vector<Span> texts, std::vector<Timestamp> stamps);
+
+    // Memory for `count` values that is about to be written whole: taken in large pages where
+    // the system offers them, and made resident at once rather than page by page.
+    static std::shared_ptr<double[]> allocateValues(qsizetype count);
 
     // Bytes held by the vectors (for memory figures).
     qsizetype vectorBytes() const { return m_valueCount * qsizetype(sizeof(double)); }
@@ -59,18 +86,29 @@ public:
 
 private:
     struct Block {
-        std::unique_ptr<double[]> data;
+        std::shared_ptr<double[]> data;
+        qsizetype capacity = 0;
+        qsizetype used = 0;
+    };
+    struct CharBlock {
+        std::shared_ptr<char[]> data;
         qsizetype capacity = 0;
         qsizetype used = 0;
     };
     double* allocate(qsizetype n);
+    Span store(QByteArrayView bytes);
+    QByteArrayView view(const Span& span) const
+    {
+        return QByteArrayView(m_charBlocks[size_t(span.block)].data.get() + span.offset, span.length);
+    }
 
     std::vector<Block> m_blocks;
     std::vector<const double*> m_vectors;
     std::vector<qsizetype> m_dimensions;
     std::vector<double> m_norms;
-    QList<QString> m_ids;
-    QList<QByteArray> m_texts;
+    std::vector<CharBlock> m_charBlocks;
+    std::vector<Span> m_idSpans;
+    std::vector<Span> m_textSpans;
     std::vector<Timestamp> m_stamps;
     qsizetype m_valueCount = 0;
 };

@@ -6,6 +6,9 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvi::platform {
 
@@ -60,17 +63,38 @@ std::optional<qint64> storedInteger(const QVariant& v)
     }
     return std::nullopt;
 }
+// The settings and data values hold the user's history: only the user may read them. A
+// missing folder is made private (its parents as usual); files are created private.
+void makePrivateFolder(const QString& folder)
+{
+    if (QFileInfo(folder).isDir())
+        return;
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+}
+
+// Creates the settings file empty and private when it is missing; later writes replace it
+// keeping its permissions.
+void createPrivateFile(const QString& path)
+{
+    makePrivateFolder(QFileInfo(path).absolutePath());
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
 } // namespace
 
 UserDefaults::UserDefaults()
     : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quorvi"),
                                              QStringLiteral("Quorvi")))
 {
+    createPrivateFile(m_settings->fileName());
 }
 
 UserDefaults::UserDefaults(const QString& iniFilePath)
     : m_settings(std::make_unique<QSettings>(iniFilePath, QSettings::IniFormat))
 {
+    createPrivateFile(m_settings->fileName());
 }
 
 UserDefaults::~UserDefaults() = default;
@@ -227,9 +251,9 @@ std::optional<QByteArray> UserDefaults::dataValue(const QString& key) const
 bool UserDefaults::setDataValue(const QString& key, const QByteArray& value)
 {
     const QString path = dataFilePath(key);
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    makePrivateFolder(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     if (file.write(value) != value.size()) {
         file.cancelWriting();

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -22,52 +23,36 @@
 #include "core/ai/EmbeddingStore.h"
 #include "fakes/TestEnvironment.h"
 
+#include "EmbeddingStoreTestSupport.h"
+
 using namespace quorvi;
 using namespace quorvi::testing;
 
 namespace {
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The store read back the plain way, element by element.
-QList<EmbeddingData> readPlainly(const QByteArray& json)
-{
-    QList<EmbeddingData> out;
-    for (const QJsonValue& v : QJsonDocument::fromJson(json).array())
-        out.append(*EmbeddingData::fromJson(v.toObject()));
-    return out;
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-ino_t inodeOf(const QString& path)
-{
-    struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
-}
-
-const QString kKeptLine
-    = QStringLiteral("Stored embeddings ended in an unfinished write; kept the %1 complete elements and "
-                     "repaired the file");
-
-void compareLists(const QList<EmbeddingData>& actual, const QList<EmbeddingData>& expected)
-{
-    QCOMPARE(actual.size(), expected.size());
-    for (qsizetype i = 0; i < actual.size(); ++i) {
-        QCOMPARE(actual[i].id, expected[i].id);
-        QCOMPARE(actual[i].text, expected[i].text);
-        QCOMPARE(actual[i].timestamp, expected[i].timestamp);
-        QCOMPARE(actual[i].embedding, expected[i].embedding);
+// Files of this process cannot grow past `bytes` while it lives (a full disk, for writes).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-}
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        ::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct rlimit m_old { };
+    void (*m_oldHandler)(int) = nullptr;
+};
 
 } // namespace
 
@@ -123,319 +108,6 @@ private Q_SLOTS:
         env.defaults().setBool("BackgroundSyncEnabled", false);
         env.defaults().sync();
         QCOMPARE(QFileInfo(env.defaults().dataFilePath(EmbeddingStore::kKey)).lastModified(), modified);
-    }
-
-    void storedFormReading_data()
-    {
-        QTest::addColumn<QByteArray>("json");
-        QTest::addColumn<int>("count");
-        QTest::addColumn<int>("kept"); // by the store, which mends a value cut off at its end
-        QTest::newRow("empty array") << QByteArray("[]") << 0 << 0;
-        QTest::newRow("spaces, integers, extra keys, escapes")
-            << QByteArray(" [ {\"x\":{\"y\":[1,{\"z\":null}]},\"id\":\"a\",\"embedding\":[1, -2e3 ,0.25],"
-                          "\"text\":\"tab\\tuni\\u00e9\\ud83d\\ude00\",\"timestamp\":-5.5,\"more\":true} ]\n")
-            << 1 << 0;
-        QTest::newRow("one element without text")
-            << QByteArray("[{\"id\":\"a\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":1},"
-                          "{\"id\":\"b\",\"embedding\":[1],\"timestamp\":1}]")
-            << -1 << 0;
-        QTest::newRow("text element in vector")
-            << QByteArray("[{\"id\":\"a\",\"embedding\":[1,\"2\"],\"text\":\"t\",\"timestamp\":1}]") << -1 << 0;
-        QTest::newRow("timestamp as text")
-            << QByteArray("[{\"id\":\"a\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":\"1\"}]") << -1 << 0;
-        QTest::newRow("not an array") << QByteArray("{\"id\":\"a\"}") << -1 << 0;
-        QTest::newRow("trailing bytes") << QByteArray("[]x") << -1 << 0;
-        QTest::newRow("bad number") << QByteArray("[{\"id\":\"a\",\"embedding\":[01],\"text\":\"t\",\"timestamp\":1}]")
-                                    << -1 << 0;
-        QTest::newRow("cut short") << QByteArray("[{\"id\":\"a\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":1}")
-                                   << -1 << 1;
-        QTest::newRow("not JSON") << QByteArray("garbage") << -1 << 0;
-        QTest::newRow("empty file") << QByteArray() << -1 << 0;
-    }
-    void storedFormReading()
-    {
-        QFETCH(QByteArray, json);
-        QFETCH(int, count);
-        QFETCH(int, kept);
-        const auto decoded = EmbeddingJson::decode(json);
-        QCOMPARE(decoded.has_value(), count >= 0);
-        QCOMPARE(EmbeddingJson::count(json).value_or(-1), qsizetype(count));
-        if (decoded && count == 1) {
-            QCOMPARE(decoded->text(0), QString::fromUtf8("tab\tuni\u00e9\U0001F600"));
-            QCOMPARE(decoded->at(0).embedding, QList<double>({1, -2000, 0.25}));
-            QCOMPARE(decoded->timestamp(0), Timestamp::fromReferenceSeconds(-5.5));
-        }
-        // Through the store: undecodable values read as empty, silently.
-        TestEnvironment env;
-        QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, json));
-        EmbeddingStore store(env.defaults());
-        QCOMPARE(store.count(), qsizetype(std::max(count, kept)));
-        QCOMPARE(store.getStoredEmbeddings().size(), qsizetype(std::max(count, kept)));
-        QCOMPARE(env.printed().size(), kept > 0 ? 1 : 0);
-    }
-
-    // The reader takes every JSON text of the stored form, however it is spaced, ordered and
-    // escaped, and refuses anything that is not JSON or not of that form.
-    void jsonReaderStructure_data()
-    {
-        QTest::addColumn<QByteArray>("json");
-        QTest::addColumn<int>("count");
-        const QByteArray tail = ",\"embedding\":[1],\"text\":\"t\",\"timestamp\":1}";
-        QTest::newRow("keys in reverse order")
-            << QByteArray("[{\"timestamp\":1,\"text\":\"t\",\"embedding\":[1],\"id\":\"a\"}]") << 1;
-        QTest::newRow("white space of every kind everywhere") << QByteArray(
-            " \r\n\t[ \n{ \"id\" :\t\"a\" ,\r\n\"embedding\" : [ 1 , 2 ] , \"text\" : \"t\" , \"timestamp\" : 1 }"
-            " ,\n{\"timestamp\":2,\"id\":\"b\",\"text\":\"u\",\"embedding\":[ ]}\n]\t\r\n")
-                                                              << 2;
-        QTest::newRow("escaped key names")
-            << QByteArray("[{\"\\u0069d\":\"a\",\"embedding\":[1],\"t\\u0065xt\":\"t\",\"timestamp\":1}]") << 1;
-        QTest::newRow("unknown keys with every kind of value")
-            << QByteArray("[{\"x\":[true,false,null,-1.5e-3,\"s\",{},[],{\"k\":[{\"j\":\"\\\"}\"}]}],\"id\":\"a\"")
-                + tail + "]"
-            << 1;
-        QTest::newRow("empty vector") << QByteArray("[{\"id\":\"a\",\"embedding\":[],\"text\":\"\",\"timestamp\":0}]")
-                                      << 1;
-        QTest::newRow("100 levels of nesting in an unknown key")
-            << QByteArray("[{\"x\":") + QByteArray(100, '[') + QByteArray(100, ']') + ",\"id\":\"a\"" + tail + "]" << 1;
-        QTest::newRow("100,000 levels of nesting is refused safely")
-            << QByteArray("[{\"x\":") + QByteArray(100000, '[') + QByteArray(100000, ']') + ",\"id\":\"a\"" + tail + "]"
-            << -1;
-        QTest::newRow("missing id") << QByteArray("[{\"embedding\":[1],\"text\":\"t\",\"timestamp\":1}]") << -1;
-        QTest::newRow("missing embedding") << QByteArray("[{\"id\":\"a\",\"text\":\"t\",\"timestamp\":1}]") << -1;
-        QTest::newRow("missing timestamp") << QByteArray("[{\"id\":\"a\",\"embedding\":[1],\"text\":\"t\"}]") << -1;
-        QTest::newRow("id as a number") << QByteArray("[{\"id\":1") + tail + "]" << -1;
-        QTest::newRow("text null") << QByteArray("[{\"id\":\"a\",\"embedding\":[1],\"text\":null,\"timestamp\":1}]")
-                                   << -1;
-        QTest::newRow("embedding an object")
-            << QByteArray("[{\"id\":\"a\",\"embedding\":{},\"text\":\"t\",\"timestamp\":1}]") << -1;
-        QTest::newRow("nested vector") << QByteArray(
-            "[{\"id\":\"a\",\"embedding\":[[1]],\"text\":\"t\",\"timestamp\":1}]")
-                                       << -1;
-        QTest::newRow("empty object") << QByteArray("[{}]") << -1;
-        QTest::newRow("element not an object") << QByteArray("[1]") << -1;
-        QTest::newRow("element null") << QByteArray("[null]") << -1;
-        QTest::newRow("array in an array") << QByteArray("[[{\"id\":\"a\"") + tail + "]]" << -1;
-        QTest::newRow("top level a string") << QByteArray("\"[]\"") << -1;
-        QTest::newRow("top level null") << QByteArray("null") << -1;
-        QTest::newRow("trailing comma in the array") << QByteArray("[{\"id\":\"a\"") + tail + ",]" << -1;
-        QTest::newRow("trailing comma in an element")
-            << QByteArray("[{\"id\":\"a\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":1,}]") << -1;
-        QTest::newRow("trailing comma in the vector")
-            << QByteArray("[{\"id\":\"a\",\"embedding\":[1,],\"text\":\"t\",\"timestamp\":1}]") << -1;
-        QTest::newRow("missing comma between elements")
-            << QByteArray("[{\"id\":\"a\"") + tail + "{\"id\":\"b\"" + tail + "]" << -1;
-        QTest::newRow("missing colon") << QByteArray("[{\"id\" \"a\"") + tail + "]" << -1;
-        QTest::newRow("unquoted key") << QByteArray("[{id:\"a\"") + tail + "]" << -1;
-        QTest::newRow("single quotes") << QByteArray("[{'id':'a'") + tail + "]" << -1;
-        QTest::newRow("bad literal in an unknown key") << QByteArray("[{\"x\":tru,\"id\":\"a\"") + tail + "]" << -1;
-        QTest::newRow("two arrays") << QByteArray("[][]") << -1;
-        QTest::newRow("a NUL byte after the array") << QByteArray("[]\0", 3) << -1;
-        QTest::newRow("only white space") << QByteArray(" \n") << -1;
-    }
-    void jsonReaderStructure()
-    {
-        QFETCH(QByteArray, json);
-        QFETCH(int, count);
-        const auto decoded = EmbeddingJson::decode(json);
-        QCOMPARE(decoded.has_value(), count >= 0);
-        QCOMPARE(EmbeddingJson::count(json).value_or(-1), qsizetype(count));
-        if (decoded) {
-            QCOMPARE(decoded->size(), qsizetype(count));
-            QCOMPARE(decoded->id(0), QStringLiteral("a"));
-        }
-    }
-
-    void repeatedKeysCountWithTheirLastValue()
-    {
-        const QByteArray json = "[{\"id\":\"a\",\"text\":\"first\",\"embedding\":[1,2],\"timestamp\":1,"
-                                "\"id\":\"b\",\"text\":\"second\",\"embedding\":[3],\"timestamp\":2}]";
-        const auto decoded = EmbeddingJson::decode(json);
-        QVERIFY(decoded);
-        QCOMPARE(decoded->id(0), QStringLiteral("b"));
-        QCOMPARE(decoded->text(0), QStringLiteral("second"));
-        QCOMPARE(decoded->at(0).embedding, QList<double>({3}));
-        QCOMPARE(decoded->timestamp(0), Timestamp::fromReferenceSeconds(2));
-
-        // The same when the value is read from its file a window at a time.
-        QTemporaryDir dir;
-        const QString path = dir.filePath("value");
-        QVERIFY(writeBytes(path, json));
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-        QVERIFY(fd >= 0);
-        for (const qsizetype window : {16, 4096}) {
-            const auto read = EmbeddingJson::readFile(fd, json.size(), true, window);
-            QCOMPARE(read.status, EmbeddingJson::FileReading::Whole);
-            QCOMPARE(read.count, 1);
-            compareLists(read.elements.toList(), decoded->toList());
-        }
-        ::close(fd);
-    }
-
-    void jsonReaderStrings_data()
-    {
-        QTest::addColumn<QByteArray>("literal"); // the text value as it stands in the JSON
-        QTest::addColumn<QString>("text");       // what it reads as; a null string when refused
-        QTest::newRow("every short escape")
-            << QByteArray("\\\"\\\\\\/\\b\\f\\n\\r\\t") << QStringLiteral("\"\\/\b\f\n\r\t");
-        QTest::newRow("unicode escapes, either case")
-            << QByteArray("\\u0041\\u00e9\\u20AC") << QStringLiteral("A\u00e9\u20ac");
-        QTest::newRow("surrogate pair") << QByteArray("\\ud83d\\ude00!") << QString::fromUtf8("\U0001F600!");
-        QTest::newRow("NUL escape") << QByteArray("a\\u0000b")
-                                    << QString(QStringLiteral("a")) + QChar(0) + QStringLiteral("b");
-        QTest::newRow("lone high surrogate") << QByteArray("\\ud800x") << QStringLiteral("\ufffdx");
-        QTest::newRow("lone low surrogate") << QByteArray("\\udc00") << QStringLiteral("\ufffd");
-        QTest::newRow("two high surrogates") << QByteArray("\\ud800\\ud800") << QStringLiteral("\ufffd\ufffd");
-        QTest::newRow("high surrogate at the end") << QByteArray("x\\ud83d") << QStringLiteral("x\ufffd");
-        QTest::newRow("raw UTF-8 of every length") << QByteArray("\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\x7f")
-                                                   << QString::fromUtf8("\u00e9\u20ac\U0001F600\x7f");
-        QTest::newRow("unknown escape") << QByteArray("\\x41") << QString();
-        QTest::newRow("short unicode escape") << QByteArray("\\u12") << QString();
-        QTest::newRow("non-hex unicode escape") << QByteArray("\\u12g4") << QString();
-        QTest::newRow("raw tab") << QByteArray("a\tb") << QString();
-        QTest::newRow("raw line feed") << QByteArray("a\nb") << QString();
-        QTest::newRow("overlong UTF-8") << QByteArray("\xc0\x80") << QString();
-        QTest::newRow("UTF-8 of a surrogate") << QByteArray("\xed\xa0\x80") << QString();
-        QTest::newRow("UTF-8 above U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << QString();
-        QTest::newRow("cut UTF-8 sequence") << QByteArray("\xe2\x82") << QString();
-        QTest::newRow("stray continuation byte") << QByteArray("\x80") << QString();
-        QTest::newRow("byte 0xFF") << QByteArray("\xff") << QString();
-    }
-    void jsonReaderStrings()
-    {
-        QFETCH(QByteArray, literal);
-        QFETCH(QString, text);
-        for (const bool inId : {false, true}) {
-            const QByteArray json = inId
-                ? "[{\"id\":\"" + literal + "\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":1}]"
-                : "[{\"id\":\"a\",\"embedding\":[1],\"text\":\"" + literal + "\",\"timestamp\":1}]";
-            const auto decoded = EmbeddingJson::decode(json);
-            QCOMPARE(decoded.has_value(), !text.isNull());
-            QCOMPARE(EmbeddingJson::count(json).has_value(), !text.isNull());
-            if (decoded)
-                QCOMPARE(inId ? decoded->id(0) : decoded->text(0), text);
-        }
-    }
-
-    void jsonReaderNumbers_data()
-    {
-        QTest::addColumn<QByteArray>("number");
-        QTest::addColumn<bool>("valid");
-        QTest::addColumn<double>("value");
-        QTest::newRow("zero") << QByteArray("0") << true << 0.0;
-        QTest::newRow("negative zero") << QByteArray("-0") << true << -0.0;
-        QTest::newRow("negative integer") << QByteArray("-42") << true << -42.0;
-        QTest::newRow("integer beyond 64 bits")
-            << QByteArray("123456789012345678901234567890") << true << 1.2345678901234568e29;
-        QTest::newRow("fraction") << QByteArray("-0.015625") << true << -0.015625;
-        QTest::newRow("exponent") << QByteArray("1.5e3") << true << 1500.0;
-        QTest::newRow("capital exponent with sign") << QByteArray("25E+2") << true << 2500.0;
-        QTest::newRow("negative exponent") << QByteArray("-2.5E-2") << true << -0.025;
-        QTest::newRow("exponent with leading zeros") << QByteArray("1e-07") << true << 1e-7;
-        QTest::newRow("largest double") << QByteArray("1.7976931348623157e308") << true << 1.7976931348623157e308;
-        QTest::newRow("large through many digits") << QByteArray("10e307") << true << 1e308;
-        QTest::newRow("smallest subnormal") << QByteArray("4.9e-324") << true << 4.9e-324;
-        QTest::newRow("too small reads as zero") << QByteArray("1e-400") << true << 0.0;
-        QTest::newRow("too small and negative") << QByteArray("-123e-500") << true << -0.0;
-        QTest::newRow("zero with a huge exponent") << QByteArray("0.000e99999") << true << 0.0;
-        QTest::newRow("too large") << QByteArray("1e400") << false << 0.0;
-        QTest::newRow("too large and negative") << QByteArray("-1.8e308") << false << 0.0;
-        QTest::newRow("too large through many digits") << QByteArray("1000e306") << false << 0.0;
-        QTest::newRow("leading zero") << QByteArray("01") << false << 0.0;
-        QTest::newRow("no digit after the point") << QByteArray("1.") << false << 0.0;
-        QTest::newRow("no digit before the point") << QByteArray(".5") << false << 0.0;
-        QTest::newRow("plus sign") << QByteArray("+1") << false << 0.0;
-        QTest::newRow("empty exponent") << QByteArray("1e") << false << 0.0;
-        QTest::newRow("exponent sign only") << QByteArray("1e+") << false << 0.0;
-        QTest::newRow("minus only") << QByteArray("-") << false << 0.0;
-        QTest::newRow("hexadecimal") << QByteArray("0x10") << false << 0.0;
-        QTest::newRow("not a number") << QByteArray("NaN") << false << 0.0;
-        QTest::newRow("infinity") << QByteArray("-Infinity") << false << 0.0;
-        QTest::newRow("two points") << QByteArray("1.5.2") << false << 0.0;
-    }
-    void jsonReaderNumbers()
-    {
-        QFETCH(QByteArray, number);
-        QFETCH(bool, valid);
-        QFETCH(double, value);
-        // The same number as a vector value and as the visit time, converted or only counted.
-        const QByteArray inVector = "[{\"id\":\"a\",\"embedding\":[" + number + "],\"text\":\"t\",\"timestamp\":0}]";
-        const QByteArray inStamp = "[{\"id\":\"a\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":" + number + "}]";
-        const QByteArray inUnknownKey
-            = "[{\"x\":" + number + ",\"id\":\"a\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":0}]";
-        for (const QByteArray& json : {inVector, inStamp, inUnknownKey}) {
-            QCOMPARE(EmbeddingJson::decode(json).has_value(), valid);
-            QCOMPARE(EmbeddingJson::count(json).has_value(), valid);
-        }
-        if (valid) {
-            const double read = EmbeddingJson::decode(inVector)->vector(0)[0];
-            QCOMPARE(read, value);
-            QCOMPARE(std::signbit(read), std::signbit(value));
-        }
-    }
-
-    // A value cut short anywhere, or with any one byte spoilt, is read without reaching
-    // outside its bytes; decoding and counting always agree.
-    void damagedValuesAreReadSafely()
-    {
-        const QByteArray json
-            = "[{\"id\":\"A\\u00e9\",\"embedding\":[1,-2.5e-3,0],\"text\":\"x\\\"y\\ud83d\\ude00\xc3\xa9\","
-              "\"timestamp\":1.5,\"z\":[null,{\"k\":true}]},{\"timestamp\":-2,\"text\":\"\",\"embedding\":[],\"id\":"
-              "\"B\"}]";
-        QCOMPARE(EmbeddingJson::count(json), std::optional<qsizetype>(2));
-        bool readable = false;
-        auto read = [&readable](const QByteArray& bytes) {
-            // An exact-size copy, so a read past the end is a read outside the allocation.
-            std::unique_ptr<char[]> exact(new char[size_t(std::max<qsizetype>(bytes.size(), 1))]);
-            std::memcpy(exact.get(), bytes.constData(), size_t(bytes.size()));
-            const auto decoded = EmbeddingJson::decode(exact.get(), bytes.size());
-            const auto counted = EmbeddingJson::count(exact.get(), bytes.size());
-            QCOMPARE(counted.has_value(), decoded.has_value());
-            if (decoded)
-                QCOMPARE(*counted, decoded->size());
-            readable = decoded.has_value();
-        };
-        for (qsizetype n = 0; n < json.size(); ++n) {
-            read(json.left(n));
-            QVERIFY2(!readable, qPrintable(QStringLiteral("prefix of %1 bytes").arg(n)));
-        }
-        for (qsizetype i = 0; i < json.size(); ++i) {
-            for (const char c : {'"', '\\', '{', '}', '[', ']', ',', ':', '0', 'e', '-', '\x01', '\x80', '\xff'}) {
-                QByteArray spoilt = json;
-                spoilt[i] = c;
-                read(spoilt);
-                if (QTest::currentTestFailed())
-                    return;
-            }
-        }
-    }
-
-    // Large values are read in slices on several threads; however a writer spaced or ordered
-    // them, the result is the plain reading's.
-    void largeValuesInOtherLayoutsReadLikeThePlainReading_data()
-    {
-        QTest::addColumn<int>("format");
-        QTest::newRow("compact, keys sorted") << int(QJsonDocument::Compact);
-        QTest::newRow("indented") << int(QJsonDocument::Indented);
-    }
-    void largeValuesInOtherLayoutsReadLikeThePlainReading()
-    {
-        QFETCH(int, format);
-        QJsonArray array;
-        for (int i = 0; i < 700; ++i) {
-            QJsonArray v;
-            for (int k = 0; k < 768; ++k)
-                v.append(k % 5 ? std::cos(i * 0.11 + k) * 1e-3 : double(k - i));
-            array.append(QJsonObject{{"id", QStringLiteral("ID-%1").arg(i)},
-                                     {"embedding", v},
-                                     {"text", QStringLiteral("doc %1 },{\"embedding\":[1]} \u00e9").arg(i)},
-                                     {"timestamp", 7.5e8 + i}});
-        }
-        const QByteArray json = QJsonDocument(array).toJson(QJsonDocument::JsonFormat(format));
-        QVERIFY(json.size() > 8 << 20);
-        const auto decoded = EmbeddingJson::decode(json);
-        QVERIFY(decoded.has_value());
-        compareLists(decoded->toList(), readPlainly(json));
-        QCOMPARE(EmbeddingJson::count(json), std::optional<qsizetype>(700));
     }
 
     // A value written elsewhere with much white space around its brackets stays valid JSON
@@ -578,6 +250,22 @@ private Q_SLOTS:
             << QByteArray("[" + a + ",{\"id\":2," + a.mid(1) + ",{\"id\":\"c");
         QTest::newRow("something other than an element") << QByteArray("[" + a + ",x");
         QTest::newRow("no opening bracket") << a;
+        // A stray quote in an element before the last: the rest of the file is no cut-off
+        // append, however its quotes pair up.
+        const auto withStrayQuote = [](int count, int damaged) {
+            QByteArray json = "[";
+            for (int i = 1; i <= count; ++i) {
+                if (i > 1)
+                    json += ',';
+                json += "{\"id\":\"e" + QByteArray::number(i) + "\",\"embedding\":[" + QByteArray::number(i)
+                    + "],\"text\":\"text " + (i == damaged ? "\"" : "") + QByteArray::number(i)
+                    + "\",\"timestamp\":" + QByteArray::number(i) + "}";
+            }
+            return json + "]";
+        };
+        QTest::newRow("a stray quote in the 2nd of 3 elements") << withStrayQuote(3, 2);
+        QTest::newRow("a stray quote in the 3rd of 6 elements") << withStrayQuote(6, 3);
+        QTest::newRow("a stray quote in the last element") << withStrayQuote(3, 3);
     }
     void damageOtherThanACutOffAppendIsNotMended()
     {
@@ -594,40 +282,6 @@ private Q_SLOTS:
         }
         QCOMPARE(env.defaults().dataValue(EmbeddingStore::kUnreadableKey), std::optional(json));
         QCOMPARE(readPlainly(*env.defaults().dataValue(EmbeddingStore::kKey)).size(), 1);
-    }
-
-    // Read a window at a time, however small, a value reads like the plain reading; an
-    // element larger than the window is still read whole.
-    void readingInWindowsLikeThePlainReading()
-    {
-        QList<EmbeddingData> list;
-        for (int i = 0; i < 40; ++i)
-            list.append({QStringLiteral("ID-%1").arg(i), QList<double>(i == 7 ? 3000 : 4, 0.125 * i),
-                         QStringLiteral("doc },{\"id\": %1").arg(i), Timestamp::fromUnixSeconds(i)});
-        const QByteArray json = *EmbeddingJson::encode(list);
-        QTemporaryDir dir;
-        const QString path = dir.filePath("value");
-        for (const QByteArray& bytes : {json, json.chopped(40), QByteArray("  [ ]  "), QByteArray("[")}) {
-            QVERIFY(writeBytes(path, bytes));
-            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-            QVERIFY(fd >= 0);
-            const auto whole = EmbeddingJson::readFile(fd, bytes.size(), true, bytes.size() + 1);
-            for (const qsizetype window : {64, 1000, 4096}) {
-                const auto read = EmbeddingJson::readFile(fd, bytes.size(), true, window);
-                QCOMPARE(read.status, whole.status);
-                QCOMPARE(read.count, whole.count);
-                QCOMPARE(read.intactLength, whole.intactLength);
-                compareLists(read.elements.toList(), whole.elements.toList());
-                QCOMPARE(EmbeddingJson::readFile(fd, bytes.size(), false, window).count, whole.count);
-            }
-            ::close(fd);
-            if (bytes == json) {
-                QCOMPARE(whole.status, EmbeddingJson::FileReading::Whole);
-                compareLists(whole.elements.toList(), list);
-            } else {
-                QVERIFY(whole.status != EmbeddingJson::FileReading::Unreadable);
-            }
-        }
     }
 
     // The decoded cache beside the value only ever saves work: whatever happened to the value
@@ -829,15 +483,10 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(path), *EmbeddingJson::encode(before)); // on disk before `done` runs
 
         // The file cannot grow past a few bytes: the write fails, the old value stays.
-        struct rlimit old;
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
-        const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = old;
-        small.rlim_cur = 64;
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        replace(after);
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &old), 0);
-        ::signal(SIGXFSZ, oldHandler);
+        {
+            const FileSizeLimit limit(64);
+            replace(after);
+        }
         QCOMPARE(*outcome, QString::fromLocal8Bit(std::strerror(EFBIG)));
         QCOMPARE(fileBytes(path), *EmbeddingJson::encode(before));
         compareLists(store.getStoredEmbeddings(), before);
@@ -871,6 +520,123 @@ private Q_SLOTS:
         QVERIFY(!ran);
     }
 
+    // Appends the disk has no room for are reported and dropped: the store never claims
+    // elements its file does not hold, and later appends go on as usual.
+    void appendsThatCannotBeWrittenAreReported()
+    {
+        TestEnvironment env;
+        const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
+        QList<EmbeddingData> stored;
+        for (int i = 0; i < 20; ++i)
+            stored.append({QStringLiteral("S%1").arg(i), {double(i), 0.5}, "stored", Timestamp::fromUnixSeconds(i)});
+        EmbeddingStore store(env.defaults());
+        QVERIFY(store.replaceAll(stored));
+        store.flush();
+        const QByteArray before = fileBytes(path);
+        {
+            const FileSizeLimit limit(rlim_t(before.size()));
+            for (int i = 0; i < 10; ++i)
+                store.storeEmbedding({1, 2}, "new", Timestamp::fromUnixSeconds(100 + i), QStringLiteral("N%1").arg(i));
+            store.flush();
+        }
+        const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+        QCOMPARE(store.lastWriteError(), reason);
+        // One line per write that failed (appends close together are written together).
+        const QRegularExpression line(QStringLiteral("Stored embeddings could not be written \\(%1\\); "
+                                                     "(1 new element was|(\\d+) new elements were) not stored")
+                                          .arg(QRegularExpression::escape(reason)));
+        int lost = 0;
+        for (const QString& printed : env.takePrinted()) {
+            const QRegularExpressionMatch match = line.match(printed);
+            QVERIFY2(match.hasMatch(), qPrintable(printed));
+            lost += match.captured(2).isEmpty() ? 1 : match.captured(2).toInt();
+        }
+        QCOMPARE(lost, 10);
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(store.count(), 20);
+        compareLists(store.getStoredEmbeddings(), stored);
+        QVERIFY(!store.storedIds().contains("N0"));
+        QCOMPARE(EmbeddingStore(env.defaults()).count(), 20);
+
+        store.storeEmbedding({3, 4}, "later", Timestamp::fromUnixSeconds(200), "L");
+        store.flush();
+        QCOMPARE(store.lastWriteError(), QString());
+        QCOMPARE(store.count(), 21);
+        QCOMPARE(readPlainly(fileBytes(path)).size(), 21);
+        QVERIFY(env.printed().isEmpty());
+    }
+
+    // The documents are history: the value and its decoded cache are private to the user.
+    void storedFilesArePrivate()
+    {
+        TestEnvironment env;
+        const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
+        const mode_t oldMask = ::umask(022);
+        {
+            EmbeddingStore store(env.defaults());
+            store.storeEmbedding({1, 2}, "first", Timestamp::fromUnixSeconds(1), "A");
+        }
+        QCOMPARE(EmbeddingStore(env.defaults()).getStoredEmbeddings().size(), 1); // writes the cache
+        QVERIFY(QFileInfo::exists(EmbeddingCache::pathFor(path)));
+        ::umask(oldMask);
+        for (const QString& file : {path, EmbeddingCache::pathFor(path)}) {
+            struct stat st;
+            QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+            QCOMPARE(int(st.st_mode & 0777), 0600);
+        }
+    }
+
+    // A copy of the decoded elements shares their vectors: what either appends afterwards
+    // never shows in the other.
+    void copiesOfTheElementsStayAsTheyWere()
+    {
+        StoredEmbeddings original;
+        original.reserveValues(100); // room left in the block the copy shares
+        const double a[] = {1, 2}, b[] = {3, 4}, c[] = {5, 6};
+        original.append("A", a, 2, "a", Timestamp::fromUnixSeconds(1));
+        StoredEmbeddings copy = original;
+        original.append("B", b, 2, "b", Timestamp::fromUnixSeconds(2));
+        copy.append("C", c, 2, "c", Timestamp::fromUnixSeconds(3));
+        QCOMPARE(original.size(), 2);
+        QCOMPARE(copy.size(), 2);
+        QCOMPARE(original.at(1).embedding, QList<double>({3, 4}));
+        QCOMPARE(copy.at(1).embedding, QList<double>({5, 6}));
+        QCOMPARE(copy.at(0).embedding, QList<double>({1, 2}));
+        original.clear();
+        QCOMPARE(copy.at(0).embedding, QList<double>({1, 2})); // still held by the copy
+        QCOMPARE(copy.id(1), QStringLiteral("C"));
+    }
+
+    // The fingerprint worked out while the bytes are read in pieces is the one of the file.
+    void fingerprintWhileReadingIsTheFilesFingerprint()
+    {
+        constexpr qint64 kSlice = qint64(4) << 20; // the fingerprint's slices
+        QByteArray bytes(int(2 * kSlice + 1000), Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 7919) >> 5);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("value");
+        QVERIFY(writeBytes(path, bytes));
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+        QVERIFY(fd >= 0);
+        for (const qint64 piece : {qint64(1) << 20, qint64(3000001), qint64(bytes.size())}) {
+            EmbeddingCache::Fingerprinter fingerprinter;
+            for (qint64 at = 0; at < bytes.size(); at += piece)
+                fingerprinter.feed(bytes.constData() + at, std::min<qint64>(piece, bytes.size() - at));
+            // The end of a value is near the end of its file: lengths in the last two slices
+            // fed always have their fingerprint; earlier ones may have none, never a wrong one.
+            for (const qint64 length :
+                 {qint64(0), qint64(1), kSlice - 1, kSlice, kSlice + 1, 2 * kSlice + 999, qint64(bytes.size())}) {
+                const std::optional<quint64> fed = fingerprinter.finish(length);
+                QVERIFY(fed.has_value() || length < kSlice);
+                if (fed)
+                    QCOMPARE(*fed, *EmbeddingCache::fingerprint(fd, length));
+            }
+            QVERIFY(!fingerprinter.finish(bytes.size() + 1));
+        }
+        ::close(fd);
+    }
+
     void storesOverTheSameDefaultsShareOneCopy()
     {
         TestEnvironment env;
@@ -897,34 +663,6 @@ private Q_SLOTS:
         QVERIFY(env.defaults().contains("../x"));
         env.defaults().remove("../x");
         QVERIFY(!env.defaults().dataValue("../x").has_value());
-    }
-
-    void largeValuesReadInSlicesLikeThePlainReading()
-    {
-        // Documents holding the element separator in every form a string allows.
-        QList<EmbeddingData> list;
-        for (int i = 0; i < 900; ++i) {
-            QList<double> v(768);
-            for (int k = 0; k < 768; ++k)
-                v[k] = std::sin(i * 0.37 + k * 1.3) / (k + 1);
-            const QString text = QStringLiteral("doc %1 },{\"id\":\"fake\"} ends with },{").arg(i);
-            list.append({QStringLiteral("ID-%1").arg(i), v, i % 3 ? text : text + QStringLiteral("},{"),
-                         Timestamp::fromUnixSeconds(1.7e9 + i * 0.125)});
-        }
-        const QByteArray json = *EmbeddingJson::encode(list);
-        QVERIFY(json.size() > 8 << 20); // large enough to be read in slices
-        const auto decoded = EmbeddingJson::decode(json);
-        QVERIFY(decoded.has_value());
-        compareLists(decoded->toList(), readPlainly(json));
-        compareLists(decoded->toList(), list);
-        QCOMPARE(EmbeddingJson::count(json), std::optional<qsizetype>(900));
-
-        // One broken element far inside still makes the whole value unreadable.
-        QByteArray broken = json;
-        const qsizetype at = broken.indexOf("\"text\"", broken.size() / 2);
-        broken.replace(at, 6, "\"txet\"");
-        QVERIFY(!EmbeddingJson::decode(broken).has_value());
-        QVERIFY(!EmbeddingJson::count(broken).has_value());
     }
 };
 

@@ -1,7 +1,9 @@
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 #include "core/platform/UserDefaults.h"
 
@@ -16,6 +18,13 @@ struct Reads {
     QString boolean, integer, number, date, text;
     bool operator==(const Reads&) const = default;
 };
+
+// The permission bits of a file or folder; -1 when it is missing.
+int modeOf(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
 
 QString show(const std::optional<bool>& v)
 {
@@ -118,6 +127,31 @@ private Q_SLOTS:
         QCOMPARE(reopened.integerValue(DefaultsKey::lastSyncHistoryCount), std::nullopt);
         QCOMPARE(reopened.boolValue(DefaultsKey::embeddingsExist), std::nullopt);
         QCOMPARE(reopened.doubleValue(DefaultsKey::backgroundSyncInterval), std::optional(300.0));
+    }
+
+    // The settings and data values hold the user's history: made private to the user,
+    // whatever the process's file creation mask, and kept so across rewrites.
+    void filesHoldingHistoryArePrivate()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.path() + "/config/Quorvi/Quorvi.conf";
+        const mode_t oldMask = ::umask(022);
+        {
+            UserDefaults defaults(file);
+            defaults.setString(DefaultsKey::lastSyncHistoryCount, "1");
+            defaults.sync();
+            QVERIFY(defaults.setDataValue(DefaultsKey::chatEmbeddings, "[]"));
+            QVERIFY(defaults.setDataValue(DefaultsKey::chatEmbeddings, "[ ]")); // a rewrite
+            defaults.setString(DefaultsKey::lastSyncHistoryCount, "2");
+            defaults.sync();
+            const QString data = defaults.dataFilePath(DefaultsKey::chatEmbeddings);
+            QCOMPARE(modeOf(file), 0600);
+            QCOMPARE(modeOf(QFileInfo(file).absolutePath()), 0700);
+            QCOMPARE(modeOf(data), 0600);
+            QCOMPARE(modeOf(QFileInfo(data).absolutePath()), 0700);
+        }
+        ::umask(oldMask);
+        QCOMPARE(UserDefaults(file).stringValue(DefaultsKey::lastSyncHistoryCount), std::optional<QString>("2"));
     }
 
     void keysAreTheStoredNames()

@@ -1,0 +1,170 @@
+#include "core/ai/EmbeddingJsonSlices.h"
+
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "core/ai/EmbeddingJson.h"
+#include "core/ai/EmbeddingJsonGrammar.h"
+
+namespace quorvi::EmbeddingJson {
+
+namespace detail {
+
+namespace {
+
+// Where an element may start after `from`: the "{" of a "},{" followed by one of the four
+// keys. Inside a string a quote is always escaped, so such a place is almost always a real
+// boundary; a wrong guess makes a slice fail to read, and the whole text is then read in one go.
+bool isBoundaryAt(const char* p, const char* end)
+{
+    static const char* keys[] = {"\"id\":", "\"embedding\":", "\"text\":", "\"timestamp\":"};
+    if (p + 3 >= end || p[1] != ',' || p[2] != '{')
+        return false;
+    const char* start = p + 2;
+    for (const char* key : keys) {
+        const size_t n = std::strlen(key);
+        if (size_t(end - start - 1) >= n && std::memcmp(start + 1, key, n) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+const char* nextBoundary(const char* from, const char* end)
+{
+    for (const char* p = from; p + 3 < end; ++p) {
+        p = static_cast<const char*>(std::memchr(p, '}', size_t(end - p)));
+        if (!p || p + 3 >= end)
+            return nullptr;
+        if (isBoundaryAt(p, end))
+            return p + 2;
+    }
+    return nullptr;
+}
+
+const char* lastBoundary(const char* from, const char* end)
+{
+    for (const char* p = end; p > from;) {
+        --p;
+        if (*p == '}' && isBoundaryAt(p, end))
+            return p + 2;
+    }
+    return nullptr;
+}
+
+bool readRunInSlices(const char* begin, const char* end, StoredEmbeddings* out, qsizetype* count, bool sequentially)
+{
+    const qsizetype size = qsizetype(end - begin);
+    const int threads = std::max(1, QThread::idealThreadCount());
+    constexpr qsizetype kMinimumSlice = 4 << 20;
+    const int slices = int(std::min<qsizetype>(threads, size / kMinimumSlice));
+    if (slices >= 2) {
+        std::vector<const char*> starts{begin};
+        for (int k = 1; k < slices; ++k) {
+            const char* guess = begin + size * k / slices;
+            if (guess <= starts.back())
+                continue;
+            const char* b = nextBoundary(guess, end);
+            if (b && b > starts.back())
+                starts.push_back(b);
+        }
+        struct Slice {
+            const char* begin;
+            const char* end;
+            StoredEmbeddings part;
+            qsizetype count = 0;
+            bool ok = false;
+        };
+        std::vector<Slice> parts(starts.size());
+        for (size_t i = 0; i < starts.size(); ++i) {
+            parts[i].begin = starts[i];
+            parts[i].end = i + 1 < starts.size() ? starts[i + 1] - 1 : end; // drop the ","
+        }
+        QtConcurrent::blockingMap(
+            parts, [out](Slice& s) { s.ok = readRun(s.begin, s.end, out ? &s.part : nullptr, &s.count); });
+        bool ok = true;
+        for (const Slice& s : parts)
+            ok = ok && s.ok;
+        if (ok) {
+            for (Slice& s : parts) {
+                *count += s.count;
+                if (out)
+                    out->appendAll(std::move(s.part));
+            }
+            return true;
+        }
+    }
+    if (!sequentially)
+        return false;
+    StoredEmbeddings part;
+    qsizetype n = 0;
+    if (!readRun(begin, end, out ? &part : nullptr, &n))
+        return false;
+    *count += n;
+    if (out)
+        out->appendAll(std::move(part));
+    return true;
+}
+
+} // namespace detail
+
+namespace {
+
+using namespace detail;
+
+// Reads the text in slices on several threads when it is large; nothing when it is not of
+// the stored form.
+bool readText(const char* begin, const char* end, StoredEmbeddings* out, qsizetype* count)
+{
+    // The slices run from after "[" to before "]".
+    const char* open = begin;
+    while (open < end && isSpace(*open))
+        ++open;
+    const char* close = end;
+    while (close > open && isSpace(close[-1]))
+        --close;
+    if (close - open > 2 && *open == '[' && close[-1] == ']') {
+        qsizetype n = 0;
+        if (readRunInSlices(open + 1, close - 1, out, &n, false)) {
+            *count = n;
+            return true;
+        }
+    }
+    return readAll(begin, end, out, count);
+}
+
+} // namespace
+
+std::optional<StoredEmbeddings> decode(const char* data, qsizetype size)
+{
+    StoredEmbeddings out;
+    qsizetype n = 0;
+    if (!readText(data, data + size, &out, &n))
+        return std::nullopt;
+    return out;
+}
+
+std::optional<qsizetype> count(const char* data, qsizetype size)
+{
+    qsizetype n = 0;
+    if (!readText(data, data + size, nullptr, &n))
+        return std::nullopt;
+    return n;
+}
+
+std::optional<StoredEmbeddings> decode(const QByteArray& json)
+{
+    return decode(json.constData(), json.size());
+}
+
+std::optional<qsizetype> count(const QByteArray& json)
+{
+    return count(json.constData(), json.size());
+}
+
+} // namespace quorvi::EmbeddingJson

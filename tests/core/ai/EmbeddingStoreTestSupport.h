@@ -1,0 +1,59 @@
+#pragma once
+
+// Helpers shared by the embedding store's tests.
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <sys/stat.h>
+
+#include "core/models/EmbeddingData.h"
+
+namespace quorvi::testing {
+
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The store read back the plain way, element by element.
+inline QList<EmbeddingData> readPlainly(const QByteArray& json)
+{
+    QList<EmbeddingData> out;
+    for (const QJsonValue& v : QJsonDocument::fromJson(json).array())
+        out.append(*EmbeddingData::fromJson(v.toObject()));
+    return out;
+}
+
+inline bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+inline ino_t inodeOf(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+inline const QString kKeptLine
+    = QStringLiteral("Stored embeddings ended in an unfinished write; kept the %1 complete elements and "
+                     "repaired the file");
+
+inline void compareLists(const QList<EmbeddingData>& actual, const QList<EmbeddingData>& expected)
+{
+    QCOMPARE(actual.size(), expected.size());
+    for (qsizetype i = 0; i < actual.size(); ++i) {
+        QCOMPARE(actual[i].id, expected[i].id);
+        QCOMPARE(actual[i].text, expected[i].text);
+        QCOMPARE(actual[i].timestamp, expected[i].timestamp);
+        QCOMPARE(actual[i].embedding, expected[i].embedding);
+    }
+}
+
+} // namespace quorvi::testing

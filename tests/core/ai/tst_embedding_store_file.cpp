@@ -1,0 +1,61 @@
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+#include "EmbeddingStoreTestSupport.h"
+#include "core/ai/EmbeddingJson.h"
+#include "core/ai/EmbeddingStore.h"
+#include "fakes/TestEnvironment.h"
+
+using namespace quorvi;
+using namespace quorvi::testing;
+
+// Values read from their file a window at a time, and the ends an interrupted append leaves.
+class TestEmbeddingStoreFile : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Read a window at a time, however small, a value reads like the plain reading; an
+    // element larger than the window is still read whole.
+    void readingInWindowsLikeThePlainReading()
+    {
+        QList<EmbeddingData> list;
+        for (int i = 0; i < 40; ++i)
+            list.append({QStringLiteral("ID-%1").arg(i), QList<double>(i == 7 ? 3000 : 4, 0.125 * i),
+                         QStringLiteral("doc },{\"id\": %1").arg(i), Timestamp::fromUnixSeconds(i)});
+        const QByteArray json = *EmbeddingJson::encode(list);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("value");
+        for (const QByteArray& bytes : {json, json.chopped(40), QByteArray("  [ ]  "), QByteArray("[")}) {
+            QVERIFY(writeBytes(path, bytes));
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+            QVERIFY(fd >= 0);
+            const auto whole = EmbeddingJson::readFile(fd, bytes.size(), true, bytes.size() + 1);
+            for (const qsizetype window : {64, 1000, 4096}) {
+                const auto read = EmbeddingJson::readFile(fd, bytes.size(), true, window);
+                QCOMPARE(read.status, whole.status);
+                QCOMPARE(read.count, whole.count);
+                QCOMPARE(read.intactLength, whole.intactLength);
+                compareLists(read.elements.toList(), whole.elements.toList());
+                QCOMPARE(EmbeddingJson::readFile(fd, bytes.size(), false, window).count, whole.count);
+            }
+            ::close(fd);
+            if (bytes == json) {
+                QCOMPARE(whole.status, EmbeddingJson::FileReading::Whole);
+                compareLists(whole.elements.toList(), list);
+            } else {
+                QVERIFY(whole.status != EmbeddingJson::FileReading::Unreadable);
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEmbeddingStoreFile)
+#include "tst_embedding_store_file.moc"

@@ -1,0 +1,114 @@
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+#include "EmbeddingStoreTestSupport.h"
+#include "core/ai/EmbeddingJson.h"
+#include "core/ai/EmbeddingJsonSlices.h"
+#include "core/ai/EmbeddingStore.h"
+#include "fakes/TestEnvironment.h"
+
+using namespace quorvi;
+using namespace quorvi::testing;
+
+// Large values read in slices on several threads.
+class TestEmbeddingStoreSlices : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Slices start where an element begins: just after a "}," followed by "{" and one of the
+    // four keys; the first and the last such place in a range.
+    void elementBoundaries_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("first"); // offsets of the boundaries; -1 for none
+        QTest::addColumn<int>("last");
+        QTest::newRow("none") << QByteArray("{\"id\":\"a\"}") << -1 << -1;
+        QTest::newRow("one") << QByteArray("{\"id\":1},{\"text\":2}") << 9 << 9;
+        QTest::newRow("two") << QByteArray("{},{\"id\":1},{\"timestamp\":2}") << 3 << 12;
+        QTest::newRow("at the very start") << QByteArray("},{\"embedding\":[]") << 2 << 2;
+        QTest::newRow("an unknown key is no boundary") << QByteArray("},{\"x\":1},{\"id\":2") << 10 << 10;
+        QTest::newRow("key cut off at the end") << QByteArray("},{\"id\"") << -1 << -1;
+        QTest::newRow("key just fits") << QByteArray("},{\"id\":") << 2 << 2;
+        QTest::newRow("closing brackets only") << QByteArray("}}}}") << -1 << -1;
+        QTest::newRow("empty") << QByteArray() << -1 << -1;
+    }
+    void elementBoundaries()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        const char* begin = text.constData();
+        const char* end = begin + text.size();
+        const auto offset = [begin](const char* p) { return p ? int(p - begin) : -1; };
+        QCOMPARE(offset(EmbeddingJson::detail::nextBoundary(begin, end)), first);
+        QCOMPARE(offset(EmbeddingJson::detail::lastBoundary(begin, end)), last);
+    }
+
+    // Large values are read in slices on several threads; however a writer spaced or ordered
+    // them, the result is the plain reading's.
+    void largeValuesInOtherLayoutsReadLikeThePlainReading_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("compact, keys sorted") << int(QJsonDocument::Compact);
+        QTest::newRow("indented") << int(QJsonDocument::Indented);
+    }
+    void largeValuesInOtherLayoutsReadLikeThePlainReading()
+    {
+        QFETCH(int, format);
+        QJsonArray array;
+        for (int i = 0; i < 700; ++i) {
+            QJsonArray v;
+            for (int k = 0; k < 768; ++k)
+                v.append(k % 5 ? std::cos(i * 0.11 + k) * 1e-3 : double(k - i));
+            array.append(QJsonObject{{"id", QStringLiteral("ID-%1").arg(i)},
+                                     {"embedding", v},
+                                     {"text", QStringLiteral("doc %1 },{\"embedding\":[1]} \u00e9").arg(i)},
+                                     {"timestamp", 7.5e8 + i}});
+        }
+        const QByteArray json = QJsonDocument(array).toJson(QJsonDocument::JsonFormat(format));
+        QVERIFY(json.size() > 8 << 20);
+        const auto decoded = EmbeddingJson::decode(json);
+        QVERIFY(decoded.has_value());
+        compareLists(decoded->toList(), readPlainly(json));
+        QCOMPARE(EmbeddingJson::count(json), std::optional<qsizetype>(700));
+    }
+
+    void largeValuesReadInSlicesLikeThePlainReading()
+    {
+        // Documents holding the element separator in every form a string allows.
+        QList<EmbeddingData> list;
+        for (int i = 0; i < 900; ++i) {
+            QList<double> v(768);
+            for (int k = 0; k < 768; ++k)
+                v[k] = std::sin(i * 0.37 + k * 1.3) / (k + 1);
+            const QString text = QStringLiteral("doc %1 },{\"id\":\"fake\"} ends with },{").arg(i);
+            list.append({QStringLiteral("ID-%1").arg(i), v, i % 3 ? text : text + QStringLiteral("},{"),
+                         Timestamp::fromUnixSeconds(1.7e9 + i * 0.125)});
+        }
+        const QByteArray json = *EmbeddingJson::encode(list);
+        QVERIFY(json.size() > 8 << 20); // large enough to be read in slices
+        const auto decoded = EmbeddingJson::decode(json);
+        QVERIFY(decoded.has_value());
+        compareLists(decoded->toList(), readPlainly(json));
+        compareLists(decoded->toList(), list);
+        QCOMPARE(EmbeddingJson::count(json), std::optional<qsizetype>(900));
+
+        // One broken element far inside still makes the whole value unreadable.
+        QByteArray broken = json;
+        const qsizetype at = broken.indexOf("\"text\"", broken.size() / 2);
+        broken.replace(at, 6, "\"txet\"");
+        QVERIFY(!EmbeddingJson::decode(broken).has_value());
+        QVERIFY(!EmbeddingJson::count(broken).has_value());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEmbeddingStoreSlices)
+#include "tst_embedding_store_slices.moc"
