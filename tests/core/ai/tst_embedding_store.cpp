@@ -21,40 +21,13 @@
 #include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingJson.h"
 #include "core/ai/EmbeddingStore.h"
+#include "fakes/FileSizeLimit.h"
 #include "fakes/TestEnvironment.h"
 
 #include "EmbeddingStoreTestSupport.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
-
-namespace {
-
-// Files of this process cannot grow past `bytes` while it lives (a full disk, for writes).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        ::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    struct rlimit m_old { };
-    void (*m_oldHandler)(int) = nullptr;
-};
-
-} // namespace
 
 class TestEmbeddingStore : public QObject {
     Q_OBJECT
