@@ -1,5 +1,7 @@
 #include "core/state/EmbeddingEngine.h"
 
+#include "core/platform/AsyncTask.h"
+
 #include <QPointer>
 
 #include "core/ai/AiState.h"
@@ -119,8 +121,8 @@ void EmbeddingEngine::searchSimilarContent(const QString& question, QObject* con
     };
     const AiState& state = m_state;
     if (!state.hasEmbeddings() || !state.ollamaAvailable()) {
-        QMetaObject::invokeMethod(
-            m_context.get(), [deliver] { deliver({}); }, Qt::QueuedConnection);
+        // Answered on a later turn, like a search that goes to the server.
+        GuiRelay(m_context.get()).post([deliver] { deliver({}); });
         return;
     }
     m_store->preload();
