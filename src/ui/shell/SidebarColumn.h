@@ -11,7 +11,7 @@ class MainWindowModel;
 
 namespace quorvi::ui {
 
-class ModernSidebar;
+class SectionSidebar;
 
 // The column that holds the sidebar; it slides the sidebar in from and out to the
 // leading edge while the main column narrows or widens.
@@ -24,7 +24,7 @@ public:
     SidebarColumn(MainWindowModel& model, QWidget* parent = nullptr);
     // Slides the sidebar in or out; a fresh sidebar is built each time it comes in.
     void setSidebarShown(bool shown, bool animated = true);
-    ModernSidebar* sidebar() const;
+    SectionSidebar* sidebar() const;
     bool isSliding() const;
 
 protected:
@@ -35,7 +35,7 @@ private:
     void placeSidebar();
 
     MainWindowModel& m_model;
-    QPointer<ModernSidebar> m_sidebar;
+    QPointer<SectionSidebar> m_sidebar;
     QVariantAnimation* m_slide = nullptr;
     bool m_shown = true;
 };

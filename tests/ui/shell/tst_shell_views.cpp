@@ -18,9 +18,9 @@
 #include "ui/settings/SettingsSectionView.h"
 #include "ui/settings/SettingsSidebarBlock.h"
 #include "ui/shell/ModernContentView.h"
-#include "ui/shell/ModernSidebar.h"
 #include "ui/shell/SectionButton.h"
 #include "ui/shell/SectionRegistry.h"
+#include "ui/shell/SectionSidebar.h"
 #include "ui/shell/SidebarColumn.h"
 #include "ui/shell/TopNavigationBar.h"
 
@@ -121,13 +121,13 @@ private Q_SLOTS:
     {
         QFETCH(int, count);
         QFETCH(QString, text);
-        QCOMPARE(ui::ModernSidebar::profileCountText(count), text);
+        QCOMPARE(ui::SectionSidebar::profileCountText(count), text);
     }
 
     void sidebarSelectsSectionsAndFollowsProfiles()
     {
         MainWindowModel model(std::nullopt, {}, 0, services());
-        ui::ModernSidebar sidebar(model);
+        ui::SectionSidebar sidebar(model);
         const auto buttons = sidebar.sectionButtons();
         QCOMPARE(buttons.size(), 4);
         QStringList labels;
@@ -271,7 +271,7 @@ private Q_SLOTS:
         view.resize(1200, 800);
         view.show();
         QTRY_COMPARE(view.mainArea()->width(), 1200 - 280);
-        QPointer<ui::ModernSidebar> first = view.sidebarColumn()->sidebar();
+        QPointer<ui::SectionSidebar> first = view.sidebarColumn()->sidebar();
         QVERIFY(first);
 
         view.model().frameState().setSidebarVisible(false);

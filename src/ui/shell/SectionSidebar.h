@@ -18,10 +18,10 @@ class SectionButton;
 
 // The sidebar: one button per section, the selected section's own block, and a footer
 // with the profile count and a refresh button.
-class ModernSidebar : public QWidget {
+class SectionSidebar : public QWidget {
     Q_OBJECT
 public:
-    explicit ModernSidebar(MainWindowModel& model, QWidget* parent = nullptr);
+    explicit SectionSidebar(MainWindowModel& model, QWidget* parent = nullptr);
 
     QList<SectionButton*> sectionButtons() const { return m_buttons; }
     QWidget* sectionBlock() const { return m_block; }

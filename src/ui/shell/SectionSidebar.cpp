@@ -1,4 +1,4 @@
-#include "ui/shell/ModernSidebar.h"
+#include "ui/shell/SectionSidebar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,7 +15,7 @@
 
 namespace quorvi::ui {
 
-ModernSidebar::ModernSidebar(MainWindowModel& model, QWidget* parent)
+SectionSidebar::SectionSidebar(MainWindowModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
 {
@@ -69,15 +69,15 @@ ModernSidebar::ModernSidebar(MainWindowModel& model, QWidget* parent)
     footer->addLayout(row);
     stack->addLayout(footer);
 
-    connect(&m_model.frameState(), &FrameState::changed, this, &ModernSidebar::onFrameChanged);
+    connect(&m_model.frameState(), &FrameState::changed, this, &SectionSidebar::onFrameChanged);
 }
 
-QString ModernSidebar::profileCountText(qsizetype count)
+QString SectionSidebar::profileCountText(qsizetype count)
 {
     return QString::number(count) + QStringLiteral(" profile") + (count == 1 ? QString() : QStringLiteral("s"));
 }
 
-void ModernSidebar::onFrameChanged(FrameState::Field field)
+void SectionSidebar::onFrameChanged(FrameState::Field field)
 {
     if (field == FrameState::Field::selectedSection) {
         for (SectionButton* button : m_buttons)
@@ -88,7 +88,7 @@ void ModernSidebar::onFrameChanged(FrameState::Field field)
     }
 }
 
-void ModernSidebar::showSectionBlock()
+void SectionSidebar::showSectionBlock()
 {
     while (QLayoutItem* item = m_blockHolder->takeAt(0)) {
         if (QWidget* w = item->widget()) {
