@@ -19,12 +19,12 @@ namespace {
 // Each builder hands its view the parts of the window's model the view works on.
 QWidget* chatView(MainWindowModel& model, QWidget* parent)
 {
-    return new ChatScreen(model, parent);
+    return new ChatScreen(model.chatState(), model.aiState(), model.historyState(), model.chat(), parent);
 }
 
 QWidget* chatBlock(MainWindowModel& model, QWidget* parent)
 {
-    return new ChatSidebarBlock(model, parent);
+    return new ChatSidebarBlock(model.chatState(), model.aiState(), model.chat(), model.frameState(), parent);
 }
 
 QWidget* historyView(MainWindowModel& model, QWidget* parent)
