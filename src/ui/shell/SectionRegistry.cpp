@@ -39,12 +39,13 @@ QWidget* historyBlock(MainWindowModel& model, QWidget* parent)
 
 QWidget* reportView(MainWindowModel& model, QWidget* parent)
 {
-    return new report::ReportPane(model, parent);
+    return new report::ReportPane(model.reportState(), model.reports(), model.historyState(), parent);
 }
 
 QWidget* reportBlock(MainWindowModel& model, QWidget* parent)
 {
-    return report::makeReportSidebarContent(model, parent);
+    return report::makeReportSidebarContent(model.reportState(), model.reports(), model.historyState(),
+                                            model.historyBrowsing(), model.frameState(), parent);
 }
 
 QWidget* settingsView(MainWindowModel& model, QWidget* parent)
