@@ -50,12 +50,13 @@ QWidget* reportBlock(MainWindowModel& model, QWidget* parent)
 
 QWidget* settingsView(MainWindowModel& model, QWidget* parent)
 {
-    return new SettingsSectionView(model, parent);
+    return new SettingsSectionView(model.frameState(), model.aiState(), model.historyLoading(), model.embeddingEngine(),
+                                   model.chat(), parent);
 }
 
 QWidget* settingsBlock(MainWindowModel& model, QWidget* parent)
 {
-    return new SettingsSidebarBlock(model, parent);
+    return new SettingsSidebarBlock(model.embeddingEngine(), model.historyLoading(), model.chat(), parent);
 }
 
 QList<SectionEntry> makeRegistry()
