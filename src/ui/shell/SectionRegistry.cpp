@@ -86,4 +86,9 @@ const SectionEntry& sectionEntry(AppSection section)
     return *it;
 }
 
+std::function<QWidget*(AppSection section, QWidget* parent)> sidebarBlockBuilder(MainWindowModel& model)
+{
+    return [&model](AppSection section, QWidget* parent) { return sectionEntry(section).sidebarBlock(model, parent); };
+}
+
 } // namespace quorvi::ui

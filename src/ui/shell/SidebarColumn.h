@@ -2,12 +2,9 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class QVariantAnimation;
-
-namespace quorvi {
-class MainWindowModel;
-}
 
 namespace quorvi::ui {
 
@@ -21,7 +18,10 @@ public:
     static constexpr int kWidth = 280;
     static constexpr int kSlideMs = 300;
 
-    SidebarColumn(MainWindowModel& model, QWidget* parent = nullptr);
+    // Builds a fresh sidebar as a child of the given column.
+    using SidebarBuilder = std::function<SectionSidebar*(QWidget* parent)>;
+
+    explicit SidebarColumn(SidebarBuilder buildSidebar, QWidget* parent = nullptr);
     // Slides the sidebar in or out; a fresh sidebar is built each time it comes in.
     void setSidebarShown(bool shown, bool animated = true);
     SectionSidebar* sidebar() const;
@@ -34,7 +34,7 @@ protected:
 private:
     void placeSidebar();
 
-    MainWindowModel& m_model;
+    SidebarBuilder m_buildSidebar;
     QPointer<SectionSidebar> m_sidebar;
     QVariantAnimation* m_slide = nullptr;
     bool m_shown = true;

@@ -127,7 +127,7 @@ private Q_SLOTS:
     void sidebarSelectsSectionsAndFollowsProfiles()
     {
         MainWindowModel model(std::nullopt, {}, 0, services());
-        ui::SectionSidebar sidebar(model);
+        ui::SectionSidebar sidebar(model.frameState(), model.historyLoading(), ui::sidebarBlockBuilder(model));
         const auto buttons = sidebar.sectionButtons();
         QCOMPARE(buttons.size(), 4);
         QStringList labels;
@@ -175,7 +175,7 @@ private Q_SLOTS:
             auth.takeOverUser(
                 SupabaseUser{"u", "ada@example.org", name, std::nullopt, "google", std::nullopt, std::nullopt});
         MainWindowModel model(std::nullopt, {}, 0, services());
-        ui::TopNavigationBar bar(model, auth);
+        ui::TopNavigationBar bar(model.frameState(), auth);
         bar.show();
         QCOMPARE(bar.userBlock()->isVisible(), signedIn);
         QVERIFY(bar.signOutButton()->isVisible());
@@ -192,7 +192,7 @@ private Q_SLOTS:
         auth.takeOverUser(
             SupabaseUser{"u", "a@example.org", std::nullopt, std::nullopt, "google", std::nullopt, std::nullopt});
         MainWindowModel model(std::nullopt, {}, 0, services());
-        ui::TopNavigationBar bar(model, auth);
+        ui::TopNavigationBar bar(model.frameState(), auth);
         bar.sidebarToggle()->click();
         QVERIFY(!model.frameState().sidebarVisible());
         bar.sidebarToggle()->click();
