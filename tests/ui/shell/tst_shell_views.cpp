@@ -8,6 +8,7 @@
 #include "core/state/ChatAssistant.h"
 #include "core/state/HistoryLoading.h"
 #include "fakes/MainWindowTestBed.h"
+#include "fakes/SampleHistory.h"
 #include "ui/chat/ChatScreen.h"
 #include "ui/chat/ChatSidebarBlock.h"
 #include "ui/components/QuickActionButton.h"
@@ -220,9 +221,8 @@ private Q_SLOTS:
 
     void sectionViewsFindTheStartedState()
     {
-        QList<AdvancedBrowsingEntry> entries;
-        for (const auto& row : makeRows(30, kNow))
-            entries << makeEntry("Chrome", "/c/Default", row, row.title, "site.example", "Other");
+        const QList<AdvancedBrowsingEntry> entries
+            = plainHistory({.count = 30, .newest = kNow, .profilePath = QStringLiteral("/c/Default")});
         SupabaseAuthManager auth(env->defaults());
         ui::ModernContentView view(SupportedBrowser::chrome, entries, 30, auth, services());
         view.resize(1200, 800);
