@@ -44,7 +44,7 @@ void BM_FilterAndShow10000(benchmark::State& benchState, HistoryViewMode mode)
     state.setAllBrowserData({BrowserHistoryData{SupportedBrowser::chrome, 2, 10000, kNow, true}});
     state.setSelectedBrowserProfiles({QStringLiteral("Chrome")});
     state.setHistoryViewMode(mode);
-    ui::HistorySectionView section(model);
+    ui::HistorySectionView section(state, model.historyBrowsing(), model.historyLoading());
     section.resize(1280, 860);
     QWidget* viewport = section.content()->entryView()->viewport();
     PaintCounter counter;

@@ -89,4 +89,17 @@ QList<AdvancedBrowsingEntry> sampleHistory(int count, Timestamp newest)
     return entries;
 }
 
+QList<AdvancedBrowsingEntry> plainHistory(const PlainHistory& shape)
+{
+    QList<AdvancedBrowsingEntry> entries;
+    entries.reserve(shape.count);
+    for (int i = 0; i < shape.count; ++i) {
+        const BrowsingEntry row{shape.urlPrefix + QString::number(i),
+                                shape.title.isEmpty() ? QStringLiteral("Page %1").arg(i) : shape.title,
+                                shape.newest.addSeconds(-shape.stepSeconds * i), 1, QStringLiteral("Default")};
+        entries.append(makeEntry(shape.browser, shape.profilePath, row, row.title, shape.domain, shape.category));
+    }
+    return entries;
+}
+
 } // namespace quorvi::testing

@@ -17,4 +17,22 @@ AdvancedBrowsingEntry sampleEntry(const QString& title, const QString& url, cons
                                   const QString& category, Timestamp visitTime,
                                   const QString& browser = QStringLiteral("Chrome"));
 
+// The shape of a plain run of visits: "Page 0", "Page 1", ... (or one fixed title) at
+// urlPrefix + 0, urlPrefix + 1, ..., newest first, stepSeconds apart, all of one browser,
+// profile, domain and category.
+struct PlainHistory {
+    int count = 0;
+    Timestamp newest;
+    double stepSeconds = 60;
+    QString browser = QStringLiteral("Chrome");
+    QString profilePath = QStringLiteral("/p");
+    QString urlPrefix = QStringLiteral("https://site.example/page");
+    QString domain = QStringLiteral("site.example");
+    QString category = QStringLiteral("Other");
+    QString title = {}; // empty: "Page <index>"
+};
+
+// The entries of a plain run (identifiers from the shared identity rule).
+QList<AdvancedBrowsingEntry> plainHistory(const PlainHistory& shape);
+
 } // namespace quorvi::testing

@@ -50,7 +50,6 @@ public:
 
     const BrowserDetector& detector() const;
     platform::UserDefaults& defaults() const;
-    const MainWindowServices& services() const { return m_services; }
 
     HistoryLoading& historyLoading() { return *m_historyLoading; }
     HistoryBrowsing& historyBrowsing() { return *m_historyBrowsing; }

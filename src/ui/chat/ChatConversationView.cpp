@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/state/ChatAssistant.h"
-#include "core/state/MainWindowModel.h"
+#include "core/state/ChatState.h"
 #include "ui/chat/ChatMessageView.h"
 #include "ui/components/CircleSymbol.h"
 #include "ui/components/FilledButton.h"
@@ -46,9 +46,10 @@ QWidget* makeWaitingRow(QWidget* parent)
 }
 } // namespace
 
-ChatConversationView::ChatConversationView(MainWindowModel& model, QWidget* parent)
+ChatConversationView::ChatConversationView(const ChatState& state, ChatAssistant& chat, QWidget* parent)
     : QWidget(parent)
-    , m_model(model)
+    , m_state(state)
+    , m_chat(chat)
 {
     fillBackground(this, Theme::white());
     auto* outer = new QVBoxLayout(this);
@@ -77,7 +78,7 @@ ChatConversationView::ChatConversationView(MainWindowModel& model, QWidget* pare
                                   .symbolSize = 12,
                                   .pressedOpacity = 0.8},
                                  header);
-    connect(m_newChat, &QPushButton::clicked, this, [this] { m_model.chat().startNewChat(); });
+    connect(m_newChat, &QPushButton::clicked, this, [this] { m_chat.startNewChat(); });
     m_clear = new QPushButton(header);
     m_clear->setCursor(Qt::PointingHandCursor);
     m_clear->setFixedSize(32, 32);
@@ -86,7 +87,7 @@ ChatConversationView::ChatConversationView(MainWindowModel& model, QWidget* pare
     m_clear->setToolTip(tr("Clear"));
     m_clear->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 8px; }")
                                .arg(Theme::css(Theme::black(Theme::Opacity::hoverFill))));
-    connect(m_clear, &QPushButton::clicked, this, [this] { m_model.chat().clearChat(); });
+    connect(m_clear, &QPushButton::clicked, this, [this] { m_chat.clearChat(); });
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     buttons->addWidget(m_newChat);
@@ -112,12 +113,12 @@ ChatConversationView::ChatConversationView(MainWindowModel& model, QWidget* pare
     outer->addWidget(m_scroll, 1);
 
     syncMessages();
-    m_waiting->setVisible(m_model.chatState().isWaitingForResponse());
-    connect(&m_model.chatState(), &ChatState::changed, this, [this](ChatState::Field f) {
+    m_waiting->setVisible(m_state.isWaitingForResponse());
+    connect(&m_state, &ChatState::changed, this, [this](ChatState::Field f) {
         if (f == ChatState::Field::chatMessages)
             syncMessages();
         else if (f == ChatState::Field::isWaitingForResponse)
-            m_waiting->setVisible(m_model.chatState().isWaitingForResponse());
+            m_waiting->setVisible(m_state.isWaitingForResponse());
     });
 }
 
@@ -133,7 +134,7 @@ QList<ChatMessageView*> ChatConversationView::messageViews() const
 
 void ChatConversationView::syncMessages()
 {
-    const QList<ChatMessage>& messages = m_model.chatState().chatMessages();
+    const QList<ChatMessage>& messages = m_state.chatMessages();
     m_count->setText(QString::number(messages.size()) + tr(" messages"));
 
     QHash<QUuid, ChatMessageView*> kept;

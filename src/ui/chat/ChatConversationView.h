@@ -10,8 +10,9 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace quorvi {
-class MainWindowModel;
-}
+class ChatAssistant;
+class ChatState;
+} // namespace quorvi
 
 namespace quorvi::ui {
 
@@ -22,7 +23,7 @@ class ChatMessageView;
 class ChatConversationView : public QWidget {
     Q_OBJECT
 public:
-    explicit ChatConversationView(MainWindowModel& model, QWidget* parent = nullptr);
+    ChatConversationView(const ChatState& state, ChatAssistant& chat, QWidget* parent = nullptr);
 
     QLabel* countLabel() const { return m_count; }
     QPushButton* newChatButton() const { return m_newChat; }
@@ -35,7 +36,8 @@ private:
     void syncMessages();
     void scrollToLast();
 
-    MainWindowModel& m_model;
+    const ChatState& m_state;
+    ChatAssistant& m_chat;
     QLabel* m_count = nullptr;
     QPushButton* m_newChat = nullptr;
     QPushButton* m_clear = nullptr;

@@ -6,8 +6,9 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include "core/ai/AiState.h"
 #include "core/state/ChatAssistant.h"
-#include "core/state/MainWindowModel.h"
+#include "core/state/ChatState.h"
 #include "ui/components/SymbolIcons.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
@@ -15,9 +16,11 @@
 
 namespace quorvi::ui {
 
-ChatInputArea::ChatInputArea(MainWindowModel& model, QWidget* parent)
+ChatInputArea::ChatInputArea(ChatState& state, const AiState& ai, ChatAssistant& chat, QWidget* parent)
     : QWidget(parent)
-    , m_model(model)
+    , m_state(state)
+    , m_ai(ai)
+    , m_chat(chat)
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(Theme::Metrics::none);
@@ -48,30 +51,30 @@ ChatInputArea::ChatInputArea(MainWindowModel& model, QWidget* parent)
     m_send->setIconSize(QSize(26, 26));
     m_send->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
     m_send->setToolTip(tr("Send"));
-    connect(m_send, &QPushButton::clicked, this, [this] { m_model.chat().sendChatMessage(); });
+    connect(m_send, &QPushButton::clicked, this, [this] { m_chat.sendChatMessage(); });
     row->addWidget(m_send, 0, Qt::AlignVCenter);
     outer->addWidget(bar);
 
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
-        m_model.chatState().setChatInput(m_field->toPlainText());
+        m_state.setChatInput(m_field->toPlainText());
         fitHeight();
     });
     syncInput();
     fitHeight();
-    setVisible(m_model.aiState().hasEmbeddings());
-    connect(&m_model.chatState(), &ChatState::changed, this, [this](ChatState::Field f) {
+    setVisible(m_ai.hasEmbeddings());
+    connect(&m_state, &ChatState::changed, this, [this](ChatState::Field f) {
         if (f == ChatState::Field::chatInput)
             syncInput();
     });
-    connect(&m_model.aiState(), &AiState::changed, this, [this](AiState::Field f) {
+    connect(&m_ai, &AiState::changed, this, [this](AiState::Field f) {
         if (f == AiState::Field::hasEmbeddings)
-            setVisible(m_model.aiState().hasEmbeddings());
+            setVisible(m_ai.hasEmbeddings());
     });
 }
 
 void ChatInputArea::syncInput()
 {
-    const QString& input = m_model.chatState().chatInput();
+    const QString& input = m_state.chatInput();
     if (m_field->toPlainText() != input) {
         const QSignalBlocker block(m_field);
         m_field->setPlainText(input);

@@ -6,8 +6,10 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace quorvi {
-class MainWindowModel;
-}
+class AiState;
+class ChatAssistant;
+class ChatState;
+} // namespace quorvi
 
 namespace quorvi::ui {
 
@@ -16,7 +18,7 @@ namespace quorvi::ui {
 class ChatInputArea : public QWidget {
     Q_OBJECT
 public:
-    explicit ChatInputArea(MainWindowModel& model, QWidget* parent = nullptr);
+    ChatInputArea(ChatState& state, const AiState& ai, ChatAssistant& chat, QWidget* parent = nullptr);
 
     QPlainTextEdit* field() const { return m_field; }
     QPushButton* sendButton() const { return m_send; }
@@ -25,7 +27,9 @@ private:
     void syncInput();
     void fitHeight();
 
-    MainWindowModel& m_model;
+    ChatState& m_state;
+    const AiState& m_ai;
+    ChatAssistant& m_chat;
     QPlainTextEdit* m_field = nullptr;
     QPushButton* m_send = nullptr;
 };

@@ -3,7 +3,10 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "core/state/MainWindowModel.h"
+#include "core/ai/AiState.h"
+#include "core/state/ChatAssistant.h"
+#include "core/state/ChatState.h"
+#include "core/state/HistoryState.h"
 #include "ui/chat/ChatConversationView.h"
 #include "ui/chat/ChatInputArea.h"
 #include "ui/chat/ChatWelcomeView.h"
@@ -12,9 +15,10 @@
 
 namespace quorvi::ui {
 
-ChatScreen::ChatScreen(MainWindowModel& model, QWidget* parent)
+ChatScreen::ChatScreen(ChatState& state, const AiState& ai, const HistoryState& history, ChatAssistant& chat,
+                       QWidget* parent)
     : QWidget(parent)
-    , m_model(model)
+    , m_state(state)
 {
     fillBackground(this, Theme::white());
     auto* outer = new QVBoxLayout(this);
@@ -22,16 +26,16 @@ ChatScreen::ChatScreen(MainWindowModel& model, QWidget* parent)
     outer->setSpacing(0);
     auto* pages = new QWidget(this);
     m_pages = new QStackedLayout(pages);
-    m_welcome = new ChatWelcomeView(model, pages);
-    m_conversation = new ChatConversationView(model, pages);
+    m_welcome = new ChatWelcomeView(state, ai, history, pages);
+    m_conversation = new ChatConversationView(state, chat, pages);
     m_pages->addWidget(m_welcome);
     m_pages->addWidget(m_conversation);
     outer->addWidget(pages, 1);
-    m_input = new ChatInputArea(model, this);
+    m_input = new ChatInputArea(state, ai, chat, this);
     outer->addWidget(m_input);
 
     showCurrent();
-    connect(&m_model.chatState(), &ChatState::changed, this, [this](ChatState::Field f) {
+    connect(&m_state, &ChatState::changed, this, [this](ChatState::Field f) {
         if (f == ChatState::Field::chatMessages)
             showCurrent();
     });
@@ -44,8 +48,7 @@ bool ChatScreen::showsWelcome() const
 
 void ChatScreen::showCurrent()
 {
-    m_pages->setCurrentWidget(m_model.chatState().chatMessages().isEmpty() ? static_cast<QWidget*>(m_welcome)
-                                                                           : m_conversation);
+    m_pages->setCurrentWidget(m_state.chatMessages().isEmpty() ? static_cast<QWidget*>(m_welcome) : m_conversation);
 }
 
 } // namespace quorvi::ui

@@ -5,8 +5,11 @@
 class QStackedLayout;
 
 namespace quorvi {
-class MainWindowModel;
-}
+class AiState;
+class ChatAssistant;
+class ChatState;
+class HistoryState;
+} // namespace quorvi
 
 namespace quorvi::ui {
 
@@ -19,7 +22,8 @@ class ChatWelcomeView;
 class ChatScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit ChatScreen(MainWindowModel& model, QWidget* parent = nullptr);
+    ChatScreen(ChatState& state, const AiState& ai, const HistoryState& history, ChatAssistant& chat,
+               QWidget* parent = nullptr);
 
     ChatWelcomeView* welcomeView() const { return m_welcome; }
     ChatConversationView* conversationView() const { return m_conversation; }
@@ -29,7 +33,7 @@ public:
 private:
     void showCurrent();
 
-    MainWindowModel& m_model;
+    const ChatState& m_state;
     QStackedLayout* m_pages = nullptr;
     ChatWelcomeView* m_welcome = nullptr;
     ChatConversationView* m_conversation = nullptr;

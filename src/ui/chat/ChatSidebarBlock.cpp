@@ -6,9 +6,11 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/ai/AiState.h"
 #include "core/history/UrlHelpers.h"
 #include "core/state/ChatAssistant.h"
-#include "core/state/MainWindowModel.h"
+#include "core/state/ChatState.h"
+#include "core/state/FrameState.h"
 #include "ui/components/CircleSymbol.h"
 #include "ui/components/FilledButton.h"
 #include "ui/components/RoundedPanel.h"
@@ -70,18 +72,22 @@ QPushButton* chatRow(const RecentChatItem& item, QWidget* parent)
 }
 } // namespace
 
-ChatSidebarBlock::ChatSidebarBlock(MainWindowModel& model, QWidget* parent)
+ChatSidebarBlock::ChatSidebarBlock(const ChatState& state, const AiState& ai, ChatAssistant& chat, FrameState& frame,
+                                   QWidget* parent)
     : QWidget(parent)
-    , m_model(model)
+    , m_state(state)
+    , m_ai(ai)
+    , m_chat(chat)
+    , m_frame(frame)
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(Theme::Metrics::none);
     rebuild();
-    connect(&m_model.aiState(), &AiState::changed, this, [this](AiState::Field f) {
+    connect(&m_ai, &AiState::changed, this, [this](AiState::Field f) {
         if (f == AiState::Field::hasEmbeddings)
             rebuild();
     });
-    connect(&m_model.chatState(), &ChatState::changed, this, [this](ChatState::Field f) {
+    connect(&m_state, &ChatState::changed, this, [this](ChatState::Field f) {
         if (f == ChatState::Field::recentChats)
             rebuild();
     });
@@ -96,7 +102,7 @@ void ChatSidebarBlock::rebuild()
     m_newChat = m_clearAll = m_settings = nullptr;
     m_rows.clear();
     m_empty = false;
-    m_setupNotice = !m_model.aiState().hasEmbeddings();
+    m_setupNotice = !m_ai.hasEmbeddings();
     m_content = new QWidget(this);
     if (m_setupNotice)
         buildSetupNotice(m_content);
@@ -112,7 +118,7 @@ void ChatSidebarBlock::buildChatList(QWidget* content)
     stack->setSpacing(16);
 
     m_newChat = wideButton(QStringLiteral("plus.circle.fill"), 16, tr("New Chat"), Theme::black(), content);
-    connect(m_newChat, &QPushButton::clicked, this, [this] { m_model.chat().startNewChat(); });
+    connect(m_newChat, &QPushButton::clicked, this, [this] { m_chat.startNewChat(); });
     auto* newChatRow = new QHBoxLayout;
     newChatRow->setContentsMargins(Theme::Metrics::rowInset);
     newChatRow->addWidget(m_newChat);
@@ -130,14 +136,14 @@ void ChatSidebarBlock::buildChatList(QWidget* content)
     header->addWidget(
         makeLabel(tr("Recent Chats"), 12, QFont::Medium, Theme::black(Theme::Opacity::secondaryText), content));
     header->addStretch(1);
-    const QList<RecentChatItem> chats = m_model.chatState().recentChats();
+    const QList<RecentChatItem> chats = m_state.recentChats();
     if (!chats.isEmpty()) {
         m_clearAll = new QPushButton(tr("Clear All"), content);
         m_clearAll->setCursor(Qt::PointingHandCursor);
         m_clearAll->setFont(Theme::uiFont(12));
         m_clearAll->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }")
                                       .arg(Theme::css(Theme::withAlpha(Theme::systemRed(), 0.8))));
-        connect(m_clearAll, &QPushButton::clicked, this, [this] { m_model.chat().clearRecentChats(); });
+        connect(m_clearAll, &QPushButton::clicked, this, [this] { m_chat.clearRecentChats(); });
         header->addWidget(m_clearAll);
     }
     recent->addLayout(header);
@@ -174,7 +180,7 @@ void ChatSidebarBlock::buildChatList(QWidget* content)
     rows->setSpacing(2);
     for (const RecentChatItem& item : chats) {
         QPushButton* row = chatRow(item, list);
-        connect(row, &QPushButton::clicked, this, [this, item] { m_model.chat().loadChat(item); });
+        connect(row, &QPushButton::clicked, this, [this, item] { m_chat.loadChat(item); });
         rows->addWidget(row);
         m_rows << row;
     }
@@ -210,8 +216,7 @@ void ChatSidebarBlock::buildSetupNotice(QWidget* content)
     stack->addLayout(cardRow);
 
     m_settings = wideButton(QStringLiteral("gear"), 14, tr("Go to Settings"), Theme::systemOrange(), content);
-    connect(m_settings, &QPushButton::clicked, this,
-            [this] { m_model.frameState().setSelectedSection(AppSection::settings); });
+    connect(m_settings, &QPushButton::clicked, this, [this] { m_frame.setSelectedSection(AppSection::settings); });
     auto* buttonRow = new QHBoxLayout;
     buttonRow->setContentsMargins(Theme::Metrics::rowInset);
     buttonRow->addWidget(m_settings);

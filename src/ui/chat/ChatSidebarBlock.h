@@ -5,8 +5,11 @@
 class QPushButton;
 
 namespace quorvi {
-class MainWindowModel;
-}
+class AiState;
+class ChatAssistant;
+class ChatState;
+class FrameState;
+} // namespace quorvi
 
 namespace quorvi::ui {
 
@@ -15,7 +18,8 @@ namespace quorvi::ui {
 class ChatSidebarBlock : public QWidget {
     Q_OBJECT
 public:
-    explicit ChatSidebarBlock(MainWindowModel& model, QWidget* parent = nullptr);
+    ChatSidebarBlock(const ChatState& state, const AiState& ai, ChatAssistant& chat, FrameState& frame,
+                     QWidget* parent = nullptr);
 
     bool isSetupNotice() const { return m_setupNotice; }
     QPushButton* newChatButton() const { return m_newChat; }
@@ -30,7 +34,10 @@ private:
     void buildChatList(QWidget* content);
     void buildSetupNotice(QWidget* content);
 
-    MainWindowModel& m_model;
+    const ChatState& m_state;
+    const AiState& m_ai;
+    ChatAssistant& m_chat;
+    FrameState& m_frame;
     QWidget* m_content = nullptr;
     bool m_setupNotice = false;
     bool m_empty = false;

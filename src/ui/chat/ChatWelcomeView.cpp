@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "core/state/MainWindowModel.h"
+#include "core/ai/AiState.h"
+#include "core/state/ChatState.h"
+#include "core/state/HistoryState.h"
 #include "ui/chat/ChatWidgets.h"
 #include "ui/chat/SimpleChatSuggestion.h"
 #include "ui/components/RoundedPanel.h"
@@ -23,18 +25,20 @@ QLabel* centredText(const QString& text, qreal size, QFont::Weight weight, const
 }
 } // namespace
 
-ChatWelcomeView::ChatWelcomeView(MainWindowModel& model, QWidget* parent)
+ChatWelcomeView::ChatWelcomeView(ChatState& state, const AiState& ai, const HistoryState& history, QWidget* parent)
     : QWidget(parent)
-    , m_model(model)
+    , m_state(state)
+    , m_ai(ai)
+    , m_history(history)
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(Theme::Metrics::none);
     rebuild();
-    connect(&m_model.aiState(), &AiState::changed, this, [this](AiState::Field f) {
+    connect(&m_ai, &AiState::changed, this, [this](AiState::Field f) {
         if (f == AiState::Field::hasEmbeddings)
             rebuild();
     });
-    connect(&m_model.historyState(), &HistoryState::changed, this, [this](HistoryState::Field f) {
+    connect(&m_history, &HistoryState::changed, this, [this](HistoryState::Field f) {
         if (f == HistoryState::Field::historyEntries)
             rebuild();
     });
@@ -48,7 +52,7 @@ void ChatWelcomeView::rebuild()
     }
     m_suggestions.clear();
     m_domains.clear();
-    m_setupNotice = !m_model.aiState().hasEmbeddings();
+    m_setupNotice = !m_ai.hasEmbeddings();
     m_content = new QWidget(this);
     auto* stack = new QVBoxLayout(m_content);
     stack->setContentsMargins(Theme::Metrics::none);
@@ -105,7 +109,7 @@ QWidget* ChatWelcomeView::readyLayout()
     activityColumn->addWidget(makeLabel(tr("Recent Activity"), 14, QFont::DemiBold, Theme::black(), activity));
     auto* rows = new QVBoxLayout;
     rows->setSpacing(12);
-    const auto& entries = m_model.historyState().historyEntries();
+    const auto& entries = m_history.historyEntries();
     for (qsizetype i = 0; i < qMin<qsizetype>(3, entries.size()); ++i) {
         auto* row = new RoundedPanel(Theme::gray(Theme::Opacity::panelFill), 8, activity);
         auto* rowLayout = new QHBoxLayout(row);
@@ -140,7 +144,7 @@ QWidget* ChatWelcomeView::readyLayout()
     };
     for (const auto& [text, question] : questions) {
         auto* row = new SimpleChatSuggestion(
-            text, true, [this, q = question] { m_model.chatState().setChatInput(q); }, quick);
+            text, true, [this, q = question] { m_state.setChatInput(q); }, quick);
         list->addWidget(row);
         m_suggestions << row;
     }

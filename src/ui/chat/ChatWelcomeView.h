@@ -3,7 +3,9 @@
 #include <QWidget>
 
 namespace quorvi {
-class MainWindowModel;
+class AiState;
+class ChatState;
+class HistoryState;
 } // namespace quorvi
 
 namespace quorvi::ui {
@@ -16,7 +18,7 @@ class SimpleChatSuggestion;
 class ChatWelcomeView : public QWidget {
     Q_OBJECT
 public:
-    explicit ChatWelcomeView(MainWindowModel& model, QWidget* parent = nullptr);
+    ChatWelcomeView(ChatState& state, const AiState& ai, const HistoryState& history, QWidget* parent = nullptr);
 
     bool isSetupNotice() const { return m_setupNotice; }
     QList<SimpleChatSuggestion*> suggestions() const { return m_suggestions; }
@@ -28,7 +30,9 @@ private:
     QWidget* readyLayout();
     QWidget* setupNotice();
 
-    MainWindowModel& m_model;
+    ChatState& m_state;
+    const AiState& m_ai;
+    const HistoryState& m_history;
     QWidget* m_content = nullptr;
     bool m_setupNotice = false;
     QList<SimpleChatSuggestion*> m_suggestions;

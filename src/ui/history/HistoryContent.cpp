@@ -4,7 +4,6 @@
 #include <QVBoxLayout>
 
 #include "core/state/HistoryBrowsing.h"
-#include "core/state/MainWindowModel.h"
 #include "ui/components/Labels.h"
 #include "ui/components/RoundedPanel.h"
 #include "ui/components/Spinner.h"
@@ -38,9 +37,10 @@ QWidget* centredBlock(QWidget* parent, int spacing, const QList<QWidget*>& items
 }
 } // namespace
 
-HistoryContent::HistoryContent(MainWindowModel& model, QWidget* parent)
+HistoryContent::HistoryContent(const HistoryState& state, HistoryBrowsing& browsing, QWidget* parent)
     : QWidget(parent)
-    , m_model(model)
+    , m_state(state)
+    , m_browsing(browsing)
 {
     setObjectName(QStringLiteral("historyContent"));
     fillBackground(this, Qt::white);
@@ -55,7 +55,8 @@ HistoryContent::HistoryContent(MainWindowModel& model, QWidget* parent)
     m_view->setObjectName(QStringLiteral("historyEntries"));
 
     m_pageLoadingText = makeLabel({}, 16, QFont::Medium, Theme::black(Theme::Opacity::secondaryText));
-    m_pageLoading = centredBlock(m_stack, 16, {new Spinner(Spinner::Style::Spokes, 38, Theme::black()), m_pageLoadingText});
+    m_pageLoading
+        = centredBlock(m_stack, 16, {new Spinner(Spinner::Style::Spokes, 38, Theme::black()), m_pageLoadingText});
     m_pageLoading->setObjectName(QStringLiteral("historyPageLoading"));
 
     QLabel* hint = makeLabel(QStringLiteral("Try adjusting your filters or go to a different page"), 14, QFont::Normal,
@@ -72,15 +73,15 @@ HistoryContent::HistoryContent(MainWindowModel& model, QWidget* parent)
     m_stack->addWidget(m_noResults);
     column->addWidget(m_stack, 1);
 
-    m_pagination = new PaginationControls(model, this);
+    m_pagination = new PaginationControls(state, browsing, this);
     column->addWidget(m_pagination);
 
     connect(m_view, &HistoryEntryView::copyUrlRequested, this, [](const QString& url) { copyEntryUrl(url); });
     connect(m_view, &HistoryEntryView::openUrlRequested, this, [](const QString& url) { openEntryUrl(url); });
 
-    m_view->setMode(model.historyState().historyViewMode());
+    m_view->setMode(state.historyViewMode());
     refilter();
-    m_pagination->setVisible(model.historyState().totalPages() >= 2);
+    m_pagination->setVisible(state.totalPages() >= 2);
 }
 
 void HistoryContent::onStateChanged(HistoryState::Field field)
@@ -89,12 +90,12 @@ void HistoryContent::onStateChanged(HistoryState::Field field)
     case HistoryState::Field::historyEntries:
     case HistoryState::Field::historySearchText:
     case HistoryState::Field::selectedHistoryCategories: refilter(); break;
-    case HistoryState::Field::historyViewMode: m_view->setMode(m_model.historyState().historyViewMode()); break;
+    case HistoryState::Field::historyViewMode: m_view->setMode(m_state.historyViewMode()); break;
     case HistoryState::Field::isLoadingPage: updateBlock(); break;
     case HistoryState::Field::currentPage:
     case HistoryState::Field::totalPages:
-        m_pageLoadingText->setText(m_model.historyBrowsing().pageLoadingText());
-        m_pagination->setVisible(m_model.historyState().totalPages() >= 2);
+        m_pageLoadingText->setText(m_browsing.pageLoadingText());
+        m_pagination->setVisible(m_state.totalPages() >= 2);
         m_pagination->refresh();
         break;
     default: break;
@@ -103,7 +104,7 @@ void HistoryContent::onStateChanged(HistoryState::Field field)
 
 void HistoryContent::refilter()
 {
-    m_entryModel->setEntries(m_model.historyBrowsing().filteredUniversalHistory());
+    m_entryModel->setEntries(m_browsing.filteredUniversalHistory());
     // A new search, filter or page is read from its first entry on.
     m_view->scrollToTop();
     updateBlock();
@@ -111,9 +112,9 @@ void HistoryContent::refilter()
 
 void HistoryContent::updateBlock()
 {
-    m_pageLoadingText->setText(m_model.historyBrowsing().pageLoadingText());
+    m_pageLoadingText->setText(m_browsing.pageLoadingText());
     QWidget* block = m_view;
-    if (m_model.historyState().isLoadingPage())
+    if (m_state.isLoadingPage())
         block = m_pageLoading;
     else if (m_entryModel->rowCount() == 0)
         block = m_noResults;

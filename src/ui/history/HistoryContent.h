@@ -7,7 +7,7 @@
 #include "core/state/HistoryState.h"
 
 namespace quorvi {
-class MainWindowModel;
+class HistoryBrowsing;
 }
 
 namespace quorvi::ui::history {
@@ -21,7 +21,7 @@ class PaginationControls;
 class HistoryContent : public QWidget {
     Q_OBJECT
 public:
-    explicit HistoryContent(MainWindowModel& model, QWidget* parent = nullptr);
+    HistoryContent(const HistoryState& state, HistoryBrowsing& browsing, QWidget* parent = nullptr);
 
     // Reacts to one changed field of the window's state.
     void onStateChanged(HistoryState::Field field);
@@ -39,7 +39,8 @@ public:
 private:
     void updateBlock();
 
-    MainWindowModel& m_model;
+    const HistoryState& m_state;
+    HistoryBrowsing& m_browsing;
     HistoryEntryModel* m_entryModel;
     HistoryEntryView* m_view;
     QStackedWidget* m_stack;

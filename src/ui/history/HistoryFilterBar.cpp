@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "core/state/HistoryBrowsing.h"
-#include "core/state/MainWindowModel.h"
+#include "core/state/HistoryState.h"
 #include "ui/components/Labels.h"
 #include "ui/components/RoundedPanel.h"
 #include "ui/components/StyledButton.h"
@@ -19,9 +19,10 @@ const char* const kModeSymbols[] = {"timeline.selection", "grid", "list.bullet"}
 const char* const kModeNames[] = {"Timeline", "Grid", "List"};
 } // namespace
 
-HistoryFilterBar::HistoryFilterBar(MainWindowModel& model, QWidget* parent)
+HistoryFilterBar::HistoryFilterBar(HistoryState& state, const HistoryBrowsing& browsing, QWidget* parent)
     : QWidget(parent)
-    , m_model(model)
+    , m_state(state)
+    , m_browsing(browsing)
 {
     setObjectName(QStringLiteral("historyFilterBar"));
     fillBackground(this, Qt::white);
@@ -82,8 +83,7 @@ HistoryFilterBar::HistoryFilterBar(MainWindowModel& model, QWidget* parent)
         button->setSymbolFrame(20);
         button->setPadding(8, 6);
         button->setCornerRadius(6);
-        connect(button, &StyledButton::clicked, this,
-                [this, mode] { m_model.historyState().setHistoryViewMode(mode); });
+        connect(button, &StyledButton::clicked, this, [this, mode] { m_state.setHistoryViewMode(mode); });
         modeRow->addWidget(button);
         m_modeButtons[int(mode)] = button;
     }
@@ -91,8 +91,8 @@ HistoryFilterBar::HistoryFilterBar(MainWindowModel& model, QWidget* parent)
     column->addLayout(status);
 
     connect(m_search, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_model.historyState().setHistorySearchText(text); });
-    connect(m_clear, &StyledButton::clicked, this, [this] { m_model.historyState().setHistorySearchText(QString()); });
+            [this](const QString& text) { m_state.setHistorySearchText(text); });
+    connect(m_clear, &StyledButton::clicked, this, [this] { m_state.setHistorySearchText(QString()); });
 
     m_ageTimer.setInterval(30 * 1000);
     connect(&m_ageTimer, &QTimer::timeout, this, &HistoryFilterBar::refresh);
@@ -101,11 +101,11 @@ HistoryFilterBar::HistoryFilterBar(MainWindowModel& model, QWidget* parent)
 
 void HistoryFilterBar::refresh()
 {
-    const HistoryState& state = m_model.historyState();
+    const HistoryState& state = m_state;
     if (m_search->text() != state.historySearchText())
         m_search->setText(state.historySearchText());
     m_clear->setVisible(!state.historySearchText().isEmpty());
-    m_updated->setText(m_model.historyBrowsing().updatedText());
+    m_updated->setText(m_browsing.updatedText());
     for (HistoryViewMode mode : allHistoryViewModes()) {
         const bool selected = state.historyViewMode() == mode;
         m_modeButtons[int(mode)]->setLook(selected ? QColor(Qt::black) : QColor(Qt::transparent),

@@ -6,8 +6,9 @@
 #include <QWidget>
 
 namespace quorvi {
-class MainWindowModel;
-}
+class HistoryBrowsing;
+class HistoryState;
+} // namespace quorvi
 
 namespace quorvi::ui {
 class StyledButton;
@@ -20,7 +21,7 @@ namespace quorvi::ui::history {
 class HistoryFilterBar : public QWidget {
     Q_OBJECT
 public:
-    explicit HistoryFilterBar(MainWindowModel& model, QWidget* parent = nullptr);
+    HistoryFilterBar(HistoryState& state, const HistoryBrowsing& browsing, QWidget* parent = nullptr);
 
     // Brings the field, the clear button, the note and the switch in line with the state.
     void refresh();
@@ -35,7 +36,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    MainWindowModel& m_model;
+    HistoryState& m_state;
+    const HistoryBrowsing& m_browsing;
     QLineEdit* m_search;
     StyledButton* m_clear;
     QLabel* m_updated;

@@ -6,7 +6,6 @@
 
 #include "core/state/HistoryBrowsing.h"
 #include "core/state/HistoryLoading.h"
-#include "core/state/MainWindowModel.h"
 #include "ui/components/Labels.h"
 #include "ui/components/RingIndicator.h"
 #include "ui/components/RoundedPanel.h"
@@ -42,9 +41,11 @@ QVBoxLayout* textColumn(int spacing, const QList<QLabel*>& labels)
 }
 } // namespace
 
-HistorySectionView::HistorySectionView(MainWindowModel& model, QWidget* parent)
+HistorySectionView::HistorySectionView(HistoryState& state, HistoryBrowsing& browsing, HistoryLoading& loading,
+                                       QWidget* parent)
     : QWidget(parent)
-    , m_model(model)
+    , m_browsing(browsing)
+    , m_loading(loading)
 {
     setObjectName(QStringLiteral("historyMainContent"));
     auto* root = new QVBoxLayout(this);
@@ -71,9 +72,9 @@ HistorySectionView::HistorySectionView(MainWindowModel& model, QWidget* parent)
     auto* stack = new QVBoxLayout(m_historyStack);
     stack->setContentsMargins(Theme::Metrics::none);
     stack->setSpacing(0);
-    m_statsBar = new HistoryStatsBar(model, m_historyStack);
-    m_filterBar = new HistoryFilterBar(model, m_historyStack);
-    m_content = new HistoryContent(model, m_historyStack);
+    m_statsBar = new HistoryStatsBar(browsing, m_historyStack);
+    m_filterBar = new HistoryFilterBar(state, browsing, m_historyStack);
+    m_content = new HistoryContent(state, browsing, m_historyStack);
     stack->addWidget(m_statsBar);
     stack->addWidget(m_filterBar);
     stack->addWidget(m_content, 1);
@@ -83,7 +84,7 @@ HistorySectionView::HistorySectionView(MainWindowModel& model, QWidget* parent)
     column->addWidget(m_body, 1);
     m_pages->addWidget(m_historyView);
 
-    connect(&model.historyState(), &HistoryState::changed, this, &HistorySectionView::onStateChanged);
+    connect(&state, &HistoryState::changed, this, &HistorySectionView::onStateChanged);
     updateTexts();
     updateScreen();
 }
@@ -153,7 +154,7 @@ QWidget* HistorySectionView::buildEmptyState()
     m_refresh->setPadding(24, 10);
     m_refresh->setCornerRadius(20);
     m_refresh->setLook(Theme::systemBlue(), Qt::white);
-    connect(m_refresh, &StyledButton::clicked, this, [this] { m_model.historyLoading().manualRefresh(); });
+    connect(m_refresh, &StyledButton::clicked, this, [this] { m_loading.manualRefresh(); });
     actions->addWidget(m_refresh, 0, Qt::AlignHCenter);
 
     auto* debug = new QVBoxLayout;
@@ -204,7 +205,7 @@ void HistorySectionView::onStateChanged(HistoryState::Field field)
 
 void HistorySectionView::updateTexts()
 {
-    const HistoryBrowsing& browsing = m_model.historyBrowsing();
+    const HistoryBrowsing& browsing = m_browsing;
     m_bannerTitle->setText(browsing.bannerTitle());
     m_bannerMessage->setText(browsing.bannerMessage());
     const QStringList lines = browsing.debugInfoLines();
@@ -216,7 +217,7 @@ void HistorySectionView::updateTexts()
 
 void HistorySectionView::updateScreen()
 {
-    const HistoryScreen screen = m_model.historyBrowsing().currentScreen();
+    const HistoryScreen screen = m_browsing.currentScreen();
     if (screen.fullLoading) {
         m_pages->setCurrentWidget(m_fullLoading);
         m_wasFullLoading = true;
@@ -234,7 +235,7 @@ void HistorySectionView::updateScreen()
         // the load's own queued steps have run.
         QTimer::singleShot(0, this, [this] {
             if (m_onScreen)
-                m_model.historyBrowsing().runOnAppearRule();
+                m_browsing.runOnAppearRule();
         });
     }
 }
@@ -249,7 +250,7 @@ void HistorySectionView::showEvent(QShowEvent* event)
     // onboarding's entries first), so the rule sees them.
     QTimer::singleShot(0, this, [this] {
         if (m_onScreen)
-            m_model.historyBrowsing().sectionShown();
+            m_browsing.sectionShown();
     });
 }
 

@@ -7,8 +7,9 @@
 #include "core/state/HistoryState.h"
 
 namespace quorvi {
-class MainWindowModel;
-}
+class HistoryBrowsing;
+class HistoryLoading;
+} // namespace quorvi
 
 namespace quorvi::ui {
 
@@ -27,7 +28,8 @@ class HistoryStatsBar;
 class HistorySectionView : public QWidget {
     Q_OBJECT
 public:
-    explicit HistorySectionView(MainWindowModel& model, QWidget* parent = nullptr);
+    HistorySectionView(HistoryState& state, HistoryBrowsing& browsing, HistoryLoading& loading,
+                       QWidget* parent = nullptr);
 
     // The parts, for the tests.
     QWidget* fullLoadingView() const { return m_fullLoading; }
@@ -54,7 +56,8 @@ private:
     QWidget* buildLoadingState();
     QWidget* buildEmptyState();
 
-    MainWindowModel& m_model;
+    HistoryBrowsing& m_browsing;
+    HistoryLoading& m_loading;
     QStackedWidget* m_pages;
     QWidget* m_fullLoading = nullptr;
     QWidget* m_historyView = nullptr;

@@ -1,7 +1,6 @@
 #include "ui/history/HistorySidebarBlock.h"
 
 #include "core/state/HistoryBrowsing.h"
-#include "core/state/MainWindowModel.h"
 #include "ui/components/Labels.h"
 #include "ui/components/RoundedPanel.h"
 #include "ui/components/Theme.h"
@@ -18,9 +17,10 @@ namespace {
 constexpr int kShownCategories = 5;
 } // namespace
 
-HistorySidebarBlock::HistorySidebarBlock(MainWindowModel& model, QWidget* parent)
+HistorySidebarBlock::HistorySidebarBlock(const HistoryState& state, HistoryBrowsing& browsing, QWidget* parent)
     : QWidget(parent)
-    , m_model(model)
+    , m_state(state)
+    , m_browsing(browsing)
 {
     setObjectName(QStringLiteral("historySidebarContent"));
     auto* column = new QVBoxLayout(this);
@@ -49,7 +49,7 @@ HistorySidebarBlock::HistorySidebarBlock(MainWindowModel& model, QWidget* parent
     column->addLayout(sections);
     column->addStretch(1);
 
-    connect(&model.historyState(), &HistoryState::changed, this, [this](HistoryState::Field field) {
+    connect(&m_state, &HistoryState::changed, this, [this](HistoryState::Field field) {
         if (field == HistoryState::Field::historyCategories || field == HistoryState::Field::selectedHistoryCategories)
             rebuild();
     });
@@ -65,13 +65,12 @@ void HistorySidebarBlock::rebuild()
         option->deleteLater();
     }
     m_options.clear();
-    const QStringList names = m_model.historyState().historyCategories();
-    const QSet<QString>& selected = m_model.historyState().selectedHistoryCategories();
+    const QStringList names = m_state.historyCategories();
+    const QSet<QString>& selected = m_state.selectedHistoryCategories();
     for (int i = 0; i < names.size() && i < kShownCategories; ++i) {
         const QString name = names.at(i);
         auto* option = new FilterOption(
-            name, selected.contains(name), [this, name] { m_model.historyBrowsing().toggleCategory(name); },
-            m_more->parentWidget());
+            name, selected.contains(name), [this, name] { m_browsing.toggleCategory(name); }, m_more->parentWidget());
         m_optionsLayout->insertWidget(i, option);
         m_options.append(option);
     }

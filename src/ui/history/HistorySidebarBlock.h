@@ -8,7 +8,7 @@
 #include "core/state/HistoryState.h"
 
 namespace quorvi {
-class MainWindowModel;
+class HistoryBrowsing;
 }
 
 namespace quorvi::ui {
@@ -23,7 +23,7 @@ class FilterSection;
 class HistorySidebarBlock : public QWidget {
     Q_OBJECT
 public:
-    explicit HistorySidebarBlock(MainWindowModel& model, QWidget* parent = nullptr);
+    HistorySidebarBlock(const HistoryState& state, HistoryBrowsing& browsing, QWidget* parent = nullptr);
 
     history::FilterSection* categoriesSection() const { return m_section; }
     QList<history::FilterOption*> options() const { return m_options; }
@@ -33,7 +33,8 @@ public:
 private:
     void rebuild();
 
-    MainWindowModel& m_model;
+    const HistoryState& m_state;
+    HistoryBrowsing& m_browsing;
     history::FilterSection* m_section;
     QVBoxLayout* m_optionsLayout;
     QList<history::FilterOption*> m_options;

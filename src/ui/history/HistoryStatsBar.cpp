@@ -3,16 +3,15 @@
 #include <QHBoxLayout>
 
 #include "core/state/HistoryBrowsing.h"
-#include "core/state/MainWindowModel.h"
 #include "ui/components/Theme.h"
 #include "ui/history/HistoryStyle.h"
 #include "ui/history/StatPill.h"
 
 namespace quorvi::ui::history {
 
-HistoryStatsBar::HistoryStatsBar(MainWindowModel& model, QWidget* parent)
+HistoryStatsBar::HistoryStatsBar(const HistoryBrowsing& browsing, QWidget* parent)
     : RoundedPanel(parent)
-    , m_model(model)
+    , m_browsing(browsing)
 {
     setObjectName(QStringLiteral("historyStatsBar"));
     setFill(Theme::withOpacity(Theme::gray(), 0.05));
@@ -35,7 +34,7 @@ HistoryStatsBar::HistoryStatsBar(MainWindowModel& model, QWidget* parent)
 
 void HistoryStatsBar::refresh()
 {
-    const HistoryBrowsing& browsing = m_model.historyBrowsing();
+    const HistoryBrowsing& browsing = m_browsing;
     m_pills[0]->setValue(QString::number(browsing.totalEntriesCount()));
     m_pills[1]->setValue(QString::number(browsing.getSelectedBrowserCount()));
     m_pills[2]->setValue(browsing.pageText());

@@ -8,7 +8,7 @@
 #include "ui/components/WidgetStyle.h"
 
 namespace quorvi {
-class MainWindowModel;
+class HistoryBrowsing;
 }
 
 namespace quorvi::ui::history {
@@ -20,14 +20,14 @@ class StatPill;
 class HistoryStatsBar : public RoundedPanel {
     Q_OBJECT
 public:
-    explicit HistoryStatsBar(MainWindowModel& model, QWidget* parent = nullptr);
+    explicit HistoryStatsBar(const HistoryBrowsing& browsing, QWidget* parent = nullptr);
 
     void refresh();
     StatPill* pill(int index) const { return m_pills[index]; }
     QLabel* rangeLabel() const { return m_range; }
 
 private:
-    MainWindowModel& m_model;
+    const HistoryBrowsing& m_browsing;
     StatPill* m_pills[4] = {};
     QLabel* m_range;
 };

@@ -3,16 +3,17 @@
 #include <QLabel>
 
 #include "core/state/HistoryBrowsing.h"
-#include "core/state/MainWindowModel.h"
+#include "core/state/HistoryState.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/Theme.h"
 #include "ui/history/HistoryStyle.h"
 
 namespace quorvi::ui::history {
 
-PaginationControls::PaginationControls(MainWindowModel& model, QWidget* parent)
+PaginationControls::PaginationControls(const HistoryState& state, HistoryBrowsing& browsing, QWidget* parent)
     : RoundedPanel(parent)
-    , m_model(model)
+    , m_state(state)
+    , m_browsing(browsing)
 {
     setObjectName(QStringLiteral("historyPagination"));
     setFill(Qt::white);
@@ -50,17 +51,17 @@ PaginationControls::PaginationControls(MainWindowModel& model, QWidget* parent)
     inner->addWidget(m_next);
 
     connect(m_previous, &StyledButton::clicked, this, [this] {
-        const int page = m_model.historyState().currentPage();
+        const int page = m_state.currentPage();
         if (page >= 2)
-            m_model.historyBrowsing().loadPage(page - 1);
+            m_browsing.loadPage(page - 1);
     });
-    connect(m_next, &StyledButton::clicked, this, [this] { m_model.historyBrowsing().goToNextPage(); });
+    connect(m_next, &StyledButton::clicked, this, [this] { m_browsing.goToNextPage(); });
     refresh();
 }
 
 void PaginationControls::refresh()
 {
-    const HistoryState& state = m_model.historyState();
+    const HistoryState& state = m_state;
     const int current = state.currentPage();
     const int total = state.totalPages();
 
@@ -72,7 +73,7 @@ void PaginationControls::refresh()
     m_next->setEnabled(hasNext);
     m_next->setLook(Theme::withOpacity(Theme::gray(), hasNext ? 0.1 : 0.05), Theme::black(hasNext ? 1.0 : 0.3));
 
-    const QList<int> pages = m_model.historyBrowsing().getPageNumbers();
+    const QList<int> pages = m_browsing.getPageNumbers();
     if (pages == m_shownPages && current == m_shownCurrent)
         return;
     m_shownPages = pages;
@@ -102,7 +103,7 @@ void PaginationControls::refresh()
         button->setCornerRadius(8);
         button->setLook(isCurrent ? QColor(Qt::black) : Theme::withOpacity(Theme::gray(), 0.1),
                         isCurrent ? QColor(Qt::white) : QColor(Qt::black));
-        connect(button, &StyledButton::clicked, this, [this, page] { m_model.historyBrowsing().loadPage(page); });
+        connect(button, &StyledButton::clicked, this, [this, page] { m_browsing.loadPage(page); });
         m_numbers->addWidget(button, 0, Qt::AlignVCenter);
         m_items.append(button);
     }

@@ -8,8 +8,9 @@
 #include "ui/components/WidgetStyle.h"
 
 namespace quorvi {
-class MainWindowModel;
-}
+class HistoryBrowsing;
+class HistoryState;
+} // namespace quorvi
 
 namespace quorvi::ui {
 class StyledButton;
@@ -22,7 +23,7 @@ namespace quorvi::ui::history {
 class PaginationControls : public RoundedPanel {
     Q_OBJECT
 public:
-    explicit PaginationControls(MainWindowModel& model, QWidget* parent = nullptr);
+    PaginationControls(const HistoryState& state, HistoryBrowsing& browsing, QWidget* parent = nullptr);
 
     void refresh();
 
@@ -32,7 +33,8 @@ public:
     QList<QWidget*> pageItems() const { return m_items; }
 
 private:
-    MainWindowModel& m_model;
+    const HistoryState& m_state;
+    HistoryBrowsing& m_browsing;
     StyledButton* m_previous;
     StyledButton* m_next;
     QHBoxLayout* m_numbers;

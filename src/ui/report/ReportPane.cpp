@@ -4,8 +4,9 @@
 #include <QBoxLayout>
 #include <QLabel>
 
-#include "core/state/MainWindowModel.h"
+#include "core/state/HistoryState.h"
 #include "core/state/ReportService.h"
+#include "core/state/ReportState.h"
 #include "ui/components/Spinner.h"
 #include "ui/components/StyledButton.h"
 #include "ui/components/SymbolLabel.h"
@@ -66,14 +67,16 @@ QWidget* makeReportWelcomeView(const std::function<void()>& generate, QWidget* p
     return view;
 }
 
-ReportPane::ReportPane(MainWindowModel& model, QWidget* parent)
+ReportPane::ReportPane(const ReportState& state, ReportService& reports, const HistoryState& history, QWidget* parent)
     : QWidget(parent)
-    , m_model(model)
+    , m_state(state)
+    , m_reports(reports)
+    , m_history(history)
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(Theme::Metrics::none);
     showScreen();
-    connect(&m_model.reportState(), &ReportState::changed, this, &ReportPane::onStateChanged);
+    connect(&m_state, &ReportState::changed, this, &ReportPane::onStateChanged);
 }
 
 void ReportPane::onStateChanged(ReportState::Field field)
@@ -84,7 +87,7 @@ void ReportPane::onStateChanged(ReportState::Field field)
 
 void ReportPane::showScreen()
 {
-    const ReportState& state = m_model.reportState();
+    const ReportState& state = m_state;
     const Screen next = state.isLoading() ? Screen::loading : state.report() ? Screen::dashboard : Screen::welcome;
     // A new report always gets a fresh page; the other screens stay as they are.
     if (m_current && next == m_screen && next != Screen::dashboard)
@@ -99,12 +102,10 @@ void ReportPane::showScreen()
     case Screen::loading: m_current = makeReportLoadingView(this); break;
     case Screen::dashboard:
         m_current = new ReportDashboard(
-            *state.report(), m_model.historyState().historyEntries().size(),
+            *state.report(), m_history.historyEntries().size(),
             [this](const WeeklyReport& r) { exportReport(r, this); }, this);
         break;
-    case Screen::welcome:
-        m_current = makeReportWelcomeView([this] { m_model.reports().generateWeeklyReport(); }, this);
-        break;
+    case Screen::welcome: m_current = makeReportWelcomeView([this] { m_reports.generateWeeklyReport(); }, this); break;
     }
     m_layout->addWidget(m_current);
     if (isVisible())

@@ -10,8 +10,10 @@ class QAbstractButton;
 class QVBoxLayout;
 
 namespace quorvi {
-class MainWindowModel;
-}
+class HistoryState;
+class ReportService;
+class ReportState;
+} // namespace quorvi
 
 namespace quorvi::ui::report {
 
@@ -28,7 +30,8 @@ public:
         welcome
     };
 
-    explicit ReportPane(MainWindowModel& model, QWidget* parent = nullptr);
+    ReportPane(const ReportState& state, ReportService& reports, const HistoryState& history,
+               QWidget* parent = nullptr);
 
     Screen screen() const { return m_screen; }
     ReportDashboard* dashboard() const;
@@ -38,7 +41,9 @@ private:
     void onStateChanged(ReportState::Field field);
     void showScreen();
 
-    MainWindowModel& m_model;
+    const ReportState& m_state;
+    ReportService& m_reports;
+    const HistoryState& m_history;
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_current = nullptr;
     Screen m_screen = Screen::welcome;

@@ -5,9 +5,11 @@
 #include <QScrollArea>
 
 #include "core/report/ReportGenerator.h"
+#include "core/state/FrameState.h"
 #include "core/state/HistoryBrowsing.h"
-#include "core/state/MainWindowModel.h"
+#include "core/state/HistoryState.h"
 #include "core/state/ReportService.h"
+#include "core/state/ReportState.h"
 #include "ui/components/DesktopActions.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
@@ -35,9 +37,14 @@ QVBoxLayout* block(QVBoxLayout* outer, const QString& heading, QWidget* parent)
 }
 } // namespace
 
-ReportSidebarBlock::ReportSidebarBlock(MainWindowModel& model, QWidget* parent)
+ReportSidebarBlock::ReportSidebarBlock(const ReportState& state, ReportService& reports, const HistoryState& history,
+                                       const HistoryBrowsing& browsing, FrameState& frame, QWidget* parent)
     : QWidget(parent)
-    , m_model(model)
+    , m_state(state)
+    , m_reports(reports)
+    , m_history(history)
+    , m_browsing(browsing)
+    , m_frame(frame)
 {
     // The quick actions and statistics scroll when the window is short; the export and share
     // actions below them stay on screen.
@@ -86,8 +93,8 @@ ReportSidebarBlock::ReportSidebarBlock(MainWindowModel& model, QWidget* parent)
         const bool selects = a.selectsReport;
         connect(button, &QAbstractButton::clicked, this, [this, selects] {
             if (selects)
-                m_model.frameState().setSelectedSection(AppSection::report);
-            m_model.reports().generateWeeklyReport();
+                m_frame.setSelectedSection(AppSection::report);
+            m_reports.generateWeeklyReport();
         });
         m_actions << button;
         actions->addWidget(button);
@@ -119,9 +126,9 @@ ReportSidebarBlock::ReportSidebarBlock(MainWindowModel& model, QWidget* parent)
     };
     m_exportPdf = exportRow(tr("Export as PDF"), QStringLiteral("doc.text"));
     connect(m_exportPdf, &QAbstractButton::clicked, this, [this] {
-        m_model.historyBrowsing().exportUniversalHistory();
+        m_browsing.exportUniversalHistory();
         // With a report on screen the button saves it as a PDF document.
-        if (const auto& report = m_model.reportState().report())
+        if (const auto& report = m_state.report())
             exportReportPdf(*report, this);
     });
     exports->addWidget(m_exportPdf);
@@ -130,20 +137,21 @@ ReportSidebarBlock::ReportSidebarBlock(MainWindowModel& model, QWidget* parent)
     exports->addWidget(m_share);
 
     // The figures follow the loaded history.
-    connect(&m_model.historyState(), &HistoryState::changed, this, [this](HistoryState::Field f) {
+    connect(&m_history, &HistoryState::changed, this, [this](HistoryState::Field f) {
         if (f == HistoryState::Field::historyEntries)
             refreshStats();
     });
 }
 
-QWidget* makeReportSidebarContent(MainWindowModel& model, QWidget* parent)
+QWidget* makeReportSidebarContent(const ReportState& state, ReportService& reports, const HistoryState& history,
+                                  const HistoryBrowsing& browsing, FrameState& frame, QWidget* parent)
 {
-    return new ReportSidebarBlock(model, parent);
+    return new ReportSidebarBlock(state, reports, history, browsing, frame, parent);
 }
 
 void ReportSidebarBlock::refreshStats()
 {
-    const ReportService& reports = m_model.reports();
+    const ReportService& reports = m_reports;
     m_stats[0]->setValue(QString::number(reports.getTodayVisitCount()));
     m_stats[1]->setValue(QString::number(reports.getActiveHoursToday()) + QLatin1Char('h'));
     m_stats[2]->setValue(reports.getTopCategory());
@@ -152,7 +160,7 @@ void ReportSidebarBlock::refreshStats()
 
 void ReportSidebarBlock::shareReport()
 {
-    const auto& report = m_model.reportState().report();
+    const auto& report = m_state.report();
     if (!report)
         return;
     DesktopActions::instance().copyText(ReportGenerator().formatReport(*report));

@@ -5,8 +5,12 @@
 class QAbstractButton;
 
 namespace quorvi {
-class MainWindowModel;
-}
+class FrameState;
+class HistoryBrowsing;
+class HistoryState;
+class ReportService;
+class ReportState;
+} // namespace quorvi
 
 namespace quorvi::ui::report {
 
@@ -17,7 +21,8 @@ class QuickStatCard;
 class ReportSidebarBlock : public QWidget {
     Q_OBJECT
 public:
-    explicit ReportSidebarBlock(MainWindowModel& model, QWidget* parent = nullptr);
+    ReportSidebarBlock(const ReportState& state, ReportService& reports, const HistoryState& history,
+                       const HistoryBrowsing& browsing, FrameState& frame, QWidget* parent = nullptr);
 
     QList<QAbstractButton*> quickActions() const { return m_actions; }
     QList<QuickStatCard*> statCards() const { return m_stats; }
@@ -30,7 +35,11 @@ public:
 private:
     void refreshStats();
 
-    MainWindowModel& m_model;
+    const ReportState& m_state;
+    ReportService& m_reports;
+    const HistoryState& m_history;
+    const HistoryBrowsing& m_browsing;
+    FrameState& m_frame;
     QList<QAbstractButton*> m_actions;
     QList<QuickStatCard*> m_stats;
     QAbstractButton* m_exportPdf = nullptr;
@@ -39,6 +48,7 @@ private:
 
 // The block as the sidebar shows it: its quick actions and statistics scroll without a
 // frame in a short window, the export and share actions stay below them on screen.
-QWidget* makeReportSidebarContent(MainWindowModel& model, QWidget* parent = nullptr);
+QWidget* makeReportSidebarContent(const ReportState& state, ReportService& reports, const HistoryState& history,
+                                  const HistoryBrowsing& browsing, FrameState& frame, QWidget* parent = nullptr);
 
 } // namespace quorvi::ui::report

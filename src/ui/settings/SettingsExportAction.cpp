@@ -8,17 +8,17 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include "core/ai/AiState.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Console.h"
-#include "core/state/MainWindowModel.h"
 #include "core/state/SettingsExport.h"
 #include "ui/components/Dialogs.h"
 
 namespace quorvi::ui {
 
-void exportSettings(MainWindowModel& model, QWidget* parent)
+void exportSettings(const AiState& ai, QWidget* parent)
 {
-    const QJsonObject snapshot = SettingsExport::snapshot(model.aiState());
+    const QJsonObject snapshot = SettingsExport::snapshot(ai);
     const QDate today = platform::Clock::current().toLocalDateTime().date();
     Dialogs::SaveRequest request{QObject::tr("Export Settings"), SettingsExport::proposedFileName(today),
                                  QObject::tr("JSON (*.json)"),   QStringLiteral("json"),

@@ -10,12 +10,13 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "core/ai/AiState.h"
 #include "core/ai/BackgroundSync.h"
 #include "core/history/UrlHelpers.h"
 #include "core/state/ChatAssistant.h"
 #include "core/state/EmbeddingEngine.h"
+#include "core/state/FrameState.h"
 #include "core/state/HistoryLoading.h"
-#include "core/state/MainWindowModel.h"
 #include "ui/components/SymbolIcons.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
@@ -26,9 +27,14 @@
 
 namespace quorvi::ui {
 
-SettingsSectionView::SettingsSectionView(MainWindowModel& model, QWidget* parent)
+SettingsSectionView::SettingsSectionView(const FrameState& frame, const AiState& ai, HistoryLoading& loading,
+                                         EmbeddingEngine& engine, ChatAssistant& chat, QWidget* parent)
     : QScrollArea(parent)
-    , m_model(model)
+    , m_frame(frame)
+    , m_ai(ai)
+    , m_loading(loading)
+    , m_engine(engine)
+    , m_chat(chat)
 {
     setObjectName(QStringLiteral("settingsMainContent"));
     setFrameShape(QFrame::NoFrame);
@@ -84,11 +90,11 @@ SettingsSectionView::SettingsSectionView(MainWindowModel& model, QWidget* parent
 
     showBrowsers();
     showSync();
-    connect(&m_model.frameState(), &FrameState::changed, this, [this](FrameState::Field field) {
+    connect(&m_frame, &FrameState::changed, this, [this](FrameState::Field field) {
         if (field == FrameState::Field::installedBrowsers)
             showBrowsers();
     });
-    connect(&m_model.aiState(), &AiState::changed, this, &SettingsSectionView::onAiStateChanged);
+    connect(&m_ai, &AiState::changed, this, &SettingsSectionView::onAiStateChanged);
 }
 
 QWidget* SettingsSectionView::buildBrowserCard()
@@ -108,7 +114,7 @@ QWidget* SettingsSectionView::buildBrowserCard()
     refresh->setIcon(symbolIcon(QStringLiteral("arrow.clockwise"), Theme::systemBlue(), 12));
     refresh->setIconSize(QSize(12, 12));
     refresh->setStyleSheet(tintedButtonStyle(Theme::systemBlue(), Theme::systemBlue()));
-    connect(refresh, &QPushButton::clicked, this, [this] { m_model.historyLoading().detectInstalledBrowsers(); });
+    connect(refresh, &QPushButton::clicked, this, [this] { m_loading.detectInstalledBrowsers(); });
     m_refresh = refresh;
     row->addWidget(refresh);
     stack->addLayout(row);
@@ -144,7 +150,7 @@ QWidget* SettingsSectionView::buildSyncCard()
     m_syncSwitch = new ToggleSwitch(Theme::systemGreen(), content);
     m_syncSwitch->setObjectName(QStringLiteral("syncSwitch"));
     connect(m_syncSwitch, &QAbstractButton::clicked, this, [this] {
-        m_model.embeddingEngine().toggleBackgroundSync();
+        m_engine.toggleBackgroundSync();
         showSync();
     });
     row->addWidget(m_syncSwitch);
@@ -189,7 +195,7 @@ QWidget* SettingsSectionView::buildSyncCard()
     connect(m_interval, &QComboBox::activated, this, [this](int index) {
         if (index < 0 || index >= BackgroundSync::intervalChoices().size())
             return;
-        m_model.embeddingEngine().setBackgroundSyncInterval(BackgroundSync::intervalChoices().at(index).seconds);
+        m_engine.setBackgroundSyncInterval(BackgroundSync::intervalChoices().at(index).seconds);
     });
     intervalRow->addWidget(m_interval);
     details->addLayout(intervalRow);
@@ -220,10 +226,10 @@ QWidget* SettingsSectionView::buildDataCard()
     stack->setSpacing(16);
     stack->addWidget(new DataManagementRow(
         tr("Clear Chat History"), tr("Remove all chat conversations"), QStringLiteral("trash"), Theme::systemRed(),
-        [this] { m_model.chat().clearRecentChats(); }, content));
+        [this] { m_chat.clearRecentChats(); }, content));
     stack->addWidget(new DataManagementRow(
         tr("Export Settings"), tr("Save current configuration"), QStringLiteral("square.and.arrow.up"),
-        Theme::systemBlue(), [this] { exportSettings(m_model, this); }, content));
+        Theme::systemBlue(), [this] { exportSettings(m_ai, this); }, content));
     return content;
 }
 
@@ -259,14 +265,14 @@ void SettingsSectionView::showBrowsers()
         delete item->widget();
         delete item;
     }
-    const auto& browsers = m_model.frameState().installedBrowsers();
+    const auto& browsers = m_frame.installedBrowsers();
     for (int i = 0; i < browsers.size(); ++i)
         m_grid->addWidget(new BrowserCard(browsers.at(i), m_gridHost), i / 3, i % 3);
 }
 
 void SettingsSectionView::showSync()
 {
-    const AiState& s = m_model.aiState();
+    const AiState& s = m_ai;
     m_syncSwitch->setChecked(s.isBackgroundSyncEnabled());
     m_syncSwitch->update();
     m_syncDetails->setVisible(s.isBackgroundSyncEnabled());

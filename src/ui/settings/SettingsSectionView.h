@@ -10,7 +10,11 @@ class QLabel;
 #include "core/ai/AiState.h"
 
 namespace quorvi {
-class MainWindowModel;
+class AiState;
+class ChatAssistant;
+class EmbeddingEngine;
+class FrameState;
+class HistoryLoading;
 } // namespace quorvi
 
 namespace quorvi::ui {
@@ -23,7 +27,8 @@ class ToggleSwitch;
 class SettingsSectionView : public QScrollArea {
     Q_OBJECT
 public:
-    explicit SettingsSectionView(MainWindowModel& model, QWidget* parent = nullptr);
+    SettingsSectionView(const FrameState& frame, const AiState& ai, HistoryLoading& loading, EmbeddingEngine& engine,
+                        ChatAssistant& chat, QWidget* parent = nullptr);
 
     QList<BrowserCard*> browserCards() const;
     ToggleSwitch* syncSwitch() const { return m_syncSwitch; }
@@ -44,7 +49,11 @@ private:
     void showBrowsers();
     void showSync();
 
-    MainWindowModel& m_model;
+    const FrameState& m_frame;
+    const AiState& m_ai;
+    HistoryLoading& m_loading;
+    EmbeddingEngine& m_engine;
+    ChatAssistant& m_chat;
     QWidget* m_refresh = nullptr;
     QGridLayout* m_grid = nullptr;
     QWidget* m_gridHost = nullptr;

@@ -6,16 +6,18 @@
 #include "core/state/ChatAssistant.h"
 #include "core/state/EmbeddingEngine.h"
 #include "core/state/HistoryLoading.h"
-#include "core/state/MainWindowModel.h"
 #include "ui/components/Labels.h"
 #include "ui/components/QuickActionButton.h"
 #include "ui/components/Theme.h"
 
 namespace quorvi::ui {
 
-SettingsSidebarBlock::SettingsSidebarBlock(MainWindowModel& model, QWidget* parent)
+SettingsSidebarBlock::SettingsSidebarBlock(EmbeddingEngine& engine, HistoryLoading& loading, ChatAssistant& chat,
+                                           QWidget* parent)
     : QWidget(parent)
-    , m_model(model)
+    , m_engine(engine)
+    , m_loading(loading)
+    , m_chat(chat)
 {
     setObjectName(QStringLiteral("settingsSidebarContent"));
     auto* outer = new QVBoxLayout(this);
@@ -28,13 +30,11 @@ SettingsSidebarBlock::SettingsSidebarBlock(MainWindowModel& model, QWidget* pare
     buttons->setContentsMargins(Theme::Metrics::rowInset);
     buttons->setSpacing(8);
     buttons->addWidget(new QuickActionButton(
-        QStringLiteral("network"), tr("Test Ollama"), [this] { m_model.embeddingEngine().checkOllamaAvailability(); },
-        this));
+        QStringLiteral("network"), tr("Test Ollama"), [this] { m_engine.checkOllamaAvailability(); }, this));
     buttons->addWidget(new QuickActionButton(
-        QStringLiteral("arrow.clockwise"), tr("Refresh Data"), [this] { m_model.historyLoading().manualRefresh(); },
-        this));
+        QStringLiteral("arrow.clockwise"), tr("Refresh Data"), [this] { m_loading.manualRefresh(); }, this));
     buttons->addWidget(new QuickActionButton(
-        QStringLiteral("trash"), tr("Reset Chat"), [this] { m_model.chat().clearRecentChats(); }, this));
+        QStringLiteral("trash"), tr("Reset Chat"), [this] { m_chat.clearRecentChats(); }, this));
     outer->addLayout(buttons);
     outer->addStretch(1);
 }

@@ -4,7 +4,9 @@
 #include <QWidget>
 
 namespace quorvi {
-class MainWindowModel;
+class ChatAssistant;
+class EmbeddingEngine;
+class HistoryLoading;
 } // namespace quorvi
 
 namespace quorvi::ui {
@@ -15,11 +17,14 @@ class QuickActionButton;
 class SettingsSidebarBlock : public QWidget {
     Q_OBJECT
 public:
-    explicit SettingsSidebarBlock(MainWindowModel& model, QWidget* parent = nullptr);
+    SettingsSidebarBlock(EmbeddingEngine& engine, HistoryLoading& loading, ChatAssistant& chat,
+                         QWidget* parent = nullptr);
     QList<QuickActionButton*> quickActions() const;
 
 private:
-    MainWindowModel& m_model;
+    EmbeddingEngine& m_engine;
+    HistoryLoading& m_loading;
+    ChatAssistant& m_chat;
 };
 
 } // namespace quorvi::ui

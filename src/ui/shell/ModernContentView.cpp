@@ -7,6 +7,7 @@
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
 #include "ui/shell/SectionRegistry.h"
+#include "ui/shell/SectionSidebar.h"
 #include "ui/shell/SidebarColumn.h"
 #include "ui/shell/TopNavigationBar.h"
 
@@ -25,13 +26,18 @@ ModernContentView::ModernContentView(std::optional<SupportedBrowser> preferredBr
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(Theme::Metrics::none);
     stack->setSpacing(0);
-    m_topBar = new TopNavigationBar(*m_model, auth, this);
+    m_topBar = new TopNavigationBar(m_model->frameState(), auth, this);
     stack->addWidget(m_topBar);
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(Theme::Metrics::none);
     row->setSpacing(0);
-    m_sidebarColumn = new SidebarColumn(*m_model, this);
+    m_sidebarColumn = new SidebarColumn(
+        [model = m_model](QWidget* parent) {
+            return new SectionSidebar(model->frameState(), model->historyLoading(), sidebarBlockBuilder(*model),
+                                      parent);
+        },
+        this);
     row->addWidget(m_sidebarColumn);
     m_mainArea = new QWidget(this);
     m_mainArea->setObjectName(QStringLiteral("mainContentArea"));

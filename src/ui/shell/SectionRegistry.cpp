@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/state/MainWindowModel.h"
 #include "ui/chat/ChatScreen.h"
 #include "ui/chat/ChatSidebarBlock.h"
 #include "ui/history/HistorySectionView.h"
@@ -15,29 +16,56 @@ namespace quorvi::ui {
 
 namespace {
 
+// Each builder hands its view the parts of the window's model the view works on.
+QWidget* chatView(MainWindowModel& model, QWidget* parent)
+{
+    return new ChatScreen(model.chatState(), model.aiState(), model.historyState(), model.chat(), parent);
+}
+
+QWidget* chatBlock(MainWindowModel& model, QWidget* parent)
+{
+    return new ChatSidebarBlock(model.chatState(), model.aiState(), model.chat(), model.frameState(), parent);
+}
+
+QWidget* historyView(MainWindowModel& model, QWidget* parent)
+{
+    return new HistorySectionView(model.historyState(), model.historyBrowsing(), model.historyLoading(), parent);
+}
+
+QWidget* historyBlock(MainWindowModel& model, QWidget* parent)
+{
+    return new HistorySidebarBlock(model.historyState(), model.historyBrowsing(), parent);
+}
+
+QWidget* reportView(MainWindowModel& model, QWidget* parent)
+{
+    return new report::ReportPane(model.reportState(), model.reports(), model.historyState(), parent);
+}
+
+QWidget* reportBlock(MainWindowModel& model, QWidget* parent)
+{
+    return report::makeReportSidebarContent(model.reportState(), model.reports(), model.historyState(),
+                                            model.historyBrowsing(), model.frameState(), parent);
+}
+
+QWidget* settingsView(MainWindowModel& model, QWidget* parent)
+{
+    return new SettingsSectionView(model.frameState(), model.aiState(), model.historyLoading(), model.embeddingEngine(),
+                                   model.chat(), parent);
+}
+
+QWidget* settingsBlock(MainWindowModel& model, QWidget* parent)
+{
+    return new SettingsSidebarBlock(model.embeddingEngine(), model.historyLoading(), model.chat(), parent);
+}
+
 QList<SectionEntry> makeRegistry()
 {
     return {
-        SectionEntry{
-            AppSection::chat, QStringLiteral("message"),
-            [](MainWindowModel& model, QWidget* parent) -> QWidget* { return new ChatScreen(model, parent); },
-            [](MainWindowModel& model, QWidget* parent) -> QWidget* { return new ChatSidebarBlock(model, parent); },
-            true},
-        SectionEntry{
-            AppSection::history, QStringLiteral("clock.arrow.circlepath"),
-            [](MainWindowModel& model, QWidget* parent) -> QWidget* { return new HistorySectionView(model, parent); },
-            [](MainWindowModel& model, QWidget* parent) -> QWidget* { return new HistorySidebarBlock(model, parent); }},
-        SectionEntry{
-            AppSection::report, QStringLiteral("doc.text"),
-            [](MainWindowModel& model, QWidget* parent) -> QWidget* { return new report::ReportPane(model, parent); },
-            [](MainWindowModel& model, QWidget* parent) { return report::makeReportSidebarContent(model, parent); },
-            true},
-        SectionEntry{
-            AppSection::settings, QStringLiteral("gear"),
-            [](MainWindowModel& model, QWidget* parent) -> QWidget* { return new SettingsSectionView(model, parent); },
-            [](MainWindowModel& model, QWidget* parent) -> QWidget* {
-                return new SettingsSidebarBlock(model, parent);
-            }},
+        SectionEntry{AppSection::chat, QStringLiteral("message"), chatView, chatBlock, true},
+        SectionEntry{AppSection::history, QStringLiteral("clock.arrow.circlepath"), historyView, historyBlock},
+        SectionEntry{AppSection::report, QStringLiteral("doc.text"), reportView, reportBlock, true},
+        SectionEntry{AppSection::settings, QStringLiteral("gear"), settingsView, settingsBlock},
     };
 }
 
@@ -56,6 +84,11 @@ const SectionEntry& sectionEntry(AppSection section)
                                  [section](const SectionEntry& e) { return e.section == section; });
     Q_ASSERT(it != registry.cend());
     return *it;
+}
+
+std::function<QWidget*(AppSection section, QWidget* parent)> sidebarBlockBuilder(MainWindowModel& model)
+{
+    return [&model](AppSection section, QWidget* parent) { return sectionEntry(section).sidebarBlock(model, parent); };
 }
 
 } // namespace quorvi::ui

@@ -14,7 +14,8 @@ class MainWindowModel;
 
 namespace quorvi::ui {
 
-// Builds a section's view for the window's model, as a child of the given parent.
+// Builds a section's view as a child of the given parent, handing it the parts of the
+// window's model it works on.
 using SectionViewBuilder = std::function<QWidget*(MainWindowModel& model, QWidget* parent)>;
 
 // One section of the main window: what the sidebar button shows, the view of the main
@@ -33,5 +34,7 @@ struct SectionEntry {
 const QList<SectionEntry>& sectionRegistry();
 // The entry of one section.
 const SectionEntry& sectionEntry(AppSection section);
+// Builds the sidebar block of any section for the window's model.
+std::function<QWidget*(AppSection section, QWidget* parent)> sidebarBlockBuilder(MainWindowModel& model);
 
 } // namespace quorvi::ui

@@ -4,17 +4,17 @@
 #include <QVariantAnimation>
 
 #include "ui/components/Theme.h"
-#include "ui/shell/ModernSidebar.h"
+#include "ui/shell/SectionSidebar.h"
 
 namespace quorvi::ui {
 
-SidebarColumn::SidebarColumn(MainWindowModel& model, QWidget* parent)
+SidebarColumn::SidebarColumn(SidebarBuilder buildSidebar, QWidget* parent)
     : QWidget(parent)
-    , m_model(model)
+    , m_buildSidebar(std::move(buildSidebar))
 {
     setObjectName(QStringLiteral("sidebarColumn"));
     setFixedWidth(kWidth);
-    m_sidebar = new ModernSidebar(m_model, this);
+    m_sidebar = m_buildSidebar(this);
     m_slide = new QVariantAnimation(this);
     m_slide->setDuration(kSlideMs);
     m_slide->setEasingCurve(QEasingCurve::InOutQuad);
@@ -33,7 +33,7 @@ SidebarColumn::SidebarColumn(MainWindowModel& model, QWidget* parent)
     });
 }
 
-ModernSidebar* SidebarColumn::sidebar() const
+SectionSidebar* SidebarColumn::sidebar() const
 {
     return m_sidebar;
 }
@@ -51,7 +51,7 @@ void SidebarColumn::setSidebarShown(bool shown, bool animated)
     m_slide->stop();
     if (shown) {
         if (!m_sidebar) {
-            m_sidebar = new ModernSidebar(m_model, this);
+            m_sidebar = m_buildSidebar(this);
             placeSidebar();
             m_sidebar->show();
         }

@@ -2,16 +2,13 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class QVariantAnimation;
 
-namespace quorvi {
-class MainWindowModel;
-}
-
 namespace quorvi::ui {
 
-class ModernSidebar;
+class SectionSidebar;
 
 // The column that holds the sidebar; it slides the sidebar in from and out to the
 // leading edge while the main column narrows or widens.
@@ -21,10 +18,13 @@ public:
     static constexpr int kWidth = 280;
     static constexpr int kSlideMs = 300;
 
-    SidebarColumn(MainWindowModel& model, QWidget* parent = nullptr);
+    // Builds a fresh sidebar as a child of the given column.
+    using SidebarBuilder = std::function<SectionSidebar*(QWidget* parent)>;
+
+    explicit SidebarColumn(SidebarBuilder buildSidebar, QWidget* parent = nullptr);
     // Slides the sidebar in or out; a fresh sidebar is built each time it comes in.
     void setSidebarShown(bool shown, bool animated = true);
-    ModernSidebar* sidebar() const;
+    SectionSidebar* sidebar() const;
     bool isSliding() const;
 
 protected:
@@ -34,8 +34,8 @@ protected:
 private:
     void placeSidebar();
 
-    MainWindowModel& m_model;
-    QPointer<ModernSidebar> m_sidebar;
+    SidebarBuilder m_buildSidebar;
+    QPointer<SectionSidebar> m_sidebar;
     QVariantAnimation* m_slide = nullptr;
     bool m_shown = true;
 };

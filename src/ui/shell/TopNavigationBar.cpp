@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/auth/SupabaseAuthManager.h"
-#include "core/state/MainWindowModel.h"
+#include "core/state/FrameState.h"
 #include "ui/components/Dialogs.h"
 #include "ui/components/SymbolIcons.h"
 #include "ui/components/SymbolLabel.h"
@@ -16,9 +16,9 @@
 
 namespace quorvi::ui {
 
-TopNavigationBar::TopNavigationBar(MainWindowModel& model, SupabaseAuthManager& auth, QWidget* parent)
+TopNavigationBar::TopNavigationBar(FrameState& frame, SupabaseAuthManager& auth, QWidget* parent)
     : QWidget(parent)
-    , m_model(model)
+    , m_frame(frame)
     , m_auth(auth)
 {
     fillBackground(this, Theme::white());
@@ -37,8 +37,7 @@ TopNavigationBar::TopNavigationBar(MainWindowModel& model, SupabaseAuthManager& 
     m_toggle->setFixedSize(26, 26);
     m_toggle->setToolTip(tr("Show or hide the sidebar"));
     m_toggle->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
-    connect(m_toggle, &QPushButton::clicked, this,
-            [this] { m_model.frameState().setSidebarVisible(!m_model.frameState().sidebarVisible()); });
+    connect(m_toggle, &QPushButton::clicked, this, [this] { m_frame.setSidebarVisible(!m_frame.sidebarVisible()); });
     left->addWidget(m_toggle);
     auto* title = makeLabel(QStringLiteral("QUORVI"), 16, QFont::Bold, Theme::black(), this);
     QFont titleFont = title->font();

@@ -6,7 +6,7 @@ class QLabel;
 class QPushButton;
 
 namespace quorvi {
-class MainWindowModel;
+class FrameState;
 class SupabaseAuthManager;
 } // namespace quorvi
 
@@ -17,7 +17,7 @@ namespace quorvi::ui {
 class TopNavigationBar : public QWidget {
     Q_OBJECT
 public:
-    TopNavigationBar(MainWindowModel& model, SupabaseAuthManager& auth, QWidget* parent = nullptr);
+    TopNavigationBar(FrameState& frame, SupabaseAuthManager& auth, QWidget* parent = nullptr);
 
     QPushButton* sidebarToggle() const { return m_toggle; }
     QPushButton* signOutButton() const { return m_signOut; }
@@ -32,7 +32,7 @@ protected:
 private:
     void showUser();
 
-    MainWindowModel& m_model;
+    FrameState& m_frame;
     SupabaseAuthManager& m_auth;
     QPushButton* m_toggle = nullptr;
     QPushButton* m_signOut = nullptr;

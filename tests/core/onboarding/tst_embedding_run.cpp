@@ -15,6 +15,7 @@
 #include "core/platform/UserDefaults.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeOllamaServer.h"
+#include "fakes/SampleHistory.h"
 #include "fakes/TestEnvironment.h"
 
 using namespace quorvi;
@@ -25,13 +26,7 @@ const Timestamp kNow = Timestamp::fromUnixSeconds(1700000000);
 
 QList<AdvancedBrowsingEntry> entries(int n)
 {
-    QList<AdvancedBrowsingEntry> out;
-    for (int i = 0; i < n; ++i) {
-        BrowsingEntry row{QStringLiteral("https://site.example/%1").arg(i), QStringLiteral("Page %1").arg(i),
-                          kNow.addSeconds(-60.0 * i), 1, "Default"};
-        out.append(makeEntry("Chrome", "/p", row, row.title, "site.example", "Other"));
-    }
-    return out;
+    return plainHistory({.count = n, .newest = kNow, .urlPrefix = QStringLiteral("https://site.example/")});
 }
 } // namespace
 

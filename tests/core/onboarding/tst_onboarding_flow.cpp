@@ -9,6 +9,7 @@
 #include "fakes/FakeBrowsers.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeOllamaServer.h"
+#include "fakes/SampleHistory.h"
 #include "fakes/TestEnvironment.h"
 
 using namespace quorvi;
@@ -20,12 +21,12 @@ const Timestamp kNow = Timestamp::fromUnixSeconds(1700000000);
 
 QList<AdvancedBrowsingEntry> entries(int n)
 {
-    QList<AdvancedBrowsingEntry> out;
-    for (int i = 0; i < n; ++i) {
-        BrowsingEntry row{QStringLiteral("https://e.example/%1").arg(i), "t", kNow.addSeconds(-i), 1, "Default"};
-        out.append(makeEntry("Chrome", "/p", row, row.title, "e.example", "Other"));
-    }
-    return out;
+    return plainHistory({.count = n,
+                         .newest = kNow,
+                         .stepSeconds = 1,
+                         .urlPrefix = QStringLiteral("https://e.example/"),
+                         .domain = QStringLiteral("e.example"),
+                         .title = QStringLiteral("t")});
 }
 } // namespace
 

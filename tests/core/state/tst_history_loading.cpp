@@ -7,6 +7,7 @@
 #include "core/state/HistoryLoading.h"
 #include "core/state/MainWindowModel.h"
 #include "fakes/MainWindowTestBed.h"
+#include "fakes/SampleHistory.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -303,9 +304,11 @@ private Q_SLOTS:
 
     void totalEntriesKeepsThePagingTotalWithOnboardingData()
     {
-        QList<AdvancedBrowsingEntry> preloaded;
-        for (const auto& row : makeRows(100, kNow))
-            preloaded << makeEntry("Edge", "/e", row, row.title, "d", "Other");
+        const QList<AdvancedBrowsingEntry> preloaded = plainHistory({.count = 100,
+                                                                     .newest = kNow,
+                                                                     .browser = QStringLiteral("Edge"),
+                                                                     .profilePath = QStringLiteral("/e"),
+                                                                     .domain = QStringLiteral("d")});
         auto model = makeModel(SupportedBrowser::edge, preloaded, 250);
         QVERIFY(model->historyLoading().takeOverOnboardingEntries());
         QCOMPARE(model->historyBrowsing().totalEntriesCount(), 250);
@@ -319,9 +322,11 @@ private Q_SLOTS:
     {
         detector.setInstalled({SupportedBrowser::edge});
         detector.addProfile(SupportedBrowser::edge, "Default", profileWithHistory(*env, "e"), makeRows(500, kNow));
-        QList<AdvancedBrowsingEntry> preloaded;
-        for (const auto& row : makeRows(250, kNow))
-            preloaded << makeEntry("Edge", "/e", row, row.title, "d", "Other");
+        const QList<AdvancedBrowsingEntry> preloaded = plainHistory({.count = 250,
+                                                                     .newest = kNow,
+                                                                     .browser = QStringLiteral("Edge"),
+                                                                     .profilePath = QStringLiteral("/e"),
+                                                                     .domain = QStringLiteral("d")});
         auto model = makeModel(SupportedBrowser::edge, preloaded, 250);
         HistoryState& s = model->historyState();
         s.setCurrentPage(3);

@@ -5,6 +5,7 @@
 #include "core/state/MainWindowModel.h"
 #include "core/state/ReportService.h"
 #include "fakes/MainWindowTestBed.h"
+#include "fakes/SampleHistory.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -12,12 +13,9 @@ using namespace quorvi::testing;
 namespace {
 const Timestamp kNow = Timestamp::fromUnixSeconds(1'760'000'000);
 
-QList<AdvancedBrowsingEntry> entries(int count, const QString& browser = QStringLiteral("Edge"))
+QList<AdvancedBrowsingEntry> entries(int count)
 {
-    QList<AdvancedBrowsingEntry> out;
-    for (const auto& row : makeRows(count, kNow))
-        out << makeEntry(browser, "/p", row, row.title, "site.example", "Other");
-    return out;
+    return plainHistory({.count = count, .newest = kNow, .browser = QStringLiteral("Edge")});
 }
 
 // Counts report generations: each one switches isLoading on.

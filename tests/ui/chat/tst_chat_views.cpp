@@ -62,7 +62,7 @@ private Q_SLOTS:
     void welcomeFollowsTheEmbeddingsFlag()
     {
         auto model = chatModel();
-        ui::ChatWelcomeView view(*model);
+        ui::ChatWelcomeView view(model->chatState(), model->aiState(), model->historyState());
         model->historyState().setHistoryEntries(
             {entry("github.com", kNow), entry("a.org", kNow), entry("b.org", kNow), entry("c.org", kNow)});
         QVERIFY(view.isSetupNotice());
@@ -104,7 +104,7 @@ private Q_SLOTS:
 
         auto model = chatModel();
         model->aiState().setHasEmbeddings(true);
-        ui::ChatWelcomeView view(*model);
+        ui::ChatWelcomeView view(model->chatState(), model->aiState(), model->historyState());
         model->historyState().setHistoryEntries({entry(hostile, kNow), entry("github.com", kNow)});
         QCOMPARE(view.recentDomains(), QStringList({hostile, "github.com"}));
         QStringList tips;
@@ -116,7 +116,7 @@ private Q_SLOTS:
         }
         QCOMPARE(tips, QStringList({hostile, "github.com"}));
 
-        ui::ChatSidebarBlock block(*model);
+        ui::ChatSidebarBlock block(model->chatState(), model->aiState(), model->chat(), model->frameState());
         model->chatState().setRecentChats({RecentChatItem{QUuid::createUuid(), hostile, hostile, kNow}});
         QCOMPARE(block.rows().size(), 1);
         QCOMPARE(shownAs(block.rows()[0]->toolTip()), hostile);
@@ -167,7 +167,7 @@ private Q_SLOTS:
     {
         auto model = chatModel();
         model->chat().loadRecentChats();
-        ui::ChatSidebarBlock block(*model);
+        ui::ChatSidebarBlock block(model->chatState(), model->aiState(), model->chat(), model->frameState());
         QVERIFY(block.isSetupNotice());
         QVERIFY(!block.newChatButton());
         QVERIFY(block.rows().isEmpty());
@@ -184,7 +184,7 @@ private Q_SLOTS:
     {
         auto model = chatModel();
         model->aiState().setHasEmbeddings(true);
-        ui::ChatSidebarBlock block(*model);
+        ui::ChatSidebarBlock block(model->chatState(), model->aiState(), model->chat(), model->frameState());
         block.show();
         QVERIFY(block.showsEmptyState());
         QVERIFY(!block.clearAllButton());
@@ -217,7 +217,7 @@ private Q_SLOTS:
     {
         auto model = chatModel();
         model->chatState().setChatInput(QStringLiteral("kept"));
-        ui::ChatScreen screen(*model);
+        ui::ChatScreen screen(model->chatState(), model->aiState(), model->historyState(), model->chat());
         screen.resize(1000, 700);
         screen.show();
         QVERIFY(screen.showsWelcome());
@@ -233,7 +233,7 @@ private Q_SLOTS:
         auto model = chatModel();
         model->aiState().setHasEmbeddings(true);
         server.setGenerateReply(QStringLiteral("You mostly read **docs**."));
-        ui::ChatScreen screen(*model);
+        ui::ChatScreen screen(model->chatState(), model->aiState(), model->historyState(), model->chat());
         screen.resize(1000, 700);
         screen.show();
         ui::ChatInputArea* input = screen.inputArea();

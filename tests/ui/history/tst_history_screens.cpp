@@ -39,9 +39,10 @@ struct Screen {
         sidebar->setPalette(pal);
         auto* column = new QVBoxLayout(sidebar);
         column->setContentsMargins(0, 24, 0, 24);
-        column->addWidget(new ui::HistorySidebarBlock(model, sidebar));
+        column->addWidget(new ui::HistorySidebarBlock(model.historyState(), model.historyBrowsing(), sidebar));
         row->addWidget(sidebar);
-        section = new ui::HistorySectionView(model, &root);
+        section
+            = new ui::HistorySectionView(model.historyState(), model.historyBrowsing(), model.historyLoading(), &root);
         row->addWidget(section, 1);
     }
     QWidget root;

@@ -144,7 +144,7 @@ private Q_SLOTS:
         // Long enough that a busy machine still sees the loading view before the load ends.
         platform::Delays::set(platform::Delays::uniform(500));
         Window w(SupportedBrowser::edge);
-        HistorySectionView section(w.model);
+        HistorySectionView section(w.model.historyState(), w.model.historyBrowsing(), w.model.historyLoading());
         showSized(&section);
 
         // Shown without per-browser data, the section starts the merged load.
@@ -232,7 +232,7 @@ private Q_SLOTS:
             w.state().setSelectedBrowserProfiles({});
         else if (state == "no results")
             w.state().setHistorySearchText("Try adjusting nothing at all");
-        HistorySectionView section(w.model);
+        HistorySectionView section(w.model.historyState(), w.model.historyBrowsing(), w.model.historyLoading());
         showSized(&section, size);
         if (state == "no browsers")
             QTRY_VERIFY(section.banner()->isVisible() && section.loadingState()->isVisible());
@@ -269,7 +269,7 @@ private Q_SLOTS:
     {
         Window w;
         w.state().setAllBrowserData({BrowserHistoryData{}});
-        HistorySectionView section(w.model);
+        HistorySectionView section(w.model.historyState(), w.model.historyBrowsing(), w.model.historyLoading());
         showSized(&section);
         const QStringList texts = visibleTexts(&section);
         QVERIFY(texts.contains("Browser data: 1"));
@@ -282,7 +282,7 @@ private Q_SLOTS:
         FakeClock clock(kNow);
         Window w;
         w.state().setAllBrowserData({BrowserHistoryData{}});
-        HistorySectionView section(w.model);
+        HistorySectionView section(w.model.historyState(), w.model.historyBrowsing(), w.model.historyLoading());
         showSized(&section);
         QVERIFY(section.emptyState()->isVisible());
         clock.advance(3600);
@@ -295,7 +295,7 @@ private Q_SLOTS:
     void showingTheSectionAllowsOneAutomaticLoad()
     {
         Window w;
-        HistorySectionView section(w.model);
+        HistorySectionView section(w.model.historyState(), w.model.historyBrowsing(), w.model.historyLoading());
         showSized(&section);
         QCoreApplication::processEvents();
         // The section ran its on-appear rule on coming on screen and used this showing's
@@ -316,7 +316,7 @@ private Q_SLOTS:
     {
         Window w;
         w.fill(sampleHistory(30, kNow));
-        HistorySectionView section(w.model);
+        HistorySectionView section(w.model.historyState(), w.model.historyBrowsing(), w.model.historyLoading());
         showSized(&section);
         HistoryStatsBar* bar = section.statsBar();
         QCOMPARE(bar->pill(0)->title(), QStringLiteral("Total Entries"));
@@ -339,7 +339,7 @@ private Q_SLOTS:
         MainWindowModel paged(SupportedBrowser::chrome, preloaded, 250, MainWindowServices{&w.detector});
         QVERIFY(paged.historyLoading().takeOverOnboardingEntries());
         paged.historyState().setCurrentPage(3);
-        HistorySectionView pagedSection(paged);
+        HistorySectionView pagedSection(paged.historyState(), paged.historyBrowsing(), paged.historyLoading());
         showSized(&pagedSection);
         HistoryStatsBar* pagedBar = pagedSection.statsBar();
         QVERIFY(pagedBar->rangeLabel()->isVisible());
@@ -353,7 +353,7 @@ private Q_SLOTS:
         FakeClock clock(kNow);
         Window w;
         w.fill(fewEntries());
-        HistorySectionView section(w.model);
+        HistorySectionView section(w.model.historyState(), w.model.historyBrowsing(), w.model.historyLoading());
         showSized(&section);
         HistoryFilterBar* bar = section.filterBar();
         QCOMPARE(bar->searchField()->placeholderText(), QStringLiteral("Search across all browsers..."));
@@ -376,7 +376,7 @@ private Q_SLOTS:
     {
         Window w;
         w.fill(sampleHistory(12, kNow));
-        HistorySectionView section(w.model);
+        HistorySectionView section(w.model.historyState(), w.model.historyBrowsing(), w.model.historyLoading());
         showSized(&section);
         HistoryFilterBar* bar = section.filterBar();
         HistoryEntryView* view = section.content()->entryView();
@@ -426,7 +426,7 @@ private Q_SLOTS:
         FakeBrowserDetector detector;
         MainWindowModel model(SupportedBrowser::edge, prepared, prepared.size(), MainWindowServices{&detector});
         QVERIFY(model.historyLoading().takeOverOnboardingEntries());
-        HistorySectionView section(model);
+        HistorySectionView section(model.historyState(), model.historyBrowsing(), model.historyLoading());
         showSized(&section, QSize(1100, 700));
         HistoryEntryView* view = section.content()->entryView();
         QScrollBar* bar = view->verticalScrollBar();
@@ -457,7 +457,7 @@ private Q_SLOTS:
     {
         Window w;
         w.fill(fewEntries());
-        HistorySectionView section(w.model);
+        HistorySectionView section(w.model.historyState(), w.model.historyBrowsing(), w.model.historyLoading());
         showSized(&section);
         HistoryContent* content = section.content();
         QCOMPARE(content->shownBlock(), content->entryView());
@@ -485,7 +485,7 @@ private Q_SLOTS:
     {
         Window w(SupportedBrowser::chrome);
         w.fill(fewEntries());
-        HistorySectionView section(w.model);
+        HistorySectionView section(w.model.historyState(), w.model.historyBrowsing(), w.model.historyLoading());
         showSized(&section);
         PaginationControls* paging = section.content()->pagination();
         QVERIFY(!paging->isVisible());
@@ -537,7 +537,7 @@ private Q_SLOTS:
         Window w;
         w.fill(fewEntries());
         w.state().setHistoryViewMode(mode);
-        HistorySectionView section(w.model);
+        HistorySectionView section(w.model.historyState(), w.model.historyBrowsing(), w.model.historyLoading());
         showSized(&section);
         HistoryEntryView* view = section.content()->entryView();
         QWidget* viewport = view->viewport();
@@ -597,7 +597,7 @@ private Q_SLOTS:
         Window w;
         w.state().setHistoryViewMode(mode);
         w.fill(sampleHistory(before, kNow));
-        HistorySectionView section(w.model);
+        HistorySectionView section(w.model.historyState(), w.model.historyBrowsing(), w.model.historyLoading());
         showSized(&section);
         HistoryEntryView* view = section.content()->entryView();
         QWidget* viewport = view->viewport();
@@ -648,7 +648,7 @@ private Q_SLOTS:
         Window w;
         w.fill(fewEntries());
         w.state().setHistoryViewMode(HistoryViewMode::grid);
-        HistorySectionView section(w.model);
+        HistorySectionView section(w.model.historyState(), w.model.historyBrowsing(), w.model.historyLoading());
         showSized(&section);
         HistoryEntryView* view = section.content()->entryView();
         QWidget* viewport = view->viewport();
@@ -738,7 +738,7 @@ private Q_SLOTS:
     {
         Window w;
         w.model.historyBrowsing().updateCategoriesFromRealData();
-        HistorySidebarBlock block(w.model);
+        HistorySidebarBlock block(w.model.historyState(), w.model.historyBrowsing());
         showSized(&block, QSize(260, 500));
         QStringList titles;
         for (FilterOption* option : block.options())
@@ -762,7 +762,7 @@ private Q_SLOTS:
     {
         Window w;
         w.model.historyBrowsing().updateCategoriesFromRealData();
-        HistorySidebarBlock block(w.model);
+        HistorySidebarBlock block(w.model.historyState(), w.model.historyBrowsing());
         showSized(&block, QSize(260, 500));
         FilterSection* section = block.categoriesSection();
         QCOMPARE(section->chevronSymbol(), QStringLiteral("chevron.up"));

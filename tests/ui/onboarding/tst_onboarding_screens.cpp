@@ -6,6 +6,7 @@
 #include "OnboardingTestBed.h"
 #include "core/onboarding/EmbeddingRun.h"
 #include "core/onboarding/HistoryLoad.h"
+#include "fakes/SampleHistory.h"
 #include "fakes/ScreenCapture.h"
 #include "ui/components/AnimatedProgress.h"
 #include "ui/onboarding/AnalyticsLoadingView.h"
@@ -13,7 +14,6 @@
 #include "ui/onboarding/EmbeddingGenerationView.h"
 #include "ui/onboarding/HistorySelectionView.h"
 #include "ui/onboarding/OnboardingBrowserCard.h"
-#include "ui/components/AnimatedProgress.h"
 #include "ui/onboarding/OnboardingStyle.h"
 
 using namespace quorvi;
@@ -66,13 +66,7 @@ class TestOnboardingScreens : public QObject, OnboardingTestBed {
         });
     }
 
-    QList<AdvancedBrowsingEntry> entries(int n)
-    {
-        QList<AdvancedBrowsingEntry> out;
-        for (const BrowsingEntry& row : makeRows(n, now))
-            out << makeEntry("Chrome", "/p", row, row.title, "site.example", "Other");
-        return out;
-    }
+    QList<AdvancedBrowsingEntry> entries(int n) { return plainHistory({.count = n, .newest = now}); }
 
 private Q_SLOTS:
     void init() { setUp(); }

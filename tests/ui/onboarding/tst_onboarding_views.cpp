@@ -8,6 +8,7 @@
 #include "OnboardingTestBed.h"
 #include "core/onboarding/EmbeddingRun.h"
 #include "core/onboarding/HistoryLoad.h"
+#include "fakes/SampleHistory.h"
 #include "ui/components/Theme.h"
 #include "ui/onboarding/AnalyticsLoadingView.h"
 #include "ui/onboarding/BrowserChoicePage.h"
@@ -185,9 +186,7 @@ private Q_SLOTS:
 
     void embeddingScreenStates()
     {
-        QList<AdvancedBrowsingEntry> entries;
-        for (const BrowsingEntry& row : makeRows(3, now))
-            entries << makeEntry("Chrome", "/p", row, row.title, "site.example", "Other");
+        const QList<AdvancedBrowsingEntry> entries = plainHistory({.count = 3, .newest = now});
         server->failEmbeddingAt(2);
         OnboardingDelays delays = OnboardingDelays::uniform(0);
         delays.embeddingHandOver = 60000;

@@ -95,7 +95,7 @@ private Q_SLOTS:
 
     void paneFollowsLoadingAndReport()
     {
-        ReportPane pane(*model);
+        ReportPane pane(model->reportState(), model->reports(), model->historyState());
         pane.show();
         QCOMPARE(pane.screen(), ReportPane::Screen::welcome);
         // Nothing to build from: the welcome view stays.
@@ -292,7 +292,9 @@ private Q_SLOTS:
     // screen; what does not fit above them scrolls.
     void sidebarKeepsExportAndShareOnScreen()
     {
-        std::unique_ptr<QWidget> content(makeReportSidebarContent(*model));
+        std::unique_ptr<QWidget> content(makeReportSidebarContent(model->reportState(), model->reports(),
+                                                                  model->historyState(), model->historyBrowsing(),
+                                                                  model->frameState()));
         content->resize(280, 540);
         content->show();
         QVERIFY(QTest::qWaitForWindowExposed(content.get()));
@@ -313,7 +315,8 @@ private Q_SLOTS:
         FrameState& frame = model->frameState();
         ReportState& reports = model->reportState();
         {
-            ReportSidebarBlock empty(*model);
+            ReportSidebarBlock empty(model->reportState(), model->reports(), model->historyState(),
+                                     model->historyBrowsing(), model->frameState());
             QStringList values;
             for (QuickStatCard* c : empty.statCards())
                 values << c->value();
@@ -323,7 +326,8 @@ private Q_SLOTS:
         for (int i = 0; i < 1500; ++i)
             entries << entry(kNow.addSeconds(-i), i % 3 == 0 ? "News" : "Development");
         history.setHistoryEntries(entries);
-        ReportSidebarBlock block(*model);
+        ReportSidebarBlock block(model->reportState(), model->reports(), model->historyState(),
+                                 model->historyBrowsing(), model->frameState());
         QCOMPARE(block.statCards()[0]->value(), "1500");
         QCOMPARE(block.statCards()[2]->value(), "Development");
         QCOMPARE(block.statCards()[3]->value(), "66%");

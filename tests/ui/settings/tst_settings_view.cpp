@@ -76,7 +76,8 @@ private Q_SLOTS:
         QFETCH(QList<SupportedBrowser>, installed);
         QFETCH(QList<int>, perRow);
         detector.setInstalled(installed);
-        ui::SettingsSectionView view(*model);
+        ui::SettingsSectionView view(model->frameState(), model->aiState(), model->historyLoading(),
+                                     model->embeddingEngine(), model->chat());
         QVERIFY(view.browserCards().isEmpty());
         QVERIFY(view.refreshBrowsersButton());
 
@@ -112,7 +113,8 @@ private Q_SLOTS:
 
     void syncCardShowsItsLines()
     {
-        ui::SettingsSectionView view(*model);
+        ui::SettingsSectionView view(model->frameState(), model->aiState(), model->historyLoading(),
+                                     model->embeddingEngine(), model->chat());
         view.show();
         AiState& s = model->aiState();
         QVERIFY(view.syncSwitch()->isChecked());
@@ -150,7 +152,8 @@ private Q_SLOTS:
     void intervalChosenInOneWindowShowsInTheNext()
     {
         {
-            ui::SettingsSectionView view(*model);
+            ui::SettingsSectionView view(model->frameState(), model->aiState(), model->historyLoading(),
+                                         model->embeddingEngine(), model->chat());
             view.show();
             QComboBox* menu = view.intervalMenu();
             menu->setCurrentIndex(3);
@@ -158,7 +161,8 @@ private Q_SLOTS:
             QCOMPARE(model->aiState().backgroundSyncInterval(), 1800.0);
         }
         auto next = makeModel();
-        ui::SettingsSectionView view(*next);
+        ui::SettingsSectionView view(next->frameState(), next->aiState(), next->historyLoading(),
+                                     next->embeddingEngine(), next->chat());
         QCOMPARE(view.intervalMenu()->currentText(), "30 minutes");
     }
 
@@ -167,7 +171,8 @@ private Q_SLOTS:
     // The page keeps its width when the scroll bar comes or goes, so nothing shifts sideways.
     void pageKeepsItsWidthWithAndWithoutTheScrollBar()
     {
-        ui::SettingsSectionView view(*model);
+        ui::SettingsSectionView view(model->frameState(), model->aiState(), model->historyLoading(),
+                                     model->embeddingEngine(), model->chat());
         view.resize(900, 4000);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -187,7 +192,8 @@ private Q_SLOTS:
 
     void intervalPopupIsPadded()
     {
-        ui::SettingsSectionView view(*model);
+        ui::SettingsSectionView view(model->frameState(), model->aiState(), model->historyLoading(),
+                                     model->embeddingEngine(), model->chat());
         view.resize(1000, 900);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -216,8 +222,9 @@ private Q_SLOTS:
 
     void chatActionsEmptyOnlyTheRecentChats()
     {
-        ui::SettingsSectionView view(*model);
-        ui::SettingsSidebarBlock sidebar(*model);
+        ui::SettingsSectionView view(model->frameState(), model->aiState(), model->historyLoading(),
+                                     model->embeddingEngine(), model->chat());
+        ui::SettingsSidebarBlock sidebar(model->embeddingEngine(), model->historyLoading(), model->chat());
         QStringList quick;
         for (auto* b : sidebar.quickActions())
             quick << b->text();
@@ -244,7 +251,8 @@ private Q_SLOTS:
     void exportWritesTheSnapshotTakenAtThePress()
     {
         QTemporaryDir dir;
-        ui::SettingsSectionView view(*model);
+        ui::SettingsSectionView view(model->frameState(), model->aiState(), model->historyLoading(),
+                                     model->embeddingEngine(), model->chat());
         model->aiState().setLastEmbeddingSync(kNow);
         model->aiState().setTotalHistoryCount(10);
         ui::Dialogs::setNextSaveAnswer(dir.filePath("mine"));
@@ -276,7 +284,8 @@ private Q_SLOTS:
     void cancelledExportWritesAndPrintsNothing()
     {
         QTemporaryDir dir;
-        ui::SettingsSectionView view(*model);
+        ui::SettingsSectionView view(model->frameState(), model->aiState(), model->historyLoading(),
+                                     model->embeddingEngine(), model->chat());
         ui::Dialogs::setNextSaveAnswer(std::nullopt);
         row(view, "Export Settings")->executeButton()->click();
         QTRY_COMPARE(ui::Dialogs::saveRequests().size(), 1);
@@ -291,7 +300,8 @@ private Q_SLOTS:
     {
         QTemporaryDir settingsDir, reportDir;
         QVERIFY(QDir(reportDir.path()).mkpath("pdf"));
-        ui::SettingsSectionView view(*model);
+        ui::SettingsSectionView view(model->frameState(), model->aiState(), model->historyLoading(),
+                                     model->embeddingEngine(), model->chat());
         const WeeklyReport report;
         const QString documents = ui::Dialogs::documentsFolder();
         auto lastFolder = [] { return ui::Dialogs::saveRequests().constLast().folder; };
@@ -332,7 +342,8 @@ private Q_SLOTS:
     void failedExportTellsTheUserWhy()
     {
         QTemporaryDir dir;
-        ui::SettingsSectionView view(*model);
+        ui::SettingsSectionView view(model->frameState(), model->aiState(), model->historyLoading(),
+                                     model->embeddingEngine(), model->chat());
         ui::Dialogs::setNextSaveAnswer(dir.filePath("missing/folder/settings.json"));
         row(view, "Export Settings")->executeButton()->click();
         QTRY_COMPARE(ui::Dialogs::warnings().size(), 1);

@@ -8,6 +8,7 @@
 #include "core/state/ChatAssistant.h"
 #include "core/state/HistoryLoading.h"
 #include "fakes/MainWindowTestBed.h"
+#include "fakes/SampleHistory.h"
 #include "ui/chat/ChatScreen.h"
 #include "ui/chat/ChatSidebarBlock.h"
 #include "ui/components/QuickActionButton.h"
@@ -18,9 +19,9 @@
 #include "ui/settings/SettingsSectionView.h"
 #include "ui/settings/SettingsSidebarBlock.h"
 #include "ui/shell/ModernContentView.h"
-#include "ui/shell/ModernSidebar.h"
 #include "ui/shell/SectionButton.h"
 #include "ui/shell/SectionRegistry.h"
+#include "ui/shell/SectionSidebar.h"
 #include "ui/shell/SidebarColumn.h"
 #include "ui/shell/TopNavigationBar.h"
 
@@ -121,13 +122,13 @@ private Q_SLOTS:
     {
         QFETCH(int, count);
         QFETCH(QString, text);
-        QCOMPARE(ui::ModernSidebar::profileCountText(count), text);
+        QCOMPARE(ui::SectionSidebar::profileCountText(count), text);
     }
 
     void sidebarSelectsSectionsAndFollowsProfiles()
     {
         MainWindowModel model(std::nullopt, {}, 0, services());
-        ui::ModernSidebar sidebar(model);
+        ui::SectionSidebar sidebar(model.frameState(), model.historyLoading(), ui::sidebarBlockBuilder(model));
         const auto buttons = sidebar.sectionButtons();
         QCOMPARE(buttons.size(), 4);
         QStringList labels;
@@ -175,7 +176,7 @@ private Q_SLOTS:
             auth.takeOverUser(
                 SupabaseUser{"u", "ada@example.org", name, std::nullopt, "google", std::nullopt, std::nullopt});
         MainWindowModel model(std::nullopt, {}, 0, services());
-        ui::TopNavigationBar bar(model, auth);
+        ui::TopNavigationBar bar(model.frameState(), auth);
         bar.show();
         QCOMPARE(bar.userBlock()->isVisible(), signedIn);
         QVERIFY(bar.signOutButton()->isVisible());
@@ -192,7 +193,7 @@ private Q_SLOTS:
         auth.takeOverUser(
             SupabaseUser{"u", "a@example.org", std::nullopt, std::nullopt, "google", std::nullopt, std::nullopt});
         MainWindowModel model(std::nullopt, {}, 0, services());
-        ui::TopNavigationBar bar(model, auth);
+        ui::TopNavigationBar bar(model.frameState(), auth);
         bar.sidebarToggle()->click();
         QVERIFY(!model.frameState().sidebarVisible());
         bar.sidebarToggle()->click();
@@ -220,9 +221,8 @@ private Q_SLOTS:
 
     void sectionViewsFindTheStartedState()
     {
-        QList<AdvancedBrowsingEntry> entries;
-        for (const auto& row : makeRows(30, kNow))
-            entries << makeEntry("Chrome", "/c/Default", row, row.title, "site.example", "Other");
+        const QList<AdvancedBrowsingEntry> entries
+            = plainHistory({.count = 30, .newest = kNow, .profilePath = QStringLiteral("/c/Default")});
         SupabaseAuthManager auth(env->defaults());
         ui::ModernContentView view(SupportedBrowser::chrome, entries, 30, auth, services());
         view.resize(1200, 800);
@@ -271,7 +271,7 @@ private Q_SLOTS:
         view.resize(1200, 800);
         view.show();
         QTRY_COMPARE(view.mainArea()->width(), 1200 - 280);
-        QPointer<ui::ModernSidebar> first = view.sidebarColumn()->sidebar();
+        QPointer<ui::SectionSidebar> first = view.sidebarColumn()->sidebar();
         QVERIFY(first);
 
         view.model().frameState().setSidebarVisible(false);

@@ -1,4 +1,4 @@
-#include "ui/shell/ModernSidebar.h"
+#include "ui/shell/SectionSidebar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 
 #include "core/state/HistoryLoading.h"
-#include "core/state/MainWindowModel.h"
 #include "ui/components/SymbolIcons.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
@@ -15,9 +14,12 @@
 
 namespace quorvi::ui {
 
-ModernSidebar::ModernSidebar(MainWindowModel& model, QWidget* parent)
+SectionSidebar::SectionSidebar(FrameState& frame, HistoryLoading& loading, SectionBlockBuilder buildBlock,
+                               QWidget* parent)
     : QWidget(parent)
-    , m_model(model)
+    , m_frame(frame)
+    , m_loading(loading)
+    , m_buildBlock(std::move(buildBlock))
 {
     setObjectName(QStringLiteral("modernSidebar"));
     auto* stack = new QVBoxLayout(this);
@@ -30,8 +32,8 @@ ModernSidebar::ModernSidebar(MainWindowModel& model, QWidget* parent)
     for (const SectionEntry& entry : sectionRegistry()) {
         const AppSection section = entry.section;
         auto* button = new SectionButton(
-            section, section == m_model.frameState().selectedSection(),
-            [this, section] { m_model.frameState().setSelectedSection(section); }, this);
+            section, section == m_frame.selectedSection(), [this, section] { m_frame.setSelectedSection(section); },
+            this);
         m_buttons << button;
         buttons->addWidget(button);
     }
@@ -52,7 +54,7 @@ ModernSidebar::ModernSidebar(MainWindowModel& model, QWidget* parent)
     auto* row = new QHBoxLayout;
     row->setContentsMargins(16, 0, 16, 16);
     row->setSpacing(8);
-    m_profileCount = makeLabel(profileCountText(m_model.frameState().availableProfiles().size()), 11, QFont::Normal,
+    m_profileCount = makeLabel(profileCountText(m_frame.availableProfiles().size()), 11, QFont::Normal,
                                Theme::black(Theme::Opacity::faintText), this);
     row->addWidget(m_profileCount);
     row->addStretch(1);
@@ -64,31 +66,31 @@ ModernSidebar::ModernSidebar(MainWindowModel& model, QWidget* parent)
     m_refresh->setIconSize(QSize(12, 12));
     m_refresh->setFixedSize(20, 20);
     m_refresh->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
-    connect(m_refresh, &QPushButton::clicked, this, [this] { m_model.historyLoading().manualRefresh(); });
+    connect(m_refresh, &QPushButton::clicked, this, [this] { m_loading.manualRefresh(); });
     row->addWidget(m_refresh);
     footer->addLayout(row);
     stack->addLayout(footer);
 
-    connect(&m_model.frameState(), &FrameState::changed, this, &ModernSidebar::onFrameChanged);
+    connect(&m_frame, &FrameState::changed, this, &SectionSidebar::onFrameChanged);
 }
 
-QString ModernSidebar::profileCountText(qsizetype count)
+QString SectionSidebar::profileCountText(qsizetype count)
 {
     return QString::number(count) + QStringLiteral(" profile") + (count == 1 ? QString() : QStringLiteral("s"));
 }
 
-void ModernSidebar::onFrameChanged(FrameState::Field field)
+void SectionSidebar::onFrameChanged(FrameState::Field field)
 {
     if (field == FrameState::Field::selectedSection) {
         for (SectionButton* button : m_buttons)
-            button->setSelected(button->section() == m_model.frameState().selectedSection());
+            button->setSelected(button->section() == m_frame.selectedSection());
         showSectionBlock();
     } else if (field == FrameState::Field::availableProfiles) {
-        m_profileCount->setText(profileCountText(m_model.frameState().availableProfiles().size()));
+        m_profileCount->setText(profileCountText(m_frame.availableProfiles().size()));
     }
 }
 
-void ModernSidebar::showSectionBlock()
+void SectionSidebar::showSectionBlock()
 {
     while (QLayoutItem* item = m_blockHolder->takeAt(0)) {
         if (QWidget* w = item->widget()) {
@@ -97,8 +99,8 @@ void ModernSidebar::showSectionBlock()
         }
         delete item;
     }
-    const SectionEntry& entry = sectionEntry(m_model.frameState().selectedSection());
-    m_block = entry.sidebarBlock(m_model, this);
+    const SectionEntry& entry = sectionEntry(m_frame.selectedSection());
+    m_block = m_buildBlock(entry.section, this);
     const bool fills = entry.sidebarBlockFills;
     m_blockHolder->addWidget(m_block, fills ? 1 : 0);
     if (!fills)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -9,19 +10,23 @@ class QVBoxLayout;
 #include "core/state/FrameState.h"
 
 namespace quorvi {
-class MainWindowModel;
+class HistoryLoading;
 } // namespace quorvi
 
 namespace quorvi::ui {
 
 class SectionButton;
 
+// Builds a section's sidebar block as a child of the given parent.
+using SectionBlockBuilder = std::function<QWidget*(AppSection section, QWidget* parent)>;
+
 // The sidebar: one button per section, the selected section's own block, and a footer
 // with the profile count and a refresh button.
-class ModernSidebar : public QWidget {
+class SectionSidebar : public QWidget {
     Q_OBJECT
 public:
-    explicit ModernSidebar(MainWindowModel& model, QWidget* parent = nullptr);
+    SectionSidebar(FrameState& frame, HistoryLoading& loading, SectionBlockBuilder buildBlock,
+                   QWidget* parent = nullptr);
 
     QList<SectionButton*> sectionButtons() const { return m_buttons; }
     QWidget* sectionBlock() const { return m_block; }
@@ -35,7 +40,9 @@ private:
     void onFrameChanged(FrameState::Field field);
     void showSectionBlock();
 
-    MainWindowModel& m_model;
+    FrameState& m_frame;
+    HistoryLoading& m_loading;
+    SectionBlockBuilder m_buildBlock;
     QList<SectionButton*> m_buttons;
     QVBoxLayout* m_blockHolder = nullptr;
     QWidget* m_block = nullptr;
