@@ -165,6 +165,35 @@ private Q_SLOTS:
         QCOMPARE(entries[2].visitTime.unixMicros(), kBase - 20 - kChromiumEpochOffsetMicros);
     }
 
+    // Visits of several URLs, interleaved: every visit carries its own URL row's texts,
+    // whichever URLs were read before it. The ids differ only above their low bits.
+    void interleavedVisitsKeepTheirUrlsTexts()
+    {
+        const QList<qint64> ids = {1, 2, 1 + (1 << 10), 1 + (1 << 14), 1 + (1 << 20)};
+        {
+            FixtureDatabase db(m_history);
+            db.exec(kChromiumHistorySchema);
+            for (qint64 id : ids)
+                db.exec("INSERT INTO urls(id, url, title, visit_count, last_visit_time) VALUES(?, ?, ?, 4, 0)",
+                        {id, QStringLiteral("https://u%1.example/").arg(id), QStringLiteral("Title %1").arg(id)});
+            // Four rounds over the URLs, newest first as inserted.
+            for (int round = 0; round < 4; ++round)
+                for (int i = 0; i < ids.size(); ++i)
+                    db.exec("INSERT INTO visits(url, visit_time) VALUES(?, ?)",
+                            {ids[i], kBase - qint64(round * ids.size() + i)});
+            QVERIFY(db.ok());
+        }
+        const QList<BrowsingEntry> entries = read(100, 0);
+        QCOMPARE(entries.size(), 4 * ids.size());
+        for (int k = 0; k < entries.size(); ++k) {
+            const qint64 id = ids[k % ids.size()];
+            QCOMPARE(entries[k].url, QStringLiteral("https://u%1.example/").arg(id));
+            QCOMPARE(entries[k].title, QStringLiteral("Title %1").arg(id));
+            QCOMPARE(entries[k].visitCount, 4);
+        }
+        QCOMPARE(m_env->printed(), QStringList());
+    }
+
     void visitTimeZeroIsTheChromiumEpoch()
     {
         writeChromiumHistory(m_history, {{"https://old.example/", "Old", 0}});
