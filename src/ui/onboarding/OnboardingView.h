@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QPointer>
 #include <QWidget>
 #include <optional>
 
@@ -9,11 +8,9 @@
 #include "core/models/HistoryEntry.h"
 #include "core/onboarding/OnboardingFlow.h"
 
-class QVariantAnimation;
-
 namespace quorvi::ui {
 
-class ScreenCrossFade;
+class CrossFadeStack;
 
 // The first-run onboarding as one full-window widget: browser choice, history load, size
 // choice and embedding generation, always forward, each page fading in. Once embeddings for
@@ -27,7 +24,7 @@ public:
     ~OnboardingView() override;
 
     OnboardingFlow& flow() { return *m_flow; }
-    QWidget* currentPage() const { return m_page; }
+    QWidget* currentPage() const;
     // A page change is fading in.
     bool isFading() const;
 
@@ -43,9 +40,7 @@ private:
     QWidget* makePage(OnboardingFlow::Page page);
 
     OnboardingFlow* m_flow = nullptr;
-    QPointer<QWidget> m_page;
-    QVariantAnimation* m_fade = nullptr;
-    ScreenCrossFade* m_crossFade = nullptr;
+    CrossFadeStack* m_stack = nullptr; // holds the page
 };
 
 } // namespace quorvi::ui

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QPointer>
 #include <QWidget>
 #include <optional>
 
@@ -10,15 +9,13 @@
 #include "core/state/MainWindowModel.h"
 #include "core/state/RootFlow.h"
 
-class QVariantAnimation;
-
 namespace quorvi {
 class SupabaseAuthManager;
 }
 
 namespace quorvi::ui {
 
-class ScreenCrossFade;
+class CrossFadeStack;
 
 // The content of one window: the screen its root flow names (the splash screen, then
 // sign-in, onboarding or the main window), with a 0.5 s cross-fade at every change.
@@ -36,7 +33,7 @@ public:
     // The window's flow, which the screens move on.
     RootFlow& flow() { return *m_flow; }
     Screen currentScreen() const { return m_screen; }
-    QWidget* screenWidget() const { return m_current; }
+    QWidget* screenWidget() const;
     bool isFading() const;
 
 Q_SIGNALS:
@@ -49,16 +46,13 @@ protected:
 private:
     void updateScreen();
     QWidget* makeScreen(Screen screen);
-    void finishFade();
 
     SupabaseAuthManager& m_auth;
     MainWindowServices m_services;
     RootFlow* m_flow = nullptr; // child QObject
 
     Screen m_screen = Screen::splash;
-    QPointer<QWidget> m_current;
-    QVariantAnimation* m_fade = nullptr;
-    ScreenCrossFade* m_crossFade = nullptr;
+    CrossFadeStack* m_stack = nullptr; // holds the screen
 };
 
 } // namespace quorvi::ui

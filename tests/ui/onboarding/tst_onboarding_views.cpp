@@ -226,7 +226,7 @@ private Q_SLOTS:
 
         view.flow().proceedWithSelection();
         QVERIFY(view.isFading());
-        auto* fade = view.findChild<QVariantAnimation*>(QString(), Qt::FindDirectChildrenOnly);
+        auto* fade = view.findChild<QVariantAnimation*>(QStringLiteral("screenFade"));
         QVERIFY(fade);
         fade->pause();
         fade->setCurrentTime(fade->duration() / 2);

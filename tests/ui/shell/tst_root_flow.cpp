@@ -158,7 +158,7 @@ private Q_SLOTS:
 
         auth.takeOverUser(kUser);
         QVERIFY(root->isFading());
-        auto* fade = root->findChild<QVariantAnimation*>(QStringLiteral("screenFade"), Qt::FindDirectChildrenOnly);
+        auto* fade = root->findChild<QVariantAnimation*>(QStringLiteral("screenFade"));
         QVERIFY(fade);
         fade->pause();
         fade->setCurrentTime(ui::AppRootView::kFadeMs / 2);

@@ -1,4 +1,4 @@
-#include "ui/shell/ScreenCrossFade.h"
+#include "ui/components/ScreenCrossFade.h"
 
 #include <QPainter>
 
