@@ -308,6 +308,40 @@ QString answerHtml(const QString& text)
         + QStringLiteral("</div>");
 }
 
+QString longAnswerText(const QString& text, qsizetype maxLine)
+{
+    const QString formatted = formatMessage(text);
+    maxLine = std::max<qsizetype>(maxLine, 2);
+    QString out;
+    out.reserve(formatted.size());
+    QStringView rest(formatted);
+    while (true) {
+        const qsizetype end = rest.indexOf(u'\n');
+        QStringView line = end < 0 ? rest : rest.first(end);
+        while (line.size() > maxLine) {
+            // A blank at maxLine still leaves a piece of maxLine characters. The region
+            // after the blank holds none, so the next search never reads it again.
+            const qsizetype blank = line.first(maxLine + 1).lastIndexOf(u' ');
+            if (blank > 0) {
+                out += line.first(blank);
+                line = line.sliced(blank + 1);
+            } else {
+                qsizetype cut = maxLine;
+                if (line[cut].isLowSurrogate() && line[cut - 1].isHighSurrogate())
+                    --cut;
+                out += line.first(cut);
+                line = line.sliced(cut);
+            }
+            out += u'\n';
+        }
+        out += line;
+        if (end < 0)
+            return out;
+        out += u'\n';
+        rest = rest.sliced(end + 1);
+    }
+}
+
 bool isOpenableLink(const QString& url)
 {
     const QUrl parsed(url, QUrl::StrictMode);

@@ -2,11 +2,18 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "core/chat/ChatText.h"
+#include "core/platform/AsyncTask.h"
 #include "core/platform/DateTexts.h"
 #include "ui/chat/ChatWidgets.h"
 #include "ui/components/CircleSymbol.h"
@@ -21,18 +28,41 @@ namespace quorvi::ui {
 namespace {
 constexpr int kAnswerWidth = 500;
 constexpr int kQuestionWidth = 400;
+constexpr int kLongAnswerHeight = 480;
 
-// A bubble: the label inside a rounded panel with inner margins of 16 and 12.
-RoundedPanel* bubblePanel(QLabel* label, const QColor& fill, const QColor& stroke, int maxWidth, QWidget* parent)
+// A bubble: the text inside a rounded panel with inner margins of 16 and 12. A label hugs
+// its text; any other view keeps the size it was given.
+RoundedPanel* bubblePanel(QWidget* text, const QColor& fill, const QColor& stroke, int maxWidth, QWidget* parent)
 {
     auto* panel = new RoundedPanel(fill, 16, parent, stroke);
     auto* layout = new QHBoxLayout(panel);
     layout->setContentsMargins(Theme::Metrics::rowPadding);
-    label->setParent(panel);
-    hugText(label, maxWidth - 32);
-    layout->addWidget(label);
+    text->setParent(panel);
+    if (auto* label = qobject_cast<QLabel*>(text))
+        hugText(label, maxWidth - 32);
+    layout->addWidget(text);
     panel->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     return panel;
+}
+
+// The document of a long answer, made on the pool and handed to the GUI thread. It is laid
+// out by a plain-text layout, which lays out a line only once it is in sight.
+std::shared_ptr<QTextDocument> longAnswerDocument(const QString& content, const QFont& font, QThread* guiThread)
+{
+    const QString text = ChatText::longAnswerText(content);
+    // The last copy goes on the GUI thread, with the call that delivers it (or drops it, for
+    // a view that is gone); a document that never reached its view is deleted there.
+    std::shared_ptr<QTextDocument> document(new QTextDocument, [](QTextDocument* doc) {
+        if (!doc->parent())
+            delete doc;
+    });
+    document->setUndoRedoEnabled(false);
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
+    document->setDefaultFont(font);
+    document->setDocumentMargin(0);
+    document->setPlainText(text);
+    document->moveToThread(guiThread);
+    return document;
 }
 } // namespace
 
@@ -65,14 +95,20 @@ void ChatMessageView::buildAssistant()
     sender->addStretch(1);
     column->addLayout(sender);
 
-    m_bubble = new QLabel(ChatText::answerHtml(ChatText::formatMessage(m_message.content)));
-    m_bubble->setTextFormat(Qt::RichText);
-    m_bubble->setFont(Theme::uiFont(14));
-    m_bubble->setStyleSheet(QStringLiteral("color: black;"));
-    m_bubble->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
-    m_bubble->setOpenExternalLinks(false);
-    connect(m_bubble, &QLabel::linkActivated, this, &ChatMessageView::openLink);
-    column->addWidget(bubblePanel(m_bubble, Theme::gray(Theme::Opacity::panelFill), Theme::gray(Theme::Opacity::border),
+    QWidget* text = nullptr;
+    if (m_message.content.size() >= ChatText::kLongAnswerLength) {
+        text = makeLongAnswer();
+    } else {
+        m_bubble = new QLabel(ChatText::answerHtml(ChatText::formatMessage(m_message.content)));
+        m_bubble->setTextFormat(Qt::RichText);
+        m_bubble->setFont(Theme::uiFont(14));
+        m_bubble->setStyleSheet(QStringLiteral("color: black;"));
+        m_bubble->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+        m_bubble->setOpenExternalLinks(false);
+        connect(m_bubble, &QLabel::linkActivated, this, &ChatMessageView::openLink);
+        text = m_bubble;
+    }
+    column->addWidget(bubblePanel(text, Theme::gray(Theme::Opacity::panelFill), Theme::gray(Theme::Opacity::border),
                                   kAnswerWidth, this),
                       0, Qt::AlignLeft);
 
@@ -113,6 +149,36 @@ void ChatMessageView::buildAssistant()
     column->addWidget(makeLabel(time, 10, QFont::Normal, Theme::black(Theme::Opacity::faintText), this));
     row->addLayout(column);
     row->addStretch(1);
+}
+
+// A long answer: the same font and colour as a short one, as plain text, in a box of the
+// bubble's full width and a bounded height that scrolls inside. The box stays empty until
+// its document arrives from the pool.
+QWidget* ChatMessageView::makeLongAnswer()
+{
+    m_longAnswer = new QPlainTextEdit;
+    m_longAnswer->setReadOnly(true);
+    m_longAnswer->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_longAnswer->setFrameShape(QFrame::NoFrame);
+    m_longAnswer->setFont(Theme::uiFont(14));
+    m_longAnswer->setStyleSheet(QStringLiteral("QPlainTextEdit { color: black; background: transparent; }"));
+    m_longAnswer->viewport()->setAutoFillBackground(false);
+    m_longAnswer->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_longAnswer->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_longAnswer->setFixedSize(kAnswerWidth - 32, kLongAnswerHeight);
+
+    m_answerShown = false;
+    platform::runThenCallback(
+        this,
+        [content = m_message.content, font = m_longAnswer->font(), gui = thread()] {
+            return longAnswerDocument(content, font, gui);
+        },
+        [this](std::shared_ptr<QTextDocument> document) {
+            document->setParent(m_longAnswer);
+            m_longAnswer->setDocument(document.get());
+            m_answerShown = true;
+        });
+    return m_longAnswer;
 }
 
 void ChatMessageView::buildUser()

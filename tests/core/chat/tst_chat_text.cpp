@@ -146,6 +146,49 @@ private Q_SLOTS:
             text += QString(run, u'`') + QStringLiteral(" x ");
         QCOMPARE(body(ChatText::answerHtml(text)), text);
     }
+
+    // Long answers are shown as plain text with no line longer than a bound.
+    void longAnswerLinesAreBroken_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("short lines kept") << "ab\ncd\n\nefghi" << "ab\ncd\n\nefghi";
+        QTest::newRow("markup kept as typed") << "*a*" << "*a*";
+        QTest::newRow("at the last blank") << "abc def ghi" << "abc\ndef\nghi";
+        QTest::newRow("blank right after the limit") << "abcde fgh" << "abcde\nfgh";
+        QTest::newRow("blank on each side of the limit") << "ab cde fgh" << "ab\ncde\nfgh";
+        QTest::newRow("no blank") << "abcdefghijk" << "abcde\nfghij\nk";
+        QTest::newRow("leading blank only") << " abcdefg" << " abcd\nefg";
+        QTest::newRow("blank then a long word") << "ab cdefghij" << "ab\ncdefg\nhij";
+        QTest::newRow("pair not split") << "abcd\U0001F600e" << "abcd\n\U0001F600e";
+        QTest::newRow("pair ends the piece") << "abc\U0001F600e" << "abc\U0001F600\ne";
+        QTest::newRow("heading dropped first") << "# Title\nabc def ghi\n\nj" << "abc\ndef\nghi\nj";
+    }
+    void longAnswerLinesAreBroken()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(ChatText::longAnswerText(text, 5), shown);
+    }
+
+    // Lines of many megabytes are broken in one pass, with or without blanks.
+    void longAnswerLinesBreakInLinearTime()
+    {
+        const qsizetype size = 32 * 1024 * 1024;
+        const QString solid(size, u'x');
+        const QString solidShown = ChatText::longAnswerText(solid);
+        QCOMPARE(solidShown.size(), size + size / ChatText::kLongAnswerLineLength - 1);
+        QCOMPARE(solidShown.indexOf(u'\n'), ChatText::kLongAnswerLineLength);
+
+        // A blank every so often: each piece ends at the last blank within its reach.
+        const QString words = QStringLiteral("a").repeated(ChatText::kLongAnswerLineLength - 1) + u' ';
+        const QString spaced = words.repeated(size / words.size());
+        QString expected = spaced;
+        expected.replace(u' ', u'\n');
+        expected.chop(1);
+        QCOMPARE(ChatText::longAnswerText(spaced.chopped(1)), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestChatText)

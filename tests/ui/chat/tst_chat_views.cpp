@@ -1,11 +1,16 @@
 #include <QLabel>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
+#include <QThreadPool>
+#include <QTimer>
 
 #include "core/chat/ChatAnswering.h"
+#include "core/chat/ChatText.h"
 #include "core/state/ChatAssistant.h"
 #include "fakes/FakeOllamaServer.h"
 #include "fakes/MainWindowTestBed.h"
@@ -313,6 +318,74 @@ private Q_SLOTS:
         ui::ChatMessageView::openLink(QStringLiteral("javascript:alert(1)"));
         ui::DesktopActions::setInstance(nullptr);
         QCOMPARE(desktop.opened, QStringList({"https://doc.qt.io"}));
+    }
+
+    // An answer of many megabytes is prepared on the pool while the window keeps turning,
+    // and shown in a box of bounded height whose layout covers only the lines in sight.
+    void longAnswerKeepsTheWindowResponsive()
+    {
+        const QString line = QStringLiteral("See `code` and [docs](https://doc.qt.io), line after line.\n");
+        const QString content = line.repeated(32 * 1024 * 1024 / line.size());
+        auto model = chatModel();
+        model->aiState().setHasEmbeddings(true);
+        ui::ChatScreen screen(model->chatState(), model->aiState(), model->historyState(), model->chat());
+        screen.resize(1000, 700);
+        screen.show();
+        model->chatState().setChatMessages({ChatMessage{QUuid::createUuid(), QStringLiteral("Q"), true, kNow, {}},
+                                            ChatMessage{QUuid::createUuid(), content, false, kNow, std::nullopt}});
+
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(0);
+        const auto views = screen.conversationView()->messageViews();
+        QCOMPARE(views.size(), 2);
+        ui::ChatMessageView* answer = views[1];
+        QVERIFY(!answer->bubbleLabel());
+        QPlainTextEdit* box = answer->longAnswerView();
+        QVERIFY(box);
+        QVERIFY(!answer->isAnswerShown());
+        QTRY_VERIFY_WITH_TIMEOUT(answer->isAnswerShown(), 60000);
+        QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
+
+        QVERIFY(qobject_cast<QPlainTextDocumentLayout*>(box->document()->documentLayout()));
+        QVERIFY(box->isReadOnly());
+        QCOMPARE(box->document()->toPlainText(), ChatText::longAnswerText(content));
+        ui::ChatMessageView shortAnswer(ChatMessage{QUuid::createUuid(), line, false, kNow, std::nullopt});
+        QCOMPARE(box->document()->defaultFont(), shortAnswer.bubbleLabel()->font());
+        // The conversation's list stays about a screen high, however long the text.
+        QTRY_VERIFY_WITH_TIMEOUT(screen.conversationView()->findChild<QScrollArea*>()->widget()->height() < 2000,
+                                 30000);
+    }
+
+    void answersChooseTheirViewByLength_data()
+    {
+        QTest::addColumn<qsizetype>("length");
+        QTest::addColumn<bool>("isLong");
+        QTest::newRow("just short") << ChatText::kLongAnswerLength - 1 << false;
+        QTest::newRow("long") << ChatText::kLongAnswerLength << true;
+    }
+    void answersChooseTheirViewByLength()
+    {
+        QFETCH(qsizetype, length);
+        QFETCH(bool, isLong);
+        const QString content = QStringLiteral("a ").repeated(length / 2) + QString(length % 2, u'a');
+        ui::ChatMessageView view(ChatMessage{QUuid::createUuid(), content, false, kNow, std::nullopt});
+        QCOMPARE(!view.bubbleLabel(), isLong);
+        QCOMPARE(bool(view.longAnswerView()), isLong);
+        QTRY_VERIFY_WITH_TIMEOUT(view.isAnswerShown(), 30000);
+        if (isLong)
+            QCOMPARE(view.longAnswerView()->document()->toPlainText(), ChatText::longAnswerText(content));
+    }
+
+    // A view gone before its text is ready drops the text, and nothing reaches the view.
+    void longAnswerOutlivedByItsViewIsDropped()
+    {
+        const QString content = QString(8 * 1024 * 1024, u'a');
+        auto* view = new ui::ChatMessageView(ChatMessage{QUuid::createUuid(), content, false, kNow, std::nullopt});
+        delete view;
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents(); // the delivery, dropped with its document
     }
 };
 
