@@ -23,7 +23,7 @@ public:
     explicit ChatMessageView(const ChatMessage& message, QWidget* parent = nullptr);
 
     const ChatMessage& message() const { return m_message; }
-    QLabel* bubbleLabel() const { return m_bubble; } // nullptr for a long answer
+    QLabel* bubbleLabel() const { return m_bubble; }                // nullptr for a long answer
     QPlainTextEdit* longAnswerView() const { return m_longAnswer; } // nullptr unless a long answer
     // Whether the answer's text is in place (a long answer's arrives from the pool).
     bool isAnswerShown() const { return m_answerShown; }

@@ -182,8 +182,8 @@ HistorySelectionView::HistorySelectionView(std::optional<SupportedBrowser> selec
 
     auto* choose = new QVBoxLayout;
     choose->setSpacing(16);
-    choose->addWidget(
-        centredLabel(tr("Select number of entries to process:"), 16, QFont::Medium, Theme::black(Theme::Opacity::bodyText), content));
+    choose->addWidget(centredLabel(tr("Select number of entries to process:"), 16, QFont::Medium,
+                                   Theme::black(Theme::Opacity::bodyText), content));
     auto* gridHolder = new QWidget(content);
     gridHolder->setMaximumWidth(720);
     auto* grid = new QGridLayout(gridHolder);

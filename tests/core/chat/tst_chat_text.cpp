@@ -152,18 +152,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("short lines kept") << "ab\ncd\n\nefghi" << "ab\ncd\n\nefghi";
-        QTest::newRow("markup kept as typed") << "*a*" << "*a*";
-        QTest::newRow("at the last blank") << "abc def ghi" << "abc\ndef\nghi";
-        QTest::newRow("blank right after the limit") << "abcde fgh" << "abcde\nfgh";
-        QTest::newRow("blank on each side of the limit") << "ab cde fgh" << "ab\ncde\nfgh";
-        QTest::newRow("no blank") << "abcdefghijk" << "abcde\nfghij\nk";
-        QTest::newRow("leading blank only") << " abcdefg" << " abcd\nefg";
-        QTest::newRow("blank then a long word") << "ab cdefghij" << "ab\ncdefg\nhij";
-        QTest::newRow("pair not split") << "abcd\U0001F600e" << "abcd\n\U0001F600e";
-        QTest::newRow("pair ends the piece") << "abc\U0001F600e" << "abc\U0001F600\ne";
-        QTest::newRow("heading dropped first") << "# Title\nabc def ghi\n\nj" << "abc\ndef\nghi\nj";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("short lines kept") << "ab\ncd\n\nefghi"
+                                          << "ab\ncd\n\nefghi";
+        QTest::newRow("markup kept as typed") << "*a*"
+                                              << "*a*";
+        QTest::newRow("at the last blank") << "abc def ghi"
+                                           << "abc\ndef\nghi";
+        QTest::newRow("blank right after the limit") << "abcde fgh"
+                                                     << "abcde\nfgh";
+        QTest::newRow("blank on each side of the limit") << "ab cde fgh"
+                                                         << "ab\ncde\nfgh";
+        QTest::newRow("no blank") << "abcdefghijk"
+                                  << "abcde\nfghij\nk";
+        QTest::newRow("leading blank only") << " abcdefg"
+                                            << " abcd\nefg";
+        QTest::newRow("blank then a long word") << "ab cdefghij"
+                                                << "ab\ncdefg\nhij";
+        QTest::newRow("pair not split") << "abcd\U0001F600e"
+                                        << "abcd\n\U0001F600e";
+        QTest::newRow("pair ends the piece") << "abc\U0001F600e"
+                                             << "abc\U0001F600\ne";
+        QTest::newRow("heading dropped first") << "# Title\nabc def ghi\n\nj"
+                                               << "abc\ndef\nghi\nj";
     }
     void longAnswerLinesAreBroken()
     {

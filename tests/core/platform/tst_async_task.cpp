@@ -33,7 +33,8 @@ void TestAsyncTask::deliversTheResultOnTheContextsThread()
             doneThread = QThread::currentThread();
             result = value;
         });
-    platform::runThenCallback(&context, [] {}, [&voidDone] { voidDone = true; });
+    platform::runThenCallback(
+        &context, [] {}, [&voidDone] { voidDone = true; });
     QTRY_COMPARE_WITH_TIMEOUT(result, 42, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(voidDone, 30000);
     QVERIFY(workThread != QThread::currentThread());
@@ -59,7 +60,8 @@ void TestAsyncTask::deliversNothingOnceTheContextIsGone()
     // moment by which the first one's delivery would have run.
     QObject marker;
     bool markerDone = false;
-    platform::runThenCallback(&marker, [] {}, [&markerDone] { markerDone = true; });
+    platform::runThenCallback(
+        &marker, [] {}, [&markerDone] { markerDone = true; });
     QTRY_VERIFY_WITH_TIMEOUT(markerDone, 30000);
     QCoreApplication::processEvents();
     QVERIFY(!called);
