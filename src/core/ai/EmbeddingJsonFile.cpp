@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -96,18 +98,101 @@ bool readCutEnd(const char* p, const char* end, qint64 base, bool decode, FileRe
     return true;
 }
 
+// A window whose elements are being read on the pool, a slice per task. The window's buffer
+// lives here until the slices are joined, in the order of the windows.
+struct WindowInFlight {
+    struct Slice {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        StoredEmbeddings part;
+        qsizetype count = 0;
+        bool ok = false;
+    };
+    QByteArray buffer;
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    std::vector<Slice> slices;
+    std::vector<QFuture<void>> running;
+
+    void start(bool decode)
+    {
+        const std::vector<const char*> starts = sliceStarts(begin, end);
+        slices.resize(starts.size());
+        for (size_t i = 0; i < starts.size(); ++i) {
+            slices[i].begin = starts[i];
+            slices[i].end = i + 1 < starts.size() ? starts[i + 1] - 1 : end; // drop the ","
+        }
+        running.reserve(slices.size());
+        for (Slice& s : slices) {
+            running.push_back(QtConcurrent::run(
+                [&s, decode] { s.ok = readRun(s.begin, s.end, decode ? &s.part : nullptr, &s.count); }));
+        }
+    }
+
+    void wait()
+    {
+        for (QFuture<void>& f : running)
+            f.waitForFinished();
+        running.clear();
+    }
+
+    // Adds the window's elements in order; when a slice boundary was guessed wrong, the
+    // window is read again in one piece. False when it is not a run of elements.
+    bool join(StoredEmbeddings* out, qsizetype* count)
+    {
+        wait();
+        bool ok = true;
+        for (const Slice& s : slices)
+            ok = ok && s.ok;
+        if (ok) {
+            for (Slice& s : slices) {
+                *count += s.count;
+                if (out)
+                    out->appendAll(std::move(s.part));
+            }
+        } else {
+            StoredEmbeddings part;
+            qsizetype n = 0;
+            if (!readRun(begin, end, out ? &part : nullptr, &n))
+                return false;
+            *count += n;
+            if (out)
+                out->appendAll(std::move(part));
+        }
+        slices.clear();
+        return true;
+    }
+};
+
 } // namespace
 
 FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 from)
 {
     FileReading result;
     StoredEmbeddings* out = decode ? &result.elements : nullptr;
-    const auto unreadable = [&result] {
+    // Windows are read one after another on this thread while the slices of the ones before
+    // are read on the pool; a few are held at a time.
+    constexpr size_t kWindowsInFlight = 3;
+    std::deque<std::unique_ptr<WindowInFlight>> inFlight;
+    std::vector<QByteArray> spareBuffers;
+    const auto stopAll = [&inFlight] {
+        for (auto& w : inFlight)
+            w->wait();
+        inFlight.clear();
+    };
+    const auto joinOldest = [&]() {
+        std::unique_ptr<WindowInFlight> w = std::move(inFlight.front());
+        inFlight.pop_front();
+        const bool ok = w->join(out, &result.count);
+        spareBuffers.push_back(std::move(w->buffer));
+        return ok;
+    };
+    const auto unreadable = [&result, &stopAll] {
+        stopAll();
         result = FileReading();
         return std::move(result);
     };
     QByteArray buffer;
-    QByteArray spare; // the next window, read meanwhile
     qsizetype filled = 0;
     qint64 bufferOffset = 0; // of buffer[0] in the file
     bool started = false;    // whether "[" was read
@@ -154,30 +239,33 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 
             const char* cut = lastBoundary(p, e);
             grow = cut == nullptr;
             if (cut) {
-                // The next window is read (and fingerprinted) while this one is decoded; it
-                // starts with what follows the cut.
+                // The window's elements are read on the pool while the next window, which
+                // starts with what follows the cut, is read here.
                 const qsizetype carry = qsizetype(e - cut);
                 const qint64 nextOffset = bufferOffset + (cut - b);
                 const qsizetype nextCapacity = qsizetype(std::min<qint64>(window, size - nextOffset));
-                spare.resize(std::max(nextCapacity, carry));
-                std::memcpy(spare.data(), cut, size_t(carry));
-                qsizetype nextFilled = carry;
-                QFuture<bool> next = QtConcurrent::run([&] {
-                    if (!fillWindow(fd, spare, nextFilled, nextCapacity, nextOffset))
-                        return false;
-                    if (fingerprinter)
-                        fingerprinter->feed(spare.constData() + carry, nextFilled - carry);
-                    return true;
-                });
-                const bool decoded = readRunInSlices(p, cut - 1, out, &result.count, true);
-                const bool read = next.result();
-                if (!decoded || !read)
-                    return unreadable();
-                result.intactLength = bufferOffset + (cut - 1 - b);
+                QByteArray next;
+                if (!spareBuffers.empty()) {
+                    next = std::move(spareBuffers.back());
+                    spareBuffers.pop_back();
+                }
+                next.resize(std::max(nextCapacity, carry));
+                std::memcpy(next.data(), cut, size_t(carry));
+                auto w = std::make_unique<WindowInFlight>();
+                w->buffer = std::move(buffer); // keeps its bytes where they are
+                w->begin = p;
+                w->end = cut - 1;
+                w->start(decode);
+                inFlight.push_back(std::move(w));
+                while (inFlight.size() >= kWindowsInFlight) {
+                    if (!joinOldest())
+                        return unreadable();
+                }
+                result.intactLength = nextOffset - 1;
                 mayClose = false;
-                std::swap(buffer, spare);
+                buffer = std::move(next);
                 bufferOffset = nextOffset;
-                filled = nextFilled;
+                filled = carry;
                 continue;
             }
             std::memmove(buffer.data(), p, size_t(e - p));
@@ -186,7 +274,11 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 
             continue;
         }
 
-        // The last window: the remaining elements, then "]".
+        // The last window: the windows before are joined, then the remaining elements and "]".
+        while (!inFlight.empty()) {
+            if (!joinOldest())
+                return unreadable();
+        }
         const char* close = e;
         while (close > p && isSpace(close[-1]))
             --close;

@@ -57,22 +57,28 @@ const char* lastBoundary(const char* from, const char* end)
     return nullptr;
 }
 
-bool readRunInSlices(const char* begin, const char* end, StoredEmbeddings* out, qsizetype* count, bool sequentially)
+std::vector<const char*> sliceStarts(const char* begin, const char* end)
 {
     const qsizetype size = qsizetype(end - begin);
     const int threads = std::max(1, QThread::idealThreadCount());
     constexpr qsizetype kMinimumSlice = 4 << 20;
     const int slices = int(std::min<qsizetype>(threads, size / kMinimumSlice));
-    if (slices >= 2) {
-        std::vector<const char*> starts{begin};
-        for (int k = 1; k < slices; ++k) {
-            const char* guess = begin + size * k / slices;
-            if (guess <= starts.back())
-                continue;
-            const char* b = nextBoundary(guess, end);
-            if (b && b > starts.back())
-                starts.push_back(b);
-        }
+    std::vector<const char*> starts{begin};
+    for (int k = 1; k < slices; ++k) {
+        const char* guess = begin + size * k / slices;
+        if (guess <= starts.back())
+            continue;
+        const char* b = nextBoundary(guess, end);
+        if (b && b > starts.back())
+            starts.push_back(b);
+    }
+    return starts;
+}
+
+bool readRunInSlices(const char* begin, const char* end, StoredEmbeddings* out, qsizetype* count, bool sequentially)
+{
+    const std::vector<const char*> starts = sliceStarts(begin, end);
+    if (starts.size() >= 2) {
         struct Slice {
             const char* begin;
             const char* end;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <vector>
 
 #include "core/ai/StoredEmbeddings.h"
 
@@ -13,6 +14,11 @@ namespace quorvi::EmbeddingJson::detail {
 const char* nextBoundary(const char* from, const char* end);
 // The last such place in [from, end).
 const char* lastBoundary(const char* from, const char* end);
+
+// Where the slices of a run of elements "{..},{..}" spanning [begin, end) start: `begin`,
+// then a boundary near each equal share of it, one slice per thread and none under 4 MB.
+// Slice i ends just before the "," in front of start i + 1.
+std::vector<const char*> sliceStarts(const char* begin, const char* end);
 
 // Reads a run of elements "{..},{..}" spanning exactly [begin, end), in slices on several
 // threads when it is large. The elements are added to `out` and counted only when the whole
