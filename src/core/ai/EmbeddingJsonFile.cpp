@@ -101,32 +101,18 @@ bool readCutEnd(const char* p, const char* end, qint64 base, bool decode, FileRe
 // A window whose elements are being read on the pool, a slice per task. The window's buffer
 // lives here until the slices are joined, in the order of the windows.
 struct WindowInFlight {
-    struct Slice {
-        const char* begin = nullptr;
-        const char* end = nullptr;
-        StoredEmbeddings part;
-        qsizetype count = 0;
-        bool ok = false;
-    };
     QByteArray buffer;
     const char* begin = nullptr;
     const char* end = nullptr;
-    std::vector<Slice> slices;
+    std::vector<SliceRead> slices;
     std::vector<QFuture<void>> running;
 
     void start(bool decode)
     {
-        const std::vector<const char*> starts = sliceStarts(begin, end);
-        slices.resize(starts.size());
-        for (size_t i = 0; i < starts.size(); ++i) {
-            slices[i].begin = starts[i];
-            slices[i].end = i + 1 < starts.size() ? starts[i + 1] - 1 : end; // drop the ","
-        }
+        slices = planSlices(begin, end);
         running.reserve(slices.size());
-        for (Slice& s : slices) {
-            running.push_back(QtConcurrent::run(
-                [&s, decode] { s.ok = readRun(s.begin, s.end, decode ? &s.part : nullptr, &s.count); }));
-        }
+        for (SliceRead& s : slices)
+            running.push_back(QtConcurrent::run([&s, decode] { readSlice(s, decode); }));
     }
 
     void wait()
@@ -141,26 +127,9 @@ struct WindowInFlight {
     bool join(StoredEmbeddings* out, qsizetype* count)
     {
         wait();
-        bool ok = true;
-        for (const Slice& s : slices)
-            ok = ok && s.ok;
-        if (ok) {
-            for (Slice& s : slices) {
-                *count += s.count;
-                if (out)
-                    out->appendAll(std::move(s.part));
-            }
-        } else {
-            StoredEmbeddings part;
-            qsizetype n = 0;
-            if (!readRun(begin, end, out ? &part : nullptr, &n))
-                return false;
-            *count += n;
-            if (out)
-                out->appendAll(std::move(part));
-        }
+        const bool ok = appendSlices(slices, out, count) || appendRun(begin, end, out, count);
         slices.clear();
-        return true;
+        return ok;
     }
 };
 

@@ -75,38 +75,38 @@ std::vector<const char*> sliceStarts(const char* begin, const char* end)
     return starts;
 }
 
-bool readRunInSlices(const char* begin, const char* end, StoredEmbeddings* out, qsizetype* count, bool sequentially)
+std::vector<SliceRead> planSlices(const char* begin, const char* end)
 {
     const std::vector<const char*> starts = sliceStarts(begin, end);
-    if (starts.size() >= 2) {
-        struct Slice {
-            const char* begin;
-            const char* end;
-            StoredEmbeddings part;
-            qsizetype count = 0;
-            bool ok = false;
-        };
-        std::vector<Slice> parts(starts.size());
-        for (size_t i = 0; i < starts.size(); ++i) {
-            parts[i].begin = starts[i];
-            parts[i].end = i + 1 < starts.size() ? starts[i + 1] - 1 : end; // drop the ","
-        }
-        QtConcurrent::blockingMap(
-            parts, [out](Slice& s) { s.ok = readRun(s.begin, s.end, out ? &s.part : nullptr, &s.count); });
-        bool ok = true;
-        for (const Slice& s : parts)
-            ok = ok && s.ok;
-        if (ok) {
-            for (Slice& s : parts) {
-                *count += s.count;
-                if (out)
-                    out->appendAll(std::move(s.part));
-            }
-            return true;
-        }
+    std::vector<SliceRead> slices(starts.size());
+    for (size_t i = 0; i < starts.size(); ++i) {
+        slices[i].begin = starts[i];
+        slices[i].end = i + 1 < starts.size() ? starts[i + 1] - 1 : end; // drop the ","
     }
-    if (!sequentially)
-        return false;
+    return slices;
+}
+
+void readSlice(SliceRead& slice, bool decode)
+{
+    slice.ok = readRun(slice.begin, slice.end, decode ? &slice.part : nullptr, &slice.count);
+}
+
+bool appendSlices(std::vector<SliceRead>& slices, StoredEmbeddings* out, qsizetype* count)
+{
+    for (const SliceRead& s : slices) {
+        if (!s.ok)
+            return false;
+    }
+    for (SliceRead& s : slices) {
+        *count += s.count;
+        if (out)
+            out->appendAll(std::move(s.part));
+    }
+    return true;
+}
+
+bool appendRun(const char* begin, const char* end, StoredEmbeddings* out, qsizetype* count)
+{
     StoredEmbeddings part;
     qsizetype n = 0;
     if (!readRun(begin, end, out ? &part : nullptr, &n))
@@ -115,6 +115,18 @@ bool readRunInSlices(const char* begin, const char* end, StoredEmbeddings* out, 
     if (out)
         out->appendAll(std::move(part));
     return true;
+}
+
+bool readRunInSlices(const char* begin, const char* end, StoredEmbeddings* out, qsizetype* count, bool sequentially)
+{
+    std::vector<SliceRead> slices = planSlices(begin, end);
+    if (slices.size() >= 2) {
+        const bool decode = out != nullptr;
+        QtConcurrent::blockingMap(slices, [decode](SliceRead& s) { readSlice(s, decode); });
+        if (appendSlices(slices, out, count))
+            return true;
+    }
+    return sequentially && appendRun(begin, end, out, count);
 }
 
 } // namespace detail

@@ -20,6 +20,25 @@ const char* lastBoundary(const char* from, const char* end);
 // Slice i ends just before the "," in front of start i + 1.
 std::vector<const char*> sliceStarts(const char* begin, const char* end);
 
+// One slice of a run of elements and what reading it gave.
+struct SliceRead {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    StoredEmbeddings part;
+    qsizetype count = 0;
+    bool ok = false;
+};
+// The slices of a run spanning [begin, end), as sliceStarts() cuts it, not read yet.
+std::vector<SliceRead> planSlices(const char* begin, const char* end);
+// Reads one slice; its elements are kept only with `decode`.
+void readSlice(SliceRead& slice, bool decode);
+// Adds the slices' elements to `out` (when given) and their number to `count`, in order,
+// when every slice was read; otherwise adds nothing and gives false.
+bool appendSlices(std::vector<SliceRead>& slices, StoredEmbeddings* out, qsizetype* count);
+// Reads the run [begin, end) in one piece and adds it likewise; false when it is not a run
+// of elements.
+bool appendRun(const char* begin, const char* end, StoredEmbeddings* out, qsizetype* count);
+
 // Reads a run of elements "{..},{..}" spanning exactly [begin, end), in slices on several
 // threads when it is large. The elements are added to `out` and counted only when the whole
 // run is valid; without `sequentially`, a run whose slices cannot be read is left alone.
