@@ -1,7 +1,5 @@
 #include "core/state/EmbeddingEngine.h"
 
-#include "core/platform/AsyncTask.h"
-
 #include <QPointer>
 
 #include "core/ai/AiState.h"
@@ -10,6 +8,7 @@
 #include "core/ai/EmbeddingRequests.h"
 #include "core/ai/EmbeddingStore.h"
 #include "core/ai/SimilaritySearch.h"
+#include "core/platform/AsyncTask.h"
 #include "core/platform/Clock.h"
 #include "core/state/HistoryState.h"
 
