@@ -532,6 +532,7 @@ void BM_FirstQuestionNoCache100k(benchmark::State& state)
         state.PauseTiming();
         auto dir = std::make_unique<QTemporaryDir>();
         const QString ini = disk.copy(*dir); // the value alone, without a cache
+        ::sync();                            // at rest on disk, as a value written long before a start is
         auto defaults = std::make_unique<platform::UserDefaults>(ini);
         MainWindowServices services;
         services.defaults = defaults.get();

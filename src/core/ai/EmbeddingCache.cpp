@@ -289,9 +289,29 @@ std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSiz
     return covered;
 }
 
-void Fingerprinter::feed(const char* bytes, qint64 size)
+void Fingerprinter::Pending::run() const
+{
+    *m_hash = hashBytes(m_bytes, size_t(kSlice), m_index);
+}
+
+void Fingerprinter::feed(const char* bytes, qint64 size, std::vector<Pending>* later)
 {
     while (size > 0) {
+        if (m_current.empty() && size >= kSlice) {
+            // A whole slice where the caller has it: hashed there, without a copy.
+            Pending slice;
+            slice.m_bytes = bytes;
+            slice.m_index = quint64(m_hashes.size());
+            slice.m_hash = &m_hashes.emplace_back(0);
+            if (later)
+                later->push_back(slice);
+            else
+                slice.run();
+            bytes += kSlice;
+            size -= kSlice;
+            m_fed += kSlice;
+            continue;
+        }
         if (m_current.capacity() < size_t(kSlice))
             m_current.reserve(size_t(kSlice));
         const qint64 n = std::min(size, kSlice - qint64(m_current.size()));
@@ -301,13 +321,12 @@ void Fingerprinter::feed(const char* bytes, qint64 size)
         m_fed += n;
         if (qint64(m_current.size()) == kSlice) {
             m_hashes.push_back(hashBytes(m_current.data(), m_current.size(), quint64(m_hashes.size())));
-            std::swap(m_previous, m_current);
             m_current.clear();
         }
     }
 }
 
-std::optional<quint64> Fingerprinter::finish(qint64 length) const
+std::optional<quint64> Fingerprinter::finish(qint64 length, int fd) const
 {
     if (length < 0 || length > m_fed)
         return std::nullopt;
@@ -315,15 +334,15 @@ std::optional<quint64> Fingerprinter::finish(qint64 length) const
     const qint64 rest = length % kSlice;
     std::vector<quint64> hashes(m_hashes.begin(), m_hashes.begin() + qsizetype(whole));
     if (rest > 0) {
-        // The slice that holds the last bytes: the one being fed, or the last full one.
-        const std::vector<char>* slice = nullptr;
-        if (whole == m_hashes.size())
-            slice = &m_current;
-        else if (whole + 1 == m_hashes.size())
-            slice = &m_previous;
-        if (!slice)
-            return std::nullopt;
-        hashes.push_back(hashBytes(slice->data(), size_t(rest), quint64(whole)));
+        // The slice that holds the last bytes: the one being fed, else read again.
+        if (whole == m_hashes.size()) {
+            hashes.push_back(hashBytes(m_current.data(), size_t(rest), quint64(whole)));
+        } else {
+            std::vector<char> slice(static_cast<size_t>(rest));
+            if (!preadAll(fd, slice.data(), rest, qint64(whole) * kSlice))
+                return std::nullopt;
+            hashes.push_back(hashBytes(slice.data(), slice.size(), quint64(whole)));
+        }
     }
     return combine(hashes, length);
 }

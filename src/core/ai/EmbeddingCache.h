@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -38,15 +39,30 @@ std::optional<quint64> fingerprint(int fd, qint64 length);
 // order, so that a reader that reads them anyway need not read them again.
 class Fingerprinter {
 public:
-    void feed(const char* bytes, qint64 size);
-    // Of the first `length` bytes fed; nothing when they were not all fed, or when the last
-    // of them lie too far back (more than a few MiB before the end of what was fed).
-    std::optional<quint64> finish(qint64 length) const;
+    // A slice of fed bytes whose hash is still to be worked out where they were fed.
+    class Pending {
+    public:
+        // May run on any thread, each pending slice once.
+        void run() const;
+
+    private:
+        friend class Fingerprinter;
+        const char* m_bytes = nullptr;
+        quint64 m_index = 0;
+        quint64* m_hash = nullptr;
+    };
+
+    // Takes the next `size` bytes. The slices they complete are hashed here; with `later`,
+    // those that lie whole in `bytes` are added to it instead, to be run while `bytes` stay
+    // where they are, and before finish().
+    void feed(const char* bytes, qint64 size, std::vector<Pending>* later = nullptr);
+    // Of the first `length` bytes fed; what is no longer at hand of them is read again from
+    // the open file `fd`. Nothing when they were not all fed or cannot be read.
+    std::optional<quint64> finish(qint64 length, int fd) const;
 
 private:
-    std::vector<char> m_current;  // the slice being fed
-    std::vector<char> m_previous; // the last full slice
-    std::vector<quint64> m_hashes;
+    std::vector<char> m_current;  // the slice being fed, when it came in pieces
+    std::deque<quint64> m_hashes; // of the whole slices fed (a hash stays where it is)
     qint64 m_fed = 0;
 };
 

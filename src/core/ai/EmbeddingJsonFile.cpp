@@ -107,12 +107,15 @@ struct WindowInFlight {
     std::vector<SliceRead> slices;
     std::vector<QFuture<void>> running;
 
-    void start(bool decode)
+    // Reads the slices, and fingerprints the buffer's whole fingerprint slices, on the pool.
+    void start(bool decode, const std::vector<EmbeddingCache::Fingerprinter::Pending>& toHash)
     {
         slices = planSlices(begin, end);
-        running.reserve(slices.size());
+        running.reserve(slices.size() + toHash.size());
         for (SliceRead& s : slices)
             running.push_back(QtConcurrent::run([&s, decode] { readSlice(s, decode); }));
+        for (const EmbeddingCache::Fingerprinter::Pending& h : toHash)
+            running.push_back(QtConcurrent::run([h] { h.run(); }));
     }
 
     void wait()
@@ -171,9 +174,9 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 
     std::optional<EmbeddingCache::Fingerprinter> fingerprinter;
     if (decode && from == 0)
         fingerprinter.emplace();
-    const auto done = [&result, &fingerprinter](qint64 covered) {
+    const auto done = [&result, &fingerprinter, fd](qint64 covered) {
         if (fingerprinter)
-            result.fingerprint = fingerprinter->finish(covered);
+            result.fingerprint = fingerprinter->finish(covered, fd);
         return std::move(result);
     };
     if (from > 0) {
@@ -188,8 +191,16 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 
         const qsizetype before = filled;
         if (!fillWindow(fd, buffer, filled, capacity, bufferOffset))
             return unreadable();
+        // Whole fingerprint slices in the new bytes are hashed on the pool with the window's
+        // elements; otherwise before the buffer's bytes move.
+        std::vector<EmbeddingCache::Fingerprinter::Pending> toHash;
         if (fingerprinter)
-            fingerprinter->feed(buffer.constData() + before, filled - before);
+            fingerprinter->feed(buffer.constData() + before, filled - before, &toHash);
+        const auto hashHere = [&toHash] {
+            for (const EmbeddingCache::Fingerprinter::Pending& h : toHash)
+                h.run();
+            toHash.clear();
+        };
         const bool atEnd = bufferOffset + filled >= size;
         const char* b = buffer.constData();
         const char* e = b + filled;
@@ -224,7 +235,7 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 
                 w->buffer = std::move(buffer); // keeps its bytes where they are
                 w->begin = p;
                 w->end = cut - 1;
-                w->start(decode);
+                w->start(decode, toHash);
                 inFlight.push_back(std::move(w));
                 while (inFlight.size() >= kWindowsInFlight) {
                     if (!joinOldest())
@@ -237,6 +248,7 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 
                 filled = carry;
                 continue;
             }
+            hashHere();
             std::memmove(buffer.data(), p, size_t(e - p));
             bufferOffset += p - b;
             filled = qsizetype(e - p);
@@ -244,6 +256,7 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 
         }
 
         // The last window: the windows before are joined, then the remaining elements and "]".
+        hashHere();
         while (!inFlight.empty()) {
             if (!joinOldest())
                 return unreadable();

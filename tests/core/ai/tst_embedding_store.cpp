@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -580,11 +581,12 @@ private Q_SLOTS:
         QCOMPARE(copy.id(1), QStringLiteral("C"));
     }
 
-    // The fingerprint worked out while the bytes are read in pieces is the one of the file.
+    // The fingerprint worked out while the bytes are read in pieces is the one of the file,
+    // whether the whole slices are hashed as they come or later, in any order.
     void fingerprintWhileReadingIsTheFilesFingerprint()
     {
         constexpr qint64 kSlice = qint64(4) << 20; // the fingerprint's slices
-        QByteArray bytes(int(2 * kSlice + 1000), Qt::Uninitialized);
+        QByteArray bytes(int(3 * kSlice + 1000), Qt::Uninitialized);
         for (qsizetype i = 0; i < bytes.size(); ++i)
             bytes[i] = char((i * 7919) >> 5);
         QTemporaryDir dir;
@@ -592,20 +594,24 @@ private Q_SLOTS:
         QVERIFY(writeBytes(path, bytes));
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
         QVERIFY(fd >= 0);
-        for (const qint64 piece : {qint64(1) << 20, qint64(3000001), qint64(bytes.size())}) {
-            EmbeddingCache::Fingerprinter fingerprinter;
-            for (qint64 at = 0; at < bytes.size(); at += piece)
-                fingerprinter.feed(bytes.constData() + at, std::min<qint64>(piece, bytes.size() - at));
-            // The end of a value is near the end of its file: lengths in the last two slices
-            // fed always have their fingerprint; earlier ones may have none, never a wrong one.
-            for (const qint64 length :
-                 {qint64(0), qint64(1), kSlice - 1, kSlice, kSlice + 1, 2 * kSlice + 999, qint64(bytes.size())}) {
-                const std::optional<quint64> fed = fingerprinter.finish(length);
-                QVERIFY(fed.has_value() || length < kSlice);
-                if (fed)
+        for (const bool deferred : {false, true}) {
+            for (const qint64 piece : {qint64(1) << 20, qint64(3000001), 2 * kSlice + 5, qint64(bytes.size())}) {
+                EmbeddingCache::Fingerprinter fingerprinter;
+                std::vector<EmbeddingCache::Fingerprinter::Pending> later;
+                for (qint64 at = 0; at < bytes.size(); at += piece) {
+                    fingerprinter.feed(bytes.constData() + at, std::min<qint64>(piece, bytes.size() - at),
+                                       deferred ? &later : nullptr);
+                }
+                QCOMPARE(later.empty(), !deferred || piece < kSlice);
+                std::for_each(later.rbegin(), later.rend(), [](const auto& slice) { slice.run(); });
+                for (const qint64 length : {qint64(0), qint64(1), kSlice - 1, kSlice, kSlice + 1, 2 * kSlice + 999,
+                                            3 * kSlice + 1, qint64(bytes.size())}) {
+                    const std::optional<quint64> fed = fingerprinter.finish(length, fd);
+                    QVERIFY(fed.has_value());
                     QCOMPARE(*fed, *EmbeddingCache::fingerprint(fd, length));
+                }
+                QVERIFY(!fingerprinter.finish(bytes.size() + 1, fd));
             }
-            QVERIFY(!fingerprinter.finish(bytes.size() + 1));
         }
         ::close(fd);
     }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "EmbeddingStoreTestSupport.h"
+#include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingJson.h"
 #include "core/ai/EmbeddingStore.h"
 #include "fakes/TestEnvironment.h"
@@ -53,6 +54,34 @@ private Q_SLOTS:
             } else {
                 QVERIFY(whole.status != EmbeddingJson::FileReading::Unreadable);
             }
+        }
+    }
+
+    // The fingerprint worked out while a large value is read in windows is the one of the
+    // bytes it covers (up to the closing bracket, or to the last complete element of a cut
+    // value), whatever the windows.
+    void readingInWindowsFingerprintsWhatItCovers()
+    {
+        QList<EmbeddingData> list;
+        for (int i = 0; i < 2000; ++i)
+            list.append({QStringLiteral("ID-%1").arg(i), QList<double>(8, 0.5 * i), QString(10000, QChar('a' + i % 26)),
+                         Timestamp::fromUnixSeconds(i)});
+        const QByteArray json = *EmbeddingJson::encode(list);
+        QVERIFY(json.size() > (qsizetype(16) << 20));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("value");
+        for (const QByteArray& bytes : {json, json.chopped(5000)}) {
+            QVERIFY(writeBytes(path, bytes));
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+            QVERIFY(fd >= 0);
+            for (const qsizetype window : {(qsizetype(5) << 20) + 1, qsizetype(9) << 20, bytes.size() + 1}) {
+                const auto read = EmbeddingJson::readFile(fd, bytes.size(), true, window);
+                const bool whole = read.status == EmbeddingJson::FileReading::Whole;
+                QCOMPARE(whole, bytes == json);
+                QVERIFY(read.fingerprint.has_value());
+                QCOMPARE(*read.fingerprint, *EmbeddingCache::fingerprint(fd, whole ? read.closeAt : read.intactLength));
+            }
+            ::close(fd);
         }
     }
 };
