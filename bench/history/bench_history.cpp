@@ -194,7 +194,7 @@ void BM_ReadAllReference600k(benchmark::State& state)
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
             || sqlite3_prepare_v2(db,
-                                  "SELECT urls.url, urls.title, visits.visit_time, urls.visit_count"
+                                  "SELECT urls.url, urls.title, visits.visit_time, urls.visit_count, urls.id"
                                   " FROM urls INNER JOIN visits ON urls.id = visits.url"
                                   " ORDER BY visits.visit_time DESC LIMIT ?1 OFFSET ?2",
                                   -1, &statement, nullptr)
@@ -210,7 +210,8 @@ void BM_ReadAllReference600k(benchmark::State& state)
             benchmark::DoNotOptimize(sqlite3_column_text(statement, 0));
             benchmark::DoNotOptimize(sqlite3_column_text(statement, 1));
             sum += sqlite3_column_bytes(statement, 0) + sqlite3_column_bytes(statement, 1)
-                + sqlite3_column_int64(statement, 2) + sqlite3_column_int64(statement, 3);
+                + sqlite3_column_int64(statement, 2) + sqlite3_column_int64(statement, 3)
+                + sqlite3_column_int64(statement, 4);
             ++rows;
         }
         sqlite3_finalize(statement);

@@ -17,10 +17,11 @@ const QString kProfilePrefix = QStringLiteral("Profile ");
 constexpr qint64 kMaxPreferencesBytes = 64LL * 1024 * 1024;
 
 const VisitQuery kChromiumVisits = {
-    "SELECT urls.url, urls.title, visits.visit_time, urls.visit_count"
+    "SELECT urls.url, urls.title, visits.visit_time, urls.visit_count, urls.id"
     " FROM urls INNER JOIN visits ON urls.id = visits.url"
     " ORDER BY visits.visit_time DESC LIMIT ?1 OFFSET ?2",
     VisitTimeUnit::chromiumMicros,
+    VisitTitle::perUrl,
     HistoryDatabaseCopy::Companions::none, // Chromium keeps a rollback journal, not a log
     {"urls", "visits"},
 };

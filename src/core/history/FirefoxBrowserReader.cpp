@@ -12,10 +12,11 @@ namespace {
 // Places without visits (bookmarks never opened) drop out of the join; visit times are
 // microseconds since 1970.
 const VisitQuery kFirefoxVisits = {
-    "SELECT moz_places.url, moz_places.title, moz_historyvisits.visit_date, moz_places.visit_count"
+    "SELECT moz_places.url, moz_places.title, moz_historyvisits.visit_date, moz_places.visit_count, moz_places.id"
     " FROM moz_places INNER JOIN moz_historyvisits ON moz_places.id = moz_historyvisits.place_id"
     " ORDER BY moz_historyvisits.visit_date DESC LIMIT ?1 OFFSET ?2",
     VisitTimeUnit::unixMicros,
+    VisitTitle::perUrl,
     HistoryDatabaseCopy::Companions::writeAheadLog,
     {"moz_places", "moz_historyvisits"},
 };

@@ -8,10 +8,12 @@ namespace quorvi {
 namespace {
 // The title is that of the visit; visit times are real seconds since 2001-01-01.
 const VisitQuery kSafariVisits = {
-    "SELECT history_items.url, history_visits.title, history_visits.visit_time, history_items.visit_count"
+    "SELECT history_items.url, history_visits.title, history_visits.visit_time, history_items.visit_count, "
+    "history_items.id"
     " FROM history_items INNER JOIN history_visits ON history_items.id = history_visits.history_item"
     " ORDER BY history_visits.visit_time DESC LIMIT ?1 OFFSET ?2",
     VisitTimeUnit::referenceSeconds,
+    VisitTitle::perVisit,
     HistoryDatabaseCopy::Companions::writeAheadLog,
     {"history_items", "history_visits"},
 };

@@ -2,7 +2,10 @@
 
 #include <QDeadlineTimer>
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <sqlite3.h>
+#include <vector>
 
 #include "core/platform/Console.h"
 
@@ -43,11 +46,93 @@ QString valueText(sqlite3_value* value)
     return QString::fromUtf8(text, sqlite3_value_bytes(value));
 }
 
+// The texts of each URL row a read has met, converted on its first visit and shared by its
+// later ones. The entries get their shared texts in one pass after the rows: copying a
+// shared text writes to its count, and in one pass those writes can be fetched ahead.
+class UrlTexts {
+public:
+    // The index of URL row `id`'s texts, and whether they are still to be set; -1 when no
+    // more rows fit.
+    std::pair<qint32, bool> find(qint64 id)
+    {
+        if (m_ids.size() >= size_t(std::numeric_limits<qint32>::max()))
+            return {-1, true};
+        if (2 * (m_ids.size() + 1) > m_table.size())
+            grow();
+        for (size_t at = bucket(id);; at = (at + 1) & (m_table.size() - 1)) {
+            const qint32 k = m_table[at];
+            if (k < 0) {
+                m_table[at] = qint32(m_ids.size());
+                m_ids.push_back(id);
+                m_texts.emplace_back();
+                return {m_table[at], true};
+            }
+            if (m_ids[size_t(k)] == id)
+                return {k, false};
+        }
+    }
+    void set(qint32 k, QString url, QString title) { m_texts[size_t(k)] = {std::move(url), std::move(title)}; }
+
+    // The shared texts of one entry, or none when it has texts of its own.
+    void mark(qint32 k) { m_byEntry.push_back(k); }
+    void unmarkLast() { m_byEntry.pop_back(); }
+    // Gives the entries their shared texts (the title too with `title`).
+    void shareInto(QList<BrowsingEntry>& entries, bool title)
+    {
+        constexpr size_t kAhead = 16;
+        const size_t n = std::min(m_byEntry.size(), size_t(entries.size()));
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n && m_byEntry[i + kAhead] >= 0) {
+                Texts& later = m_texts[size_t(m_byEntry[i + kAhead])];
+                __builtin_prefetch(later.url.data_ptr().d_ptr(), 1);
+                if (title)
+                    __builtin_prefetch(later.title.data_ptr().d_ptr(), 1);
+            }
+            const qint32 k = m_byEntry[i];
+            if (k < 0)
+                continue;
+            BrowsingEntry& entry = entries[qsizetype(i)];
+            entry.url = m_texts[size_t(k)].url;
+            if (title)
+                entry.title = m_texts[size_t(k)].title;
+        }
+    }
+
+private:
+    struct Texts {
+        QString url;
+        QString title;
+    };
+
+    size_t bucket(qint64 id) const
+    {
+        return size_t((quint64(id) * 0x9E3779B97F4A7C15ULL) >> 32) & (m_table.size() - 1);
+    }
+    void grow()
+    {
+        m_table.assign(std::max<size_t>(1024, m_table.size() * 2), -1);
+        for (size_t k = 0; k < m_ids.size(); ++k) {
+            size_t at = bucket(m_ids[k]);
+            while (m_table[at] >= 0)
+                at = (at + 1) & (m_table.size() - 1);
+            m_table[at] = qint32(k);
+        }
+    }
+
+    std::vector<qint32> m_table; // open addressing: an index into m_ids, or -1
+    std::vector<qint64> m_ids;
+    std::vector<Texts> m_texts;
+    std::vector<qint32> m_byEntry;
+};
+
 // Reads the rows of a prepared statement into entries; false with error at the first
-// row that cannot be read.
-bool readRows(sqlite3* db, sqlite3_stmt* statement, VisitTimeUnit unit, const QString& profileName,
-              QList<BrowsingEntry>& entries, QString& error)
+// row that cannot be read. With `texts`, the visits of one URL row share its texts, which
+// the entries get from texts.shareInto().
+bool readRows(sqlite3* db, sqlite3_stmt* statement, const VisitQuery& query, const QString& profileName,
+              UrlTexts* texts, QList<BrowsingEntry>& entries, QString& error)
 {
+    const VisitTimeUnit unit = query.timeUnit;
+    const bool titlePerUrl = query.title == VisitTitle::perUrl;
     for (;;) {
         const int rc = sqlite3_step(statement);
         if (rc == SQLITE_DONE)
@@ -65,24 +150,55 @@ bool readRows(sqlite3* db, sqlite3_stmt* statement, VisitTimeUnit unit, const QS
         sqlite3_value* const time = sqlite3_column_value(statement, 2);
         sqlite3_value* const count = sqlite3_column_value(statement, 3);
 
+        // Whether the row's URL row was met before: its texts are then shared, and its
+        // columns are known to hold text.
+        qint32 shared = -1;
+        bool seen = false;
+        if (texts) {
+            sqlite3_value* const id = sqlite3_column_value(statement, 4);
+            if (sqlite3_value_type(id) == SQLITE_INTEGER) {
+                const auto [k, isNew] = texts->find(sqlite3_value_int64(id));
+                shared = k;
+                seen = !isNew;
+            }
+        }
+
         // Filled in place; a row that cannot be read is taken off again.
         BrowsingEntry& entry = entries.emplaceBack();
         entry.profileName = profileName;
+        if (texts)
+            texts->mark(shared);
         auto fail = [&](int column, const QString& expected) {
             error = typeError(statement, column, expected);
             entries.removeLast();
+            if (texts)
+                texts->unmarkLast();
             return false;
         };
 
-        if (sqlite3_value_type(url) != SQLITE_TEXT) {
-            return fail(0, QStringLiteral("text"));
+        QString urlText;
+        if (!seen) {
+            if (sqlite3_value_type(url) != SQLITE_TEXT) {
+                return fail(0, QStringLiteral("text"));
+            }
+            urlText = valueText(url);
         }
-        entry.url = valueText(url);
-
-        switch (sqlite3_value_type(title)) {
-        case SQLITE_TEXT: entry.title = valueText(title); break;
-        case SQLITE_NULL: break; // a page without a title
-        default: return fail(1, QStringLiteral("text"));
+        QString titleText;
+        if (!seen || !titlePerUrl) {
+            switch (sqlite3_value_type(title)) {
+            case SQLITE_TEXT: titleText = valueText(title); break;
+            case SQLITE_NULL: break; // a page without a title
+            default: return fail(1, QStringLiteral("text"));
+            }
+        }
+        if (shared < 0) {
+            entry.url = std::move(urlText);
+            entry.title = std::move(titleText);
+        } else {
+            if (!seen)
+                texts->set(shared, std::move(urlText), titlePerUrl ? titleText : QString());
+            if (!titlePerUrl)
+                entry.title = std::move(titleText);
         }
 
         const int timeType = sqlite3_value_type(time);
@@ -110,6 +226,20 @@ bool readRows(sqlite3* db, sqlite3_stmt* statement, VisitTimeUnit unit, const QS
         }
         entry.visitCount = sqlite3_value_int64(count);
     }
+}
+
+// Whether the URL table's "id" is its one key column of type INTEGER, so that no two of
+// its rows hold the same integer id. Otherwise visits are read without sharing texts.
+bool urlIdIsKey(sqlite3* db, const VisitQuery& query)
+{
+    sqlite3_stmt* statement = nullptr;
+    const char* sql = "SELECT count(*) = 1 AND coalesce(sum(name = 'id' COLLATE NOCASE AND upper(type) = 'INTEGER'), 0)"
+                      " FROM pragma_table_info(?1, 'main') WHERE pk > 0";
+    const bool key = query.tables[0] && sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_bind_text(statement, 1, query.tables[0], -1, SQLITE_STATIC) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) == 1;
+    sqlite3_finalize(statement);
+    return key;
 }
 
 // Whether every table the query reads is a real table: a view or a virtual table in its
@@ -162,8 +292,14 @@ bool runBoundedQuery(sqlite3* db, const VisitQuery& query, const QString& profil
         error = QString::fromUtf8(sqlite3_errmsg(db));
     else
         entries.reserve(qsizetype(std::clamp<qint64>(limit, 0, kReservedRowsAtMost)));
-    if (ok)
-        ok = readRows(db, statement, query.timeUnit, profileName, entries, error);
+    if (ok) {
+        std::optional<UrlTexts> texts;
+        if (urlIdIsKey(db, query))
+            texts.emplace();
+        ok = readRows(db, statement, query, profileName, texts ? &*texts : nullptr, entries, error);
+        if (texts)
+            texts->shareInto(entries, query.title == VisitTitle::perUrl);
+    }
     sqlite3_finalize(statement);
     return ok;
 }

@@ -16,13 +16,23 @@ enum class VisitTimeUnit {
     referenceSeconds, // real seconds since 2001-01-01 00:00:00 UTC
 };
 
+// Whether a visit's title is that of its URL row (the same on every visit of the URL) or
+// the visit's own.
+enum class VisitTitle {
+    perUrl,
+    perVisit,
+};
+
 // One browser's visit query. The statement selects, in this order, the URL (text), the
-// title (text or NULL), the visit time and the URL's visit count (integer), newest visit
-// first, and takes the limit as parameter 1 and the offset as parameter 2.
+// title (text or NULL), the visit time and the URL's visit count (integer), and the URL
+// row's id (integer), newest visit first, and takes the limit as parameter 1 and the
+// offset as parameter 2. Visits with one URL row id share its URL text (and its title
+// when that is per URL) instead of converting it again.
 // The tables it reads must be real tables of the database (not views or virtual tables).
 struct VisitQuery {
     const char* sql;
     VisitTimeUnit timeUnit;
+    VisitTitle title;
     HistoryDatabaseCopy::Companions companions;
     const char* tables[2];
 };

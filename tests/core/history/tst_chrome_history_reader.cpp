@@ -166,7 +166,8 @@ private Q_SLOTS:
     }
 
     // Visits of several URLs, interleaved: every visit carries its own URL row's texts,
-    // whichever URLs were read before it. The ids differ only above their low bits.
+    // whichever URLs were read before it, and the visits of one URL row share one copy of
+    // them. The ids differ only above their low bits.
     void interleavedVisitsKeepTheirUrlsTexts()
     {
         const QList<qint64> ids = {1, 2, 1 + (1 << 10), 1 + (1 << 14), 1 + (1 << 20)};
@@ -190,7 +191,41 @@ private Q_SLOTS:
             QCOMPARE(entries[k].url, QStringLiteral("https://u%1.example/").arg(id));
             QCOMPARE(entries[k].title, QStringLiteral("Title %1").arg(id));
             QCOMPARE(entries[k].visitCount, 4);
+            QCOMPARE(entries[k].url.constData(), entries[k % ids.size()].url.constData());
+            QCOMPARE(entries[k].title.constData(), entries[k % ids.size()].title.constData());
         }
+        QCOMPARE(m_env->printed(), QStringList());
+    }
+
+    // Where the URL table's id is not its key, two URL rows can hold the same id: each of
+    // their visits keeps the texts of its own row.
+    void urlRowsWithoutAKeyIdKeepTheirOwnTexts_data()
+    {
+        QTest::addColumn<QString>("idColumn");
+        QTest::newRow("no key") << "id INTEGER";
+        QTest::newRow("a key of two columns") << "id INTEGER, PRIMARY KEY(id, url)";
+    }
+    void urlRowsWithoutAKeyIdKeepTheirOwnTexts()
+    {
+        QFETCH(QString, idColumn);
+        {
+            FixtureDatabase db(m_history);
+            db.exec(QStringLiteral("CREATE TABLE urls(url LONGVARCHAR, title LONGVARCHAR, visit_count INTEGER, %1);"
+                                   "CREATE TABLE visits(url INTEGER, visit_time INTEGER);")
+                        .arg(idColumn));
+            db.exec("INSERT INTO urls(id, url, title, visit_count) VALUES"
+                    "(1, 'https://a.example/', 'A', 2), (1, 'https://b.example/', 'B', 2)");
+            db.exec(
+                QStringLiteral("INSERT INTO visits(url, visit_time) VALUES(1, %1), (1, %2)").arg(kBase).arg(kBase - 1));
+            QVERIFY(db.ok());
+        }
+        QStringList texts;
+        for (const BrowsingEntry& e : read(100, 0))
+            texts.append(e.url + QLatin1Char(' ') + e.title);
+        texts.sort();
+        QCOMPARE(texts,
+                 QStringList(
+                     {"https://a.example/ A", "https://a.example/ A", "https://b.example/ B", "https://b.example/ B"}));
         QCOMPARE(m_env->printed(), QStringList());
     }
 
