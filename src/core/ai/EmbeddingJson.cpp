@@ -1,5 +1,6 @@
 #include "core/ai/EmbeddingJson.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -47,7 +48,11 @@ bool appendElement(QByteArray& out, const QString& id, const double* vector, qsi
     const double stamp = timestamp.referenceSeconds();
     if (!std::isfinite(stamp))
         return false;
-    out.reserve(out.size() + dimension * 24 + text.size() * 3 + id.size() * 3 + 64);
+    // Room for the element at most, grown by half at least: a list encoded element by
+    // element then copies its bytes a few times, not once per element.
+    const qsizetype needed = out.size() + dimension * 24 + text.size() * 3 + id.size() * 3 + 64;
+    if (needed > out.capacity())
+        out.reserve(std::max(needed, out.capacity() + out.capacity() / 2));
     out.append("{\"id\":");
     appendString(out, id);
     out.append(",\"embedding\":[");
