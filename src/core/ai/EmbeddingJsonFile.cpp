@@ -13,6 +13,7 @@
 #include "core/ai/EmbeddingJson.h"
 #include "core/ai/EmbeddingJsonGrammar.h"
 #include "core/ai/EmbeddingJsonSlices.h"
+#include "core/ai/EmbeddingThreads.h"
 
 namespace quorvi::EmbeddingJson {
 
@@ -113,9 +114,9 @@ struct WindowInFlight {
         slices = planSlices(begin, end);
         running.reserve(slices.size() + toHash.size());
         for (SliceRead& s : slices)
-            running.push_back(QtConcurrent::run([&s, decode] { readSlice(s, decode); }));
+            running.push_back(QtConcurrent::run(EmbeddingThreads::pool(), [&s, decode] { readSlice(s, decode); }));
         for (const EmbeddingCache::Fingerprinter::Pending& h : toHash)
-            running.push_back(QtConcurrent::run([h] { h.run(); }));
+            running.push_back(QtConcurrent::run(EmbeddingThreads::pool(), [h] { h.run(); }));
     }
 
     void wait()

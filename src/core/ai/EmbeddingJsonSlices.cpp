@@ -1,6 +1,5 @@
 #include "core/ai/EmbeddingJsonSlices.h"
 
-#include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cstring>
@@ -9,6 +8,7 @@
 
 #include "core/ai/EmbeddingJson.h"
 #include "core/ai/EmbeddingJsonGrammar.h"
+#include "core/ai/EmbeddingThreads.h"
 
 namespace quorvi::EmbeddingJson {
 
@@ -60,7 +60,7 @@ const char* lastBoundary(const char* from, const char* end)
 std::vector<const char*> sliceStarts(const char* begin, const char* end)
 {
     const qsizetype size = qsizetype(end - begin);
-    const int threads = std::max(1, QThread::idealThreadCount());
+    const int threads = EmbeddingThreads::count();
     constexpr qsizetype kMinimumSlice = 4 << 20;
     const int slices = int(std::min<qsizetype>(threads, size / kMinimumSlice));
     std::vector<const char*> starts{begin};
@@ -122,7 +122,7 @@ bool readRunInSlices(const char* begin, const char* end, StoredEmbeddings* out, 
     std::vector<SliceRead> slices = planSlices(begin, end);
     if (slices.size() >= 2) {
         const bool decode = out != nullptr;
-        QtConcurrent::blockingMap(slices, [decode](SliceRead& s) { readSlice(s, decode); });
+        QtConcurrent::blockingMap(EmbeddingThreads::pool(), slices, [decode](SliceRead& s) { readSlice(s, decode); });
         if (appendSlices(slices, out, count))
             return true;
     }

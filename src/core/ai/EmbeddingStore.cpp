@@ -19,6 +19,7 @@
 
 #include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingJson.h"
+#include "core/ai/EmbeddingThreads.h"
 #include "core/platform/AsyncTask.h"
 #include "core/platform/Console.h"
 #include "core/platform/UserDefaults.h"
@@ -456,9 +457,10 @@ void EmbeddingStoreFile::startCacheWrite(qint64 closeAt, std::optional<quint64> 
         QMutexLocker lock(&m_mutex);
         identity = m_identity;
     }
-    m_cacheWrite = QtConcurrent::run([path = m_path, elements = m_elements, closeAt, fingerprint, identity] {
-        writeCache(path, elements, closeAt, fingerprint, identity);
-    });
+    m_cacheWrite = QtConcurrent::run(EmbeddingThreads::pool(),
+                                     [path = m_path, elements = m_elements, closeAt, fingerprint, identity] {
+                                         writeCache(path, elements, closeAt, fingerprint, identity);
+                                     });
 }
 
 void EmbeddingStoreFile::ensureLoaded()
@@ -587,7 +589,7 @@ void EmbeddingStoreFile::preload()
         return;
     const quint64 serial = ++m_preloadSerial;
     const GuiRelay relay(&m_context);
-    m_preload = QtConcurrent::run([this, path = m_path, relay, serial] {
+    m_preload = QtConcurrent::run(EmbeddingThreads::pool(), [this, path = m_path, relay, serial] {
         LoadResult result = load(path, true);
         relay.post([this, serial] { preloadFinished(serial); });
         return result;
