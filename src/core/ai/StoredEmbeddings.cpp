@@ -17,9 +17,10 @@ constexpr qsizetype kBlockValues = qsizetype(1) << 20;
 constexpr qsizetype kCharBlockBytes = qsizetype(1) << 20;
 
 // Memory for `count` values. Large blocks are mapped directly and asked for huge pages, so
-// that first writes fault a few large pages instead of many small ones; with `populate` the
-// pages are made resident in one go.
-std::shared_ptr<double[]> valueMemory(qsizetype count, bool populate)
+// that first writes fault a few large pages instead of many small ones. Pages become resident
+// as they are first written, by whichever thread writes them: nothing holds the process's
+// memory map for the whole block at once.
+std::shared_ptr<double[]> valueMemory(qsizetype count)
 {
     const size_t bytes = size_t(std::max<qsizetype>(count, 1)) * sizeof(double);
 #if defined(__linux__)
@@ -27,15 +28,10 @@ std::shared_ptr<double[]> valueMemory(qsizetype count, bool populate)
         void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p != MAP_FAILED) {
             ::madvise(p, bytes, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-            if (populate)
-                ::madvise(p, bytes, MADV_POPULATE_WRITE); // an older kernel faults page by page instead
-#endif
             return std::shared_ptr<double[]>(static_cast<double*>(p), [bytes](double* q) { ::munmap(q, bytes); });
         }
     }
 #endif
-    (void)populate;
     return std::shared_ptr<double[]>(new double[bytes / sizeof(double)]);
 }
 } // namespace
@@ -67,7 +63,7 @@ StoredEmbeddings& StoredEmbeddings::operator=(const StoredEmbeddings& other)
 
 std::shared_ptr<double[]> StoredEmbeddings::allocateValues(qsizetype count)
 {
-    return valueMemory(count, true);
+    return valueMemory(count);
 }
 
 EmbeddingData StoredEmbeddings::at(qsizetype i) const
@@ -97,7 +93,7 @@ void StoredEmbeddings::reserveValues(qsizetype values)
     Block block;
     block.capacity = std::max<qsizetype>(values, 1);
     // Only the pages written to become resident.
-    block.data = valueMemory(block.capacity, false);
+    block.data = valueMemory(block.capacity);
     m_blocks.push_back(std::move(block));
 }
 

@@ -76,7 +76,8 @@ public:
                                   std::vector<Span> texts, std::vector<Timestamp> stamps);
 
     // Memory for `count` values that is about to be written whole: taken in large pages where
-    // the system offers them, and made resident at once rather than page by page.
+    // the system offers them. Pages become resident as they are written, so writers on
+    // several threads fault them in side by side.
     static std::shared_ptr<double[]> allocateValues(qsizetype count);
 
     // Bytes held by the vectors (for memory figures).
