@@ -771,14 +771,30 @@ qsizetype EmbeddingStore::count()
     return m_file->count();
 }
 
-QSet<QString> EmbeddingStore::storedIds()
+namespace {
+QSet<QString> idsOf(const StoredEmbeddings& all)
 {
-    const StoredEmbeddings& all = m_file->elements();
     QSet<QString> ids;
     ids.reserve(all.size());
     for (qsizetype i = 0; i < all.size(); ++i)
         ids.insert(all.id(i));
     return ids;
+}
+} // namespace
+
+QSet<QString> EmbeddingStore::storedIds()
+{
+    return idsOf(m_file->elements());
+}
+
+void EmbeddingStore::storedIdsLater(QObject* context, std::function<void(const QSet<QString>&)> done)
+{
+    m_file->whenLoaded(context, [file = m_file, context, done = std::move(done)]() mutable {
+        // A copy shares the elements and may be read on another thread while the store goes on.
+        platform::runThenCallback(
+            context, [elements = file->elements()] { return idsOf(elements); },
+            [done = std::move(done)](QSet<QString> ids) { done(ids); }, EmbeddingThreads::pool());
+    });
 }
 
 void EmbeddingStore::storeEmbedding(const QList<double>& embedding, const QString& text, Timestamp timestamp,
