@@ -1,8 +1,11 @@
 #include "core/ai/EmbeddingJsonSlices.h"
 
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -129,6 +132,68 @@ bool readRunInSlices(const char* begin, const char* end, StoredEmbeddings* out, 
     return sequentially && appendRun(begin, end, out, count);
 }
 
+void WindowInFlight::start(bool decode, const std::vector<EmbeddingCache::Fingerprinter::Pending>& toHash)
+{
+    slices = planSlices(begin, end);
+    running.reserve(slices.size() + toHash.size());
+    for (SliceRead& s : slices)
+        running.push_back(QtConcurrent::run(EmbeddingThreads::pool(), [&s, decode] { readSlice(s, decode); }));
+    for (const EmbeddingCache::Fingerprinter::Pending& h : toHash)
+        running.push_back(QtConcurrent::run(EmbeddingThreads::pool(), [h] { h.run(); }));
+}
+
+void WindowInFlight::wait()
+{
+    for (QFuture<void>& f : running)
+        f.waitForFinished();
+    running.clear();
+}
+
+bool WindowInFlight::join(StoredEmbeddings* out, qsizetype* count)
+{
+    wait();
+    const bool ok = appendSlices(slices, out, count) || appendRun(begin, end, out, count);
+    slices.clear();
+    return ok;
+}
+
+bool readRunInWindows(const char* begin, const char* end, StoredEmbeddings* out, qsizetype* count, qsizetype window)
+{
+    std::deque<std::unique_ptr<WindowInFlight>> inFlight;
+    const auto joinOldest = [&] {
+        const bool ok = inFlight.front()->join(out, count);
+        inFlight.pop_front();
+        return ok;
+    };
+    const auto fail = [&inFlight] {
+        for (auto& w : inFlight)
+            w->wait();
+        return false;
+    };
+    const char* p = begin;
+    while (end - p > window) {
+        // Whole elements up to the last boundary in the window; the next window starts there.
+        const char* cut = lastBoundary(p, p + window);
+        if (!cut)
+            break; // an element larger than a window: the rest is read at once
+        auto w = std::make_unique<WindowInFlight>();
+        w->begin = p;
+        w->end = cut - 1; // before the ","
+        w->start(out != nullptr);
+        inFlight.push_back(std::move(w));
+        while (inFlight.size() >= kWindowsInFlight) {
+            if (!joinOldest())
+                return fail();
+        }
+        p = cut;
+    }
+    while (!inFlight.empty()) {
+        if (!joinOldest())
+            return fail();
+    }
+    return readRunInSlices(p, end, out, count, true);
+}
+
 } // namespace detail
 
 namespace {
@@ -148,7 +213,16 @@ bool readText(const char* begin, const char* end, StoredEmbeddings* out, qsizety
         --close;
     if (close - open > 2 && *open == '[' && close[-1] == ']') {
         qsizetype n = 0;
-        if (readRunInSlices(open + 1, close - 1, out, &n, false)) {
+        if (close - open > kWindowBytes) {
+            // Read as a file's value is: a window at a time.
+            StoredEmbeddings read;
+            if (readRunInWindows(open + 1, close - 1, out ? &read : nullptr, &n)) {
+                if (out)
+                    out->appendAll(std::move(read));
+                *count = n;
+                return true;
+            }
+        } else if (readRunInSlices(open + 1, close - 1, out, &n, false)) {
             *count = n;
             return true;
         }

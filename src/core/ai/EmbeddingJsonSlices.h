@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QByteArray>
+#include <QFuture>
 #include <QtGlobal>
 #include <vector>
 
+#include "core/ai/EmbeddingCache.h"
 #include "core/ai/StoredEmbeddings.h"
 
 // Reading a run of elements in slices on several threads: a large value is cut at element
@@ -43,5 +46,35 @@ bool appendRun(const char* begin, const char* end, StoredEmbeddings* out, qsizet
 // threads when it is large. The elements are added to `out` and counted only when the whole
 // run is valid; without `sequentially`, a run whose slices cannot be read is left alone.
 bool readRunInSlices(const char* begin, const char* end, StoredEmbeddings* out, qsizetype* count, bool sequentially);
+
+// A large value is read a window of this many bytes at a time, each cut into slices, while
+// the windows before it are still being read; a few windows are held at a time.
+constexpr qsizetype kWindowBytes = qsizetype(64) << 20;
+constexpr size_t kWindowsInFlight = 3;
+
+// A window whose elements are being read on the store's threads, a slice per task. The
+// window's buffer (when it has one of its own) lives here until the slices are joined, in
+// the order of the windows.
+struct WindowInFlight {
+    QByteArray buffer;
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    std::vector<SliceRead> slices;
+    std::vector<QFuture<void>> running;
+
+    // Reads the slices of [begin, end), and runs the fingerprint slices `toHash`, on the pool.
+    void start(bool decode, const std::vector<EmbeddingCache::Fingerprinter::Pending>& toHash = {});
+    void wait();
+    // Adds the window's elements in order; when a slice boundary was guessed wrong, the
+    // window is read again in one piece. False when it is not a run of elements.
+    bool join(StoredEmbeddings* out, qsizetype* count);
+};
+
+// Reads a run of elements "{..},{..}" spanning exactly [begin, end) as a file's value is read:
+// a window at a time, each in slices on the store's threads. The elements are added to `out`
+// and counted as the windows are joined; false when the run is not valid (`out` may then hold
+// some of its elements).
+bool readRunInWindows(const char* begin, const char* end, StoredEmbeddings* out, qsizetype* count,
+                      qsizetype window = kWindowBytes);
 
 } // namespace quorvi::EmbeddingJson::detail
