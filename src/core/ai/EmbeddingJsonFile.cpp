@@ -106,6 +106,8 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 
     // are read on the pool; a few are held at a time.
     std::deque<std::unique_ptr<WindowInFlight>> inFlight;
     std::vector<QByteArray> spareBuffers;
+    // The slices' vectors share a few large blocks.
+    const SharedValues values = decode ? StoredEmbeddings::shareValues() : SharedValues();
     const auto stopAll = [&inFlight] {
         for (auto& w : inFlight)
             w->wait();
@@ -194,6 +196,7 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 
                 w->buffer = std::move(buffer); // keeps its bytes where they are
                 w->begin = p;
                 w->end = cut - 1;
+                w->values = values;
                 w->start(decode, toHash);
                 inFlight.push_back(std::move(w));
                 while (inFlight.size() >= kWindowsInFlight) {
@@ -233,7 +236,7 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 
                 result.intactLength = 0;
                 return done(result.closeAt);
             }
-            if (readRunInSlices(p, close - 1, out, &result.count, true)) {
+            if (readRunInSlices(p, close - 1, out, &result.count, true, values)) {
                 result.status = FileReading::Whole;
                 result.intactLength = 0;
                 return done(result.closeAt);

@@ -78,13 +78,15 @@ std::vector<const char*> sliceStarts(const char* begin, const char* end)
     return starts;
 }
 
-std::vector<SliceRead> planSlices(const char* begin, const char* end)
+std::vector<SliceRead> planSlices(const char* begin, const char* end, const SharedValues& values)
 {
     const std::vector<const char*> starts = sliceStarts(begin, end);
     std::vector<SliceRead> slices(starts.size());
     for (size_t i = 0; i < starts.size(); ++i) {
         slices[i].begin = starts[i];
         slices[i].end = i + 1 < starts.size() ? starts[i + 1] - 1 : end; // drop the ","
+        if (values)
+            slices[i].part.takeValuesFrom(values);
     }
     return slices;
 }
@@ -120,9 +122,12 @@ bool appendRun(const char* begin, const char* end, StoredEmbeddings* out, qsizet
     return true;
 }
 
-bool readRunInSlices(const char* begin, const char* end, StoredEmbeddings* out, qsizetype* count, bool sequentially)
+bool readRunInSlices(const char* begin, const char* end, StoredEmbeddings* out, qsizetype* count, bool sequentially,
+                     SharedValues values)
 {
-    std::vector<SliceRead> slices = planSlices(begin, end);
+    if (out && !values)
+        values = StoredEmbeddings::shareValues();
+    std::vector<SliceRead> slices = planSlices(begin, end, values);
     if (slices.size() >= 2) {
         const bool decode = out != nullptr;
         QtConcurrent::blockingMap(EmbeddingThreads::pool(), slices, [decode](SliceRead& s) { readSlice(s, decode); });
@@ -134,7 +139,7 @@ bool readRunInSlices(const char* begin, const char* end, StoredEmbeddings* out, 
 
 void WindowInFlight::start(bool decode, const std::vector<EmbeddingCache::Fingerprinter::Pending>& toHash)
 {
-    slices = planSlices(begin, end);
+    slices = planSlices(begin, end, decode ? values : SharedValues());
     running.reserve(slices.size() + toHash.size());
     for (SliceRead& s : slices)
         running.push_back(QtConcurrent::run(EmbeddingThreads::pool(), [&s, decode] { readSlice(s, decode); }));
@@ -160,6 +165,7 @@ bool WindowInFlight::join(StoredEmbeddings* out, qsizetype* count)
 bool readRunInWindows(const char* begin, const char* end, StoredEmbeddings* out, qsizetype* count, qsizetype window)
 {
     std::deque<std::unique_ptr<WindowInFlight>> inFlight;
+    const SharedValues values = out ? StoredEmbeddings::shareValues() : SharedValues();
     const auto joinOldest = [&] {
         const bool ok = inFlight.front()->join(out, count);
         inFlight.pop_front();
@@ -179,6 +185,7 @@ bool readRunInWindows(const char* begin, const char* end, StoredEmbeddings* out,
         auto w = std::make_unique<WindowInFlight>();
         w->begin = p;
         w->end = cut - 1; // before the ","
+        w->values = values;
         w->start(out != nullptr);
         inFlight.push_back(std::move(w));
         while (inFlight.size() >= kWindowsInFlight) {
@@ -191,7 +198,7 @@ bool readRunInWindows(const char* begin, const char* end, StoredEmbeddings* out,
         if (!joinOldest())
             return fail();
     }
-    return readRunInSlices(p, end, out, count, true);
+    return readRunInSlices(p, end, out, count, true, values);
 }
 
 } // namespace detail

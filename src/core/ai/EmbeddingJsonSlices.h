@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/ai/EmbeddingCache.h"
+#include "core/ai/EmbeddingJson.h"
 #include "core/ai/StoredEmbeddings.h"
 
 // Reading a run of elements in slices on several threads: a large value is cut at element
@@ -31,8 +32,10 @@ struct SliceRead {
     qsizetype count = 0;
     bool ok = false;
 };
-// The slices of a run spanning [begin, end), as sliceStarts() cuts it, not read yet.
-std::vector<SliceRead> planSlices(const char* begin, const char* end);
+// The slices of a run spanning [begin, end), as sliceStarts() cuts it, not read yet; their
+// vectors go to `values` when given.
+using SharedValues = std::shared_ptr<StoredEmbeddings::SharedValues>;
+std::vector<SliceRead> planSlices(const char* begin, const char* end, const SharedValues& values = {});
 // Reads one slice; its elements are kept only with `decode`.
 void readSlice(SliceRead& slice, bool decode);
 // Adds the slices' elements to `out` (when given) and their number to `count`, in order,
@@ -44,12 +47,12 @@ bool appendRun(const char* begin, const char* end, StoredEmbeddings* out, qsizet
 
 // Reads a run of elements "{..},{..}" spanning exactly [begin, end), in slices on several
 // threads when it is large. The elements are added to `out` and counted only when the whole
-// run is valid; without `sequentially`, a run whose slices cannot be read is left alone.
-bool readRunInSlices(const char* begin, const char* end, StoredEmbeddings* out, qsizetype* count, bool sequentially);
+// run is valid; without `sequentially`, a run whose slices cannot be read is left alone. The
+// slices' vectors go to `values` (new ones when not given).
+bool readRunInSlices(const char* begin, const char* end, StoredEmbeddings* out, qsizetype* count, bool sequentially,
+                     SharedValues values = {});
 
-// A large value is read a window of this many bytes at a time, each cut into slices, while
-// the windows before it are still being read; a few windows are held at a time.
-constexpr qsizetype kWindowBytes = qsizetype(64) << 20;
+// Windows whose slices are read side by side while the next window is read.
 constexpr size_t kWindowsInFlight = 3;
 
 // A window whose elements are being read on the store's threads, a slice per task. The
@@ -59,6 +62,7 @@ struct WindowInFlight {
     QByteArray buffer;
     const char* begin = nullptr;
     const char* end = nullptr;
+    SharedValues values; // where the slices' vectors go; shared by all windows of a read
     std::vector<SliceRead> slices;
     std::vector<QFuture<void>> running;
 
@@ -75,6 +79,6 @@ struct WindowInFlight {
 // and counted as the windows are joined; false when the run is not valid (`out` may then hold
 // some of its elements).
 bool readRunInWindows(const char* begin, const char* end, StoredEmbeddings* out, qsizetype* count,
-                      qsizetype window = kWindowBytes);
+                      qsizetype window = EmbeddingJson::kWindowBytes);
 
 } // namespace quorvi::EmbeddingJson::detail

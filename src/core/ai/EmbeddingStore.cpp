@@ -255,14 +255,14 @@ LoadResult load(const QString& path, bool decode)
             cached = EmbeddingCache::read(cachePath, fd, size);
         EmbeddingJson::FileReading reading;
         if (cached) {
-            reading = EmbeddingJson::readFile(fd, size, true, qsizetype(64) << 20, cached->coveredLength);
+            reading = EmbeddingJson::readFile(fd, size, true, EmbeddingJson::kWindowBytes, cached->coveredLength);
             if (reading.status == EmbeddingJson::FileReading::Unreadable)
                 cached.reset(); // read it all below, as without a cache
         }
         const qsizetype afterCache = cached ? reading.count : 0;
         if (!cached) {
             reading = EmbeddingJson::readFile(fd, size, decode);
-            if (reading.status == EmbeddingJson::FileReading::Unreadable && size > (qint64(64) << 20)) {
+            if (reading.status == EmbeddingJson::FileReading::Unreadable && size > EmbeddingJson::kWindowBytes) {
                 // A boundary between windows may have been guessed wrong: read it in one piece.
                 reading = EmbeddingJson::readFile(fd, size, decode, qsizetype(size));
             }

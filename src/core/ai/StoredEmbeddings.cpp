@@ -1,5 +1,6 @@
 #include "core/ai/StoredEmbeddings.h"
 
+#include <QMutex>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -15,6 +16,9 @@ namespace {
 constexpr qsizetype kBlockValues = qsizetype(1) << 20;
 // Bytes per block of identifiers and documents.
 constexpr qsizetype kCharBlockBytes = qsizetype(1) << 20;
+// Shared values: large blocks of 32 MiB, handed out in runs of 128 KiB (21 vectors of 768).
+constexpr qsizetype kSharedBlockValues = qsizetype(4) << 20;
+constexpr qsizetype kSharedRunValues = qsizetype(16) << 10;
 
 // Memory for `count` values. Large blocks are mapped directly and asked for huge pages, so
 // that first writes fault a few large pages instead of many small ones. Pages become resident
@@ -35,6 +39,42 @@ std::shared_ptr<double[]> valueMemory(qsizetype count)
     return std::shared_ptr<double[]>(new double[bytes / sizeof(double)]);
 }
 } // namespace
+
+class StoredEmbeddings::SharedValues {
+public:
+    // A run of at least `count` values: a block that shares the memory of a larger one.
+    Block take(qsizetype count)
+    {
+        const qsizetype n = std::max(count, kSharedRunValues);
+        QMutexLocker lock(&m_mutex);
+        if (m_capacity - m_used < n) {
+            m_capacity = std::max(n, kSharedBlockValues);
+            m_used = 0;
+            m_data = valueMemory(m_capacity);
+        }
+        Block run;
+        run.data = std::shared_ptr<double[]>(m_data, m_data.get() + m_used);
+        run.capacity = n;
+        m_used += n;
+        return run;
+    }
+
+private:
+    QMutex m_mutex;
+    std::shared_ptr<double[]> m_data;
+    qsizetype m_capacity = 0;
+    qsizetype m_used = 0;
+};
+
+std::shared_ptr<StoredEmbeddings::SharedValues> StoredEmbeddings::shareValues()
+{
+    return std::make_shared<SharedValues>();
+}
+
+void StoredEmbeddings::takeValuesFrom(std::shared_ptr<SharedValues> values)
+{
+    m_shared = std::move(values);
+}
 
 StoredEmbeddings::StoredEmbeddings(const StoredEmbeddings& other)
     : m_blocks(other.m_blocks)
@@ -90,6 +130,10 @@ void StoredEmbeddings::reserveValues(qsizetype values)
 {
     if (!m_blocks.empty() && m_blocks.back().capacity - m_blocks.back().used >= values)
         return;
+    if (m_shared) {
+        m_blocks.push_back(m_shared->take(std::max<qsizetype>(values, 1)));
+        return;
+    }
     Block block;
     block.capacity = std::max<qsizetype>(values, 1);
     // Only the pages written to become resident.
@@ -100,7 +144,7 @@ void StoredEmbeddings::reserveValues(qsizetype values)
 double* StoredEmbeddings::allocate(qsizetype n)
 {
     if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < n)
-        reserveValues(std::max(n, kBlockValues));
+        reserveValues(m_shared ? n : std::max(n, kBlockValues));
     Block& block = m_blocks.back();
     double* out = block.data.get() + block.used;
     block.used += n;
@@ -155,7 +199,10 @@ void StoredEmbeddings::appendAll(StoredEmbeddings&& other)
     if (other.isEmpty())
         return;
     if (isEmpty()) {
+        // Appends go on taking their memory where they did.
+        std::shared_ptr<SharedValues> shared = std::move(m_shared);
         *this = std::move(other);
+        m_shared = std::move(shared);
         return;
     }
     // Blocks move without moving their values, so the vector pointers stay valid. The last

@@ -51,6 +51,15 @@ public:
 
     // Room for this many more values in the current block (no memory is touched).
     void reserveValues(qsizetype values);
+
+    // Memory that the vectors of several stores filled side by side (the slices of one read,
+    // each on a thread of its own) are taken from: runs of a fraction of a large page each,
+    // cut from a few large blocks, so that a store that holds few vectors does not leave most
+    // of a large page resident and unused at its end. Safe to use from several threads.
+    class SharedValues;
+    static std::shared_ptr<SharedValues> shareValues();
+    // The vectors appended from now on take their memory from `values`.
+    void takeValuesFrom(std::shared_ptr<SharedValues> values);
     void append(const QString& id, const double* vector, qsizetype dimension, QByteArrayView utf8Text,
                 Timestamp timestamp);
     void appendUtf8(QByteArrayView utf8Id, const double* vector, qsizetype dimension, QByteArrayView utf8Text,
@@ -112,6 +121,7 @@ private:
     std::vector<Span> m_textSpans;
     std::vector<Timestamp> m_stamps;
     qsizetype m_valueCount = 0;
+    std::shared_ptr<SharedValues> m_shared;
 };
 
 } // namespace quorvi
