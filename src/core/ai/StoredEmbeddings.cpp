@@ -78,16 +78,13 @@ void StoredEmbeddings::takeValuesFrom(std::shared_ptr<SharedValues> values)
 
 StoredEmbeddings::StoredEmbeddings(const StoredEmbeddings& other)
     : m_blocks(other.m_blocks)
-    , m_vectors(other.m_vectors)
-    , m_dimensions(other.m_dimensions)
-    , m_norms(other.m_norms)
     , m_charBlocks(other.m_charBlocks)
-    , m_idSpans(other.m_idSpans)
-    , m_textSpans(other.m_textSpans)
-    , m_stamps(other.m_stamps)
+    , m_chunks(other.m_chunks)
+    , m_size(other.m_size)
+    , m_lastChunkShared((other.m_size & (kChunkEntries - 1)) != 0)
     , m_valueCount(other.m_valueCount)
 {
-    // The blocks are shared: this copy appends into blocks of its own.
+    // The blocks and chunks are shared: this copy appends into ones of its own.
     for (Block& block : m_blocks)
         block.capacity = block.used;
     for (CharBlock& block : m_charBlocks)
@@ -180,13 +177,31 @@ void StoredEmbeddings::appendUtf8(QByteArrayView utf8Id, const double* vector, q
     double* target = allocate(dimension);
     if (dimension > 0)
         std::memcpy(target, vector, size_t(dimension) * sizeof(double));
-    m_vectors.push_back(target);
-    m_dimensions.push_back(dimension);
-    m_norms.push_back(euclideanNorm(vector, dimension));
-    m_idSpans.push_back(store(utf8Id));
-    m_textSpans.push_back(store(utf8Text));
-    m_stamps.push_back(timestamp);
+    Entry e;
+    e.vector = target;
+    e.dimension = dimension;
+    e.norm = euclideanNorm(vector, dimension);
+    e.id = store(utf8Id);
+    e.text = store(utf8Text);
+    e.stamp = timestamp;
+    push(e);
     m_valueCount += dimension;
+}
+
+void StoredEmbeddings::push(const Entry& entry)
+{
+    const qsizetype at = m_size & (kChunkEntries - 1);
+    if (at == 0) {
+        m_chunks.emplace_back(new Entry[size_t(kChunkEntries)]);
+    } else if (m_lastChunkShared) {
+        // The entries so far into a chunk of this store's own.
+        std::shared_ptr<Entry[]> own(new Entry[size_t(kChunkEntries)]);
+        std::copy(m_chunks.back().get(), m_chunks.back().get() + at, own.get());
+        m_chunks.back() = std::move(own);
+    }
+    m_lastChunkShared = false;
+    m_chunks.back()[size_t(at)] = entry;
+    ++m_size;
 }
 
 void StoredEmbeddings::append(const EmbeddingData& data)
@@ -217,24 +232,18 @@ void StoredEmbeddings::appendAll(StoredEmbeddings&& other)
     } else {
         m_blocks = std::move(blocks);
     }
-    m_vectors.insert(m_vectors.end(), other.m_vectors.begin(), other.m_vectors.end());
-    m_dimensions.insert(m_dimensions.end(), other.m_dimensions.begin(), other.m_dimensions.end());
-    m_norms.insert(m_norms.end(), other.m_norms.begin(), other.m_norms.end());
     // The other's text blocks come after this one's; appends go to a new block.
     const qint32 base = qint32(m_charBlocks.size());
     for (CharBlock& block : m_charBlocks)
         block.capacity = block.used;
     for (CharBlock& block : other.m_charBlocks)
         m_charBlocks.push_back(std::move(block));
-    for (Span span : other.m_idSpans) {
-        span.block += base;
-        m_idSpans.push_back(span);
+    for (qsizetype i = 0; i < other.size(); ++i) {
+        Entry e = other.entry(i);
+        e.id.block += base;
+        e.text.block += base;
+        push(e);
     }
-    for (Span span : other.m_textSpans) {
-        span.block += base;
-        m_textSpans.push_back(span);
-    }
-    m_stamps.insert(m_stamps.end(), other.m_stamps.begin(), other.m_stamps.end());
     m_valueCount += other.m_valueCount;
     other.clear();
 }
@@ -246,30 +255,30 @@ StoredEmbeddings StoredEmbeddings::adopt(std::shared_ptr<double[]> values, qsize
 {
     StoredEmbeddings out;
     const double* next = values.get();
-    out.m_vectors.reserve(dimensions.size());
-    for (const qsizetype d : dimensions) {
-        out.m_vectors.push_back(next);
-        next += d;
+    out.m_chunks.reserve((dimensions.size() + size_t(kChunkEntries) - 1) / size_t(kChunkEntries));
+    for (size_t i = 0; i < dimensions.size(); ++i) {
+        Entry e;
+        e.vector = next;
+        e.dimension = dimensions[i];
+        e.norm = norms[i];
+        e.id = ids[i];
+        e.id.block = 0;
+        e.text = texts[i];
+        e.text.block = 0;
+        e.stamp = stamps[i];
+        out.push(e);
+        next += dimensions[i];
     }
     Block block;
     block.data = std::move(values);
     block.capacity = valueCount;
     block.used = valueCount;
     out.m_blocks.push_back(std::move(block));
-    out.m_dimensions = std::move(dimensions);
-    out.m_norms = std::move(norms);
     CharBlock chars;
     chars.data = std::move(strings);
     chars.capacity = stringBytes;
     chars.used = stringBytes;
     out.m_charBlocks.push_back(std::move(chars));
-    for (Span& span : ids)
-        span.block = 0;
-    for (Span& span : texts)
-        span.block = 0;
-    out.m_idSpans = std::move(ids);
-    out.m_textSpans = std::move(texts);
-    out.m_stamps = std::move(stamps);
     out.m_valueCount = valueCount;
     return out;
 }
