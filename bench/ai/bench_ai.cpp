@@ -34,9 +34,11 @@
 #include <QThread>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentMap>
+#include <functional>
 #include <malloc.h>
 #include <memory>
 #include <random>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "core/ai/EmbeddingCache.h"
@@ -498,20 +500,32 @@ void BM_ReadCacheFileReference100k(benchmark::State& state)
     }
 }
 
-// The strict reader alone on the 100,000-record value, already in memory, run as the load
-// runs it: on one of the store's threads, a window at a time, each window's slices on the
-// others.
+// The strict reader alone on the 100,000-record value, already in memory (in huge pages, as
+// the load's windows are), run as the load runs it: on one of the store's threads, a window
+// at a time, each window's slices on the others.
 void BM_DecodeStrictInMemory100k(benchmark::State& state)
 {
     QFile file(platform::UserDefaults(disk100k().iniPath).dataFilePath(EmbeddingStore::kKey));
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QByteArray json = file.readAll();
+    const size_t size = size_t(file.size());
+    void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        state.SkipWithError("no memory");
+        return;
+    }
+    const std::unique_ptr<void, std::function<void(void*)>> unmap(mapped, [size](void* p) { ::munmap(p, size); });
+    ::madvise(mapped, size, MADV_HUGEPAGE);
+    char* json = static_cast<char*>(mapped);
+    if (file.read(json, qint64(size)) != qint64(size)) {
+        state.SkipWithError("short read");
+        return;
+    }
     for (auto _ : state) {
         std::optional<StoredEmbeddings> decoded;
         QSemaphore done;
         EmbeddingThreads::pool()->start([&] {
-            decoded = EmbeddingJson::decode(json);
+            decoded = EmbeddingJson::decode(json, qsizetype(size));
             done.release();
         });
         done.acquire();
@@ -521,7 +535,7 @@ void BM_DecodeStrictInMemory100k(benchmark::State& state)
         decoded.reset();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(state.iterations() * json.size());
+    state.SetBytesProcessed(state.iterations() * qint64(size));
 }
 
 // A sum over the same vectors as the search's, cut into the same slices and run on the same
