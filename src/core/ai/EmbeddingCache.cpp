@@ -1,5 +1,4 @@
 #include "core/ai/EmbeddingCache.h"
-#include "core/ai/EmbeddingThreads.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include "core/ai/EmbeddingThreads.h"
 
 namespace quorvi::EmbeddingCache {
 
