@@ -93,8 +93,8 @@ ReportDashboard::ReportDashboard(const WeeklyReport& report, qint64 historyEntry
     titleRow->addWidget(pill, 0, Qt::AlignVCenter);
     header->addLayout(titleRow);
     const QTimeZone zone = QTimeZone::systemTimeZone();
-    m_period = makeLabel(QStringLiteral("Period: ") + DateTexts::mediumDate(report.startDate, zone, QLocale())
-                             + QStringLiteral(" - ") + DateTexts::mediumDate(report.endDate, zone, QLocale()),
+    m_period = makeLabel(QStringLiteral("Period: ") + DateTexts::abbreviatedDate(report.startDate, zone, QLocale())
+                             + QStringLiteral(" - ") + DateTexts::abbreviatedDate(report.endDate, zone, QLocale()),
                          16, QFont::Normal, Theme::black(Theme::Opacity::secondaryText), page);
     m_period->setAlignment(Qt::AlignCenter);
     header->addWidget(m_period);

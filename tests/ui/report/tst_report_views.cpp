@@ -157,6 +157,31 @@ private Q_SLOTS:
         QCOMPARE(six.sections()[2]->title(), "Smart Insights & Recommendations");
     }
 
+    // The period in the locale's abbreviated style: the month's short name, not the medium
+    // style's numbers.
+    void dashboardPeriod_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("period");
+        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates)
+                               << "Period: Jul 7, 2025 - Jul 14, 2025";
+        QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << "Period: 7. Juli 2025 - 14. Juli 2025";
+    }
+    void dashboardPeriod()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, period);
+        const QLocale previous;
+        QLocale::setDefault(locale);
+        WeeklyReport r = sampleReport();
+        // Noon UTC: the same date in every zone the tests run in.
+        r.endDate = Timestamp::fromUnixSeconds(1'752'494'400); // 14 July 2025
+        r.startDate = r.endDate.addSeconds(-7 * 86400);
+        ReportDashboard page(r, 0, {});
+        QLocale::setDefault(previous);
+        QCOMPARE(page.periodText(), period);
+    }
+
     void dashboardFigures()
     {
         QCOMPARE(ReportDashboard::timeSpentHours(0), 1);
