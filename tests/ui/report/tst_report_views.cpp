@@ -7,7 +7,9 @@
 #include <QVBoxLayout>
 
 #include "core/platform/Delays.h"
+#include "core/report/QuickStats.h"
 #include "core/report/ReportGenerator.h"
+#include "core/state/HistoryBrowsing.h"
 #include "core/state/MainWindowModel.h"
 #include "core/state/ReportService.h"
 #include "fakes/MainWindowTestBed.h"
@@ -95,7 +97,7 @@ private Q_SLOTS:
 
     void paneFollowsLoadingAndReport()
     {
-        ReportPane pane(model->reportState(), model->reports(), model->historyState());
+        ReportPane pane(model->reportState(), model->reports());
         pane.show();
         QCOMPARE(pane.screen(), ReportPane::Screen::welcome);
         // Nothing to build from: the welcome view stays.
@@ -180,6 +182,37 @@ private Q_SLOTS:
         ReportDashboard page(r, 0, {});
         QLocale::setDefault(previous);
         QCOMPARE(page.periodText(), period);
+    }
+
+    // While the window pages through the onboarding's entries, "Time Spent" and the Quick
+    // Stats count the whole list on every page.
+    void paneAndSidebarCountEveryPreparedEntry()
+    {
+        QList<AdvancedBrowsingEntry> prepared;
+        for (int i = 0; i < 1000; ++i)
+            prepared << entry(kNow.addSeconds(-60.0 * i), i < 900 ? "Development" : "Shopping");
+        model = makeModel(SupportedBrowser::edge, prepared, 1000);
+        model->onAppear();
+        platform::Delays::set(platform::Delays::uniform(0));
+        ReportPane pane(model->reportState(), model->reports());
+        ReportSidebarBlock block(model->reportState(), model->reports(), model->historyState(),
+                                 model->historyBrowsing(), model->frameState());
+        model->historyBrowsing().loadPage(10);
+        QTRY_VERIFY(!model->historyState().isLoadingPage());
+        QCOMPARE(model->historyState().historyEntries().size(), 100);
+
+        pane.generateButton()->click();
+        QTRY_COMPARE(pane.screen(), ReportPane::Screen::dashboard);
+        QCOMPARE(model->reportState().report()->totalVisits, 1000);
+        QCOMPARE(pane.dashboard()->statCards()[1]->value(), "33h");
+        QStringList values;
+        for (QuickStatCard* c : block.statCards())
+            values << c->value();
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        QCOMPARE(values,
+                 QStringList({QString::number(QuickStats::todayVisitCount(prepared, kNow, zone)),
+                              QString::number(QuickStats::activeHoursToday(prepared, kNow, zone)) + "h", "Development",
+                              "90%"}));
     }
 
     void dashboardFigures()
