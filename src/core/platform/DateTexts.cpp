@@ -2,7 +2,10 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <optional>
+#include <string_view>
 #include <unicode/udat.h>
+#include <unicode/udatpg.h>
 
 namespace quorvi::DateTexts {
 
@@ -34,6 +37,36 @@ template <QString (*derive)(const QLocale&)> QString cachedFormat(const QLocale&
         localeName = locale.name();
     }
     return format;
+}
+
+QByteArray icuLocaleName(const QLocale& locale)
+{
+    return locale.language() == QLocale::C ? QByteArray("en_US_POSIX") : locale.name().toLatin1();
+}
+
+// The instant's date as ICU formats it in the locale and time zone: in a date style, or with
+// the pattern when the style is UDAT_PATTERN. Nothing when ICU cannot.
+std::optional<QString> icuDate(Timestamp instant, const QTimeZone& zone, const QLocale& locale,
+                               UDateFormatStyle dateStyle, std::u16string_view pattern)
+{
+    const QString zoneId = QString::fromLatin1(zone.isValid() ? zone.id() : QByteArray("UTC"));
+    const UDateFormatStyle timeStyle = dateStyle == UDAT_PATTERN ? UDAT_PATTERN : UDAT_NONE;
+    UErrorCode status = U_ZERO_ERROR;
+    UDateFormat* format = udat_open(timeStyle, dateStyle, icuLocaleName(locale).constData(),
+                                    reinterpret_cast<const UChar*>(zoneId.utf16()), int32_t(zoneId.size()),
+                                    pattern.data(), int32_t(pattern.size()), &status);
+    if (!format)
+        return std::nullopt;
+    std::optional<QString> text;
+    if (U_SUCCESS(status)) {
+        UChar buffer[128];
+        const UDate millis = UDate(instant.unixMicros()) / 1000.0;
+        const int32_t length = udat_format(format, millis, buffer, 128, nullptr, &status);
+        if (U_SUCCESS(status) && length > 0 && length <= 128)
+            text = QString(reinterpret_cast<const QChar*>(buffer), length);
+    }
+    udat_close(format);
+    return text;
 }
 
 } // namespace
@@ -83,25 +116,32 @@ QString englishWeekday(Timestamp time)
 
 QString mediumDate(Timestamp instant, const QTimeZone& zone, const QLocale& locale)
 {
-    const QByteArray localeName
-        = locale.language() == QLocale::C ? QByteArray("en_US_POSIX") : locale.name().toLatin1();
-    const QString zoneId = QString::fromLatin1(zone.isValid() ? zone.id() : QByteArray("UTC"));
-    UErrorCode status = U_ZERO_ERROR;
-    UDateFormat* format
-        = udat_open(UDAT_NONE, UDAT_MEDIUM, localeName.constData(), reinterpret_cast<const UChar*>(zoneId.utf16()),
-                    int32_t(zoneId.size()), nullptr, 0, &status);
-    if (U_SUCCESS(status)) {
-        UChar buffer[128];
-        const UDate millis = UDate(instant.unixMicros()) / 1000.0;
-        const int32_t length = udat_format(format, millis, buffer, 128, nullptr, &status);
-        udat_close(format);
-        if (U_SUCCESS(status) && length > 0 && length <= 128)
-            return QString(reinterpret_cast<const QChar*>(buffer), length);
-    } else if (format) {
-        udat_close(format);
-    }
+    if (const auto text = icuDate(instant, zone, locale, UDAT_MEDIUM, {}))
+        return *text;
     // Without ICU's data for the locale: the locale's short date.
     return locale.toString(instant.toDateTime().toTimeZone(zone).date(), QLocale::ShortFormat);
+}
+
+QString abbreviatedDate(Timestamp instant, const QTimeZone& zone, const QLocale& locale)
+{
+    static constexpr std::u16string_view skeleton = u"yMMMd";
+    UErrorCode status = U_ZERO_ERROR;
+    UChar pattern[64];
+    int32_t length = 0;
+    if (UDateTimePatternGenerator* generator = udatpg_open(icuLocaleName(locale).constData(), &status)) {
+        length = udatpg_getBestPattern(generator, skeleton.data(), int32_t(skeleton.size()), pattern, 64, &status);
+        udatpg_close(generator);
+    }
+    if (U_SUCCESS(status) && length > 0 && length < 64) {
+        if (const auto text
+            = icuDate(instant, zone, locale, UDAT_PATTERN, std::u16string_view(pattern, size_t(length))))
+            return *text;
+    }
+    // Without ICU's data for the locale: the long date without its weekday, with the
+    // month's short name.
+    const QDate date = instant.toDateTime().toTimeZone(zone).date();
+    const QString text = locale.toString(date, cachedFormat<abbreviatedDateFormat>(locale)).trimmed();
+    return text.isEmpty() ? locale.toString(date, QLocale::ShortFormat) : text;
 }
 
 } // namespace quorvi::DateTexts

@@ -28,5 +28,9 @@ QString englishWeekday(Timestamp time);
 // The instant's date alone in the locale's medium date style as ICU writes it ("Mar 5,
 // 2025" in US English, "05.03.2025" in German), as the date falls in the time zone.
 QString mediumDate(Timestamp instant, const QTimeZone& zone, const QLocale& locale);
+// The instant's date alone in the locale's abbreviated style: the month's short name, the
+// day and the year as ICU's best pattern for the skeleton "yMMMd" writes them ("Jul 14,
+// 2025" in US English, "14. Juli 2025" in German), as the date falls in the time zone.
+QString abbreviatedDate(Timestamp instant, const QTimeZone& zone, const QLocale& locale);
 
 } // namespace quorvi::DateTexts

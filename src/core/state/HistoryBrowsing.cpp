@@ -241,7 +241,7 @@ QStringList HistoryBrowsing::debugInfoLines() const
 
 qint64 HistoryBrowsing::totalEntriesCount() const
 {
-    if (!m_frame.preloadedData().isEmpty())
+    if (m_frame.pagesPreparedEntries())
         return m_history.totalAvailableEntries();
     return m_history.historyEntries().size();
 }

@@ -23,9 +23,9 @@
 
 namespace quorvi::ui::report {
 
-qint64 ReportDashboard::timeSpentHours(qint64 historyEntryCount)
+qint64 ReportDashboard::timeSpentHours(qint64 reportEntryCount)
 {
-    return qMax<qint64>(1, historyEntryCount / 30);
+    return qMax<qint64>(1, reportEntryCount / 30);
 }
 
 QString ReportDashboard::percentText(double percentage)
@@ -38,7 +38,7 @@ qreal ReportDashboard::shareBarWidth(double percentage)
     return 120.0 * percentage / 100.0;
 }
 
-ReportDashboard::ReportDashboard(const WeeklyReport& report, qint64 historyEntryCount, ExportAction onExport,
+ReportDashboard::ReportDashboard(const WeeklyReport& report, qint64 reportEntryCount, ExportAction onExport,
                                  QWidget* parent)
     : QScrollArea(parent)
     , m_report(report)
@@ -93,8 +93,8 @@ ReportDashboard::ReportDashboard(const WeeklyReport& report, qint64 historyEntry
     titleRow->addWidget(pill, 0, Qt::AlignVCenter);
     header->addLayout(titleRow);
     const QTimeZone zone = QTimeZone::systemTimeZone();
-    m_period = makeLabel(QStringLiteral("Period: ") + DateTexts::mediumDate(report.startDate, zone, QLocale())
-                             + QStringLiteral(" - ") + DateTexts::mediumDate(report.endDate, zone, QLocale()),
+    m_period = makeLabel(QStringLiteral("Period: ") + DateTexts::abbreviatedDate(report.startDate, zone, QLocale())
+                             + QStringLiteral(" - ") + DateTexts::abbreviatedDate(report.endDate, zone, QLocale()),
                          16, QFont::Normal, Theme::black(Theme::Opacity::secondaryText), page);
     m_period->setAlignment(Qt::AlignCenter);
     header->addWidget(m_period);
@@ -111,7 +111,7 @@ ReportDashboard::ReportDashboard(const WeeklyReport& report, qint64 historyEntry
     const QList<Stat> stats = {
         {tr("Total Sites"), QString::number(report.uniqueSites), QStringLiteral("globe"), blue,
          QStringLiteral("\u2191 12% from last week")},
-        {tr("Time Spent"), QString::number(timeSpentHours(historyEntryCount)) + QLatin1Char('h'),
+        {tr("Time Spent"), QString::number(timeSpentHours(reportEntryCount)) + QLatin1Char('h'),
          QStringLiteral("clock"), green, tr("Peak activity detected")},
         {tr("Peak Day"), report.peakDay, QStringLiteral("calendar"), orange, tr("Most productive day")},
     };

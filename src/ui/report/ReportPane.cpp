@@ -4,7 +4,6 @@
 #include <QBoxLayout>
 #include <QLabel>
 
-#include "core/state/HistoryState.h"
 #include "core/state/ReportService.h"
 #include "core/state/ReportState.h"
 #include "ui/components/Spinner.h"
@@ -67,11 +66,10 @@ QWidget* makeReportWelcomeView(const std::function<void()>& generate, QWidget* p
     return view;
 }
 
-ReportPane::ReportPane(const ReportState& state, ReportService& reports, const HistoryState& history, QWidget* parent)
+ReportPane::ReportPane(const ReportState& state, ReportService& reports, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_reports(reports)
-    , m_history(history)
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(Theme::Metrics::none);
@@ -102,8 +100,8 @@ void ReportPane::showScreen()
     case Screen::loading: m_current = makeReportLoadingView(this); break;
     case Screen::dashboard:
         m_current = new ReportDashboard(
-            *state.report(), m_history.historyEntries().size(),
-            [this](const WeeklyReport& r) { exportReport(r, this); }, this);
+            *state.report(), m_reports.reportEntries().size(), [this](const WeeklyReport& r) { exportReport(r, this); },
+            this);
         break;
     case Screen::welcome: m_current = makeReportWelcomeView([this] { m_reports.generateWeeklyReport(); }, this); break;
     }
