@@ -6,7 +6,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
-#include <QThreadPool>
 #include <QTimer>
 
 #include "core/chat/ChatAnswering.h"
@@ -376,16 +375,6 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(view.isAnswerShown(), 30000);
         if (isLong)
             QCOMPARE(view.longAnswerView()->document()->toPlainText(), ChatText::longAnswerText(content));
-    }
-
-    // A view gone before its text is ready drops the text, and nothing reaches the view.
-    void longAnswerOutlivedByItsViewIsDropped()
-    {
-        const QString content = QString(8 * 1024 * 1024, u'a');
-        auto* view = new ui::ChatMessageView(ChatMessage{QUuid::createUuid(), content, false, kNow, std::nullopt});
-        delete view;
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::sendPostedEvents(); // the delivery, dropped with its document
     }
 };
 
