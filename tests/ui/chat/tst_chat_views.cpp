@@ -16,6 +16,7 @@
 
 #include "core/chat/ChatAnswering.h"
 #include "core/chat/ChatText.h"
+#include "core/chat/RecentChats.h"
 #include "core/state/ChatAssistant.h"
 #include "fakes/FakeOllamaServer.h"
 #include "fakes/MainWindowTestBed.h"
@@ -28,6 +29,7 @@
 #include "ui/chat/ChatWelcomeView.h"
 #include "ui/chat/SimpleChatSuggestion.h"
 #include "ui/components/DesktopActions.h"
+#include "ui/components/ElidedLabel.h"
 #include "ui/components/Theme.h"
 
 using namespace quorvi;
@@ -480,6 +482,51 @@ private Q_SLOTS:
         }
     }
 
+    // With the list's scroll bar shown, a row's title and preview are cut, with an ellipsis,
+    // to the width left beside the symbol and the whole age.
+    void sidebarRowsCutTheirTextsToTheWidthLeft()
+    {
+        auto model = chatModel();
+        model->aiState().setHasEmbeddings(true);
+        ui::ChatSidebarBlock block(model->chatState(), model->aiState(), model->chat(), model->frameState());
+        block.resize(280, 300);
+        block.show();
+        QList<RecentChatItem> chats = RecentChats::samples(kNow);
+        for (int i = 0; i < 9; ++i)
+            chats << RecentChatItem{QUuid::createUuid(),
+                                    QStringLiteral("A title far too long for the sidebar %1").arg(i),
+                                    QStringLiteral("Previewing"), kNow.addSeconds(-86400.0 * 40)};
+        model->chatState().setRecentChats(chats);
+        QScrollArea* scroll = block.findChild<QScrollArea*>();
+        QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
+        const int viewportWidth = scroll->viewport()->width();
+        QVERIFY(viewportWidth < scroll->width());
+
+        int cut = 0;
+        for (QPushButton* row : block.rows()) {
+            QTRY_VERIFY(row->isVisible());
+            QVERIFY(row->width() <= viewportWidth);
+            const auto texts = row->findChildren<ui::ElidedLabel*>();
+            QCOMPARE(texts.size(), 2);
+            const QLabel* age = nullptr;
+            for (const QLabel* label : row->findChildren<QLabel*>())
+                if (!qobject_cast<const ui::ElidedLabel*>(label) && label->text().endsWith(QStringLiteral("ago")))
+                    age = label;
+            QVERIFY(age);
+            QVERIFY(age->width() >= age->sizeHint().width());
+            QVERIFY(age->geometry().right() < row->width());
+            for (const ui::ElidedLabel* text : texts) {
+                QVERIFY(text->geometry().right() < age->geometry().left());
+                QVERIFY(text->fontMetrics().horizontalAdvance(text->text()) <= text->contentsRect().width());
+                if (text->text() != text->fullText()) {
+                    QVERIFY(text->text().endsWith(QChar(0x2026)));
+                    QVERIFY(text->fullText().startsWith(text->text().chopped(1)));
+                    ++cut;
+                }
+            }
+        }
+        QVERIFY(cut >= 9);
+    }
 };
 
 QTEST_MAIN(TestChatViews)
