@@ -27,7 +27,6 @@ public:
     Spinner(Style style, int side, const QColor& color, QWidget* parent = nullptr);
 
     QSize sizeHint() const override { return {m_side, m_side}; }
-    bool isSpinning() const { return m_timer.isActive(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

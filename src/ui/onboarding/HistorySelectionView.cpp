@@ -120,11 +120,6 @@ void HistoryTimeRangeOption::setState(qint64 entryCount, bool selected)
     update();
 }
 
-QString HistoryTimeRangeOption::countText() const
-{
-    return m_countLabel->text();
-}
-
 bool HistoryTimeRangeOption::showsNoData() const
 {
     return !m_noData->isHidden();
