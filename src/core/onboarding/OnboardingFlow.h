@@ -9,7 +9,7 @@
 #include "core/models/Browser.h"
 #include "core/models/HistoryEntry.h"
 #include "core/onboarding/OnboardingDelays.h"
-#include "core/state/AppServices.h"
+#include "core/services/AppServices.h"
 
 namespace quorvi {
 
