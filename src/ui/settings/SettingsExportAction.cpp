@@ -1,11 +1,9 @@
 #include "ui/settings/SettingsExportAction.h"
 
 #include <QDate>
-#include <QDir>
 #include <QFileInfo>
 #include <QObject>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QWidget>
 
 #include "core/ai/AiState.h"
