@@ -14,7 +14,7 @@ namespace quorvi {
 
 EmbeddingRun::EmbeddingRun(std::optional<SupportedBrowser> selectedBrowser,
                            std::optional<QList<AdvancedBrowsingEntry>> entries, qint64 totalCount, bool autoStart,
-                           QUrl ollamaBaseUrl, platform::UserDefaults& defaults, OnboardingDelays delays,
+                           QUrl ollamaBaseUrl, platform::UserDefaults& defaults, platform::Delays delays,
                            QObject* parent)
     : QObject(parent)
     , m_selectedBrowser(selectedBrowser)

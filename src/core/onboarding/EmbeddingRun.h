@@ -12,7 +12,7 @@
 #include "core/models/Browser.h"
 #include "core/models/EmbeddingData.h"
 #include "core/models/HistoryEntry.h"
-#include "core/onboarding/OnboardingDelays.h"
+#include "core/platform/Delays.h"
 
 namespace quorvi {
 
@@ -41,7 +41,7 @@ public:
     // entries: the entries to embed, or none while they are still being read.
     EmbeddingRun(std::optional<SupportedBrowser> selectedBrowser, std::optional<QList<AdvancedBrowsingEntry>> entries,
                  qint64 totalCount, bool autoStart, QUrl ollamaBaseUrl, platform::UserDefaults& defaults,
-                 OnboardingDelays delays = OnboardingDelays::current(), QObject* parent = nullptr);
+                 platform::Delays delays = platform::Delays::current(), QObject* parent = nullptr);
     ~EmbeddingRun() override;
 
     // max(ceil(n / 50), 1).
@@ -103,7 +103,7 @@ private:
     qint64 m_totalCount = 0;
     bool m_autoStart = true;
     platform::UserDefaults& m_defaults;
-    OnboardingDelays m_delays;
+    platform::Delays m_delays;
     OllamaClient* m_client = nullptr;
     std::unique_ptr<EmbeddingStore> m_store;
 

@@ -40,7 +40,7 @@ class TestEmbeddingRun : public QObject {
     std::unique_ptr<EmbeddingRun> makeRun(std::optional<QList<AdvancedBrowsingEntry>> list, bool autoStart = false)
     {
         return std::make_unique<EmbeddingRun>(SupportedBrowser::chrome, std::move(list), 0, autoStart,
-                                              server->baseUrl(), env->defaults(), OnboardingDelays::uniform(0));
+                                              server->baseUrl(), env->defaults(), platform::Delays::uniform(0));
     }
 
     // Something stored before the run, to see whether it survives.
@@ -315,7 +315,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(ini));
         platform::UserDefaults blocked(ini);
         EmbeddingRun run(SupportedBrowser::chrome, entries(2), 0, false, server->baseUrl(), blocked,
-                         OnboardingDelays::uniform(0));
+                         platform::Delays::uniform(0));
         QSignalSpy done(&run, &EmbeddingRun::completed);
         run.startEmbeddingGeneration();
         QTRY_VERIFY_WITH_TIMEOUT(run.errorMessage().has_value() || run.embeddingComplete(), 30000);

@@ -47,7 +47,7 @@ class TestOnboardingFlow : public QObject {
         services.detector = detector.get();
         services.defaults = &env->defaults();
         services.ollamaBaseUrl = server->baseUrl();
-        services.delays = OnboardingDelays::uniform(0);
+        services.delays = platform::Delays::uniform(0);
         return std::make_unique<OnboardingFlow>(infos, services);
     }
 

@@ -5,7 +5,6 @@
 
 #include "core/ai/AiState.h"
 #include "core/auth/SupabaseAuthManager.h"
-#include "core/onboarding/OnboardingDelays.h"
 #include "core/platform/Delays.h"
 #include "fakes/FakeBrowsers.h"
 #include "fakes/FakeOllamaServer.h"
@@ -231,7 +230,7 @@ private Q_SLOTS:
     {
         FakeOllamaServer server;
         QVERIFY(server.listen());
-        OnboardingDelays::set(OnboardingDelays::uniform(0));
+        platform::Delays::set(platform::Delays::uniform(0));
         MainWindowServices withServer = services();
         withServer.ollamaBaseUrl = server.baseUrl();
         SupabaseAuthManager auth(env->defaults());
@@ -249,7 +248,7 @@ private Q_SLOTS:
         QTest::mouseClick(qobject_cast<ui::HistorySelectionView*>(onboarding->currentPage())->confirmButton(),
                           Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(root.currentScreen(), Screen::mainWindow, 30000);
-        OnboardingDelays::set(OnboardingDelays::standard());
+        platform::Delays::set(platform::Delays::standard());
 
         QCOMPARE(env->defaults().boolValue("onboarding_completed"), std::optional(true));
         const MainWindowModel& model = mainWindow(root)->model();
