@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/ai/AiState.h"
-#include "core/history/UrlHelpers.h"
+#include "core/platform/DateTexts.h"
 #include "core/state/ChatAssistant.h"
 #include "core/state/ChatState.h"
 #include "core/state/FrameState.h"
@@ -55,7 +55,8 @@ QPushButton* chatRow(const RecentChatItem& item, QWidget* parent)
     lines->setSpacing(2);
     auto* title = makeLabel(QString(), 13, QFont::Medium, Theme::black(), row);
     auto* preview = makeLabel(QString(), 12, QFont::Normal, Theme::black(Theme::Opacity::tertiaryText), row);
-    auto* age = makeLabel(timeAgo(item.date), 11, QFont::Normal, Theme::black(Theme::Opacity::faintText), row);
+    auto* age
+        = makeLabel(DateTexts::timeAgo(item.date), 11, QFont::Normal, Theme::black(Theme::Opacity::faintText), row);
     // The sidebar is 280 wide: what is left beside the symbol and the age.
     const int textWidth = 280 - 8 - 24 - 32 - 24 - age->sizeHint().width();
     title->setText(title->fontMetrics().elidedText(item.title, Qt::ElideRight, textWidth));
