@@ -6,8 +6,6 @@
 #include <optional>
 #include <vector>
 
-#include "core/platform/Clock.h"
-
 namespace quorvi {
 
 namespace {
@@ -331,18 +329,6 @@ QString categorizeURL(const QString& url)
         }
     }
     return QStringLiteral("Other");
-}
-
-QString timeAgo(Timestamp date)
-{
-    const double seconds = platform::Clock::current().secondsSince(date);
-    if (seconds < 60)
-        return QStringLiteral("now");
-    if (seconds < 3600)
-        return QString::number(qint64(seconds / 60)) + QStringLiteral("m ago");
-    if (seconds < 86400)
-        return QString::number(qint64(seconds / 3600)) + QStringLiteral("h ago");
-    return QString::number(qint64(seconds / 86400)) + QStringLiteral("d ago");
 }
 
 } // namespace quorvi

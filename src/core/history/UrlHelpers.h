@@ -5,8 +5,6 @@
 #include <QStringView>
 #include <optional>
 
-#include "core/models/Timestamp.h"
-
 namespace quorvi {
 
 // The seven category names, in their fixed order.
@@ -48,7 +46,5 @@ QString extractDomain(const QString& url);
 std::optional<QString> hostAsWritten(const QString& url);
 // One of the seven category names, by the first keyword found in the URL.
 QString categorizeURL(const QString& url);
-// A short age of the date relative to the clock's current time ("now", "5m ago", ...).
-QString timeAgo(Timestamp date);
 
 } // namespace quorvi

@@ -7,6 +7,8 @@
 #include <unicode/udat.h>
 #include <unicode/udatpg.h>
 
+#include "core/platform/Clock.h"
+
 namespace quorvi::DateTexts {
 
 namespace {
@@ -69,6 +71,20 @@ std::optional<QString> icuDate(Timestamp instant, const QTimeZone& zone, const Q
     return text;
 }
 
+// The abbreviated date in the format derived for the locale, or the locale's short date
+// where that format gives nothing.
+QString abbreviatedDateIn(const QDate& date, const QLocale& locale, const QString& format)
+{
+    const QString text = locale.toString(date, format).trimmed();
+    return text.isEmpty() ? locale.toString(date, QLocale::ShortFormat) : text;
+}
+
+QString counted(qint64 count, const char* unit)
+{
+    return QString::number(count) + QLatin1Char(' ') + QLatin1String(unit) + (count == 1 ? "" : "s")
+        + QStringLiteral(" ago");
+}
+
 } // namespace
 
 QString shortTimeFormat(const QLocale& locale)
@@ -89,9 +105,12 @@ QString shortTime(Timestamp time)
 QString abbreviatedDate(Timestamp time)
 {
     const QLocale locale;
-    const QDate date = time.toLocalDateTime().date();
-    const QString text = locale.toString(date, cachedFormat<abbreviatedDateFormat>(locale)).trimmed();
-    return text.isEmpty() ? locale.toString(date, QLocale::ShortFormat) : text;
+    return abbreviatedDateIn(time.toLocalDateTime().date(), locale, cachedFormat<abbreviatedDateFormat>(locale));
+}
+
+QString abbreviatedDate(const QDate& date, const QLocale& locale)
+{
+    return abbreviatedDateIn(date, locale, abbreviatedDateFormat(locale));
 }
 
 QString abbreviatedDateTime(Timestamp time)
@@ -106,12 +125,45 @@ QString completeDateTime(Timestamp time)
         + shortTime(time);
 }
 
+QString completeDateTimeWithSeconds(Timestamp time)
+{
+    const QLocale locale;
+    const QDateTime local = time.toLocalDateTime();
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    if (!timeFormat.contains(QLatin1Char('s'))) {
+        const qsizetype minutes = timeFormat.indexOf(QStringLiteral("mm"));
+        if (minutes >= 0)
+            timeFormat.insert(minutes + 2, QStringLiteral(":ss"));
+    }
+    return locale.toString(local.date(), QLocale::LongFormat) + dateTimeSeparator(locale)
+        + locale.toString(local.time(), timeFormat);
+}
+
+QString weekdayName(Timestamp time)
+{
+    return QLocale().dayName(time.toLocalDateTime().date().dayOfWeek(), QLocale::LongFormat);
+}
+
+const QStringList& englishWeekdayNames()
+{
+    static const QStringList names
+        = {QStringLiteral("Sunday"),   QStringLiteral("Monday"), QStringLiteral("Tuesday"), QStringLiteral("Wednesday"),
+           QStringLiteral("Thursday"), QStringLiteral("Friday"), QStringLiteral("Saturday")};
+    return names;
+}
+
 QString englishWeekday(Timestamp time)
 {
-    static const char* const names[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
     // Qt counts from Monday (1) to Sunday (7).
     const int day = time.toLocalDateTime().date().dayOfWeek();
-    return QString::fromLatin1(names[day % 7]);
+    return englishWeekdayNames()[day % 7];
+}
+
+QString utcDateTime(Timestamp instant)
+{
+    // Whole seconds, rounded towards the past.
+    const QDateTime utc = QDateTime::fromSecsSinceEpoch(instant.floorUnixSeconds(), QTimeZone::utc());
+    return utc.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
 }
 
 QString mediumDate(Timestamp instant, const QTimeZone& zone, const QLocale& locale)
@@ -139,9 +191,54 @@ QString abbreviatedDate(Timestamp instant, const QTimeZone& zone, const QLocale&
     }
     // Without ICU's data for the locale: the long date without its weekday, with the
     // month's short name.
-    const QDate date = instant.toDateTime().toTimeZone(zone).date();
-    const QString text = locale.toString(date, cachedFormat<abbreviatedDateFormat>(locale)).trimmed();
-    return text.isEmpty() ? locale.toString(date, QLocale::ShortFormat) : text;
+    return abbreviatedDateIn(instant.toDateTime().toTimeZone(zone).date(), locale,
+                             cachedFormat<abbreviatedDateFormat>(locale));
+}
+
+QString timeAgo(Timestamp date)
+{
+    const double seconds = platform::Clock::current().secondsSince(date);
+    if (seconds < 60)
+        return QStringLiteral("now");
+    if (seconds < 3600)
+        return QString::number(qint64(seconds / 60)) + QStringLiteral("m ago");
+    if (seconds < 86400)
+        return QString::number(qint64(seconds / 3600)) + QStringLiteral("h ago");
+    return QString::number(qint64(seconds / 86400)) + QStringLiteral("d ago");
+}
+
+QString timeAgoDetailed(Timestamp visit, Timestamp now)
+{
+    // Whole seconds, truncated toward zero.
+    const qint64 age = (now.unixMicros() - visit.unixMicros()) / 1000000;
+    if (age < 60)
+        return QStringLiteral("just now");
+    if (age < 3600)
+        return counted(age / 60, "minute");
+    if (age < 86400)
+        return counted(age / 3600, "hour");
+    if (age < 172800)
+        return QStringLiteral("yesterday");
+    if (age < 604800)
+        return QStringLiteral("last ") + englishWeekday(visit);
+    // Four weeks reach up to the first whole month of 30 days.
+    if (age < 2592000)
+        return counted(age / 604800, "week");
+    if (age < 31104000)
+        return counted(age / 2592000, "month");
+    return QStringLiteral("on ") + abbreviatedDate(visit);
+}
+
+QString getRelativeTimeDescription(Timestamp date)
+{
+    const double seconds = platform::Clock::current().secondsSince(date);
+    if (seconds < 3600)
+        return counted(qint64(seconds / 60), "minute");
+    if (seconds < 86400)
+        return counted(qint64(seconds / 3600), "hour");
+    if (seconds < 604800)
+        return counted(qint64(seconds / 86400), "day");
+    return counted(qint64(seconds / 604800), "week");
 }
 
 } // namespace quorvi::DateTexts

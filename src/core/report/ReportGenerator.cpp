@@ -41,14 +41,6 @@ QString keyOfAuthority(const UrlParts& start)
 
 } // namespace
 
-const QStringList& reportWeekdayNames()
-{
-    static const QStringList names
-        = {QStringLiteral("Sunday"),   QStringLiteral("Monday"), QStringLiteral("Tuesday"), QStringLiteral("Wednesday"),
-           QStringLiteral("Thursday"), QStringLiteral("Friday"), QStringLiteral("Saturday")};
-    return names;
-}
-
 QList<BrowsingEntry> reportInput(const QList<AdvancedBrowsingEntry>& entries)
 {
     QList<BrowsingEntry> rows;
@@ -191,7 +183,7 @@ QList<DayPattern> ReportGenerator::calculateDailyPatterns(const QList<const Brow
                 peak = hour;
         }
         if (total > 0)
-            days.append(DayPattern{reportWeekdayNames()[day], total, peak});
+            days.append(DayPattern{DateTexts::englishWeekdayNames()[day], total, peak});
     }
     return days;
 }

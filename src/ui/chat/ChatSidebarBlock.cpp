@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/ai/AiState.h"
-#include "core/history/UrlHelpers.h"
+#include "core/platform/DateTexts.h"
 #include "core/state/ChatAssistant.h"
 #include "core/state/ChatState.h"
 #include "core/state/FrameState.h"
@@ -60,7 +60,7 @@ QPushButton* chatRow(const RecentChatItem& item, QWidget* parent)
     styleLabel(title, 13, QFont::Medium, Theme::black());
     auto* preview = new ElidedLabel(item.preview, row);
     styleLabel(preview, 12, QFont::Normal, Theme::black(Theme::Opacity::tertiaryText));
-    auto* age = makeLabel(timeAgo(item.date), 11, QFont::Normal, Theme::black(Theme::Opacity::faintText), row);
+    auto* age = makeLabel(DateTexts::timeAgo(item.date), 11, QFont::Normal, Theme::black(Theme::Opacity::faintText), row);
     age->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     lines->addWidget(title);
     lines->addWidget(preview);

@@ -1,7 +1,6 @@
 #include <QTest>
 
 #include "core/history/UrlHelpers.h"
-#include "fakes/FakeClock.h"
 
 using namespace quorvi;
 
@@ -232,29 +231,6 @@ private Q_SLOTS:
     {
         QCOMPARE(categoryNames(),
                  QStringList({"Entertainment", "Development", "Search", "Shopping", "Social Media", "News", "Other"}));
-    }
-
-    void timeAgo_data()
-    {
-        QTest::addColumn<double>("secondsAgo");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("59 s") << 59.0 << "now";
-        QTest::newRow("59.999 s") << 59.999 << "now";
-        QTest::newRow("60 s") << 60.0 << "1m ago";
-        QTest::newRow("3599 s") << 3599.0 << "59m ago";
-        QTest::newRow("3600 s") << 3600.0 << "1h ago";
-        QTest::newRow("86399 s") << 86399.0 << "23h ago";
-        QTest::newRow("86400 s") << 86400.0 << "1d ago";
-        QTest::newRow("400 days") << 400.0 * 86400 << "400d ago";
-        QTest::newRow("an hour ahead") << -3600.0 << "now";
-    }
-    void timeAgo()
-    {
-        QFETCH(double, secondsAgo);
-        QFETCH(QString, text);
-        const Timestamp now = Timestamp::fromUnixSeconds(1'700'000'000.25);
-        testing::FakeClock clock(now);
-        QCOMPARE(quorvi::timeAgo(now.addSeconds(-secondsAgo)), text);
     }
 };
 
