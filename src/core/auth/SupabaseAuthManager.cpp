@@ -34,6 +34,8 @@ const QString kListenerFailed = QStringLiteral("Sign-in could not start: the app
                                                "browser's return (%2). Please close the program that uses it and try "
                                                "again.");
 const QString kInvalidCallback = QStringLiteral("Invalid callback URL. Please check the URL and try again.");
+// What the session store's reads and writes around the backend call may take.
+constexpr int kStoreAllowanceMs = 5000;
 
 SupabaseAuthManager::Dependencies withDefaults(platform::UserDefaults& defaults)
 {
@@ -231,12 +233,15 @@ bool SupabaseAuthManager::startCallbackServer()
     stopCallbackServer();
     QPointer<SupabaseAuthManager> self(this);
     m_callbackServer = new CallbackServer(
-        [self](const QUrl& url) {
+        [self](const QUrl& url, const CallbackServer::Answer& answer) {
             if (self)
-                QTimer::singleShot(0, self,
-                                   [self, url] { self->handleOAuthCallback(url.toString(QUrl::FullyEncoded)); });
+                QTimer::singleShot(
+                    0, self, [self, url, answer] { self->exchangeCallback(url.toString(QUrl::FullyEncoded), answer); });
         },
         m_deps.callbackPort, this);
+    // The browser waits for as long as the exchange may take: the backend call's own
+    // time-out, and the session store's reads and writes around it.
+    m_callbackServer->setAnswerLimit(m_deps.requestTimeout + kStoreAllowanceMs);
     return m_callbackServer->start();
 }
 
@@ -251,15 +256,29 @@ void SupabaseAuthManager::stopCallbackServer()
 
 void SupabaseAuthManager::handleOAuthCallback(const QString& url)
 {
-    if (!m_client)
+    exchangeCallback(url, {});
+}
+
+void SupabaseAuthManager::exchangeCallback(const QString& url, const CallbackServer::Answer& answerBrowser)
+{
+    // The browser that brought the URL is answered only once the exchange has ended, with
+    // how it ended.
+    auto answer = [answerBrowser](bool signedIn) {
+        if (answerBrowser)
+            answerBrowser(signedIn);
+    };
+    if (!m_client) {
+        answer(false);
         return;
+    }
     QPointer<SupabaseAuthManager> self(this);
-    m_client->exchangeCodeForSession(url, [self](SupabaseAuthClient::SessionResult result) {
+    m_client->exchangeCodeForSession(url, [self, answer](SupabaseAuthClient::SessionResult result) {
         if (!self)
             return;
         if (result.session) {
             // The signed-in event has taken the user over already.
             self->takeOverUser(mapSupabaseUser(result.session->user));
+            answer(true);
             self->stopCallbackServer();
             return;
         }
@@ -267,6 +286,7 @@ void SupabaseAuthManager::handleOAuthCallback(const QString& url)
                               + (result.error ? result.error->description : QString()));
         self->setLoading(false);
         self->setManualInputOffered(true);
+        answer(false);
     });
 }
 

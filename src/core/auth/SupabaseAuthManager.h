@@ -118,6 +118,7 @@ private:
     bool startCallbackServer();
     void stopCallbackServer();
     void startOAuthTimeout(int attempt);
+    void exchangeCallback(const QString& url, const CallbackServer::Answer& answerBrowser);
     void onSignInUrl(int attempt, const std::optional<QUrl>& url, const std::optional<QString>& error);
     void setSignedIn(bool signedIn);
     void clearSignInPanel();
