@@ -30,9 +30,10 @@ const QString kKeychainSilent = QStringLiteral("Sign-in could not start: the key
 const QString kBrowserFailed = QStringLiteral("Failed to open browser. Please check your default browser settings.");
 const QString kTakingLong
     = QStringLiteral("Authentication is taking longer than expected. Please try the manual option below.");
-const QString kListenerFailed = QStringLiteral("Sign-in could not start: the app cannot listen on port %1 for the "
-                                               "browser's return (%2). Please close the program that uses it and try "
-                                               "again.");
+const QString kListenerFailed = QStringLiteral("The app cannot listen on port %1 for the browser's return (%2). "
+                                               "Complete the sign-in in your browser, then copy the address it ends "
+                                               "on and paste it below; or close the program that uses the port and "
+                                               "try again.");
 const QString kInvalidCallback = QStringLiteral("Invalid callback URL. Please check the URL and try again.");
 // What the session store's reads and writes around the backend call may take.
 constexpr int kStoreAllowanceMs = 5000;
@@ -145,12 +146,12 @@ void SupabaseAuthManager::signInWithGoogle()
             return;
         setErrorMessage(std::nullopt);
         if (!startCallbackServer()) {
-            // Without the listener the browser's return would be lost: no browser opens.
+            // The browser cannot hand the sign-in back by itself: the sign-in goes on by its
+            // manual path, with the reason on screen. The browser still opens, and the
+            // address it ends on is pasted.
             const QString reason = m_callbackServer ? m_callbackServer->startError() : QString();
             stopCallbackServer();
             setErrorMessage(kListenerFailed.arg(m_deps.callbackPort).arg(reason));
-            setLoading(false);
-            return;
         }
         m_urlPendingAttempt = attempt;
         QTimer::singleShot(m_deps.timings.signInUrlLimit, this, [this, attempt] {
@@ -158,7 +159,8 @@ void SupabaseAuthManager::signInWithGoogle()
                 onSignInUrl(attempt, std::nullopt, m_client->isWaitingForStore() ? kKeychainSilent : kTimedOut);
         });
         QPointer<SupabaseAuthManager> self(this);
-        const QString redirect = SupabaseConfig::redirectUrlForPort(m_callbackServer->port());
+        const QString redirect
+            = SupabaseConfig::redirectUrlForPort(m_callbackServer ? m_callbackServer->port() : m_deps.callbackPort);
         m_client->getOAuthSignInUrl(
             redirect, [self, attempt](std::optional<QUrl> url, std::optional<SupabaseAuthClient::Error> error) {
                 if (!self || self->m_urlPendingAttempt != attempt)
@@ -186,6 +188,12 @@ void SupabaseAuthManager::onSignInUrl(int attempt, const std::optional<QUrl>& ur
     if (!opened) {
         setErrorMessage(kBrowserFailed);
         setLoading(false);
+        return;
+    }
+    if (!m_callbackServer) {
+        // No listener: nothing comes back by itself, so the wait ends at once on the manual path.
+        setLoading(false);
+        setManualInputOffered(true);
         return;
     }
     startOAuthTimeout(attempt);

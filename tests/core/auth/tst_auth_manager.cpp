@@ -444,20 +444,31 @@ private Q_SLOTS:
         QVERIFY(auth->callbackServer()); // another redirect can still complete the sign-in
     }
 
-    void busyCallbackPortOpensNoBrowser()
+    void busyCallbackPortGoesOnByThePastedUrl()
     {
         QTcpServer squatter;
         QVERIFY(squatter.listen(QHostAddress::LocalHost));
+        const quint16 port = squatter.serverPort();
         SupabaseAuthManager::Dependencies d = deps();
-        d.callbackPort = squatter.serverPort();
+        d.callbackPort = port;
         auto auth = make(d);
         auth->signInWithGoogle();
         QTRY_VERIFY_WITH_TIMEOUT(!auth->isLoading(), 30000);
+        // The reason stays, the browser opens on a sign-in that comes back to the held port,
+        // and the pasted URL is offered at once: nothing else can arrive.
         QVERIFY(auth->errorMessage());
-        QVERIFY2(auth->errorMessage()->contains(QString::number(squatter.serverPort())),
-                 qPrintable(*auth->errorMessage()));
-        QVERIFY(opened.isEmpty());
+        QVERIFY2(auth->errorMessage()->contains(QString::number(port)), qPrintable(*auth->errorMessage()));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(QUrlQuery(opened.first()).queryItemValue("redirect_to", QUrl::FullyDecoded),
+                 SupabaseConfig::redirectUrlForPort(port));
+        QVERIFY(auth->isManualInputOffered());
         QCOMPARE(auth->callbackServer(), nullptr);
+        QVERIFY(deadlines(*auth).isEmpty());
+        // The address the browser ends on, pasted, completes the sign-in.
+        auth->handleManualCallback(SupabaseConfig::redirectUrlForPort(port)
+                                   + "?code=" + approveSignInUrl(*backend, opened.first()));
+        QTRY_VERIFY(auth->isSignedIn());
+        QVERIFY(!auth->isManualInputOffered());
     }
 
     void loopbackSignInStopsTheListener()

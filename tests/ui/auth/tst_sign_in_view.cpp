@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -90,6 +91,33 @@ private Q_SLOTS:
         QVERIFY(!shown(view.errorBlock()));
         QVERIFY(!shown(view.manualSection()));
         QVERIFY(shown(view.progressNotes()));
+    }
+
+    void busyCallbackPortShowsWhyAndTakesThePastedUrl()
+    {
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::LocalHost));
+        SignInTestBed bed;
+        bed.callbackPort = squatter.serverPort();
+        auto auth = bed.make();
+        int completions = 0;
+        ui::SignInView view(*auth, [&] { ++completions; });
+        view.show();
+        view.signInButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(view.manualSection()), 30000);
+        QVERIFY(shown(view.errorBlock()));
+        QVERIFY2(view.errorLabel()->text().contains(QString::number(squatter.serverPort())),
+                 qPrintable(view.errorLabel()->text()));
+        QVERIFY(!shown(view.useManualInputButton()));
+        QVERIFY(view.signInButton()->isEnabled());
+        QCOMPARE(bed.opened.size(), 1);
+        const QString challenge = QUrlQuery(bed.opened.first()).queryItemValue("code_challenge");
+        QTest::keyClicks(view.manualPasteField(),
+                         SupabaseConfig::redirectUrlForPort(squatter.serverPort())
+                             + "?code=" + bed.backend->approve(challenge));
+        view.manualCompleteButton()->click();
+        QTRY_VERIFY(auth->isSignedIn());
+        QCOMPARE(completions, 1);
     }
 
     void pastedUrlSignsInAndCallsBackOnce()
