@@ -18,6 +18,13 @@ class TestSignInView : public QObject {
     Q_OBJECT
 
     static bool shown(QWidget* w) { return w->isVisibleTo(w->window()); }
+    // Whether `lower` stands below `upper`, within its width.
+    static bool standsBelow(const QWidget* lower, const QWidget* upper)
+    {
+        const QRect top(upper->mapTo(upper->window(), QPoint()), upper->size());
+        const QRect bottom(lower->mapTo(lower->window(), QPoint()), lower->size());
+        return bottom.top() > top.bottom() && bottom.left() >= top.left() && bottom.right() <= top.right();
+    }
 
 private Q_SLOTS:
     void unconfiguredOffersNoWayIn()
@@ -56,6 +63,8 @@ private Q_SLOTS:
         QVERIFY(shown(view.manualSection()));
         QVERIFY(!shown(view.earlyPasteBox()));
         QVERIFY(!shown(view.useManualInputButton()));
+        // The manual option that the message points to stands below it.
+        QTRY_VERIFY(standsBelow(view.manualSection(), view.errorMessage()));
         QCOMPARE(view.manualPasteField()->text(), "http://x");
         QVERIFY(view.signInButton()->isEnabled());
         // Back to Automatic clears both blocks and starts a new attempt.
