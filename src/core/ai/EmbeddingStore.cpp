@@ -21,6 +21,7 @@
 #include "core/ai/EmbeddingJson.h"
 #include "core/platform/AsyncTask.h"
 #include "core/platform/Console.h"
+#include "core/platform/ExportFiles.h"
 #include "core/platform/UserDefaults.h"
 
 namespace quorvi {
@@ -181,7 +182,7 @@ template <typename WriteBody> int writeWholeFile(const QString& path, WriteBody 
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = name + ".tmp" + QByteArray::number(qint64(::getpid())) + "-" + QByteArray::number(attempt);
+        temporary = platform::temporaryFileName(name, attempt);
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             return errno;
@@ -384,6 +385,8 @@ EmbeddingStoreFile::EmbeddingStoreFile(QString path, QString unreadablePath)
     , m_unreadablePath(std::move(unreadablePath))
 {
     m_pool.setMaxThreadCount(1);
+    // What a write killed midway left (none of this process's is under way yet).
+    platform::removeLeftoverTemporaries(m_path);
     if (QCoreApplication* app = QCoreApplication::instance())
         QObject::connect(app, &QCoreApplication::aboutToQuit, &m_context, [this] { flush(); });
 }
