@@ -29,6 +29,9 @@ constexpr char kMagic[8] = {'Q', 'V', 'E', 'M', 'B', 'C', '0', '2'};
 // same file: appends only write past the covered part, and a rewrite replaces the file.
 constexpr qint64 kEdge = qint64(64) << 10;
 constexpr quint64 kByteOrder = 0x0102030405060708ULL;
+// The fixed part of an element's record among the identifiers and documents: its dimension,
+// norm, time and the lengths of its identifier and document.
+constexpr qint64 kRecordBytes = 8 + 8 + 8 + 4 + 4;
 
 constexpr quint64 kP1 = 0x9E3779B185EBCA87ULL;
 constexpr quint64 kP2 = 0xC2B2AE3D27D4EB4FULL;
@@ -131,27 +134,6 @@ std::optional<quint64> readHashed(int fd, qint64 offset, qint64 length, char* ta
     return combine(hashes, length);
 }
 
-struct Header {
-    char magic[8];
-    quint64 byteOrder;
-    qint64 coveredLength;
-    quint64 jsonFingerprint; // of all covered bytes
-    quint64 jsonDevice;      // the file the cache was made from
-    quint64 jsonInode;
-    quint64 jsonEdges; // of the covered bytes near its start and near its end
-    qint64 count;
-    qint64 valueCount;
-    qint64 metaBytes;
-    quint64 metaHash;
-    quint64 valuesHash;
-    quint64 headerHash; // of everything above
-};
-
-quint64 headerHash(const Header& h)
-{
-    return hashBytes(reinterpret_cast<const char*>(&h), offsetof(Header, headerHash), 2);
-}
-
 qint64 valuesOffset(qint64 metaBytes)
 {
     return (qint64(sizeof(Header)) + metaBytes + 7) / 8 * 8;
@@ -198,7 +180,15 @@ bool coversJson(const Header& h, int jsonFd)
     return json && *json == h.jsonFingerprint;
 }
 
+// read(), which throws when the memory for a cache cannot be had.
+std::optional<Covered> readChecked(const QString& cachePath, int jsonFd, qint64 jsonSize);
+
 } // namespace
+
+quint64 headerHash(const Header& h)
+{
+    return hashBytes(reinterpret_cast<const char*>(&h), offsetof(Header, headerHash), 2);
+}
 
 QString pathFor(const QString& jsonPath)
 {
@@ -215,6 +205,17 @@ std::optional<quint64> fingerprint(int fd, qint64 length)
 
 std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSize)
 {
+    try {
+        return readChecked(cachePath, jsonFd, jsonSize);
+    } catch (...) {
+        return std::nullopt; // no memory for it, say: the JSON is read instead
+    }
+}
+
+namespace {
+
+std::optional<Covered> readChecked(const QString& cachePath, int jsonFd, qint64 jsonSize)
+{
     const int fd = ::open(QFile::encodeName(cachePath).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
@@ -226,10 +227,13 @@ std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSiz
     Header h;
     if (::fstat(fd, &st) != 0 || !preadAll(fd, reinterpret_cast<char*>(&h), sizeof h, 0))
         return std::nullopt;
+    // Every count and length within what holds it: the cache file's bytes, the records among
+    // them, and the JSON (each value there takes a digit and a separator at least).
     if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.byteOrder != kByteOrder || h.headerHash != headerHash(h)
         || h.count < 1 || h.valueCount < 0 || h.metaBytes < 0 || h.coveredLength < 2 || h.coveredLength > jsonSize
         || h.valueCount > (qint64(1) << 40) || h.metaBytes > (qint64(1) << 40)
-        || qint64(st.st_size) != valuesOffset(h.metaBytes) + h.valueCount * qint64(sizeof(double)))
+        || qint64(st.st_size) != valuesOffset(h.metaBytes) + h.valueCount * qint64(sizeof(double))
+        || h.count > h.metaBytes / kRecordBytes || h.valueCount > h.coveredLength / 2)
         return std::nullopt;
     // Is the JSON still what the cache was made from?
     if (!coversJson(h, jsonFd))
@@ -288,6 +292,8 @@ std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSiz
                                                std::move(ids), std::move(texts), std::move(stamps));
     return covered;
 }
+
+} // namespace
 
 void Fingerprinter::Pending::run() const
 {

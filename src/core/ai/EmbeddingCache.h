@@ -22,11 +22,35 @@ namespace quorvi::EmbeddingCache {
 // covered part have written to it (a rewrite replaces the file), so the covered bytes near
 // its start and its end are compared. Another file (a copy) is compared by a fingerprint of
 // all covered bytes.
+//
+// Every count and length the cache's header gives is held against the bytes that must hold
+// it before anything is allocated for it; a cache that fails any check is taken for absent.
 
 struct Covered {
     StoredEmbeddings elements;
     qint64 coveredLength = 0;
 };
+
+// The cache file begins with this header; the elements' records with their identifiers and
+// documents follow, then the vectors (from the next multiple of 8 bytes).
+struct Header {
+    char magic[8];
+    quint64 byteOrder;
+    qint64 coveredLength;
+    quint64 jsonFingerprint; // of all covered bytes
+    quint64 jsonDevice;      // the file the cache was made from
+    quint64 jsonInode;
+    quint64 jsonEdges; // of the covered bytes near its start and near its end
+    qint64 count;
+    qint64 valueCount;
+    qint64 metaBytes;
+    quint64 metaHash;
+    quint64 valuesHash;
+    quint64 headerHash; // of everything above
+};
+
+// The fingerprint a whole header carries in `headerHash`.
+quint64 headerHash(const Header& header);
 
 // The path of the cache that belongs to a stored value's file.
 QString pathFor(const QString& jsonPath);

@@ -224,7 +224,11 @@ void writeCache(const QString& path, const StoredEmbeddings& elements, qint64 cl
         return;
     const QString cachePath = EmbeddingCache::pathFor(path);
     if (identify(path) == identity) {
-        EmbeddingCache::write(cachePath, elements, fd, closeAt, fingerprint);
+        try {
+            EmbeddingCache::write(cachePath, elements, fd, closeAt, fingerprint);
+        } catch (...) {
+            // No memory for it, say: the cache is only a saving.
+        }
         if (identify(path) != identity)
             QFile::remove(cachePath); // the value changed meanwhile
     }
@@ -304,6 +308,27 @@ LoadResult load(const QString& path, bool decode)
         result.elements = std::move(reading.elements);
         return result;
     }
+    return result;
+}
+
+// load() of the decoded copy whose end someone waits for: when it fails all the same (memory
+// runs out, say), with one printed line, it gives an empty value that stays as it is on disk
+// (not set aside) until it changes.
+LoadResult loadForUse(const QString& path)
+{
+    const FileIdentity identity = identify(path);
+    QString reason;
+    try {
+        return load(path, true);
+    } catch (const std::exception& e) {
+        reason = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        reason = QStringLiteral("unknown error");
+    }
+    platform::printLine(
+        QStringLiteral("Stored embeddings could not be read (%1); they were left as they were").arg(reason));
+    LoadResult result;
+    result.identity = identity;
     return result;
 }
 
@@ -482,7 +507,7 @@ void EmbeddingStoreFile::ensureLoaded()
         while (m_writerRunning)
             m_idle.wait(&m_mutex);
     }
-    adopt(load(m_path, true));
+    adopt(loadForUse(m_path));
 }
 
 const StoredEmbeddings& EmbeddingStoreFile::elements()
@@ -591,7 +616,7 @@ void EmbeddingStoreFile::preload()
     const quint64 serial = ++m_preloadSerial;
     const GuiRelay relay(&m_context);
     m_preload = QtConcurrent::run([this, path = m_path, relay, serial] {
-        LoadResult result = load(path, true);
+        LoadResult result = loadForUse(path);
         relay.post([this, serial] { preloadFinished(serial); });
         return result;
     });
