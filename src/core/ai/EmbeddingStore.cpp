@@ -36,6 +36,7 @@ struct FileIdentity {
     ino_t inode = 0;
     off_t size = 0;
     qint64 modifiedNs = 0;
+    qint64 changedNs = 0; // also moves when another program writes and then sets the old time back
 
     bool operator==(const FileIdentity&) const = default;
 };
@@ -45,7 +46,8 @@ FileIdentity identify(const QString& path)
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
-    return {true, st.st_dev, st.st_ino, st.st_size, qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+    const qint64 modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return {true, st.st_dev, st.st_ino, st.st_size, modifiedNs, EmbeddingCache::changeTimeNs(st)};
 }
 
 // Hands the bytes to `writeSome(data, size, written so far)` until all are written, again
@@ -194,12 +196,19 @@ template <typename WriteBody> int writeWholeFile(const QString& path, WriteBody 
         error = errno ? errno : EIO;
     if (::close(fd) != 0 && !error)
         error = errno;
+    // The decoded cache describes the old value: gone before the new one is in place (a
+    // missing cache only costs a decode), and again after, should one made meanwhile of the
+    // old value have landed.
+    const QByteArray cache = QFile::encodeName(EmbeddingCache::pathFor(path));
+    if (!error)
+        ::unlink(cache.constData());
     if (!error && ::rename(temporary.constData(), name.constData()) != 0)
         error = errno;
     if (error) {
         ::unlink(temporary.constData());
         return error;
     }
+    ::unlink(cache.constData());
     syncFolder(QFileInfo(path).absolutePath());
     return 0;
 }
@@ -736,7 +745,12 @@ int EmbeddingStoreFile::write(const Job& job)
     if (!job.full) {
         const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CLOEXEC);
         if (fd >= 0) {
+            struct stat before;
+            const bool known = ::fstat(fd, &before) == 0;
             const int error = appendInPlace(fd, job.appends);
+            // Written only past what the decoded cache covers, failed or not.
+            if (known)
+                EmbeddingCache::noteOwnWrite(EmbeddingCache::pathFor(m_path), fd, EmbeddingCache::changeTimeNs(before));
             ::close(fd);
             return error;
         }

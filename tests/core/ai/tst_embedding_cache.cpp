@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <limits>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "EmbeddingStoreTestSupport.h"
@@ -47,6 +48,12 @@ void readOnce(TestEnvironment& env)
     store.elements();
 }
 
+QList<EmbeddingData> readAfresh(TestEnvironment& env)
+{
+    EmbeddingStore store(env.defaults());
+    return store.getStoredEmbeddings();
+}
+
 // What the cache beside the value gives for it as it is now.
 std::optional<EmbeddingCache::Covered> cachedFor(const QString& json)
 {
@@ -74,6 +81,12 @@ bool putHeader(const QString& cache, EmbeddingCache::Header h)
     QFile file(cache);
     return file.open(QIODevice::ReadWrite)
         && file.write(reinterpret_cast<const char*>(&h), sizeof h) == qint64(sizeof h);
+}
+
+qint64 changeTime(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? EmbeddingCache::changeTimeNs(st) : -1;
 }
 
 } // namespace
@@ -135,6 +148,123 @@ private Q_SLOTS:
         QVERIFY(rebuilt.has_value());
         compareLists(rebuilt->elements.toList(), list);
         QVERIFY(env.printed().isEmpty());
+    }
+
+    // Another program edits an element in the middle of the value in place, keeping its
+    // size and its modification time: the next start reads the new text and vector.
+    void aSameSizeEditInTheMiddleIsSeen()
+    {
+        TestEnvironment env;
+        const QString path = storePath(env);
+        const QList<EmbeddingData> list = numbered(300, 64, QStringLiteral("text"));
+        const QByteArray json = *EmbeddingJson::encode(list);
+        QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, json));
+        readOnce(env);
+        QVERIFY(cachedFor(path).has_value());
+
+        const QByteArray before = "{\"id\":\"ID-150\",\"embedding\":[1150,";
+        const qsizetype at = json.indexOf(before);
+        // Far from either end, where comparing the ends alone would not look.
+        QVERIFY(at > (qsizetype(64) << 10) && at + (qsizetype(64) << 10) < json.size());
+        const QByteArray after = "{\"id\":\"ID-150\",\"embedding\":[1999,";
+        const qsizetype textAt = json.indexOf("\"text 150\"", at);
+        QVERIFY(textAt > at);
+        struct stat was;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &was), 0);
+        const qint64 cachedAt = changeTime(path);
+        // Written in place, as an editor that keeps the file might; until the file's change
+        // time has moved on from the cache's making (a coarse clock may need a few turns).
+        const auto editInPlace = [&] {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadWrite) || !file.seek(at) || file.write(after) != after.size()
+                || !file.seek(textAt) || file.write("\"edit 150\"") != 10)
+                return false;
+            file.close();
+            const struct timespec times[2] = {was.st_atim, was.st_mtim};
+            ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+            return changeTime(path) != cachedAt;
+        };
+        QTRY_VERIFY(editInPlace());
+        QCOMPARE(QFileInfo(path).size(), json.size());
+
+        const QList<EmbeddingData> read = readAfresh(env);
+        QCOMPARE(read.at(150).text, QStringLiteral("edit 150"));
+        QCOMPARE(read.at(150).embedding.first(), 1999.0);
+        compareLists(read, readPlainly(fileBytes(path)));
+        compareLists(readAfresh(env), read); // with the cache that read left
+    }
+
+    // A change that leaves the covered bytes as they were costs at most one full comparison:
+    // afterwards the cache records the file's change time again, so later starts compare
+    // only the covered part's ends.
+    void changesThatKeepTheCoveredBytesKeepTheCacheCheap_data()
+    {
+        QTest::addColumn<bool>("ownAppends"); // else the permissions changed elsewhere
+        QTest::newRow("the application's own appends") << true;
+        QTest::newRow("permissions changed elsewhere") << false;
+    }
+    void changesThatKeepTheCoveredBytesKeepTheCacheCheap()
+    {
+        QFETCH(bool, ownAppends);
+        TestEnvironment env;
+        const QString path = storePath(env);
+        const QString cache = EmbeddingCache::pathFor(path);
+        QList<EmbeddingData> list = numbered(30, 8, QStringLiteral("text"));
+        QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, *EmbeddingJson::encode(list)));
+        readOnce(env);
+        const qint64 cachedAt = changeTime(path);
+        QCOMPARE(headerOf(cache).jsonChangedNs, cachedAt);
+        if (ownAppends) {
+            EmbeddingStore store(env.defaults());
+            for (const EmbeddingData& d : numbered(2, 8, QStringLiteral("more"))) {
+                store.storeEmbedding(d.embedding, d.text, d.timestamp, d.id);
+                list.append(d);
+            }
+            store.flush();
+            QCOMPARE(headerOf(cache).jsonChangedNs, changeTime(path));
+        } else {
+            const auto toggle = [&] {
+                const QByteArray name = QFile::encodeName(path);
+                return ::chmod(name.constData(), 0400) == 0 && ::chmod(name.constData(), 0600) == 0
+                    && changeTime(path) != cachedAt;
+            };
+            QTRY_VERIFY(toggle());
+        }
+        compareLists(readAfresh(env), list);
+        QCOMPARE(headerOf(cache).jsonChangedNs, changeTime(path));
+        compareLists(readAfresh(env), list);
+    }
+
+    // A value written whole takes the cache of the old one with it, so that a later file
+    // given the old one's inode (ext4 hands them out again) is never taken for it; the next
+    // start reads the last value written.
+    void wholeWritesLeaveNoCacheOfTheOldValue()
+    {
+        TestEnvironment env;
+        const QString path = storePath(env);
+        const QString cache = EmbeddingCache::pathFor(path);
+        const QList<EmbeddingData> first = numbered(300, 64, QStringLiteral("text"));
+        QList<EmbeddingData> last = first; // the same ends, another middle
+        last[150].text = QStringLiteral("last 150");
+        QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, *EmbeddingJson::encode(first)));
+        readOnce(env);
+        QVERIFY(QFileInfo::exists(cache));
+        {
+            EmbeddingStore store(env.defaults());
+            QObject context;
+            for (const QList<EmbeddingData>& list : {numbered(10, 4, QStringLiteral("between")), last}) {
+                std::optional<QString> outcome;
+                store.replaceAll(list, &context, [&outcome](const QString& error) { outcome = error; });
+                QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+                QCOMPARE(*outcome, QString());
+                QVERIFY(!QFileInfo::exists(cache));
+            }
+            store.storeEmbedding({1, 2}, "appended", Timestamp::fromUnixSeconds(7), "A");
+            last.append({"A", {1, 2}, "appended", Timestamp::fromUnixSeconds(7)});
+        }
+        compareLists(readAfresh(env), last);
+        QVERIFY(QFileInfo::exists(cache));
+        compareLists(readAfresh(env), last);
     }
 };
 
