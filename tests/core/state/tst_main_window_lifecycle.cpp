@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include "core/platform/DateTexts.h"
 #include "core/platform/Delays.h"
 #include "core/report/ReportGenerator.h"
 #include "core/state/ChatAssistant.h"
@@ -317,7 +318,7 @@ private Q_SLOTS:
         // Today's visits are the report's visits of today's weekday (the list spans less
         // than a week), and the categories are those of the whole list.
         const QDate today = kNow.toLocalDateTime().date();
-        const QString weekday = reportWeekdayNames().at(today.dayOfWeek() % 7);
+        const QString weekday = DateTexts::englishWeekdayNames().at(today.dayOfWeek() % 7);
         const auto day = std::find_if(report.dailyPatterns.cbegin(), report.dailyPatterns.cend(),
                                       [&](const DayPattern& d) { return d.dayOfWeek == weekday; });
         QVERIFY(day != report.dailyPatterns.cend());
