@@ -108,9 +108,15 @@ void CoverageCheck::finishScan()
 
 void CoverageCheck::validateExistingEmbeddings()
 {
+    m_state.setEmbeddedHistoryCount(0);
+    // The identifiers come once the store is in memory; a decode still running at the
+    // window's start is not waited for here.
+    m_store.storedIdsLater(this, [this](const QSet<QString>& ids) { countEmbedded(ids); });
+}
+
+void CoverageCheck::countEmbedded(const QSet<QString>& ids)
+{
     AiState& state = m_state;
-    state.setEmbeddedHistoryCount(0);
-    const QSet<QString> ids = m_store.storedIds();
     // The embeddings cover what the onboarding was asked to prepare: the newest visits of the
     // browser that was chosen, as many as were chosen. Visits of a browser none of whose
     // visits is embedded, and visits older than a browser's oldest embedded one, lie outside

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 
 #include "core/models/HistoryEntry.h"
 
@@ -42,6 +43,7 @@ private:
     void scanBrowser(qsizetype index);
     void finishScan();
     void validateExistingEmbeddings();
+    void countEmbedded(const QSet<QString>& ids);
     void checkForRecentHistory();
     void determineEmbeddingStatus();
 

@@ -1,4 +1,5 @@
 #include "core/ai/EmbeddingCache.h"
+#include "core/ai/EmbeddingThreads.h"
 
 #include <QDir>
 #include <QFile>
@@ -114,7 +115,7 @@ std::optional<quint64> readHashed(int fd, qint64 offset, qint64 length, char* ta
     std::iota(indices.begin(), indices.end(), 0);
     std::vector<quint64> hashes(static_cast<size_t>(slices));
     std::vector<char> failed(static_cast<size_t>(slices), 0);
-    QtConcurrent::blockingMap(indices, [&](qint64 k) {
+    QtConcurrent::blockingMap(EmbeddingThreads::pool(), indices, [&](qint64 k) {
         const qint64 start = k * kSlice;
         const qint64 n = std::min(kSlice, length - start);
         std::unique_ptr<char[]> own;

@@ -48,11 +48,16 @@ struct FileReading {
     // read; nothing when it could not be.
     std::optional<quint64> fingerprint;
 };
+// A large value is read a window of this many bytes at a time; a few windows are held at once
+// (their slices being read side by side), so that the value is never in memory whole beside
+// its decoded copy.
+constexpr qsizetype kWindowBytes = qsizetype(32) << 20;
+
 // `window` bounds the bytes held at a time (a single element larger than that is still read
 // whole); without `decode` the elements are only checked and counted. A `from` after the
 // start reads only what follows a value's first elements, up to where those end (as an
 // EmbeddingCache covers them): its elements and count are those after that point.
-FileReading readFile(int fd, qint64 size, bool decode, qsizetype window = qsizetype(64) << 20, qint64 from = 0);
+FileReading readFile(int fd, qint64 size, bool decode, qsizetype window = kWindowBytes, qint64 from = 0);
 
 // Appends one element in its compact form (no separator). False, with out unchanged, when
 // the element cannot be written as JSON (a vector value that is not finite).

@@ -1,6 +1,4 @@
 #include <QByteArray>
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -98,44 +96,6 @@ bool readCutEnd(const char* p, const char* end, qint64 base, bool decode, FileRe
     return true;
 }
 
-// A window whose elements are being read on the pool, a slice per task. The window's buffer
-// lives here until the slices are joined, in the order of the windows.
-struct WindowInFlight {
-    QByteArray buffer;
-    const char* begin = nullptr;
-    const char* end = nullptr;
-    std::vector<SliceRead> slices;
-    std::vector<QFuture<void>> running;
-
-    // Reads the slices, and fingerprints the buffer's whole fingerprint slices, on the pool.
-    void start(bool decode, const std::vector<EmbeddingCache::Fingerprinter::Pending>& toHash)
-    {
-        slices = planSlices(begin, end);
-        running.reserve(slices.size() + toHash.size());
-        for (SliceRead& s : slices)
-            running.push_back(QtConcurrent::run([&s, decode] { readSlice(s, decode); }));
-        for (const EmbeddingCache::Fingerprinter::Pending& h : toHash)
-            running.push_back(QtConcurrent::run([h] { h.run(); }));
-    }
-
-    void wait()
-    {
-        for (QFuture<void>& f : running)
-            f.waitForFinished();
-        running.clear();
-    }
-
-    // Adds the window's elements in order; when a slice boundary was guessed wrong, the
-    // window is read again in one piece. False when it is not a run of elements.
-    bool join(StoredEmbeddings* out, qsizetype* count)
-    {
-        wait();
-        const bool ok = appendSlices(slices, out, count) || appendRun(begin, end, out, count);
-        slices.clear();
-        return ok;
-    }
-};
-
 } // namespace
 
 FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 from)
@@ -144,9 +104,10 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 
     StoredEmbeddings* out = decode ? &result.elements : nullptr;
     // Windows are read one after another on this thread while the slices of the ones before
     // are read on the pool; a few are held at a time.
-    constexpr size_t kWindowsInFlight = 3;
     std::deque<std::unique_ptr<WindowInFlight>> inFlight;
     std::vector<QByteArray> spareBuffers;
+    // The slices' vectors share a few large blocks.
+    const SharedValues values = decode ? StoredEmbeddings::shareValues() : SharedValues();
     const auto stopAll = [&inFlight] {
         for (auto& w : inFlight)
             w->wait();
@@ -235,6 +196,7 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 
                 w->buffer = std::move(buffer); // keeps its bytes where they are
                 w->begin = p;
                 w->end = cut - 1;
+                w->values = values;
                 w->start(decode, toHash);
                 inFlight.push_back(std::move(w));
                 while (inFlight.size() >= kWindowsInFlight) {
@@ -274,7 +236,7 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 
                 result.intactLength = 0;
                 return done(result.closeAt);
             }
-            if (readRunInSlices(p, close - 1, out, &result.count, true)) {
+            if (readRunInSlices(p, close - 1, out, &result.count, true, values)) {
                 result.status = FileReading::Whole;
                 result.intactLength = 0;
                 return done(result.closeAt);

@@ -1,14 +1,17 @@
 #include "core/ai/EmbeddingJsonSlices.h"
 
-#include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "core/ai/EmbeddingJson.h"
 #include "core/ai/EmbeddingJsonGrammar.h"
+#include "core/ai/EmbeddingThreads.h"
 
 namespace quorvi::EmbeddingJson {
 
@@ -60,7 +63,7 @@ const char* lastBoundary(const char* from, const char* end)
 std::vector<const char*> sliceStarts(const char* begin, const char* end)
 {
     const qsizetype size = qsizetype(end - begin);
-    const int threads = std::max(1, QThread::idealThreadCount());
+    const int threads = EmbeddingThreads::count();
     constexpr qsizetype kMinimumSlice = 4 << 20;
     const int slices = int(std::min<qsizetype>(threads, size / kMinimumSlice));
     std::vector<const char*> starts{begin};
@@ -75,13 +78,15 @@ std::vector<const char*> sliceStarts(const char* begin, const char* end)
     return starts;
 }
 
-std::vector<SliceRead> planSlices(const char* begin, const char* end)
+std::vector<SliceRead> planSlices(const char* begin, const char* end, const SharedValues& values)
 {
     const std::vector<const char*> starts = sliceStarts(begin, end);
     std::vector<SliceRead> slices(starts.size());
     for (size_t i = 0; i < starts.size(); ++i) {
         slices[i].begin = starts[i];
         slices[i].end = i + 1 < starts.size() ? starts[i + 1] - 1 : end; // drop the ","
+        if (values)
+            slices[i].part.takeValuesFrom(values);
     }
     return slices;
 }
@@ -117,16 +122,83 @@ bool appendRun(const char* begin, const char* end, StoredEmbeddings* out, qsizet
     return true;
 }
 
-bool readRunInSlices(const char* begin, const char* end, StoredEmbeddings* out, qsizetype* count, bool sequentially)
+bool readRunInSlices(const char* begin, const char* end, StoredEmbeddings* out, qsizetype* count, bool sequentially,
+                     SharedValues values)
 {
-    std::vector<SliceRead> slices = planSlices(begin, end);
+    if (out && !values)
+        values = StoredEmbeddings::shareValues();
+    std::vector<SliceRead> slices = planSlices(begin, end, values);
     if (slices.size() >= 2) {
         const bool decode = out != nullptr;
-        QtConcurrent::blockingMap(slices, [decode](SliceRead& s) { readSlice(s, decode); });
+        QtConcurrent::blockingMap(EmbeddingThreads::pool(), slices, [decode](SliceRead& s) { readSlice(s, decode); });
         if (appendSlices(slices, out, count))
             return true;
     }
     return sequentially && appendRun(begin, end, out, count);
+}
+
+void WindowInFlight::start(bool decode, const std::vector<EmbeddingCache::Fingerprinter::Pending>& toHash)
+{
+    slices = planSlices(begin, end, decode ? values : SharedValues());
+    running.reserve(slices.size() + toHash.size());
+    for (SliceRead& s : slices)
+        running.push_back(QtConcurrent::run(EmbeddingThreads::pool(), [&s, decode] { readSlice(s, decode); }));
+    for (const EmbeddingCache::Fingerprinter::Pending& h : toHash)
+        running.push_back(QtConcurrent::run(EmbeddingThreads::pool(), [h] { h.run(); }));
+}
+
+void WindowInFlight::wait()
+{
+    for (QFuture<void>& f : running)
+        f.waitForFinished();
+    running.clear();
+}
+
+bool WindowInFlight::join(StoredEmbeddings* out, qsizetype* count)
+{
+    wait();
+    const bool ok = appendSlices(slices, out, count) || appendRun(begin, end, out, count);
+    slices.clear();
+    return ok;
+}
+
+bool readRunInWindows(const char* begin, const char* end, StoredEmbeddings* out, qsizetype* count, qsizetype window)
+{
+    std::deque<std::unique_ptr<WindowInFlight>> inFlight;
+    const SharedValues values = out ? StoredEmbeddings::shareValues() : SharedValues();
+    const auto joinOldest = [&] {
+        const bool ok = inFlight.front()->join(out, count);
+        inFlight.pop_front();
+        return ok;
+    };
+    const auto fail = [&inFlight] {
+        for (auto& w : inFlight)
+            w->wait();
+        return false;
+    };
+    const char* p = begin;
+    while (end - p > window) {
+        // Whole elements up to the last boundary in the window; the next window starts there.
+        const char* cut = lastBoundary(p, p + window);
+        if (!cut)
+            break; // an element larger than a window: the rest is read at once
+        auto w = std::make_unique<WindowInFlight>();
+        w->begin = p;
+        w->end = cut - 1; // before the ","
+        w->values = values;
+        w->start(out != nullptr);
+        inFlight.push_back(std::move(w));
+        while (inFlight.size() >= kWindowsInFlight) {
+            if (!joinOldest())
+                return fail();
+        }
+        p = cut;
+    }
+    while (!inFlight.empty()) {
+        if (!joinOldest())
+            return fail();
+    }
+    return readRunInSlices(p, end, out, count, true, values);
 }
 
 } // namespace detail
@@ -148,7 +220,16 @@ bool readText(const char* begin, const char* end, StoredEmbeddings* out, qsizety
         --close;
     if (close - open > 2 && *open == '[' && close[-1] == ']') {
         qsizetype n = 0;
-        if (readRunInSlices(open + 1, close - 1, out, &n, false)) {
+        if (close - open > kWindowBytes) {
+            // Read as a file's value is: a window at a time.
+            StoredEmbeddings read;
+            if (readRunInWindows(open + 1, close - 1, out ? &read : nullptr, &n)) {
+                if (out)
+                    out->appendAll(std::move(read));
+                *count = n;
+                return true;
+            }
+        } else if (readRunInSlices(open + 1, close - 1, out, &n, false)) {
             *count = n;
             return true;
         }

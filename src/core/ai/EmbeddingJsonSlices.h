@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QByteArray>
+#include <QFuture>
 #include <QtGlobal>
 #include <vector>
 
+#include "core/ai/EmbeddingCache.h"
+#include "core/ai/EmbeddingJson.h"
 #include "core/ai/StoredEmbeddings.h"
 
 // Reading a run of elements in slices on several threads: a large value is cut at element
@@ -28,8 +32,10 @@ struct SliceRead {
     qsizetype count = 0;
     bool ok = false;
 };
-// The slices of a run spanning [begin, end), as sliceStarts() cuts it, not read yet.
-std::vector<SliceRead> planSlices(const char* begin, const char* end);
+// The slices of a run spanning [begin, end), as sliceStarts() cuts it, not read yet; their
+// vectors go to `values` when given.
+using SharedValues = std::shared_ptr<StoredEmbeddings::SharedValues>;
+std::vector<SliceRead> planSlices(const char* begin, const char* end, const SharedValues& values = {});
 // Reads one slice; its elements are kept only with `decode`.
 void readSlice(SliceRead& slice, bool decode);
 // Adds the slices' elements to `out` (when given) and their number to `count`, in order,
@@ -41,7 +47,38 @@ bool appendRun(const char* begin, const char* end, StoredEmbeddings* out, qsizet
 
 // Reads a run of elements "{..},{..}" spanning exactly [begin, end), in slices on several
 // threads when it is large. The elements are added to `out` and counted only when the whole
-// run is valid; without `sequentially`, a run whose slices cannot be read is left alone.
-bool readRunInSlices(const char* begin, const char* end, StoredEmbeddings* out, qsizetype* count, bool sequentially);
+// run is valid; without `sequentially`, a run whose slices cannot be read is left alone. The
+// slices' vectors go to `values` (new ones when not given).
+bool readRunInSlices(const char* begin, const char* end, StoredEmbeddings* out, qsizetype* count, bool sequentially,
+                     SharedValues values = {});
+
+// Windows whose slices are read side by side while the next window is read.
+constexpr size_t kWindowsInFlight = 3;
+
+// A window whose elements are being read on the store's threads, a slice per task. The
+// window's buffer (when it has one of its own) lives here until the slices are joined, in
+// the order of the windows.
+struct WindowInFlight {
+    QByteArray buffer;
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    SharedValues values; // where the slices' vectors go; shared by all windows of a read
+    std::vector<SliceRead> slices;
+    std::vector<QFuture<void>> running;
+
+    // Reads the slices of [begin, end), and runs the fingerprint slices `toHash`, on the pool.
+    void start(bool decode, const std::vector<EmbeddingCache::Fingerprinter::Pending>& toHash = {});
+    void wait();
+    // Adds the window's elements in order; when a slice boundary was guessed wrong, the
+    // window is read again in one piece. False when it is not a run of elements.
+    bool join(StoredEmbeddings* out, qsizetype* count);
+};
+
+// Reads a run of elements "{..},{..}" spanning exactly [begin, end) as a file's value is read:
+// a window at a time, each in slices on the store's threads. The elements are added to `out`
+// and counted as the windows are joined; false when the run is not valid (`out` may then hold
+// some of its elements).
+bool readRunInWindows(const char* begin, const char* end, StoredEmbeddings* out, qsizetype* count,
+                      qsizetype window = EmbeddingJson::kWindowBytes);
 
 } // namespace quorvi::EmbeddingJson::detail

@@ -19,6 +19,7 @@
 
 #include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingJson.h"
+#include "core/ai/EmbeddingThreads.h"
 #include "core/platform/AsyncTask.h"
 #include "core/platform/Console.h"
 #include "core/platform/ExportFiles.h"
@@ -268,14 +269,14 @@ LoadResult load(const QString& path, bool decode)
             cached = EmbeddingCache::read(cachePath, fd, size);
         EmbeddingJson::FileReading reading;
         if (cached) {
-            reading = EmbeddingJson::readFile(fd, size, true, qsizetype(64) << 20, cached->coveredLength);
+            reading = EmbeddingJson::readFile(fd, size, true, EmbeddingJson::kWindowBytes, cached->coveredLength);
             if (reading.status == EmbeddingJson::FileReading::Unreadable)
                 cached.reset(); // read it all below, as without a cache
         }
         const qsizetype afterCache = cached ? reading.count : 0;
         if (!cached) {
             reading = EmbeddingJson::readFile(fd, size, decode);
-            if (reading.status == EmbeddingJson::FileReading::Unreadable && size > (qint64(64) << 20)) {
+            if (reading.status == EmbeddingJson::FileReading::Unreadable && size > EmbeddingJson::kWindowBytes) {
                 // A boundary between windows may have been guessed wrong: read it in one piece.
                 reading = EmbeddingJson::readFile(fd, size, decode, qsizetype(size));
             }
@@ -493,9 +494,10 @@ void EmbeddingStoreFile::startCacheWrite(qint64 closeAt, std::optional<quint64> 
         QMutexLocker lock(&m_mutex);
         identity = m_identity;
     }
-    m_cacheWrite = QtConcurrent::run([path = m_path, elements = m_elements, closeAt, fingerprint, identity] {
-        writeCache(path, elements, closeAt, fingerprint, identity);
-    });
+    m_cacheWrite = QtConcurrent::run(EmbeddingThreads::pool(),
+                                     [path = m_path, elements = m_elements, closeAt, fingerprint, identity] {
+                                         writeCache(path, elements, closeAt, fingerprint, identity);
+                                     });
 }
 
 void EmbeddingStoreFile::ensureLoaded()
@@ -624,7 +626,7 @@ void EmbeddingStoreFile::preload()
         return;
     const quint64 serial = ++m_preloadSerial;
     const GuiRelay relay(&m_context);
-    m_preload = QtConcurrent::run([this, path = m_path, relay, serial] {
+    m_preload = QtConcurrent::run(EmbeddingThreads::pool(), [this, path = m_path, relay, serial] {
         LoadResult result = loadForUse(path);
         relay.post([this, serial] { preloadFinished(serial); });
         return result;
@@ -811,14 +813,30 @@ qsizetype EmbeddingStore::count()
     return m_file->count();
 }
 
-QSet<QString> EmbeddingStore::storedIds()
+namespace {
+QSet<QString> idsOf(const StoredEmbeddings& all)
 {
-    const StoredEmbeddings& all = m_file->elements();
     QSet<QString> ids;
     ids.reserve(all.size());
     for (qsizetype i = 0; i < all.size(); ++i)
         ids.insert(all.id(i));
     return ids;
+}
+} // namespace
+
+QSet<QString> EmbeddingStore::storedIds()
+{
+    return idsOf(m_file->elements());
+}
+
+void EmbeddingStore::storedIdsLater(QObject* context, std::function<void(const QSet<QString>&)> done)
+{
+    m_file->whenLoaded(context, [file = m_file, context, done = std::move(done)]() mutable {
+        // A copy shares the elements and may be read on another thread while the store goes on.
+        platform::runThenCallback(
+            context, [elements = file->elements()] { return idsOf(elements); },
+            [done = std::move(done)](QSet<QString> ids) { done(ids); }, EmbeddingThreads::pool());
+    });
 }
 
 void EmbeddingStore::storeEmbedding(const QList<double>& embedding, const QString& text, Timestamp timestamp,

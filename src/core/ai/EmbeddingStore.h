@@ -49,6 +49,10 @@ public:
     qsizetype count();
     // The distinct identifiers of the stored elements.
     QSet<QString> storedIds();
+    // The same, delivered on the GUI thread once the elements are in memory: a decode still
+    // running is not waited for, and the set is made on the store's threads. Nothing runs
+    // once `context` is gone.
+    void storedIdsLater(QObject* context, std::function<void(const QSet<QString>&)> done);
 
     // Appends one element. A stored value that cannot be read is first set aside under
     // "ChatEmbeddings.unreadable" (with one printed line). An element that cannot be written

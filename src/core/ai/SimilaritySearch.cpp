@@ -1,12 +1,12 @@
 #include "core/ai/SimilaritySearch.h"
 
 #include <QDateTime>
-#include <QThread>
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "core/ai/EmbeddingThreads.h"
 #include "core/platform/Clock.h"
 
 namespace quorvi {
@@ -152,9 +152,7 @@ QList<qsizetype> SimilaritySearch::rank(const StoredEmbeddings& store, const QLi
     // Large stores are scored in one slice per thread, each a run of elements; the GUI
     // thread waits, so nothing changes the store meanwhile. Each score is worked out alone,
     // so the slicing never changes one.
-    constexpr qsizetype kSliceValues = qsizetype(1024) * 768; // less is not worth a thread
-    const qsizetype values = total * std::max<qsizetype>(dimension, 1);
-    const qsizetype slices = std::min<qsizetype>(std::max(1, QThread::idealThreadCount()), values / kSliceValues);
+    const qsizetype slices = sliceCount(total * std::max<qsizetype>(dimension, 1));
     if (slices < 2) {
         scoreRange(store, positions.data(), scores.data(), total, question.constData(), dimension, questionNorm);
     } else {
@@ -162,7 +160,7 @@ QList<qsizetype> SimilaritySearch::rank(const StoredEmbeddings& store, const QLi
         std::vector<qsizetype> starts;
         for (qsizetype begin = 0; begin < total; begin += perSlice)
             starts.push_back(begin);
-        QtConcurrent::blockingMap(starts, [&](qsizetype begin) {
+        QtConcurrent::blockingMap(EmbeddingThreads::pool(), starts, [&](qsizetype begin) {
             const qsizetype n = std::min(perSlice, total - begin);
             scoreRange(store, positions.data() + begin, scores.data() + begin, n, question.constData(), dimension,
                        questionNorm);
@@ -180,6 +178,12 @@ QList<qsizetype> SimilaritySearch::rank(const StoredEmbeddings& store, const QLi
     for (qsizetype i = 0; i < qsizetype(kept.size()) && i < kMaxResults; ++i)
         best.append(positions[size_t(kept[size_t(i)])]);
     return best;
+}
+
+qsizetype SimilaritySearch::sliceCount(qsizetype values)
+{
+    constexpr qsizetype kSliceValues = qsizetype(1024) * 768; // less is not worth a thread
+    return std::max<qsizetype>(1, std::min<qsizetype>(EmbeddingThreads::count(), values / kSliceValues));
 }
 
 QList<EmbeddingData> SimilaritySearch::search(const StoredEmbeddings& store, const QList<double>& question,

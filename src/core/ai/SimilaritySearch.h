@@ -46,6 +46,10 @@ public:
     // The search over the store in memory, positions of the results best first.
     static QList<qsizetype> rank(const StoredEmbeddings& store, const QList<double>& question, const QString& query,
                                  Timestamp now);
+    // How many slices the scoring of `values` vector values is cut into: runs of elements of
+    // equal count, each scored on one of the store's threads (one: on the calling thread).
+    static qsizetype sliceCount(qsizetype values);
+
     // The same as stored elements.
     static QList<EmbeddingData> search(const StoredEmbeddings& store, const QList<double>& question,
                                        const QString& query, Timestamp now);

@@ -1,5 +1,6 @@
 #include "core/ai/StoredEmbeddings.h"
 
+#include <QMutex>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -15,11 +16,15 @@ namespace {
 constexpr qsizetype kBlockValues = qsizetype(1) << 20;
 // Bytes per block of identifiers and documents.
 constexpr qsizetype kCharBlockBytes = qsizetype(1) << 20;
+// Shared values: large blocks of 32 MiB, handed out in runs of 128 KiB (21 vectors of 768).
+constexpr qsizetype kSharedBlockValues = qsizetype(4) << 20;
+constexpr qsizetype kSharedRunValues = qsizetype(16) << 10;
 
 // Memory for `count` values. Large blocks are mapped directly and asked for huge pages, so
-// that first writes fault a few large pages instead of many small ones; with `populate` the
-// pages are made resident in one go.
-std::shared_ptr<double[]> valueMemory(qsizetype count, bool populate)
+// that first writes fault a few large pages instead of many small ones. Pages become resident
+// as they are first written, by whichever thread writes them: nothing holds the process's
+// memory map for the whole block at once.
+std::shared_ptr<double[]> valueMemory(qsizetype count)
 {
     const size_t bytes = size_t(std::max<qsizetype>(count, 1)) * sizeof(double);
 #if defined(__linux__)
@@ -27,31 +32,59 @@ std::shared_ptr<double[]> valueMemory(qsizetype count, bool populate)
         void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p != MAP_FAILED) {
             ::madvise(p, bytes, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-            if (populate)
-                ::madvise(p, bytes, MADV_POPULATE_WRITE); // an older kernel faults page by page instead
-#endif
             return std::shared_ptr<double[]>(static_cast<double*>(p), [bytes](double* q) { ::munmap(q, bytes); });
         }
     }
 #endif
-    (void)populate;
     return std::shared_ptr<double[]>(new double[bytes / sizeof(double)]);
 }
 } // namespace
 
+class StoredEmbeddings::SharedValues {
+public:
+    // A run of at least `count` values: a block that shares the memory of a larger one.
+    Block take(qsizetype count)
+    {
+        const qsizetype n = std::max(count, kSharedRunValues);
+        QMutexLocker lock(&m_mutex);
+        if (m_capacity - m_used < n) {
+            m_capacity = std::max(n, kSharedBlockValues);
+            m_used = 0;
+            m_data = valueMemory(m_capacity);
+        }
+        Block run;
+        run.data = std::shared_ptr<double[]>(m_data, m_data.get() + m_used);
+        run.capacity = n;
+        m_used += n;
+        return run;
+    }
+
+private:
+    QMutex m_mutex;
+    std::shared_ptr<double[]> m_data;
+    qsizetype m_capacity = 0;
+    qsizetype m_used = 0;
+};
+
+std::shared_ptr<StoredEmbeddings::SharedValues> StoredEmbeddings::shareValues()
+{
+    return std::make_shared<SharedValues>();
+}
+
+void StoredEmbeddings::takeValuesFrom(std::shared_ptr<SharedValues> values)
+{
+    m_shared = std::move(values);
+}
+
 StoredEmbeddings::StoredEmbeddings(const StoredEmbeddings& other)
     : m_blocks(other.m_blocks)
-    , m_vectors(other.m_vectors)
-    , m_dimensions(other.m_dimensions)
-    , m_norms(other.m_norms)
     , m_charBlocks(other.m_charBlocks)
-    , m_idSpans(other.m_idSpans)
-    , m_textSpans(other.m_textSpans)
-    , m_stamps(other.m_stamps)
+    , m_chunks(other.m_chunks)
+    , m_size(other.m_size)
+    , m_lastChunkShared((other.m_size & (kChunkEntries - 1)) != 0)
     , m_valueCount(other.m_valueCount)
 {
-    // The blocks are shared: this copy appends into blocks of its own.
+    // The blocks and chunks are shared: this copy appends into ones of its own.
     for (Block& block : m_blocks)
         block.capacity = block.used;
     for (CharBlock& block : m_charBlocks)
@@ -67,7 +100,7 @@ StoredEmbeddings& StoredEmbeddings::operator=(const StoredEmbeddings& other)
 
 std::shared_ptr<double[]> StoredEmbeddings::allocateValues(qsizetype count)
 {
-    return valueMemory(count, true);
+    return valueMemory(count);
 }
 
 EmbeddingData StoredEmbeddings::at(qsizetype i) const
@@ -94,17 +127,21 @@ void StoredEmbeddings::reserveValues(qsizetype values)
 {
     if (!m_blocks.empty() && m_blocks.back().capacity - m_blocks.back().used >= values)
         return;
+    if (m_shared) {
+        m_blocks.push_back(m_shared->take(std::max<qsizetype>(values, 1)));
+        return;
+    }
     Block block;
     block.capacity = std::max<qsizetype>(values, 1);
     // Only the pages written to become resident.
-    block.data = valueMemory(block.capacity, false);
+    block.data = valueMemory(block.capacity);
     m_blocks.push_back(std::move(block));
 }
 
 double* StoredEmbeddings::allocate(qsizetype n)
 {
     if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < n)
-        reserveValues(std::max(n, kBlockValues));
+        reserveValues(m_shared ? n : std::max(n, kBlockValues));
     Block& block = m_blocks.back();
     double* out = block.data.get() + block.used;
     block.used += n;
@@ -140,13 +177,31 @@ void StoredEmbeddings::appendUtf8(QByteArrayView utf8Id, const double* vector, q
     double* target = allocate(dimension);
     if (dimension > 0)
         std::memcpy(target, vector, size_t(dimension) * sizeof(double));
-    m_vectors.push_back(target);
-    m_dimensions.push_back(dimension);
-    m_norms.push_back(euclideanNorm(vector, dimension));
-    m_idSpans.push_back(store(utf8Id));
-    m_textSpans.push_back(store(utf8Text));
-    m_stamps.push_back(timestamp);
+    Entry e;
+    e.vector = target;
+    e.dimension = dimension;
+    e.norm = euclideanNorm(vector, dimension);
+    e.id = store(utf8Id);
+    e.text = store(utf8Text);
+    e.stamp = timestamp;
+    push(e);
     m_valueCount += dimension;
+}
+
+void StoredEmbeddings::push(const Entry& entry)
+{
+    const qsizetype at = m_size & (kChunkEntries - 1);
+    if (at == 0) {
+        m_chunks.emplace_back(new Entry[size_t(kChunkEntries)]);
+    } else if (m_lastChunkShared) {
+        // The entries so far into a chunk of this store's own.
+        std::shared_ptr<Entry[]> own(new Entry[size_t(kChunkEntries)]);
+        std::copy(m_chunks.back().get(), m_chunks.back().get() + at, own.get());
+        m_chunks.back() = std::move(own);
+    }
+    m_lastChunkShared = false;
+    m_chunks.back()[size_t(at)] = entry;
+    ++m_size;
 }
 
 void StoredEmbeddings::append(const EmbeddingData& data)
@@ -159,7 +214,10 @@ void StoredEmbeddings::appendAll(StoredEmbeddings&& other)
     if (other.isEmpty())
         return;
     if (isEmpty()) {
+        // Appends go on taking their memory where they did.
+        std::shared_ptr<SharedValues> shared = std::move(m_shared);
         *this = std::move(other);
+        m_shared = std::move(shared);
         return;
     }
     // Blocks move without moving their values, so the vector pointers stay valid. The last
@@ -174,24 +232,18 @@ void StoredEmbeddings::appendAll(StoredEmbeddings&& other)
     } else {
         m_blocks = std::move(blocks);
     }
-    m_vectors.insert(m_vectors.end(), other.m_vectors.begin(), other.m_vectors.end());
-    m_dimensions.insert(m_dimensions.end(), other.m_dimensions.begin(), other.m_dimensions.end());
-    m_norms.insert(m_norms.end(), other.m_norms.begin(), other.m_norms.end());
     // The other's text blocks come after this one's; appends go to a new block.
     const qint32 base = qint32(m_charBlocks.size());
     for (CharBlock& block : m_charBlocks)
         block.capacity = block.used;
     for (CharBlock& block : other.m_charBlocks)
         m_charBlocks.push_back(std::move(block));
-    for (Span span : other.m_idSpans) {
-        span.block += base;
-        m_idSpans.push_back(span);
+    for (qsizetype i = 0; i < other.size(); ++i) {
+        Entry e = other.entry(i);
+        e.id.block += base;
+        e.text.block += base;
+        push(e);
     }
-    for (Span span : other.m_textSpans) {
-        span.block += base;
-        m_textSpans.push_back(span);
-    }
-    m_stamps.insert(m_stamps.end(), other.m_stamps.begin(), other.m_stamps.end());
     m_valueCount += other.m_valueCount;
     other.clear();
 }
@@ -203,30 +255,30 @@ StoredEmbeddings StoredEmbeddings::adopt(std::shared_ptr<double[]> values, qsize
 {
     StoredEmbeddings out;
     const double* next = values.get();
-    out.m_vectors.reserve(dimensions.size());
-    for (const qsizetype d : dimensions) {
-        out.m_vectors.push_back(next);
-        next += d;
+    out.m_chunks.reserve((dimensions.size() + size_t(kChunkEntries) - 1) / size_t(kChunkEntries));
+    for (size_t i = 0; i < dimensions.size(); ++i) {
+        Entry e;
+        e.vector = next;
+        e.dimension = dimensions[i];
+        e.norm = norms[i];
+        e.id = ids[i];
+        e.id.block = 0;
+        e.text = texts[i];
+        e.text.block = 0;
+        e.stamp = stamps[i];
+        out.push(e);
+        next += dimensions[i];
     }
     Block block;
     block.data = std::move(values);
     block.capacity = valueCount;
     block.used = valueCount;
     out.m_blocks.push_back(std::move(block));
-    out.m_dimensions = std::move(dimensions);
-    out.m_norms = std::move(norms);
     CharBlock chars;
     chars.data = std::move(strings);
     chars.capacity = stringBytes;
     chars.used = stringBytes;
     out.m_charBlocks.push_back(std::move(chars));
-    for (Span& span : ids)
-        span.block = 0;
-    for (Span& span : texts)
-        span.block = 0;
-    out.m_idSpans = std::move(ids);
-    out.m_textSpans = std::move(texts);
-    out.m_stamps = std::move(stamps);
     out.m_valueCount = valueCount;
     return out;
 }

@@ -203,6 +203,52 @@ private Q_SLOTS:
         }
     }
 
+    // The check asks for the stored identifiers and goes on when they arrive; it does not
+    // wait for a decode that is still running when it gets to them. The figures are those of
+    // the stored elements all the same.
+    void storedIdentifiersAreAskedForWhileTheStoreLoads()
+    {
+        EngineFixture f;
+        f.detector.setInstalled({SupportedBrowser::chrome});
+        const QList<BrowsingEntry> rows = makeRows(6, kNewest);
+        const QString path = addProfile(f, "Default", rows);
+        {
+            EmbeddingStore store(f.env.defaults());
+            QList<EmbeddingData> list;
+            for (int i = 0; i < 4000; ++i)
+                list.append({QStringLiteral("OTHER-%1").arg(i), QList<double>(96, 0.25), "doc", kNewest});
+            for (const int i : {0, 1, 3, 4, 5}) // the third newest visit is missing
+                list.append({idOf(path, rows[i]), {1}, "doc", rows[i].visitTime});
+            QVERIFY(store.replaceAll(list));
+            store.flush();
+        }
+        f.env.defaults().setDate("LastEmbeddingSync", kNewest);
+        f.makeModel();
+        f.engine().store().preload(); // still decoding when the check asks, as at a window's start
+        runCheck(f);
+        QCOMPARE(f.aiState().totalHistoryCount(), 6);
+        QCOMPARE(f.aiState().embeddedHistoryCount(), 5);
+        QCOMPARE(f.aiState().embeddingCompletionRate(), 5.0 / 6.0);
+        QCOMPARE(f.aiState().hasEmbeddings(), false);
+
+        // Asked for by an object that is gone before they arrive, they are not delivered.
+        bool delivered = false;
+        auto asker = std::make_unique<QObject>();
+        f.engine().store().storedIdsLater(asker.get(), [&](const QSet<QString>&) { delivered = true; });
+        asker.reset();
+        QSet<QString> ids;
+        bool arrived = false;
+        f.engine().store().storedIdsLater(this, [&](const QSet<QString>& all) {
+            ids = all;
+            arrived = true;
+        });
+        QTRY_VERIFY(arrived);
+        QCOMPARE(ids.size(), 4005);
+        QVERIFY(ids.contains(idOf(path, rows[5])) && !ids.contains(idOf(path, rows[2])));
+        QCoreApplication::processEvents();
+        QVERIFY(!delivered);
+    }
+
     void scanCollectsNewestFirstAndSkipsWhatItShould()
     {
         EngineFixture f;

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 #include <csignal>
@@ -579,6 +581,42 @@ private Q_SLOTS:
         original.clear();
         QCOMPARE(copy.at(0).embedding, QList<double>({1, 2})); // still held by the copy
         QCOMPARE(copy.id(1), QStringLiteral("C"));
+    }
+
+    // The same for large stores, whose elements lie in several chunks: a copy taken in the
+    // middle of a chunk, read on another thread while both go on appending, sees what was
+    // there when it was taken and its own appends.
+    void largeCopiesStayAsTheyWere()
+    {
+        const auto element = [](StoredEmbeddings& s, int i) {
+            const double v[] = {double(i), -double(i), 0.5};
+            s.append(QStringLiteral("E%1").arg(i), v, 3, QByteArray::number(i), Timestamp::fromUnixSeconds(i));
+        };
+        StoredEmbeddings original;
+        for (int i = 0; i < 5000; ++i)
+            element(original, i);
+        const StoredEmbeddings copy = original;
+        QFuture<bool> read = QtConcurrent::run([copy] {
+            for (int i = 0; i < 5000; ++i) {
+                if (copy.id(i) != QStringLiteral("E%1").arg(i) || copy.vector(i)[1] != -double(i)
+                    || copy.text(i) != QString::number(i))
+                    return false;
+            }
+            return copy.size() == 5000;
+        });
+        for (int i = 5000; i < 9000; ++i)
+            element(original, i);
+        StoredEmbeddings second = copy;
+        for (int i = 0; i < 3; ++i)
+            element(second, -1 - i);
+        QVERIFY(read.result());
+        QCOMPARE(copy.size(), 5000);
+        QCOMPARE(second.size(), 5003);
+        QCOMPARE(second.id(5000), QStringLiteral("E-1"));
+        QCOMPARE(second.at(5002).embedding, QList<double>({-3, 3, 0.5}));
+        QCOMPARE(original.size(), 9000);
+        QCOMPARE(original.id(5000), QStringLiteral("E5000"));
+        QCOMPARE(original.timestamp(8999), Timestamp::fromUnixSeconds(8999));
     }
 
     // The fingerprint worked out while the bytes are read in pieces is the one of the file,

@@ -108,6 +108,52 @@ private Q_SLOTS:
         QVERIFY(!EmbeddingJson::decode(broken).has_value());
         QVERIFY(!EmbeddingJson::count(broken).has_value());
     }
+
+    // A run read a window at a time, as a file's value is, reads like the plain reading
+    // whatever the windows' size. An element may hold a "},{" and a key outside any string (in
+    // a key the reader skips); a window cut there makes the reading fail, never read wrong,
+    // and the whole value is then read in one piece.
+    void runsReadInWindowsLikeThePlainReading()
+    {
+        QByteArray json = "[";
+        for (int i = 0; i < 3000; ++i) {
+            QByteArray element;
+            QList<double> v(24);
+            for (int k = 0; k < v.size(); ++k)
+                v[k] = std::sin(i * 0.7 + k) * 1e-2;
+            QVERIFY(EmbeddingJson::appendElement(element, QStringLiteral("ID-%1").arg(i), v.constData(), v.size(),
+                                                 QStringLiteral("doc %1").arg(i),
+                                                 Timestamp::fromUnixSeconds(1.7e9 + i)));
+            if (i % 7 == 3)
+                element.insert(element.size() - 1,
+                               ",\"extra\":[{\"a\":1},{\"id\":2,\"more\":\"" + QByteArray(300, 'x') + "\"}]");
+            json += (i ? "," : "") + element;
+        }
+        json += "]";
+        const QList<EmbeddingData> plain = readPlainly(json);
+        QCOMPARE(plain.size(), 3000);
+        const char* begin = json.constData() + 1;
+        const char* end = json.constData() + json.size() - 1;
+        bool someFailed = false;
+        for (const qsizetype window : {qsizetype(2000), qsizetype(4096), qsizetype(50000), json.size()}) {
+            StoredEmbeddings read;
+            qsizetype n = 0;
+            if (EmbeddingJson::detail::readRunInWindows(begin, end, &read, &n, window)) {
+                QCOMPARE(n, 3000);
+                compareLists(read.toList(), plain);
+            } else {
+                QVERIFY(window < json.size());
+                someFailed = true;
+            }
+            qsizetype counted = 0;
+            if (EmbeddingJson::detail::readRunInWindows(begin, end, nullptr, &counted, window))
+                QCOMPARE(counted, 3000);
+        }
+        QVERIFY(someFailed); // a window was cut inside an element
+        const auto decoded = EmbeddingJson::decode(json);
+        QVERIFY(decoded.has_value());
+        compareLists(decoded->toList(), plain);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEmbeddingStoreSlices)

@@ -1,0 +1,19 @@
+#pragma once
+
+class QThreadPool;
+
+namespace quorvi {
+
+// The threads the stored embeddings' work runs on: loading the store in the background,
+// reading the decoded cache, decoding and fingerprinting the JSON in slices, writing the
+// cache and scoring a search. It is a pool of their own, apart from Qt's global one, which
+// the GUI thread's painting hands large fills to: a long load never keeps a paint waiting.
+class EmbeddingThreads {
+public:
+    // One thread per core; work waiting for work of its own runs what it waits for.
+    static QThreadPool* pool();
+    // The number of threads the pool runs at most (what work is cut into slices for).
+    static int count();
+};
+
+} // namespace quorvi
