@@ -21,6 +21,7 @@
 #include "core/ai/EmbeddingJson.h"
 #include "core/platform/AsyncTask.h"
 #include "core/platform/Console.h"
+#include "core/platform/ExportFiles.h"
 #include "core/platform/UserDefaults.h"
 
 namespace quorvi {
@@ -35,6 +36,7 @@ struct FileIdentity {
     ino_t inode = 0;
     off_t size = 0;
     qint64 modifiedNs = 0;
+    qint64 changedNs = 0; // also moves when another program writes and then sets the old time back
 
     bool operator==(const FileIdentity&) const = default;
 };
@@ -44,7 +46,8 @@ FileIdentity identify(const QString& path)
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
-    return {true, st.st_dev, st.st_ino, st.st_size, qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+    const qint64 modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return {true, st.st_dev, st.st_ino, st.st_size, modifiedNs, EmbeddingCache::changeTimeNs(st)};
 }
 
 // Hands the bytes to `writeSome(data, size, written so far)` until all are written, again
@@ -181,7 +184,7 @@ template <typename WriteBody> int writeWholeFile(const QString& path, WriteBody 
     QByteArray temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = name + ".tmp" + QByteArray::number(qint64(::getpid())) + "-" + QByteArray::number(attempt);
+        temporary = platform::temporaryFileName(name, attempt);
         fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
             return errno;
@@ -193,12 +196,19 @@ template <typename WriteBody> int writeWholeFile(const QString& path, WriteBody 
         error = errno ? errno : EIO;
     if (::close(fd) != 0 && !error)
         error = errno;
+    // The decoded cache describes the old value: gone before the new one is in place (a
+    // missing cache only costs a decode), and again after, should one made meanwhile of the
+    // old value have landed.
+    const QByteArray cache = QFile::encodeName(EmbeddingCache::pathFor(path));
+    if (!error)
+        ::unlink(cache.constData());
     if (!error && ::rename(temporary.constData(), name.constData()) != 0)
         error = errno;
     if (error) {
         ::unlink(temporary.constData());
         return error;
     }
+    ::unlink(cache.constData());
     syncFolder(QFileInfo(path).absolutePath());
     return 0;
 }
@@ -223,7 +233,11 @@ void writeCache(const QString& path, const StoredEmbeddings& elements, qint64 cl
         return;
     const QString cachePath = EmbeddingCache::pathFor(path);
     if (identify(path) == identity) {
-        EmbeddingCache::write(cachePath, elements, fd, closeAt, fingerprint);
+        try {
+            EmbeddingCache::write(cachePath, elements, fd, closeAt, fingerprint);
+        } catch (...) {
+            // No memory for it, say: the cache is only a saving.
+        }
         if (identify(path) != identity)
             QFile::remove(cachePath); // the value changed meanwhile
     }
@@ -306,6 +320,27 @@ LoadResult load(const QString& path, bool decode)
     return result;
 }
 
+// load() of the decoded copy whose end someone waits for: when it fails all the same (memory
+// runs out, say), with one printed line, it gives an empty value that stays as it is on disk
+// (not set aside) until it changes.
+LoadResult loadForUse(const QString& path)
+{
+    const FileIdentity identity = identify(path);
+    QString reason;
+    try {
+        return load(path, true);
+    } catch (const std::exception& e) {
+        reason = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        reason = QStringLiteral("unknown error");
+    }
+    platform::printLine(
+        QStringLiteral("Stored embeddings could not be read (%1); they were left as they were").arg(reason));
+    LoadResult result;
+    result.identity = identity;
+    return result;
+}
+
 } // namespace
 
 // One stored value on disk with its decoded copy and its writer. Shared by every store over
@@ -384,6 +419,8 @@ EmbeddingStoreFile::EmbeddingStoreFile(QString path, QString unreadablePath)
     , m_unreadablePath(std::move(unreadablePath))
 {
     m_pool.setMaxThreadCount(1);
+    // What a write killed midway left (none of this process's is under way yet).
+    platform::removeLeftoverTemporaries(m_path);
     if (QCoreApplication* app = QCoreApplication::instance())
         QObject::connect(app, &QCoreApplication::aboutToQuit, &m_context, [this] { flush(); });
 }
@@ -479,7 +516,7 @@ void EmbeddingStoreFile::ensureLoaded()
         while (m_writerRunning)
             m_idle.wait(&m_mutex);
     }
-    adopt(load(m_path, true));
+    adopt(loadForUse(m_path));
 }
 
 const StoredEmbeddings& EmbeddingStoreFile::elements()
@@ -588,7 +625,7 @@ void EmbeddingStoreFile::preload()
     const quint64 serial = ++m_preloadSerial;
     const GuiRelay relay(&m_context);
     m_preload = QtConcurrent::run([this, path = m_path, relay, serial] {
-        LoadResult result = load(path, true);
+        LoadResult result = loadForUse(path);
         relay.post([this, serial] { preloadFinished(serial); });
         return result;
     });
@@ -708,7 +745,12 @@ int EmbeddingStoreFile::write(const Job& job)
     if (!job.full) {
         const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CLOEXEC);
         if (fd >= 0) {
+            struct stat before;
+            const bool known = ::fstat(fd, &before) == 0;
             const int error = appendInPlace(fd, job.appends);
+            // Written only past what the decoded cache covers, failed or not.
+            if (known)
+                EmbeddingCache::noteOwnWrite(EmbeddingCache::pathFor(m_path), fd, EmbeddingCache::changeTimeNs(before));
             ::close(fd);
             return error;
         }
