@@ -21,6 +21,7 @@
 #include "core/ai/EmbeddingJson.h"
 #include "core/platform/AsyncTask.h"
 #include "core/platform/Console.h"
+#include "core/platform/DurableFiles.h"
 #include "core/platform/ExportFiles.h"
 #include "core/platform/UserDefaults.h"
 
@@ -103,12 +104,6 @@ bool pwriteAll(int fd, const char* data, size_t size, off_t offset)
     return writeFully(data, size, [fd, offset](const char* from, size_t n, size_t written) {
         return ::pwrite(fd, from, n, offset + off_t(written));
     });
-}
-
-// The system's reason for a failed call, as it would print it.
-QString reasonFor(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // Creates the folder of `path` (and its parents) private to the user when missing.
@@ -703,7 +698,7 @@ void EmbeddingStoreFile::runWriter()
             std::swap(job, m_pending);
         }
         const int error = write(job);
-        const QString reason = error ? reasonFor(error) : QString();
+        const QString reason = error ? platform::systemReason(error) : QString();
         if (error) {
             // What failed is dropped, not tried again: the file stays as it was, and the
             // decoded copy is read from it anew.

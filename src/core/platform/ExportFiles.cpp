@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <QtGlobal>
 
+#include "core/platform/DurableFiles.h"
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <csignal>
@@ -23,7 +25,7 @@ namespace {
 // device"), where QSaveFile would often only say "Unknown error".
 QString lastSystemError()
 {
-    return qt_error_string(errno);
+    return systemReason(errno);
 }
 
 } // namespace
