@@ -68,11 +68,6 @@ template <typename WriteSome> bool writeFully(const char* data, size_t size, Wri
     return true;
 }
 
-bool writeAll(int fd, const char* data, size_t size)
-{
-    return writeFully(data, size, [fd](const char* from, size_t n, size_t) { return ::write(fd, from, n); });
-}
-
 bool isJsonSpace(char c)
 {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
@@ -118,16 +113,6 @@ int makeFolderFor(const QString& path)
     return 0;
 }
 
-// Makes a rename in `folder` durable.
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // Adds elements at the end of the stored value in place: they are written over its closing
 // bracket, followed by a new one, and synced. Nothing stored before is copied; an append
 // cut off at any byte leaves every earlier element readable. Returns 0 or the reason's errno.
@@ -168,44 +153,20 @@ int appendInPlace(int fd, const QList<QByteArray>& elements)
     return error;
 }
 
-// Writes a whole new value durably: into a private temporary file beside `path`, synced,
-// renamed into place and the rename synced. `path` is untouched unless all of it worked.
+// Writes a whole new value durably (see platform::replaceAtomically()), private to the user.
 // Returns 0 or the reason's errno.
-template <typename WriteBody> int writeWholeFile(const QString& path, WriteBody writeBody)
+int writeWholeFile(const QString& path, const std::function<bool(int fd)>& writeBody)
 {
     if (const int error = makeFolderFor(path))
         return error;
-    const QByteArray name = QFile::encodeName(path);
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = platform::temporaryFileName(name, attempt);
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            return errno;
-    }
-    if (fd < 0)
-        return EEXIST;
-    int error = 0;
-    if (!writeBody(fd) || ::fdatasync(fd) != 0)
-        error = errno ? errno : EIO;
-    if (::close(fd) != 0 && !error)
-        error = errno;
     // The decoded cache describes the old value: gone before the new one is in place (a
     // missing cache only costs a decode), and again after, should one made meanwhile of the
     // old value have landed.
     const QByteArray cache = QFile::encodeName(EmbeddingCache::pathFor(path));
+    const int error = platform::replaceAtomically(path, writeBody, 0600, [&cache] { ::unlink(cache.constData()); });
     if (!error)
         ::unlink(cache.constData());
-    if (!error && ::rename(temporary.constData(), name.constData()) != 0)
-        error = errno;
-    if (error) {
-        ::unlink(temporary.constData());
-        return error;
-    }
-    ::unlink(cache.constData());
-    syncFolder(QFileInfo(path).absolutePath());
-    return 0;
+    return error;
 }
 
 struct LoadResult {
@@ -764,23 +725,23 @@ int EmbeddingStoreFile::write(const Job& job)
                 errno = EINVAL;
                 return false;
             }
-            ok = writeAll(fd, full.constData(), size_t(end));
+            ok = platform::writeAll(fd, full.constData(), size_t(end));
             qsizetype last = end - 1;
             while (last > 0 && isJsonSpace(full.at(last)))
                 --last;
             hasElements = last > 0 && full.at(last) != '[';
         } else {
-            ok = writeAll(fd, "[", 1);
+            ok = platform::writeAll(fd, "[", 1);
         }
         for (const QByteArray& element : job.appends) {
             if (!ok)
                 break;
             if (hasElements)
-                ok = writeAll(fd, ",", 1);
-            ok = ok && writeAll(fd, element.constData(), size_t(element.size()));
+                ok = platform::writeAll(fd, ",", 1);
+            ok = ok && platform::writeAll(fd, element.constData(), size_t(element.size()));
             hasElements = true;
         }
-        return ok && writeAll(fd, "]", 1);
+        return ok && platform::writeAll(fd, "]", 1);
     });
 }
 
