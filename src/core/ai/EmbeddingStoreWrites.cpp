@@ -24,23 +24,6 @@ FileIdentity identify(const QString& path)
     return {true, st.st_dev, st.st_ino, st.st_size, modifiedNs, EmbeddingCache::changeTimeNs(st)};
 }
 
-// Hands the bytes to `writeSome(data, size, written so far)` until all are written, again
-// after an interrupted call.
-template <typename WriteSome> bool writeFully(const char* data, size_t size, WriteSome writeSome)
-{
-    size_t written = 0;
-    while (written < size) {
-        const ssize_t n = writeSome(data + written, size - written, written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        written += size_t(n);
-    }
-    return true;
-}
-
 bool isJsonSpace(char c)
 {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
@@ -65,13 +48,6 @@ qint64 lastNonSpace(int fd, qint64 end)
         end = start;
     }
     return -1;
-}
-
-bool pwriteAll(int fd, const char* data, size_t size, off_t offset)
-{
-    return writeFully(data, size, [fd, offset](const char* from, size_t n, size_t written) {
-        return ::pwrite(fd, from, n, offset + off_t(written));
-    });
 }
 
 int makeFolderFor(const QString& path)
@@ -110,12 +86,9 @@ int appendInPlace(int fd, const QList<QByteArray>& elements)
         hasElements = true;
     }
     tail.append(']');
-    const qint64 end = close + tail.size();
-    const bool ok = pwriteAll(fd, tail.constData(), size_t(tail.size()), close)
-        && (st.st_size <= end || ::ftruncate(fd, end) == 0) && ::fdatasync(fd) == 0;
-    if (ok)
+    const int error = platform::appendInPlace(fd, close, tail, st.st_size);
+    if (!error)
         return 0;
-    const int error = errno ? errno : EIO;
     // Put the closing bracket back, so the value reads as before (a full disk, say).
     if (::pwrite(fd, "]", 1, close) == 1 && ::ftruncate(fd, close + 1) == 0)
         ::fdatasync(fd);

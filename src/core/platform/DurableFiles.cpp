@@ -23,6 +23,22 @@ void syncFolder(const QString& folder)
     }
 }
 
+// Writes the bytes at `offset` and on, again after an interrupted call.
+bool pwriteAll(int fd, const char* data, size_t size, off_t offset)
+{
+    size_t written = 0;
+    while (written < size) {
+        const ssize_t n = ::pwrite(fd, data + written, size - written, offset + off_t(written));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        written += size_t(n);
+    }
+    return true;
+}
+
 } // namespace
 
 QString systemReason(int error)
@@ -82,6 +98,16 @@ int replaceAtomically(const QString& path, const std::function<bool(int fd)>& wr
     }
     syncFolder(QFileInfo(path).absolutePath());
     return 0;
+}
+
+int appendInPlace(int fd, qint64 offset, const QByteArray& bytes, qint64 fileSize)
+{
+    const qint64 end = offset + bytes.size();
+    const bool ok = pwriteAll(fd, bytes.constData(), size_t(bytes.size()), off_t(offset))
+        && (fileSize <= end || ::ftruncate(fd, off_t(end)) == 0) && ::fdatasync(fd) == 0;
+    if (ok)
+        return 0;
+    return errno ? errno : EIO;
 }
 
 } // namespace quorvi::platform

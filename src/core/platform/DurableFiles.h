@@ -27,4 +27,9 @@ bool writeAll(int fd, const char* data, size_t size);
 int replaceAtomically(const QString& path, const std::function<bool(int fd)>& writeBody, unsigned permissions,
                       const std::function<void()>& beforeRename = {});
 
+// Writes `bytes` into the open file `fd` in place at `offset` (over what stood there), cuts
+// off what of its `fileSize` bytes stood after them and syncs the data. Nothing before
+// `offset` is copied or touched. Returns 0 or the reason's errno.
+int appendInPlace(int fd, qint64 offset, const QByteArray& bytes, qint64 fileSize);
+
 } // namespace quorvi::platform
