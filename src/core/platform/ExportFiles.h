@@ -4,16 +4,14 @@
 #include <QString>
 #include <optional>
 
+#include "core/platform/DurableFiles.h"
+
 namespace quorvi::platform {
 
 // Writes bytes to path atomically: into a temporary file beside it, renamed over path only
 // once everything is written, so an existing file is never left half replaced. Returns the
 // reason when the write failed.
 std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes);
-
-// The temporary file that this process's durable writes of `target` (an encoded path) try
-// in their `attempt`th turn: "<target>.tmp<process id>-<attempt>", beside the target.
-QByteArray temporaryFileName(const QByteArray& target, int attempt);
 
 // Removes the temporary files that writes of `path` left beside it when their process was
 // killed: those of processes that no longer run, and this process's own. Only while this
