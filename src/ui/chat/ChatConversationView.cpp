@@ -35,7 +35,7 @@ QWidget* makeWaitingRow(QWidget* parent)
     auto* dots = new QHBoxLayout(bubble);
     dots->setContentsMargins(Theme::Metrics::rowPadding);
     dots->setSpacing(4);
-    for (qreal opacity : {0.4, 0.3, 0.2}) {
+    for (qreal opacity : Theme::Opacity::waitingDots) {
         auto* dot = new RoundedPanel(Theme::black(opacity), 4, bubble);
         dot->setFixedSize(8, 8);
         dots->addWidget(dot);

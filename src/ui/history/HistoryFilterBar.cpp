@@ -34,7 +34,7 @@ HistoryFilterBar::HistoryFilterBar(HistoryState& state, const HistoryBrowsing& b
     // Search row.
     auto* box = new RoundedPanel(this);
     box->setObjectName(QStringLiteral("historySearchBox"));
-    box->setFill(Theme::withOpacity(Theme::gray(), 0.08));
+    box->setFill(Theme::gray(Theme::Opacity::fieldFill));
     box->setCornerRadius(25);
     auto* searchRow = new QHBoxLayout(box);
     searchRow->setContentsMargins(15, 12, 15, 12);
@@ -70,7 +70,7 @@ HistoryFilterBar::HistoryFilterBar(HistoryState& state, const HistoryBrowsing& b
     status->addStretch(1);
     auto* modes = new RoundedPanel(this);
     modes->setObjectName(QStringLiteral("historyLayoutSwitch"));
-    modes->setFill(Theme::withOpacity(Theme::gray(), 0.08));
+    modes->setFill(Theme::gray(Theme::Opacity::fieldFill));
     modes->setCornerRadius(8);
     auto* modeRow = new QHBoxLayout(modes);
     modeRow->setContentsMargins(3, 3, 3, 3);

@@ -109,8 +109,8 @@ QWidget* HistorySectionView::buildBanner()
     auto* column = new QVBoxLayout(banner);
     column->setContentsMargins(Theme::Metrics::pagePadding);
     column->setSpacing(16);
-    column->addWidget(makeSymbolLabel(QStringLiteral("globe"), 48, Theme::withOpacity(Theme::gray(), 0.5), banner), 0,
-                      Qt::AlignHCenter);
+    column->addWidget(makeSymbolLabel(QStringLiteral("globe"), 48, Theme::gray(Theme::Opacity::waitingSymbol), banner),
+                      0, Qt::AlignHCenter);
     m_bannerTitle = makeLabel({}, 16, QFont::Medium, Theme::black(Theme::Opacity::bodyText), banner);
     m_bannerMessage = makeLabel({}, 14, QFont::Normal, Theme::black(Theme::Opacity::tertiaryText), banner);
     m_bannerMessage->setWordWrap(true);

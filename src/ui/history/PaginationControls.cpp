@@ -17,7 +17,7 @@ PaginationControls::PaginationControls(const HistoryState& state, HistoryBrowsin
 {
     setObjectName(QStringLiteral("historyPagination"));
     setFill(Qt::white);
-    setTopLine(Theme::withOpacity(Theme::gray(), 0.2));
+    setTopLine(Theme::gray(Theme::Opacity::border));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(Theme::Metrics::footerPadding);

@@ -41,7 +41,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(m_selected ? QColor(255, 255, 255, 51) : Theme::black(Theme::Opacity::tintFill));
+        p.setBrush(m_selected ? Theme::withAlpha(Theme::white(), Theme::Opacity::onDarkFill)
+                              : Theme::black(Theme::Opacity::tintFill));
         p.drawEllipse(rect());
         const QColor ink = m_selected ? Theme::white() : Theme::black(Theme::Opacity::bodyText);
         p.setBrush(Qt::NoBrush);
