@@ -138,7 +138,7 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     m_signIn->setFixedHeight(56);
     m_signIn->setMaximumWidth(320);
     m_signIn->setMinimumWidth(320);
-    QColor loadingBlue = Theme::withAlpha(Theme::systemBlue(), 0.7);
+    QColor loadingBlue = Theme::withAlpha(Theme::systemBlue(), Theme::Opacity::busyFace);
     m_signIn->setStyleSheet(QStringLiteral("#signInButton { background: %1; border: none; border-radius: 12px; }"
                                            "#signInButton:hover { background: %2; }"
                                            "#signInButton:disabled { background: %3; }")
@@ -148,12 +148,13 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     row->setContentsMargins(Theme::Metrics::rowInset);
     row->setSpacing(12);
     row->addStretch(1);
-    m_globe = new SymbolLabel(QStringLiteral("globe"), 20, Qt::white, m_signIn);
+    m_globe = new SymbolLabel(QStringLiteral("globe"), 20, Theme::white(), m_signIn);
     row->addWidget(m_globe);
     m_spinner = new Spinner(Spinner::Style::SmallSpokes, 16, Theme::white(), m_signIn);
     row->addWidget(m_spinner);
-    m_signInLabel = makeLabel(tr("Sign in with Google"), 16, QFont::Medium, Qt::white, m_signIn);
-    m_signInLabel->setStyleSheet(QStringLiteral("color: white;")); // also while the button is disabled
+    m_signInLabel = makeLabel(tr("Sign in with Google"), 16, QFont::Medium, Theme::white(), m_signIn);
+    m_signInLabel->setStyleSheet(
+        QStringLiteral("color: %1;").arg(Theme::css(Theme::white()))); // also while the button is disabled
     row->addWidget(m_signInLabel);
     row->addStretch(1);
     connect(m_signIn, &QPushButton::clicked, this, [this] { m_auth.signInWithGoogle(); });
@@ -185,7 +186,8 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
                                           Theme::black(Theme::Opacity::secondaryText), m_progress)));
     progress->addWidget(centred(makeLabel(tr("Complete the sign-in process in your browser"), 12, QFont::Normal,
                                           Theme::black(Theme::Opacity::tertiaryText), m_progress)));
-    m_earlyPaste = tintedBox(QStringLiteral("earlyPaste"), QColor(255, 149, 0, 26), 8, m_progress);
+    m_earlyPaste = tintedBox(QStringLiteral("earlyPaste"),
+                             Theme::withAlpha(Theme::systemOrange(), Theme::Opacity::noticeFill), 8, m_progress);
     auto* early = new QVBoxLayout(m_earlyPaste);
     early->setContentsMargins(Theme::Metrics::barPadding);
     early->setSpacing(12);
@@ -208,7 +210,8 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     m_errorMessage = new QWidget(m_outcomesBox);
     auto* message = new QVBoxLayout(m_errorMessage);
     message->setContentsMargins(Theme::Metrics::smallTopGap);
-    auto* errorBox = tintedBox(QStringLiteral("errorBox"), QColor(255, 59, 48, 26), 8, m_errorMessage);
+    auto* errorBox = tintedBox(QStringLiteral("errorBox"), Theme::withAlpha(Theme::systemRed(), Theme::Opacity::noticeFill), 8,
+                               m_errorMessage);
     auto* errorBoxLayout = new QVBoxLayout(errorBox);
     errorBoxLayout->setContentsMargins(40, 12, 40, 12);
     m_errorText = centred(makeLabel(QString(), 14, QFont::Normal, Theme::systemRed(), errorBox));
@@ -235,7 +238,8 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     m_useManual = linkButton(tr("Use Manual Input"), 12, m_errorBlock);
     connect(m_useManual, &QPushButton::clicked, this, [this] { m_state->openManualInput(); });
     error->addWidget(m_useManual, 0, Qt::AlignHCenter);
-    auto* tips = tintedBox(QStringLiteral("tips"), QColor(0, 122, 255, 13), 6, m_errorBlock);
+    auto* tips = tintedBox(QStringLiteral("tips"), Theme::withAlpha(Theme::systemBlue(), Theme::Opacity::hintFill), 6,
+                           m_errorBlock);
     auto* tipsLayout = new QVBoxLayout(tips);
     tipsLayout->setContentsMargins(20, 8, 20, 8);
     tipsLayout->setSpacing(8);
@@ -321,9 +325,9 @@ QWidget* SignInView::makePasteRow(QLineEdit*& field, QPushButton*& complete, QWi
     field->setPlaceholderText(tr("Paste callback URL here"));
     field->setFont(Theme::uiFont(12));
     field->setMinimumWidth(380);
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid %1; border-radius: 5px;"
-                                        " padding: 4px 6px; color: %2; }")
-                             .arg(Theme::css(Theme::black(Theme::Opacity::border)),
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 5px;"
+                                        " padding: 4px 6px; color: %3; }")
+                             .arg(Theme::css(Theme::white()), Theme::css(Theme::black(Theme::Opacity::border)),
                                   Theme::css(Theme::black(Theme::Opacity::strongText))));
     layout->addWidget(field);
     complete = new FilledButton(tr("Complete Sign In"),

@@ -11,6 +11,7 @@
 #include "core/state/ChatAssistant.h"
 #include "core/state/ChatState.h"
 #include "core/state/FrameState.h"
+#include "ui/components/ButtonLooks.h"
 #include "ui/components/CircleSymbol.h"
 #include "ui/components/ElidedLabel.h"
 #include "ui/components/FilledButton.h"
@@ -25,15 +26,7 @@ namespace {
 QPushButton* wideButton(const QString& symbol, int symbolSize, const QString& text, const QColor& background,
                         QWidget* parent)
 {
-    auto* button = new FilledButton(text,
-                                    {.text = Theme::white(),
-                                     .face = background,
-                                     .radius = 10,
-                                     .padding = QMargins(8, 10, 8, 10),
-                                     .symbol = symbol,
-                                     .symbolSize = symbolSize,
-                                     .pressedOpacity = 0.8},
-                                    parent);
+    auto* button = new FilledButton(text, ButtonLooks::wideAction(background, symbol, symbolSize), parent);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return button;
 }

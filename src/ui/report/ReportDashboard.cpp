@@ -8,7 +8,8 @@
 
 #include "core/platform/DateTexts.h"
 #include "core/report/ReportText.h"
-#include "ui/components/StyledButton.h"
+#include "ui/components/ButtonLooks.h"
+#include "ui/components/FilledButton.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
@@ -210,15 +211,8 @@ ReportDashboard::ReportDashboard(const WeeklyReport& report, qint64 reportEntryC
                });
 
     // Export.
-    auto* exportButton = new StyledButton(page);
-    exportButton->setText(tr("Export Report"));
-    exportButton->setLook(Theme::black(), Theme::white());
-    exportButton->setCornerRadius(25);
-    exportButton->setPadding(32, 16);
-    exportButton->setLabelFont(Theme::uiFont(16, QFont::DemiBold));
-    exportButton->setSymbol(QStringLiteral("square.and.arrow.up"), 16);
-    exportButton->setSpacing(8);
-    exportButton->setCursor(Qt::PointingHandCursor);
+    auto* exportButton = new FilledButton(tr("Export Report"),
+                                          ButtonLooks::largeDarkPill(QStringLiteral("square.and.arrow.up")), page);
     m_export = exportButton;
     connect(exportButton, &QAbstractButton::clicked, this, [this, onExport] {
         if (onExport)

@@ -6,8 +6,9 @@
 
 #include "core/state/ReportService.h"
 #include "core/state/ReportState.h"
+#include "ui/components/ButtonLooks.h"
+#include "ui/components/FilledButton.h"
 #include "ui/components/Spinner.h"
-#include "ui/components/StyledButton.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
@@ -52,14 +53,8 @@ QWidget* makeReportWelcomeView(const std::function<void()>& generate, QWidget* p
     line->setWordWrap(true);
     column->addWidget(line);
     column->addSpacing(40);
-    auto* button = new StyledButton(view);
+    auto* button = new FilledButton(QObject::tr("Generate Report"), ButtonLooks::largePill(), view);
     button->setObjectName(QStringLiteral("generateReport"));
-    button->setText(QObject::tr("Generate Report"));
-    button->setLook(Theme::systemBlue(), Theme::white());
-    button->setCornerRadius(25);
-    button->setPadding(32, 16);
-    button->setLabelFont(Theme::uiFont(16, QFont::DemiBold));
-    button->setCursor(Qt::PointingHandCursor);
     QObject::connect(button, &QAbstractButton::clicked, view, [generate] { generate(); });
     column->addWidget(button, 0, Qt::AlignHCenter);
     column->addStretch(1);
