@@ -7,6 +7,7 @@
 #include <QTimeZone>
 
 #include "core/platform/DateTexts.h"
+#include "core/report/QuickStats.h"
 #include "core/report/ReportText.h"
 #include "ui/components/ButtonLooks.h"
 #include "ui/components/FilledButton.h"
@@ -23,11 +24,6 @@
 #include "ui/report/ReportBadge.h"
 
 namespace quorvi::ui::report {
-
-qint64 ReportDashboard::timeSpentHours(qint64 reportEntryCount)
-{
-    return qMax<qint64>(1, reportEntryCount / 30);
-}
 
 QString ReportDashboard::percentText(double percentage)
 {
@@ -112,7 +108,7 @@ ReportDashboard::ReportDashboard(const WeeklyReport& report, qint64 reportEntryC
     const QList<Stat> stats = {
         {tr("Total Sites"), QString::number(report.uniqueSites), QStringLiteral("globe"), blue,
          QStringLiteral("\u2191 12% from last week")},
-        {tr("Time Spent"), QString::number(timeSpentHours(reportEntryCount)) + QLatin1Char('h'),
+        {tr("Time Spent"), QString::number(QuickStats::timeSpentHours(reportEntryCount)) + QLatin1Char('h'),
          QStringLiteral("clock"), green, tr("Peak activity detected")},
         {tr("Peak Day"), report.peakDay, QStringLiteral("calendar"), orange, tr("Most productive day")},
     };

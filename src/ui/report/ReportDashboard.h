@@ -26,7 +26,6 @@ public:
                     QWidget* parent = nullptr);
 
     // The "Time Spent" hours: entries / 30, at least 1.
-    static qint64 timeSpentHours(qint64 reportEntryCount);
     // The browser rows' percent text ("62.5%") and bar width over a 120-point track.
     static QString percentText(double percentage);
     static qreal shareBarWidth(double percentage);

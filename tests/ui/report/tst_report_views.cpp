@@ -217,10 +217,6 @@ private Q_SLOTS:
 
     void dashboardFigures()
     {
-        QCOMPARE(ReportDashboard::timeSpentHours(0), 1);
-        QCOMPARE(ReportDashboard::timeSpentHours(59), 1);
-        QCOMPARE(ReportDashboard::timeSpentHours(60), 2);
-        QCOMPARE(ReportDashboard::timeSpentHours(2000), 66);
         QCOMPARE(ReportDashboard::percentText(62.5), "62.5%");
         QCOMPARE(ReportDashboard::percentText(100), "100.0%");
         QCOMPARE(ReportDashboard::percentText(100.0 / 3), "33.3%");
