@@ -1,10 +1,10 @@
 #include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingThreads.h"
+#include "core/platform/DurableFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentMap>
 #include <cerrno>
 #include <cstddef>
@@ -436,49 +436,42 @@ bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonF
     h.metaHash = hashBytes(meta.constData(), size_t(meta.size()), 3);
     meta.append(QByteArray(valuesOffset(h.metaBytes) - qint64(sizeof h) - h.metaBytes, '\0'));
 
-    QSaveFile out(cachePath);
-    // The documents are history: private to the user like the JSON.
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
-    bool ok
-        = out.write(reinterpret_cast<const char*>(&h), sizeof h) == qint64(sizeof h) && out.write(meta) == meta.size();
-    // The vectors, fingerprinted in the slices the reader uses.
-    std::vector<quint64> hashes;
-    std::unique_ptr<char[]> slice(new char[size_t(kSlice)]);
-    qint64 filled = 0;
-    const auto flushSlice = [&] {
-        hashes.push_back(hashBytes(slice.get(), size_t(filled), quint64(hashes.size())));
-        ok = ok && out.write(slice.get(), filled) == filled;
-        filled = 0;
-    };
-    for (qsizetype i = 0; i < elements.size() && ok; ++i) {
-        const char* v = reinterpret_cast<const char*>(elements.vector(i));
-        qint64 left = qint64(elements.dimension(i)) * qint64(sizeof(double));
-        while (left > 0) {
-            const qint64 n = std::min(left, kSlice - filled);
-            std::memcpy(slice.get() + filled, v, size_t(n));
-            filled += n;
-            v += n;
-            left -= n;
-            if (filled == kSlice)
-                flushSlice();
+    const auto writeBody = [&](int fd) {
+        bool ok = platform::writeAll(fd, reinterpret_cast<const char*>(&h), sizeof h)
+            && platform::writeAll(fd, meta.constData(), size_t(meta.size()));
+        // The vectors, fingerprinted in the slices the reader uses.
+        std::vector<quint64> hashes;
+        std::unique_ptr<char[]> slice(new char[size_t(kSlice)]);
+        qint64 filled = 0;
+        const auto flushSlice = [&] {
+            hashes.push_back(hashBytes(slice.get(), size_t(filled), quint64(hashes.size())));
+            ok = ok && platform::writeAll(fd, slice.get(), size_t(filled));
+            filled = 0;
+        };
+        for (qsizetype i = 0; i < elements.size() && ok; ++i) {
+            const char* v = reinterpret_cast<const char*>(elements.vector(i));
+            qint64 left = qint64(elements.dimension(i)) * qint64(sizeof(double));
+            while (left > 0) {
+                const qint64 n = std::min(left, kSlice - filled);
+                std::memcpy(slice.get() + filled, v, size_t(n));
+                filled += n;
+                v += n;
+                left -= n;
+                if (filled == kSlice)
+                    flushSlice();
+            }
         }
-    }
-    if (filled > 0)
-        flushSlice();
-    if (!ok) {
-        out.cancelWriting();
-        return false;
-    }
-    h.valuesHash = combine(hashes, h.valueCount * qint64(sizeof(double)));
-    h.headerHash = headerHash(h);
-    // The header last, once the fingerprints are known.
-    ok = out.seek(0) && out.write(reinterpret_cast<const char*>(&h), sizeof h) == qint64(sizeof h);
-    if (!ok) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+        if (filled > 0)
+            flushSlice();
+        if (!ok)
+            return false;
+        h.valuesHash = combine(hashes, h.valueCount * qint64(sizeof(double)));
+        h.headerHash = headerHash(h);
+        // The header last, once the fingerprints are known.
+        return ::lseek(fd, 0, SEEK_SET) == 0 && platform::writeAll(fd, reinterpret_cast<const char*>(&h), sizeof h);
+    };
+    // The documents are history: private to the user like the JSON.
+    return platform::replaceAtomically(cachePath, writeBody, 0600) == 0;
 }
 
 void noteOwnWrite(const QString& cachePath, int jsonFd, qint64 changedBeforeNs)

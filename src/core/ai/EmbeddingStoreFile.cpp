@@ -30,6 +30,7 @@ EmbeddingStoreFile::EmbeddingStoreFile(QString path, QString unreadablePath)
     m_pool.setMaxThreadCount(1);
     // What a write killed midway left (none of this process's is under way yet).
     platform::removeLeftoverTemporaries(m_path);
+    platform::removeLeftoverTemporaries(EmbeddingCache::pathFor(m_path));
     if (QCoreApplication* app = QCoreApplication::instance())
         QObject::connect(app, &QCoreApplication::aboutToQuit, &m_context, [this] { flush(); });
 }
