@@ -95,7 +95,7 @@ void BM_GenerateEmbeddings1000(benchmark::State& state)
     double ownTotal = 0;
     for (auto _ : state) {
         EmbeddingRun run(SupportedBrowser::chrome, entries, kEntries, false, server->url(), defaults,
-                         OnboardingDelays::uniform(0));
+                         platform::Delays::uniform(0));
         QEventLoop loop;
         QObject::connect(&run, &EmbeddingRun::completed, &loop, &QEventLoop::quit);
         QObject::connect(&run, &EmbeddingRun::changed, &loop, [&] {

@@ -1,6 +1,5 @@
 #include "fakes/RootFlowTestBed.h"
 
-#include "core/onboarding/OnboardingDelays.h"
 #include "core/platform/Delays.h"
 #include "core/state/RootFlow.h"
 
@@ -30,7 +29,6 @@ void RootFlowTestBed::setUp()
 void RootFlowTestBed::tearDown()
 {
     platform::Delays::set(platform::Delays::standard());
-    OnboardingDelays::set(OnboardingDelays::standard());
     env.reset();
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/history/UrlHelpers.h"
+#include "core/platform/DateTexts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -17,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     quorvi::extractDomain(url);
     if (!quorvi::categoryNames().contains(quorvi::categorizeURL(url)))
         std::abort();
-    quorvi::timeAgo(quorvi::Timestamp::fromUnixMicros(micros));
+    quorvi::DateTexts::timeAgo(quorvi::Timestamp::fromUnixMicros(micros));
     return 0;
 }

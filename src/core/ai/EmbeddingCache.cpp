@@ -1,9 +1,10 @@
 #include "core/ai/EmbeddingCache.h"
+#include "core/ai/EmbeddingThreads.h"
+#include "core/platform/DurableFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentMap>
 #include <cerrno>
 #include <cstddef>
@@ -15,8 +16,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/ai/EmbeddingThreads.h"
-
 namespace quorvi::EmbeddingCache {
 
 namespace {
@@ -25,12 +24,15 @@ namespace {
 // fingerprinted on several threads; the slices' fingerprints are then fingerprinted in order.
 constexpr qint64 kSlice = qint64(4) << 20;
 
-constexpr char kMagic[8] = {'Q', 'V', 'E', 'M', 'B', 'C', '0', '2'};
+constexpr char kMagic[8] = {'Q', 'V', 'E', 'M', 'B', 'C', '0', '3'};
 
 // The bytes at either end of the covered part that are compared when the JSON is still the
-// same file: appends only write past the covered part, and a rewrite replaces the file.
+// same file, changed since only by the application's appends past the covered part.
 constexpr qint64 kEdge = qint64(64) << 10;
 constexpr quint64 kByteOrder = 0x0102030405060708ULL;
+// The fixed part of an element's record among the identifiers and documents: its dimension,
+// norm, time and the lengths of its identifier and document.
+constexpr qint64 kRecordBytes = 8 + 8 + 8 + 4 + 4;
 
 constexpr quint64 kP1 = 0x9E3779B185EBCA87ULL;
 constexpr quint64 kP2 = 0xC2B2AE3D27D4EB4FULL;
@@ -133,27 +135,6 @@ std::optional<quint64> readHashed(int fd, qint64 offset, qint64 length, char* ta
     return combine(hashes, length);
 }
 
-struct Header {
-    char magic[8];
-    quint64 byteOrder;
-    qint64 coveredLength;
-    quint64 jsonFingerprint; // of all covered bytes
-    quint64 jsonDevice;      // the file the cache was made from
-    quint64 jsonInode;
-    quint64 jsonEdges; // of the covered bytes near its start and near its end
-    qint64 count;
-    qint64 valueCount;
-    qint64 metaBytes;
-    quint64 metaHash;
-    quint64 valuesHash;
-    quint64 headerHash; // of everything above
-};
-
-quint64 headerHash(const Header& h)
-{
-    return hashBytes(reinterpret_cast<const char*>(&h), offsetof(Header, headerHash), 2);
-}
-
 qint64 valuesOffset(qint64 metaBytes)
 {
     return (qint64(sizeof(Header)) + metaBytes + 7) / 8 * 8;
@@ -184,23 +165,68 @@ std::optional<quint64> edgesFingerprint(int fd, qint64 length)
     return hashBytes(bytes.data(), bytes.size(), quint64(length));
 }
 
-// Whether the open JSON file still begins with the bytes the cache covers.
-bool coversJson(const Header& h, int jsonFd)
+bool isMadeFrom(const Header& h, const struct stat& json)
 {
-    struct stat st;
-    if (::fstat(jsonFd, &st) != 0)
-        return false;
-    if (quint64(st.st_dev) == h.jsonDevice && quint64(st.st_ino) == h.jsonInode) {
-        // The same file, written since only by appends past the covered part (or not at all).
+    return quint64(json.st_dev) == h.jsonDevice && quint64(json.st_ino) == h.jsonInode;
+}
+
+// Whether the open JSON file (whose status, taken before any of its bytes are read, is `st`)
+// still begins with the bytes the cache covers.
+bool coversJson(const Header& h, int jsonFd, const struct stat& st)
+{
+    if (isMadeFrom(h, st) && changeTimeNs(st) == h.jsonChangedNs) {
+        // The same file, written since only by the application's appends past the covered
+        // part (or not at all).
         const std::optional<quint64> edges = edgesFingerprint(jsonFd, h.coveredLength);
         return edges && *edges == h.jsonEdges;
     }
-    // Another file (a copy, a replacement): only its bytes can tell.
+    // Another file (a copy, a replacement given the same inode) or one written to by
+    // something else: only its bytes can tell.
     const std::optional<quint64> json = readHashed(jsonFd, 0, h.coveredLength, nullptr);
     return json && *json == h.jsonFingerprint;
 }
 
+bool isWhole(const Header& h)
+{
+    return std::memcmp(h.magic, kMagic, sizeof kMagic) == 0 && h.byteOrder == kByteOrder
+        && h.headerHash == headerHash(h);
+}
+
+// Records the JSON file's change time `changedNs` in the cache's header, when the header is
+// whole, belongs to that file and still records `expectedNs`. A header that a crash leaves
+// half written fails its check, and the cache is then read as absent.
+void restamp(const QString& cachePath, const struct stat& json, qint64 expectedNs, qint64 changedNs)
+{
+    if (expectedNs == changedNs)
+        return;
+    const int fd = ::open(QFile::encodeName(cachePath).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    Header h;
+    if (preadAll(fd, reinterpret_cast<char*>(&h), sizeof h, 0) && isWhole(h) && isMadeFrom(h, json)
+        && h.jsonChangedNs == expectedNs) {
+        h.jsonChangedNs = changedNs;
+        h.headerHash = headerHash(h);
+        const ssize_t n = ::pwrite(fd, &h, sizeof h, 0);
+        (void)n; // a header not written keeps its older time: the next read checks every byte
+    }
+    ::close(fd);
+}
+
+// read(), which throws when the memory for a cache cannot be had.
+std::optional<Covered> readChecked(const QString& cachePath, int jsonFd, qint64 jsonSize);
+
 } // namespace
+
+quint64 headerHash(const Header& h)
+{
+    return hashBytes(reinterpret_cast<const char*>(&h), offsetof(Header, headerHash), 2);
+}
+
+qint64 changeTimeNs(const struct stat& st)
+{
+    return qint64(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+}
 
 QString pathFor(const QString& jsonPath)
 {
@@ -217,6 +243,17 @@ std::optional<quint64> fingerprint(int fd, qint64 length)
 
 std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSize)
 {
+    try {
+        return readChecked(cachePath, jsonFd, jsonSize);
+    } catch (...) {
+        return std::nullopt; // no memory for it, say: the JSON is read instead
+    }
+}
+
+namespace {
+
+std::optional<Covered> readChecked(const QString& cachePath, int jsonFd, qint64 jsonSize)
+{
     const int fd = ::open(QFile::encodeName(cachePath).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
@@ -225,16 +262,19 @@ std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSiz
         delete f;
     });
     struct stat st;
+    struct stat json;
     Header h;
-    if (::fstat(fd, &st) != 0 || !preadAll(fd, reinterpret_cast<char*>(&h), sizeof h, 0))
+    if (::fstat(fd, &st) != 0 || ::fstat(jsonFd, &json) != 0 || !preadAll(fd, reinterpret_cast<char*>(&h), sizeof h, 0))
         return std::nullopt;
-    if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.byteOrder != kByteOrder || h.headerHash != headerHash(h)
-        || h.count < 1 || h.valueCount < 0 || h.metaBytes < 0 || h.coveredLength < 2 || h.coveredLength > jsonSize
-        || h.valueCount > (qint64(1) << 40) || h.metaBytes > (qint64(1) << 40)
-        || qint64(st.st_size) != valuesOffset(h.metaBytes) + h.valueCount * qint64(sizeof(double)))
+    // Every count and length within what holds it: the cache file's bytes, the records among
+    // them, and the JSON (each value there takes a digit and a separator at least).
+    if (!isWhole(h) || h.count < 1 || h.valueCount < 0 || h.metaBytes < 0 || h.coveredLength < 2
+        || h.coveredLength > jsonSize || h.valueCount > (qint64(1) << 40) || h.metaBytes > (qint64(1) << 40)
+        || qint64(st.st_size) != valuesOffset(h.metaBytes) + h.valueCount * qint64(sizeof(double))
+        || h.count > h.metaBytes / kRecordBytes || h.valueCount > h.coveredLength / 2)
         return std::nullopt;
     // Is the JSON still what the cache was made from?
-    if (!coversJson(h, jsonFd))
+    if (!coversJson(h, jsonFd, json))
         return std::nullopt;
 
     // The identifiers and documents stay where they lie in this block.
@@ -283,6 +323,10 @@ std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSiz
     }
     if (p != end || total != h.valueCount)
         return std::nullopt;
+    // The file it was made from, read whole after a change from elsewhere, is found unchanged
+    // where the cache covers it: later reads need not read it whole again.
+    if (isMadeFrom(h, json))
+        restamp(cachePath, json, h.jsonChangedNs, changeTimeNs(json));
     Covered covered;
     covered.coveredLength = h.coveredLength;
     covered.elements = StoredEmbeddings::adopt(std::move(values), qsizetype(h.valueCount), std::move(dimensions),
@@ -290,6 +334,8 @@ std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSiz
                                                std::move(ids), std::move(texts), std::move(stamps));
     return covered;
 }
+
+} // namespace
 
 void Fingerprinter::Pending::run() const
 {
@@ -354,10 +400,13 @@ bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonF
 {
     if (elements.isEmpty())
         return false;
+    // The change time before any byte is read, so that a change while they are read shows.
+    struct stat st;
+    if (::fstat(jsonFd, &st) != 0)
+        return false;
     const std::optional<quint64> json = jsonFingerprint ? jsonFingerprint : fingerprint(jsonFd, coveredLength);
     const std::optional<quint64> edges = edgesFingerprint(jsonFd, coveredLength);
-    struct stat st;
-    if (!json || !edges || ::fstat(jsonFd, &st) != 0)
+    if (!json || !edges)
         return false;
     Header h{};
     std::memcpy(h.magic, kMagic, sizeof kMagic);
@@ -366,6 +415,7 @@ bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonF
     h.jsonFingerprint = *json;
     h.jsonDevice = quint64(st.st_dev);
     h.jsonInode = quint64(st.st_ino);
+    h.jsonChangedNs = changeTimeNs(st);
     h.jsonEdges = *edges;
     h.count = elements.size();
 
@@ -386,49 +436,49 @@ bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonF
     h.metaHash = hashBytes(meta.constData(), size_t(meta.size()), 3);
     meta.append(QByteArray(valuesOffset(h.metaBytes) - qint64(sizeof h) - h.metaBytes, '\0'));
 
-    QSaveFile out(cachePath);
-    // The documents are history: private to the user like the JSON.
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
-    bool ok
-        = out.write(reinterpret_cast<const char*>(&h), sizeof h) == qint64(sizeof h) && out.write(meta) == meta.size();
-    // The vectors, fingerprinted in the slices the reader uses.
-    std::vector<quint64> hashes;
-    std::unique_ptr<char[]> slice(new char[size_t(kSlice)]);
-    qint64 filled = 0;
-    const auto flushSlice = [&] {
-        hashes.push_back(hashBytes(slice.get(), size_t(filled), quint64(hashes.size())));
-        ok = ok && out.write(slice.get(), filled) == filled;
-        filled = 0;
-    };
-    for (qsizetype i = 0; i < elements.size() && ok; ++i) {
-        const char* v = reinterpret_cast<const char*>(elements.vector(i));
-        qint64 left = qint64(elements.dimension(i)) * qint64(sizeof(double));
-        while (left > 0) {
-            const qint64 n = std::min(left, kSlice - filled);
-            std::memcpy(slice.get() + filled, v, size_t(n));
-            filled += n;
-            v += n;
-            left -= n;
-            if (filled == kSlice)
-                flushSlice();
+    const auto writeBody = [&](int fd) {
+        bool ok = platform::writeAll(fd, reinterpret_cast<const char*>(&h), sizeof h)
+            && platform::writeAll(fd, meta.constData(), size_t(meta.size()));
+        // The vectors, fingerprinted in the slices the reader uses.
+        std::vector<quint64> hashes;
+        std::unique_ptr<char[]> slice(new char[size_t(kSlice)]);
+        qint64 filled = 0;
+        const auto flushSlice = [&] {
+            hashes.push_back(hashBytes(slice.get(), size_t(filled), quint64(hashes.size())));
+            ok = ok && platform::writeAll(fd, slice.get(), size_t(filled));
+            filled = 0;
+        };
+        for (qsizetype i = 0; i < elements.size() && ok; ++i) {
+            const char* v = reinterpret_cast<const char*>(elements.vector(i));
+            qint64 left = qint64(elements.dimension(i)) * qint64(sizeof(double));
+            while (left > 0) {
+                const qint64 n = std::min(left, kSlice - filled);
+                std::memcpy(slice.get() + filled, v, size_t(n));
+                filled += n;
+                v += n;
+                left -= n;
+                if (filled == kSlice)
+                    flushSlice();
+            }
         }
-    }
-    if (filled > 0)
-        flushSlice();
-    if (!ok) {
-        out.cancelWriting();
-        return false;
-    }
-    h.valuesHash = combine(hashes, h.valueCount * qint64(sizeof(double)));
-    h.headerHash = headerHash(h);
-    // The header last, once the fingerprints are known.
-    ok = out.seek(0) && out.write(reinterpret_cast<const char*>(&h), sizeof h) == qint64(sizeof h);
-    if (!ok) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+        if (filled > 0)
+            flushSlice();
+        if (!ok)
+            return false;
+        h.valuesHash = combine(hashes, h.valueCount * qint64(sizeof(double)));
+        h.headerHash = headerHash(h);
+        // The header last, once the fingerprints are known.
+        return ::lseek(fd, 0, SEEK_SET) == 0 && platform::writeAll(fd, reinterpret_cast<const char*>(&h), sizeof h);
+    };
+    // The documents are history: private to the user like the JSON.
+    return platform::replaceAtomically(cachePath, writeBody, 0600) == 0;
+}
+
+void noteOwnWrite(const QString& cachePath, int jsonFd, qint64 changedBeforeNs)
+{
+    struct stat st;
+    if (::fstat(jsonFd, &st) == 0)
+        restamp(cachePath, st, changedBeforeNs, changeTimeNs(st));
 }
 
 } // namespace quorvi::EmbeddingCache

@@ -3,6 +3,7 @@
 #include <QString>
 #include <deque>
 #include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 #include "core/ai/StoredEmbeddings.h"
@@ -18,15 +19,42 @@ namespace quorvi::EmbeddingCache {
 // counts.
 //
 // Whether the JSON still begins with those bytes is told without reading them all: while it
-// is the same file (device and inode) that the cache was made from, only appends past the
-// covered part have written to it (a rewrite replaces the file), so the covered bytes near
-// its start and its end are compared. Another file (a copy) is compared by a fingerprint of
-// all covered bytes.
+// is the same file (device and inode) that the cache was made from and its change time is
+// still the one the cache records (as of the cache's making or of the application's own
+// appends since, which write only past the covered part; a rewrite replaces the file), the
+// covered bytes near its start and its end are compared. Another file (a copy, or a new one
+// given the same inode) and a file that something else has written to are compared by a
+// fingerprint of all covered bytes.
+//
+// Every count and length the cache's header gives is held against the bytes that must hold
+// it before anything is allocated for it; a cache that fails any check is taken for absent.
 
 struct Covered {
     StoredEmbeddings elements;
     qint64 coveredLength = 0;
 };
+
+// The cache file begins with this header; the elements' records with their identifiers and
+// documents follow, then the vectors (from the next multiple of 8 bytes).
+struct Header {
+    char magic[8];
+    quint64 byteOrder;
+    qint64 coveredLength;
+    quint64 jsonFingerprint; // of all covered bytes
+    quint64 jsonDevice;      // the file the cache was made from
+    quint64 jsonInode;
+    qint64 jsonChangedNs; // its change time, as of the cache's making or the application's own appends
+    quint64 jsonEdges;    // of the covered bytes near its start and near its end
+    qint64 count;
+    qint64 valueCount;
+    qint64 metaBytes;
+    quint64 metaHash;
+    quint64 valuesHash;
+    quint64 headerHash; // of everything above
+};
+
+// The fingerprint a whole header carries in `headerHash`.
+quint64 headerHash(const Header& header);
 
 // The path of the cache that belongs to a stored value's file.
 QString pathFor(const QString& jsonPath);
@@ -72,9 +100,18 @@ std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSiz
 
 // Writes the cache for the first `coveredLength` bytes of the open JSON file, which hold
 // exactly `elements`; written beside and renamed into place. `jsonFingerprint`, when known,
-// is fingerprint(jsonFd, coveredLength) (otherwise it is worked out here). False when it
-// cannot be written (nothing else depends on it).
+// is fingerprint(jsonFd, coveredLength) (otherwise it is worked out here), of the file as it
+// is now: the caller makes sure it has not changed since, not even in its change time. False
+// when it cannot be written (nothing else depends on it).
 bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonFd, qint64 coveredLength,
            std::optional<quint64> jsonFingerprint = std::nullopt);
+
+// After the application's own write past the covered part of the open JSON file: a cache
+// that was current for it just before (when its change time was `changedBeforeNs`) stays
+// current without its covered bytes being read again. Any other cache is left as it is.
+void noteOwnWrite(const QString& cachePath, int jsonFd, qint64 changedBeforeNs);
+
+// A file's change time (st_ctim) in nanoseconds.
+qint64 changeTimeNs(const struct stat& st);
 
 } // namespace quorvi::EmbeddingCache

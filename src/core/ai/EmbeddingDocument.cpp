@@ -1,7 +1,6 @@
 #include "core/ai/EmbeddingDocument.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
@@ -9,7 +8,7 @@
 #include <optional>
 
 #include "core/ai/HexDigit.h"
-#include "core/platform/Clock.h"
+#include "core/platform/DateTexts.h"
 
 namespace quorvi {
 
@@ -81,49 +80,13 @@ QString EmbeddingDocument::createEnhancedEmbeddingText(const AdvancedBrowsingEnt
     if (!urlWords.isEmpty())
         parts << QStringLiteral("Content indicators: ") + urlWords.join(QStringLiteral(", "));
     const QDateTime local = entry.visitTime.toLocalDateTime();
-    parts << QStringLiteral("Visited: ") + visitedText(entry.visitTime);
-    parts << QStringLiteral("Time context: ") + getRelativeTimeDescription(entry.visitTime);
-    parts << QStringLiteral("Day: ") + QLocale().dayName(local.date().dayOfWeek(), QLocale::LongFormat);
+    parts << QStringLiteral("Visited: ") + DateTexts::completeDateTimeWithSeconds(entry.visitTime);
+    parts << QStringLiteral("Time context: ") + DateTexts::getRelativeTimeDescription(entry.visitTime);
+    parts << QStringLiteral("Day: ") + DateTexts::weekdayName(entry.visitTime);
     parts << QStringLiteral("Time of day: ") + getTimeOfDayDescription(local.time().hour());
     parts << QStringLiteral("Browser: ") + entry.browser;
     parts << QStringLiteral("Full URL: ") + entry.url;
     return parts.join(QStringLiteral(". ")) + QLatin1Char('.');
-}
-
-QString EmbeddingDocument::visitedText(Timestamp date)
-{
-    const QLocale locale;
-    const QDateTime local = date.toLocalDateTime();
-    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
-    if (!timeFormat.contains(QLatin1Char('s'))) {
-        const qsizetype minutes = timeFormat.indexOf(QStringLiteral("mm"));
-        if (minutes >= 0)
-            timeFormat.insert(minutes + 2, QStringLiteral(":ss"));
-    }
-    const QString separator = locale.language() == QLocale::English ? QStringLiteral(" at ") : QStringLiteral(", ");
-    return locale.toString(local.date(), QLocale::LongFormat) + separator + locale.toString(local.time(), timeFormat);
-}
-
-QString EmbeddingDocument::getRelativeTimeDescription(Timestamp date)
-{
-    const double seconds = platform::Clock::current().secondsSince(date);
-    qint64 count;
-    QString unit;
-    if (seconds < 3600) {
-        count = qint64(seconds / 60);
-        unit = QStringLiteral("minute");
-    } else if (seconds < 86400) {
-        count = qint64(seconds / 3600);
-        unit = QStringLiteral("hour");
-    } else if (seconds < 604800) {
-        count = qint64(seconds / 86400);
-        unit = QStringLiteral("day");
-    } else {
-        count = qint64(seconds / 604800);
-        unit = QStringLiteral("week");
-    }
-    return QString::number(count) + QLatin1Char(' ') + unit + (count == 1 ? QString() : QStringLiteral("s"))
-        + QStringLiteral(" ago");
 }
 
 QString EmbeddingDocument::getTimeOfDayDescription(int hour)

@@ -16,8 +16,6 @@ class EmbeddingDocument {
 public:
     static QString createEnhancedEmbeddingText(const AdvancedBrowsingEntry& entry);
 
-    // "<n> <unit>[s] ago" in minutes, hours, days or weeks.
-    static QString getRelativeTimeDescription(Timestamp date);
     // The band of the day an hour (0 to 23) falls in.
     static QString getTimeOfDayDescription(int hour);
     // What kind of site a domain is, or an empty text.
@@ -28,10 +26,6 @@ public:
     static QStringList analyzeUrlForKeywords(const QString& url);
     // At most five distinct words of the title, in order of first appearance.
     static QStringList extractTitleKeywords(const QString& title);
-
-    // The visit date as the document writes it: the locale's full date and its time with
-    // seconds, in the current time zone.
-    static QString visitedText(Timestamp date);
 };
 
 } // namespace quorvi

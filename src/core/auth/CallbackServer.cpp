@@ -57,6 +57,19 @@ const QByteArray CallbackServer::notFoundReply = QByteArrayLiteral(
 
 namespace {
 const char* kSocketBuffer = "quorviRequest";
+const char* kAnswered = "quorviAnswered";
+const QString kIdleTimer = QStringLiteral("idleLimit");
+
+// Sends a reply and closes the connection once it is written; a connection answered
+// before keeps its first reply.
+void sendReply(QTcpSocket* socket, const QByteArray& reply)
+{
+    if (socket->property(kAnswered).toBool())
+        return;
+    socket->setProperty(kAnswered, true);
+    socket->write(reply);
+    socket->disconnectFromHost();
+}
 
 bool isLineBreak(char32_t c)
 {
@@ -64,7 +77,7 @@ bool isLineBreak(char32_t c)
 }
 } // namespace
 
-CallbackServer::CallbackServer(std::function<void(const QUrl&)> onCallback, quint16 port, QObject* parent)
+CallbackServer::CallbackServer(OnCallback onCallback, quint16 port, QObject* parent)
     : QObject(parent)
     , m_onCallback(std::move(onCallback))
     , m_port(port)
@@ -165,6 +178,7 @@ void CallbackServer::accept(QTcpServer* server)
         // The connection belongs to the server object, not to the listener that stop() drops.
         socket->setParent(this);
         auto* idle = new QTimer(socket);
+        idle->setObjectName(kIdleTimer);
         idle->setSingleShot(true);
         connect(idle, &QTimer::timeout, socket, &QTcpSocket::abort);
         idle->start(m_idleLimitMs);
@@ -188,14 +202,40 @@ void CallbackServer::onReadyRead(QTcpSocket* socket)
     }
     socket->setProperty(kSocketBuffer, true);
     const Outcome outcome = process(buffer, m_port == 0 ? port() : m_port);
+    if (outcome.callback) {
+        awaitAnswer(socket, *outcome.callback);
+        return;
+    }
     if (outcome.reply.isEmpty()) {
         socket->abort();
         return;
     }
-    socket->write(outcome.reply);
-    socket->disconnectFromHost();
-    if (outcome.callback && m_onCallback)
-        m_onCallback(*outcome.callback);
+    sendReply(socket, outcome.reply);
+}
+
+void CallbackServer::awaitAnswer(QTcpSocket* socket, const QUrl& callback)
+{
+    // The connection no longer belongs to the server: a sign-in that succeeds stops the
+    // server right after answering, and a new attempt may replace it while the exchange
+    // runs; the answer still reaches the browser. It deletes itself once closed.
+    socket->setParent(nullptr);
+    if (auto* idle = socket->findChild<QTimer*>(kIdleTimer, Qt::FindDirectChildrenOnly))
+        idle->stop();
+    const QPointer<QTcpSocket> guarded(socket);
+    Answer answer = [guarded](bool signedIn) {
+        if (guarded)
+            sendReply(guarded, signedIn ? successPage : failurePage);
+    };
+    // An answer that does not come in time (a handler gone, a store that hangs) leaves the
+    // sign-in not completed as far as the browser can tell.
+    auto* limit = new QTimer(socket);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, socket, [answer] { answer(false); });
+    limit->start(m_answerLimitMs);
+    if (m_onCallback)
+        m_onCallback(callback, answer);
+    else
+        answer(false);
 }
 
 CallbackServer::Outcome CallbackServer::process(const QByteArray& request, quint16 port)
@@ -233,15 +273,14 @@ CallbackServer::Outcome CallbackServer::process(const QByteArray& request, quint
     if (!url.isValid() || url.path() != SupabaseConfig::callbackPath)
         return {notFoundReply, std::nullopt};
     const QUrlQuery query(url);
-    // A refusal wins over a code: the browser is never told that a failed sign-in worked.
+    // A refused or failed sign-in comes back with an error instead of a code: the program
+    // reports it, and the browser learns it with its answer.
     const bool refused = !query.queryItemValue(QStringLiteral("error")).isEmpty()
         || !query.queryItemValue(QStringLiteral("error_code")).isEmpty()
         || !query.queryItemValue(QStringLiteral("error_description")).isEmpty();
-    if (refused)
-        return {failurePage, QUrl(origin + path)};
-    if (query.queryItemValue(QStringLiteral("code")).isEmpty())
+    if (!refused && query.queryItemValue(QStringLiteral("code")).isEmpty())
         return {notFoundReply, std::nullopt};
-    return {successPage, QUrl(origin + path)};
+    return {QByteArray(), QUrl(origin + path)};
 }
 
 } // namespace quorvi

@@ -19,26 +19,35 @@ namespace quorvi {
 // (SupabaseConfig::callbackPort) of the IPv4 and IPv6 loopback addresses. Each connection
 // sends one request of at most 8192 bytes (read until its first line is complete); only
 // the request line is read, so whatever the headers hold does not matter. A request for
-// the callback path with a "code" parameter gets the success page and becomes a callback
-// URL; one with an "error" parameter (the user refused, or the backend failed) gets a page
-// saying the sign-in did not complete and becomes a callback URL too, so the failure is
-// reported at once; anything else gets a plain 404. A connection that sends nothing within
-// 10 s is closed, and at most kMaxConnections are open at once (the oldest silent one
-// gives way to a new one). Runs on the GUI thread.
+// the callback path with a "code" parameter, or with an "error" parameter (the user
+// refused, or the backend failed), becomes a callback URL, and the browser's request is
+// held open until the sign-in it carries has ended: the handler answers it with the
+// success page or with a page saying the sign-in did not complete, so the browser never
+// tells of a success the program does not have. Without an answer within the answer limit
+// the browser gets the second page. Anything else gets a plain 404. A connection that
+// sends nothing within 10 s is closed, and at most kMaxConnections are open at once (the
+// oldest silent one gives way to a new one). Runs on the GUI thread.
 class CallbackServer : public QObject {
     Q_OBJECT
 public:
     static constexpr qsizetype kMaxRequestBytes = 8192;
     static constexpr int kIdleLimitMs = 10000;
     static constexpr int kMaxConnections = 16;
-    // The page the browser shows when the callback arrived.
+    static constexpr int kAnswerLimitMs = 30000;
+    // The page the browser shows when the sign-in completed.
     static const QByteArray successPage;
     // The page the browser shows after a refused or failed sign-in.
     static const QByteArray failurePage;
     static const QByteArray notFoundReply;
 
+    // Answers the browser's request that brought a callback URL: true sends the success
+    // page, false the failure page. Only the first call counts; a call after the browser
+    // has gone, or after the server itself is gone, is harmless.
+    using Answer = std::function<void(bool signedIn)>;
+    using OnCallback = std::function<void(const QUrl& callback, Answer answer)>;
+
     // port 0 picks a free one (tests); the program uses SupabaseConfig::callbackPort.
-    explicit CallbackServer(std::function<void(const QUrl&)> onCallback, quint16 port = SupabaseConfig::callbackPort,
+    explicit CallbackServer(OnCallback onCallback, quint16 port = SupabaseConfig::callbackPort,
                             QObject* parent = nullptr);
     ~CallbackServer() override;
 
@@ -55,9 +64,12 @@ public:
 
     // The idle limit (tests shorten it).
     void setIdleLimit(int milliseconds) { m_idleLimitMs = milliseconds; }
+    // How long a request that brought a callback URL waits for its answer.
+    void setAnswerLimit(int milliseconds) { m_answerLimitMs = milliseconds; }
 
-    // What a request's raw bytes get: the reply to send (empty: none) and the callback URL
-    // it yields, if any.
+    // What a request's raw bytes get: the callback URL it yields, whose answer comes from
+    // the handler, or else the reply to send at once (empty: none, the connection is
+    // dropped).
     struct Outcome {
         QByteArray reply;
         std::optional<QUrl> callback;
@@ -67,10 +79,12 @@ public:
 private:
     void accept(QTcpServer* server);
     void onReadyRead(QTcpSocket* socket);
+    void awaitAnswer(QTcpSocket* socket, const QUrl& callback);
 
-    std::function<void(const QUrl&)> m_onCallback;
+    OnCallback m_onCallback;
     quint16 m_port;
     int m_idleLimitMs = kIdleLimitMs;
+    int m_answerLimitMs = kAnswerLimitMs;
     QList<QTcpServer*> m_servers;
     QList<QPointer<QTcpSocket>> m_connections; // oldest first
     QString m_startError;

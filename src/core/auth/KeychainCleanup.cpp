@@ -7,6 +7,7 @@
 
 #include "core/platform/Console.h"
 #include "core/platform/UserDefaults.h"
+#include "core/platform/UserDefaultsKeys.h"
 
 #if !defined(QUORVI_HAVE_LIBSECRET) && defined(Q_OS_MACOS)
 #include <Security/Security.h>
@@ -14,7 +15,6 @@
 
 namespace quorvi::KeychainCleanup {
 
-const QString completedKey = QStringLiteral("keychain_migration_completed");
 const QString legacyServiceName = QStringLiteral("supabase.gotrue.swift");
 
 #if defined(QUORVI_HAVE_LIBSECRET)
@@ -70,14 +70,14 @@ int deleteLegacyItems()
 
 void runOnce(platform::UserDefaults& defaults, const std::function<int()>& deleteItems)
 {
-    if (defaults.boolValue(completedKey).value_or(false))
+    if (defaults.boolValue(platform::DefaultsKey::keychainMigrationCompleted).value_or(false))
         return;
     const int status = deleteItems ? deleteItems() : kItemNotFound;
     if (status == kSuccess)
         platform::printLine(QStringLiteral("Successfully cleaned up keychain entries"));
     else if (status != kItemNotFound)
         platform::printLine(QStringLiteral("Keychain cleanup returned status: %1").arg(status));
-    defaults.setBool(completedKey, true);
+    defaults.setBool(platform::DefaultsKey::keychainMigrationCompleted, true);
 }
 
 } // namespace quorvi::KeychainCleanup

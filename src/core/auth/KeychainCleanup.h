@@ -13,8 +13,6 @@ class UserDefaults;
 // the backend client's older service name.
 namespace KeychainCleanup {
 
-// The user-defaults flag set once the clean-up has run.
-extern const QString completedKey;
 // The older service whose items are removed.
 extern const QString legacyServiceName;
 
@@ -26,8 +24,8 @@ constexpr int kItemNotFound = -25300;
 // returns kSuccess, kItemNotFound when there was none, or another status on failure.
 int deleteLegacyItems();
 
-// Runs the deletion unless the flag says it already ran, prints its outcome and sets the
-// flag whatever the status.
+// Runs the deletion unless the user-defaults flag DefaultsKey::keychainMigrationCompleted
+// says it already ran, prints its outcome and sets the flag whatever the status.
 void runOnce(platform::UserDefaults& defaults, const std::function<int()>& deleteItems = deleteLegacyItems);
 
 } // namespace KeychainCleanup

@@ -30,10 +30,13 @@ const QString kKeychainSilent = QStringLiteral("Sign-in could not start: the key
 const QString kBrowserFailed = QStringLiteral("Failed to open browser. Please check your default browser settings.");
 const QString kTakingLong
     = QStringLiteral("Authentication is taking longer than expected. Please try the manual option below.");
-const QString kListenerFailed = QStringLiteral("Sign-in could not start: the app cannot listen on port %1 for the "
-                                               "browser's return (%2). Please close the program that uses it and try "
-                                               "again.");
+const QString kListenerFailed = QStringLiteral("The app cannot listen on port %1 for the browser's return (%2). "
+                                               "Complete the sign-in in your browser, then copy the address it ends "
+                                               "on and paste it below; or close the program that uses the port and "
+                                               "try again.");
 const QString kInvalidCallback = QStringLiteral("Invalid callback URL. Please check the URL and try again.");
+// What the session store's reads and writes around the backend call may take.
+constexpr int kStoreAllowanceMs = 5000;
 
 SupabaseAuthManager::Dependencies withDefaults(platform::UserDefaults& defaults)
 {
@@ -143,12 +146,12 @@ void SupabaseAuthManager::signInWithGoogle()
             return;
         setErrorMessage(std::nullopt);
         if (!startCallbackServer()) {
-            // Without the listener the browser's return would be lost: no browser opens.
+            // The browser cannot hand the sign-in back by itself: the sign-in goes on by its
+            // manual path, with the reason on screen. The browser still opens, and the
+            // address it ends on is pasted.
             const QString reason = m_callbackServer ? m_callbackServer->startError() : QString();
             stopCallbackServer();
             setErrorMessage(kListenerFailed.arg(m_deps.callbackPort).arg(reason));
-            setLoading(false);
-            return;
         }
         m_urlPendingAttempt = attempt;
         QTimer::singleShot(m_deps.timings.signInUrlLimit, this, [this, attempt] {
@@ -156,7 +159,8 @@ void SupabaseAuthManager::signInWithGoogle()
                 onSignInUrl(attempt, std::nullopt, m_client->isWaitingForStore() ? kKeychainSilent : kTimedOut);
         });
         QPointer<SupabaseAuthManager> self(this);
-        const QString redirect = SupabaseConfig::redirectUrlForPort(m_callbackServer->port());
+        const QString redirect
+            = SupabaseConfig::redirectUrlForPort(m_callbackServer ? m_callbackServer->port() : m_deps.callbackPort);
         m_client->getOAuthSignInUrl(
             redirect, [self, attempt](std::optional<QUrl> url, std::optional<SupabaseAuthClient::Error> error) {
                 if (!self || self->m_urlPendingAttempt != attempt)
@@ -184,6 +188,12 @@ void SupabaseAuthManager::onSignInUrl(int attempt, const std::optional<QUrl>& ur
     if (!opened) {
         setErrorMessage(kBrowserFailed);
         setLoading(false);
+        return;
+    }
+    if (!m_callbackServer) {
+        // No listener: nothing comes back by itself, so the wait ends at once on the manual path.
+        setLoading(false);
+        setManualInputOffered(true);
         return;
     }
     startOAuthTimeout(attempt);
@@ -231,12 +241,15 @@ bool SupabaseAuthManager::startCallbackServer()
     stopCallbackServer();
     QPointer<SupabaseAuthManager> self(this);
     m_callbackServer = new CallbackServer(
-        [self](const QUrl& url) {
+        [self](const QUrl& url, const CallbackServer::Answer& answer) {
             if (self)
-                QTimer::singleShot(0, self,
-                                   [self, url] { self->handleOAuthCallback(url.toString(QUrl::FullyEncoded)); });
+                QTimer::singleShot(
+                    0, self, [self, url, answer] { self->exchangeCallback(url.toString(QUrl::FullyEncoded), answer); });
         },
         m_deps.callbackPort, this);
+    // The browser waits for as long as the exchange may take: the backend call's own
+    // time-out, and the session store's reads and writes around it.
+    m_callbackServer->setAnswerLimit(m_deps.requestTimeout + kStoreAllowanceMs);
     return m_callbackServer->start();
 }
 
@@ -251,15 +264,29 @@ void SupabaseAuthManager::stopCallbackServer()
 
 void SupabaseAuthManager::handleOAuthCallback(const QString& url)
 {
-    if (!m_client)
+    exchangeCallback(url, {});
+}
+
+void SupabaseAuthManager::exchangeCallback(const QString& url, const CallbackServer::Answer& answerBrowser)
+{
+    // The browser that brought the URL is answered only once the exchange has ended, with
+    // how it ended.
+    auto answer = [answerBrowser](bool signedIn) {
+        if (answerBrowser)
+            answerBrowser(signedIn);
+    };
+    if (!m_client) {
+        answer(false);
         return;
+    }
     QPointer<SupabaseAuthManager> self(this);
-    m_client->exchangeCodeForSession(url, [self](SupabaseAuthClient::SessionResult result) {
+    m_client->exchangeCodeForSession(url, [self, answer](SupabaseAuthClient::SessionResult result) {
         if (!self)
             return;
         if (result.session) {
             // The signed-in event has taken the user over already.
             self->takeOverUser(mapSupabaseUser(result.session->user));
+            answer(true);
             self->stopCallbackServer();
             return;
         }
@@ -267,6 +294,7 @@ void SupabaseAuthManager::handleOAuthCallback(const QString& url)
                               + (result.error ? result.error->description : QString()));
         self->setLoading(false);
         self->setManualInputOffered(true);
+        answer(false);
     });
 }
 

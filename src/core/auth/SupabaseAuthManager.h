@@ -29,7 +29,9 @@ struct AuthSession;
 // On creation it runs the one-time keychain clean-up and, when the backend is configured,
 // restores the stored session on the event loop's next turn.
 // The Google sign-in opens the browser on the backend's sign-in page and waits for the
-// redirect on the loopback callback server, a quorvi://auth URL or a pasted URL.
+// redirect on the loopback callback server, a quorvi://auth URL or a pasted URL. When the
+// callback server cannot listen (another program holds its port), the browser still opens
+// and the sign-in goes on by the pasted URL, the reason on screen.
 class SupabaseAuthManager : public QObject {
     Q_OBJECT
 public:
@@ -118,6 +120,7 @@ private:
     bool startCallbackServer();
     void stopCallbackServer();
     void startOAuthTimeout(int attempt);
+    void exchangeCallback(const QString& url, const CallbackServer::Answer& answerBrowser);
     void onSignInUrl(int attempt, const std::optional<QUrl>& url, const std::optional<QString>& error);
     void setSignedIn(bool signedIn);
     void clearSignInPanel();

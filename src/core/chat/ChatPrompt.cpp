@@ -36,12 +36,6 @@ constexpr const char* kGuidelines
       "information is available and what might be missing. Do not use any asterisks, hashtags, or special "
       "formatting in your response.";
 
-QString counted(qint64 count, const char* unit)
-{
-    return QString::number(count) + QLatin1Char(' ') + QLatin1String(unit) + (count == 1 ? "" : "s")
-        + QStringLiteral(" ago");
-}
-
 } // namespace
 
 QString entryUrl(const QString& text)
@@ -65,28 +59,6 @@ QString entryUrl(const QString& text)
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
-QString timeAgoDetailed(Timestamp visit, Timestamp now)
-{
-    // Whole seconds, truncated toward zero.
-    const qint64 age = (now.unixMicros() - visit.unixMicros()) / 1000000;
-    if (age < 60)
-        return QStringLiteral("just now");
-    if (age < 3600)
-        return counted(age / 60, "minute");
-    if (age < 86400)
-        return counted(age / 3600, "hour");
-    if (age < 172800)
-        return QStringLiteral("yesterday");
-    if (age < 604800)
-        return QStringLiteral("last ") + DateTexts::englishWeekday(visit);
-    // Four weeks reach up to the first whole month of 30 days.
-    if (age < 2592000)
-        return counted(age / 604800, "week");
-    if (age < 31104000)
-        return counted(age / 2592000, "month");
-    return QStringLiteral("on ") + DateTexts::abbreviatedDate(visit);
-}
-
 QList<ContextSection> contextSections(const QList<EmbeddingData>& hits, Timestamp now)
 {
     // QMap orders QString keys by UTF-16 code unit, which is code point order for text
@@ -95,8 +67,8 @@ QList<ContextSection> contextSections(const QList<EmbeddingData>& hits, Timestam
     for (const EmbeddingData& hit : hits) {
         const QString url = entryUrl(hit.text);
         const QString line = QStringLiteral("- ") + DateTexts::abbreviatedDateTime(hit.timestamp) + QStringLiteral(" (")
-            + timeAgoDetailed(hit.timestamp, now) + QStringLiteral("): ") + hit.text + QStringLiteral("\n  URL: ")
-            + url;
+            + DateTexts::timeAgoDetailed(hit.timestamp, now) + QStringLiteral("): ") + hit.text
+            + QStringLiteral("\n  URL: ") + url;
         groups[extractDomain(url)].append(line);
     }
     QList<ContextSection> sections;

@@ -19,9 +19,6 @@ namespace ChatPrompt {
 // Empty when there is none.
 QString entryUrl(const QString& text);
 
-// The age of a visit in words ("just now", "5 minutes ago", "yesterday", "last Monday", ...).
-QString timeAgoDetailed(Timestamp visit, Timestamp now);
-
 // One website's part of the context: the heading (the domain, "Unknown Domain" for an
 // empty one), ":\n", then two lines per entry.
 struct ContextSection {

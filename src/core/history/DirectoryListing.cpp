@@ -3,8 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
+
+#include "core/platform/DurableFiles.h"
 
 namespace quorvi {
 
@@ -19,7 +20,7 @@ std::optional<QStringList> listDirectory(const QString& path, QString* error)
     if (!dir) {
         if (error)
             *error = QStringLiteral("cannot list the folder \"%1\": %2")
-                         .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+                         .arg(path, platform::systemReason(errno));
         return std::nullopt;
     }
     QStringList names;
@@ -35,7 +36,7 @@ std::optional<QStringList> listDirectory(const QString& path, QString* error)
     if (readError != 0) {
         if (error)
             *error = QStringLiteral("cannot list the folder \"%1\": %2")
-                         .arg(path, QString::fromLocal8Bit(std::strerror(readError)));
+                         .arg(path, platform::systemReason(readError));
         return std::nullopt;
     }
     return names;

@@ -14,6 +14,7 @@
 
 #include "core/history/DirectoryListing.h"
 #include "core/models/HistoryEntry.h"
+#include "core/platform/DurableFiles.h"
 #include "core/platform/Folders.h"
 
 static_assert(quorvi::HistoryDatabaseCopy::kOpenFlags
@@ -23,11 +24,6 @@ static_assert(quorvi::HistoryDatabaseCopy::kOpenFlags == 0x10041);
 namespace quorvi {
 
 namespace {
-
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
 
 const QString kFolderPrefix = QStringLiteral("quorvi-copy-");
 
@@ -40,13 +36,13 @@ bool removeFolder(const QString& folder, QStringList& failures)
         for (const QString& name : *names) {
             const QString path = folder + QLatin1Char('/') + name;
             if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-                failures << QStringLiteral("cannot remove \"%1\": %2").arg(path, systemError(errno));
+                failures << QStringLiteral("cannot remove \"%1\": %2").arg(path, platform::systemReason(errno));
         }
     } else {
         failures << listError;
     }
     if (::rmdir(QFile::encodeName(folder).constData()) != 0 && errno != ENOENT)
-        failures << QStringLiteral("cannot remove \"%1\": %2").arg(folder, systemError(errno));
+        failures << QStringLiteral("cannot remove \"%1\": %2").arg(folder, platform::systemReason(errno));
     return failures.size() == before;
 }
 
@@ -83,7 +79,7 @@ bool copyPrivately(const QString& source, const QString& target, QString* error,
     auto fail = [&](const QString& what, int code) {
         if (errorCode)
             *errorCode = code;
-        *error = what + QStringLiteral(": ") + systemError(code);
+        *error = what + QStringLiteral(": ") + platform::systemReason(code);
         return false;
     };
 
@@ -173,7 +169,7 @@ bool HistoryDatabaseCopy::open(const QString& sourcePath, Companions companions,
     // mkdtemp makes the folder with mode 0700.
     if (!::mkdtemp(folderTemplate.data())) {
         why = QStringLiteral("cannot create a private temporary folder in \"%1\": %2")
-                  .arg(platform::Folders::temporary(), systemError(errno));
+                  .arg(platform::Folders::temporary(), platform::systemReason(errno));
         return false;
     }
     m_folder = QFile::decodeName(folderTemplate);

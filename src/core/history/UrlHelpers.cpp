@@ -6,8 +6,6 @@
 #include <optional>
 #include <vector>
 
-#include "core/platform/Clock.h"
-
 namespace quorvi {
 
 namespace {
@@ -93,13 +91,26 @@ bool isIpLiteral(QStringView host)
     return true;
 }
 
+bool isSchemeText(QStringView s)
+{
+    if (s.isEmpty() || !((s.front() >= u'a' && s.front() <= u'z') || (s.front() >= u'A' && s.front() <= u'Z')))
+        return false;
+    for (QChar c : s) {
+        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'+'
+            || c == u'-' || c == u'.';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
 // The host of a URL with a scheme (or a network-path reference) and an authority, exactly
 // as written: no case folding, no decoding, no repairs. Nothing when the text is not a
 // well-formed URL or has no authority with a non-empty host; checkCharacters also turns
 // down any character outside a URL's ASCII set and malformed escapes. ipLiteral tells
 // whether the host was written in brackets. QUrl is not used here: it lower-cases hosts
 // and accepts malformed text in tolerant mode.
-std::optional<QString> parseHost(const QString& text, bool checkCharacters, bool* ipLiteral = nullptr)
+std::optional<QString> checkedHost(const QString& text, bool checkCharacters, bool* ipLiteral = nullptr)
 {
     int hashes = 0;
     for (qsizetype i = 0; checkCharacters && i < text.size(); ++i) {
@@ -116,88 +127,38 @@ std::optional<QString> parseHost(const QString& text, bool checkCharacters, bool
             return std::nullopt;
     }
 
-    // Scheme: a letter, then letters, digits, "+", "-" or ".", ended by ":". Without one
-    // the text is a relative reference.
-    qsizetype pos = 0;
-    const qsizetype colon = text.indexOf(u':');
-    const qsizetype firstDelimiter = [&] {
-        qsizetype d = text.size();
-        for (char16_t c : {u'/', u'?', u'#'}) {
-            const qsizetype at = text.indexOf(QChar(c));
-            if (at >= 0 && at < d)
-                d = at;
-        }
-        return d;
-    }();
-    if (colon > 0 && colon < firstDelimiter) {
-        const QChar first = text.at(0);
-        if (!((first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z')))
-            return std::nullopt;
-        for (qsizetype i = 1; i < colon; ++i) {
-            const QChar c = text.at(i);
-            const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
-                || c == u'+' || c == u'-' || c == u'.';
-            if (!ok)
-                return std::nullopt;
-        }
-        pos = colon + 1;
-    } else if (colon == 0) {
+    const UrlParts parts = parseHost(text);
+    if (parts.badScheme || !parts.hasAuthority)
         return std::nullopt;
-    }
-
-    if (!QStringView(text).mid(pos).startsWith(u"//"))
-        return std::nullopt; // no authority
-    pos += 2;
-    qsizetype end = pos;
-    while (end < text.size() && text.at(end) != u'/' && text.at(end) != u'?' && text.at(end) != u'#')
-        ++end;
-    QStringView authority = QStringView(text).mid(pos, end - pos);
 
     // Brackets belong to an IP literal in the authority only.
-    const QStringView rest = QStringView(text).mid(end);
+    const QStringView rest = QStringView(text).mid(parts.authorityEnd);
     if (rest.contains(u'[') || rest.contains(u']'))
         return std::nullopt;
+    if (parts.userInfo.contains(u'[') || parts.userInfo.contains(u']'))
+        return std::nullopt;
 
-    const qsizetype at = authority.lastIndexOf(u'@');
-    if (at >= 0) {
-        if (authority.left(at).contains(u'[') || authority.left(at).contains(u']'))
+    QStringView port = parts.afterHost;
+    if (!port.isEmpty()) {
+        if (!port.startsWith(u':'))
             return std::nullopt;
-        authority = authority.mid(at + 1);
+        port = port.mid(1);
     }
-
-    QStringView host;
-    QStringView port;
-    if (authority.startsWith(u'[')) {
-        const qsizetype close = authority.indexOf(u']');
-        if (close < 0)
+    if (parts.host.startsWith(u'[')) {
+        if (!parts.host.endsWith(u']'))
             return std::nullopt;
-        host = authority.mid(1, close - 1);
-        const QStringView after = authority.mid(close + 1);
-        if (!after.isEmpty()) {
-            if (!after.startsWith(u':'))
-                return std::nullopt;
-            port = after.mid(1);
-        }
+        const QStringView host = parts.host.mid(1, parts.host.size() - 2);
         if (host.isEmpty() || !isIpLiteral(host) || !isAllDigits(port))
             return std::nullopt;
         if (ipLiteral)
             *ipLiteral = true;
         return host.toString();
     }
-    if (authority.contains(u'[') || authority.contains(u']'))
+    if (parts.host.contains(u'[') || parts.host.contains(u']') || port.contains(u'[') || port.contains(u']'))
         return std::nullopt;
-    const qsizetype portColon = authority.indexOf(u':');
-    if (portColon >= 0) {
-        host = authority.left(portColon);
-        port = authority.mid(portColon + 1);
-        if (!isAllDigits(port))
-            return std::nullopt;
-    } else {
-        host = authority;
-    }
-    if (host.isEmpty())
+    if (!isAllDigits(port) || parts.host.isEmpty())
         return std::nullopt;
-    return host.toString();
+    return parts.host.toString();
 }
 
 // The host of a well-formed URL, escapes decoded; the colons of an IP literal are left as
@@ -205,7 +166,7 @@ std::optional<QString> parseHost(const QString& text, bool checkCharacters, bool
 std::optional<QString> strictHost(const QString& text)
 {
     bool ipLiteral = false;
-    const std::optional<QString> host = parseHost(text, true, &ipLiteral);
+    const std::optional<QString> host = checkedHost(text, true, &ipLiteral);
     if (!host || ipLiteral)
         return host;
     QString decoded = QUrl::fromPercentEncoding(host->toUtf8());
@@ -269,9 +230,69 @@ const QStringList& categoryNames()
     return names;
 }
 
+UrlParts parseHost(QStringView text)
+{
+    UrlParts parts;
+    // The scheme ends at a ":" before any "/", "?" or "#"; without one the text is a
+    // relative reference, which has an authority only when it starts with "//".
+    qsizetype pos = 0;
+    qsizetype colon = 0;
+    while (colon < text.size() && text[colon] != u':' && text[colon] != u'/' && text[colon] != u'?'
+           && text[colon] != u'#')
+        ++colon;
+    if (colon < text.size() && text[colon] == u':') {
+        if (!isSchemeText(text.first(colon))) {
+            parts.badScheme = true;
+            return parts;
+        }
+        parts.scheme = text.first(colon);
+        pos = colon + 1;
+    }
+
+    if (!text.sliced(pos).startsWith(u"//"))
+        return parts;
+    pos += 2;
+    // One pass to the end of the authority, noting the last "@" and the first ":" and "]"
+    // after it.
+    qsizetype end = pos;
+    qsizetype at = -1;
+    qsizetype portColon = -1;
+    qsizetype close = -1;
+    for (; end < text.size(); ++end) {
+        const char16_t c = text[end].unicode();
+        if (c == u'/' || c == u'?' || c == u'#')
+            break;
+        if (c == u'@') {
+            at = end;
+            portColon = close = -1;
+        } else if (c == u':' && portColon < 0) {
+            portColon = end;
+        } else if (c == u']' && close < 0) {
+            close = end;
+        }
+    }
+    parts.hasAuthority = true;
+    parts.authority = text.sliced(pos, end - pos);
+    parts.authorityEnd = end;
+
+    const qsizetype hostStart = at >= 0 ? at + 1 : pos;
+    qsizetype hostEnd = end;
+    if (hostStart < end && text[hostStart] == u'[') {
+        if (close >= 0)
+            hostEnd = close + 1;
+    } else if (portColon >= 0) {
+        hostEnd = portColon;
+    }
+    if (at >= 0)
+        parts.userInfo = text.sliced(pos, at - pos);
+    parts.host = text.sliced(hostStart, hostEnd - hostStart);
+    parts.afterHost = text.sliced(hostEnd, end - hostEnd);
+    return parts;
+}
+
 std::optional<QString> hostAsWritten(const QString& url)
 {
-    return parseHost(url, false);
+    return checkedHost(url, false);
 }
 
 QString extractDomain(const QString& url)
@@ -308,18 +329,6 @@ QString categorizeURL(const QString& url)
         }
     }
     return QStringLiteral("Other");
-}
-
-QString timeAgo(Timestamp date)
-{
-    const double seconds = platform::Clock::current().secondsSince(date);
-    if (seconds < 60)
-        return QStringLiteral("now");
-    if (seconds < 3600)
-        return QString::number(qint64(seconds / 60)) + QStringLiteral("m ago");
-    if (seconds < 86400)
-        return QString::number(qint64(seconds / 3600)) + QStringLiteral("h ago");
-    return QString::number(qint64(seconds / 86400)) + QStringLiteral("d ago");
 }
 
 } // namespace quorvi

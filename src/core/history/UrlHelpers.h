@@ -2,14 +2,40 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <optional>
-
-#include "core/models/Timestamp.h"
 
 namespace quorvi {
 
 // The seven category names, in their fixed order.
 const QStringList& categoryNames();
+
+// A URL text's scheme and authority as written, split into views of the text: no case
+// folding, no decoding, no checks but the scheme's characters. What each part must be is
+// the caller's rule.
+struct UrlParts {
+    // The text starts with ":", or what stands before its scheme's ":" is no scheme (a
+    // letter, then letters, digits, "+", "-" or "."); nothing else is set then.
+    bool badScheme = false;
+    // Before the first ":" when it comes before any "/", "?" or "#"; empty without one (a
+    // relative reference).
+    QStringView scheme;
+    // "//" follows the scheme, or starts a text without one.
+    bool hasAuthority = false;
+    // From there up to the first "/", "?" or "#".
+    QStringView authority;
+    // The authority before its last "@".
+    QStringView userInfo;
+    // After the user info: up to the first ":", or an IP literal from "[" up to and with
+    // the first "]" (all of it when there is none).
+    QStringView host;
+    // The rest of the authority: ":port", or whatever follows an IP literal.
+    QStringView afterHost;
+    // Where the authority ends (the length of "scheme://authority"); 0 without one.
+    qsizetype authorityEnd = 0;
+};
+// The one parser of a URL's scheme and authority. The views point into text.
+UrlParts parseHost(QStringView text);
 
 // The URL's host without a leading "www."; texts without a host fall back to a text rule.
 QString extractDomain(const QString& url);
@@ -20,7 +46,5 @@ QString extractDomain(const QString& url);
 std::optional<QString> hostAsWritten(const QString& url);
 // One of the seven category names, by the first keyword found in the URL.
 QString categorizeURL(const QString& url);
-// A short age of the date relative to the clock's current time ("now", "5m ago", ...).
-QString timeAgo(Timestamp date);
 
 } // namespace quorvi

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/ai/EmbeddingDocument.h"
+#include "core/ai/EmbeddingJson.h"
 #include "core/ai/EmbeddingStore.h"
 #include "core/platform/Clock.h"
 #include "core/platform/UserDefaults.h"
@@ -13,7 +14,7 @@ namespace quorvi {
 
 EmbeddingRun::EmbeddingRun(std::optional<SupportedBrowser> selectedBrowser,
                            std::optional<QList<AdvancedBrowsingEntry>> entries, qint64 totalCount, bool autoStart,
-                           QUrl ollamaBaseUrl, platform::UserDefaults& defaults, OnboardingDelays delays,
+                           QUrl ollamaBaseUrl, platform::UserDefaults& defaults, platform::Delays delays,
                            QObject* parent)
     : QObject(parent)
     , m_selectedBrowser(selectedBrowser)
@@ -80,8 +81,7 @@ void EmbeddingRun::startEmbeddingGeneration()
     m_embeddingProgress = 0;
     m_records.clear();
     Q_EMIT changed();
-    // With no entries the single empty batch only pauses and the run completes without
-    // touching the store.
+    // With no entries the single empty batch only pauses before the save.
     m_records.reserve(m_historyData.size());
     runBatch(0);
 }
@@ -157,14 +157,16 @@ void EmbeddingRun::fail(const QString& description)
 
 void EmbeddingRun::saveEmbeddings(QList<EmbeddingData> records, std::function<void(const QString&)> done)
 {
-    // A run that embedded nothing leaves the store and the status values as they were: an
-    // empty list never replaces stored embeddings, and nothing claims that embeddings exist.
-    if (records.isEmpty()) {
+    if (!m_store)
+        m_store = std::make_unique<EmbeddingStore>(m_defaults);
+    // A run that embedded nothing stores its empty list, and with it the status values that
+    // let the chat and the background sync start, only where no list is stored yet. Stored
+    // embeddings are never replaced by it; the store and the status values then stay as they
+    // were.
+    if (records.isEmpty() && !mayStoreEmptyList()) {
         done({});
         return;
     }
-    if (!m_store)
-        m_store = std::make_unique<EmbeddingStore>(m_defaults);
     // The status values follow only once the records are durably on disk, so they never
     // describe a store that is not there.
     const qsizetype count = records.size();
@@ -178,6 +180,17 @@ void EmbeddingRun::saveEmbeddings(QList<EmbeddingData> records, std::function<vo
         m_defaults.setInteger(platform::DefaultsKey::lastSyncHistoryCount, count);
         done(m_defaults.sync() ? QString() : QStringLiteral("The settings file could not be written."));
     });
+}
+
+bool EmbeddingRun::mayStoreEmptyList()
+{
+    if (m_store->count() > 0)
+        return false;
+    if (!m_defaults.contains(EmbeddingStore::kKey))
+        return true;
+    // Nothing countable: an empty list, or a value that is no list at all.
+    const std::optional<QByteArray> stored = m_defaults.dataValue(EmbeddingStore::kKey);
+    return stored && EmbeddingJson::count(*stored) == qsizetype(0);
 }
 
 void EmbeddingRun::performFinalVerification()

@@ -12,7 +12,7 @@
 #include "core/models/Browser.h"
 #include "core/models/EmbeddingData.h"
 #include "core/models/HistoryEntry.h"
-#include "core/onboarding/OnboardingDelays.h"
+#include "core/platform/Delays.h"
 
 namespace quorvi {
 
@@ -25,8 +25,9 @@ class UserDefaults;
 // model server in batches of 50, one request at a time, then stores all records in one write
 // with the three status values, checks the server and its models and reports success. A
 // failed request and records that cannot be stored end the run with a message and leave the
-// store as it was; the run can be started again. A run over no entries stores nothing and
-// completes.
+// store as it was; the run can be started again. A run over no entries sends no request and
+// completes; it stores its empty list with the status values only where no list is stored
+// yet, so stored embeddings are never replaced by it.
 //
 // The entries may arrive after the run was created (when more history is read for the chosen
 // size); a start asked for before then waits for them. State lives on the GUI thread; replies
@@ -40,7 +41,7 @@ public:
     // entries: the entries to embed, or none while they are still being read.
     EmbeddingRun(std::optional<SupportedBrowser> selectedBrowser, std::optional<QList<AdvancedBrowsingEntry>> entries,
                  qint64 totalCount, bool autoStart, QUrl ollamaBaseUrl, platform::UserDefaults& defaults,
-                 OnboardingDelays delays = OnboardingDelays::current(), QObject* parent = nullptr);
+                 platform::Delays delays = platform::Delays::current(), QObject* parent = nullptr);
     ~EmbeddingRun() override;
 
     // max(ceil(n / 50), 1).
@@ -89,6 +90,9 @@ private:
     // Stores the records, then the status values; `done` gets an empty text on success and
     // the reason otherwise.
     void saveEmbeddings(QList<EmbeddingData> records, std::function<void(const QString& error)> done);
+    // Whether an empty list may be stored: no list is stored yet, or the stored one is empty.
+    // Stored elements, and a stored value that cannot be read as a list, stay.
+    bool mayStoreEmptyList();
     void performFinalVerification();
     void checkRequiredModels();
     void finish();
@@ -99,7 +103,7 @@ private:
     qint64 m_totalCount = 0;
     bool m_autoStart = true;
     platform::UserDefaults& m_defaults;
-    OnboardingDelays m_delays;
+    platform::Delays m_delays;
     OllamaClient* m_client = nullptr;
     std::unique_ptr<EmbeddingStore> m_store;
 

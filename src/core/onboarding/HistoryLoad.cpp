@@ -8,7 +8,7 @@
 namespace quorvi {
 
 HistoryLoad::HistoryLoad(const BrowserDetector& detector, std::optional<SupportedBrowser> selectedBrowser,
-                         QList<BrowserInfo> availableBrowsers, qint64 selectedHistoryCount, OnboardingDelays delays,
+                         QList<BrowserInfo> availableBrowsers, qint64 selectedHistoryCount, platform::Delays delays,
                          QObject* parent)
     : QObject(parent)
     , m_detector(detector)

@@ -8,7 +8,7 @@
 #include "core/models/Browser.h"
 #include "core/models/HistoryEntry.h"
 #include "core/onboarding/HistoryLoadPlan.h"
-#include "core/onboarding/OnboardingDelays.h"
+#include "core/platform/Delays.h"
 
 namespace quorvi {
 
@@ -26,7 +26,7 @@ public:
 
     HistoryLoad(const BrowserDetector& detector, std::optional<SupportedBrowser> selectedBrowser,
                 QList<BrowserInfo> availableBrowsers, qint64 selectedHistoryCount,
-                OnboardingDelays delays = OnboardingDelays::current(), QObject* parent = nullptr);
+                platform::Delays delays = platform::Delays::current(), QObject* parent = nullptr);
     ~HistoryLoad() override;
 
     // The seven step captions.
@@ -66,7 +66,7 @@ private:
     std::optional<SupportedBrowser> m_selectedBrowser;
     QList<BrowserInfo> m_availableBrowsers;
     qint64 m_selectedHistoryCount;
-    OnboardingDelays m_delays;
+    platform::Delays m_delays;
 
     int m_currentStep = 0;
     double m_progress = 0;

@@ -8,8 +8,8 @@
 
 #include "core/models/Browser.h"
 #include "core/models/HistoryEntry.h"
-#include "core/onboarding/OnboardingDelays.h"
-#include "core/state/AppServices.h"
+#include "core/platform/Delays.h"
+#include "core/services/AppServices.h"
 
 namespace quorvi {
 
@@ -22,7 +22,7 @@ class UserDefaults;
 
 // What the onboarding reaches outside itself: the application's services and its pauses.
 struct OnboardingServices : AppServices {
-    OnboardingDelays delays = OnboardingDelays::current();
+    platform::Delays delays = platform::Delays::current();
 };
 
 // The first-run flow without its widgets: four pages, always forward: browser choice,

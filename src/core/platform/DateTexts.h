@@ -1,14 +1,16 @@
 #pragma once
 
+#include <QDate>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 
 #include "core/models/Timestamp.h"
 
 // Every date and time text the application shows or writes, in one place. Unless a zone
 // and locale are given, texts are in the user's locale (QLocale's default) and the local
-// time zone. Safe to call from any thread.
+// time zone; ages are fixed English texts. Safe to call from any thread.
 namespace quorvi::DateTexts {
 
 // The locale's short time format reduced to hours and minutes ("h:mm AP", "HH:mm").
@@ -18,15 +20,37 @@ QString shortTime(Timestamp time);
 // "Jul 14, 2025": the locale's long date without the weekday and with abbreviated month
 // names ("14. Juli 2025" in German keeps its order and punctuation).
 QString abbreviatedDate(Timestamp time);
+// The date in the given locale's abbreviated style, as above ("Mar 5, 2025" in US English).
+QString abbreviatedDate(const QDate& date, const QLocale& locale);
 // "Jul 14, 2025 at 3:28 PM": the abbreviated date, and hours and minutes.
 QString abbreviatedDateTime(Timestamp time);
 // "Monday, July 14, 2025 at 3:28 PM": the full date with its weekday, and hours and minutes.
 QString completeDateTime(Timestamp time);
+// "Monday, July 14, 2025 at 3:28:07 PM": the full date with its weekday, and the locale's
+// short time with seconds added after the minutes where it has none.
+QString completeDateTimeWithSeconds(Timestamp time);
+// The locale's name of the local weekday ("Monday", "Mittwoch").
+QString weekdayName(Timestamp time);
+// The English weekday names, Sunday first, whatever the user's language.
+const QStringList& englishWeekdayNames();
 // The English name of the local weekday: "Sunday" .. "Saturday".
 QString englishWeekday(Timestamp time);
+// "2025-03-05 14:07:09 +0000": the instant in UTC, in whole seconds rounded towards the past.
+QString utcDateTime(Timestamp instant);
 
 // The instant's date alone in the locale's medium date style as ICU writes it ("Mar 5,
 // 2025" in US English, "05.03.2025" in German), as the date falls in the time zone.
 QString mediumDate(Timestamp instant, const QTimeZone& zone, const QLocale& locale);
+// The instant's date alone in the locale's abbreviated style: the month's short name, the
+// day and the year as ICU's best pattern for the skeleton "yMMMd" writes them ("Jul 14,
+// 2025" in US English, "14. Juli 2025" in German), as the date falls in the time zone.
+QString abbreviatedDate(Timestamp instant, const QTimeZone& zone, const QLocale& locale);
+
+// A short age of the date relative to the clock's current time ("now", "5m ago", ...).
+QString timeAgo(Timestamp date);
+// The age of a visit in words ("just now", "5 minutes ago", "yesterday", "last Monday", ...).
+QString timeAgoDetailed(Timestamp visit, Timestamp now);
+// "<n> <unit>[s] ago" in minutes, hours, days or weeks, relative to the clock's current time.
+QString getRelativeTimeDescription(Timestamp date);
 
 } // namespace quorvi::DateTexts

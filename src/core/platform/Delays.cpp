@@ -18,7 +18,8 @@ void Delays::set(const Delays& delays)
 
 Delays Delays::uniform(int milliseconds)
 {
-    return Delays{milliseconds, milliseconds, milliseconds, milliseconds};
+    const int ms = milliseconds;
+    return Delays{ms, ms, ms, ms, ms, ms, ms, ms, ms, ms, ms, ms, ms};
 }
 
 } // namespace quorvi::platform

@@ -1,7 +1,9 @@
 #include "core/platform/Folders.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
+#include <QStandardPaths>
 #include <optional>
 
 namespace quorvi::platform {
@@ -13,6 +15,7 @@ struct Overrides {
     std::optional<QString> applicationsRoot;
     std::optional<QString> temporary;
     std::optional<QString> xdgConfigHome;
+    std::optional<QString> documents;
 };
 
 Overrides& overrides()
@@ -61,6 +64,19 @@ QString Folders::xdgConfigHome()
     return home() + QStringLiteral("/.config");
 }
 
+QString Folders::documents()
+{
+    {
+        QMutexLocker lock(&overrides().mutex);
+        if (overrides().documents)
+            return *overrides().documents;
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
 void Folders::setHome(const QString& path)
 {
     QMutexLocker lock(&overrides().mutex);
@@ -85,6 +101,12 @@ void Folders::setXdgConfigHome(const QString& path)
     overrides().xdgConfigHome = stripSlash(path);
 }
 
+void Folders::setDocuments(const QString& path)
+{
+    QMutexLocker lock(&overrides().mutex);
+    overrides().documents = stripSlash(path);
+}
+
 void Folders::reset()
 {
     QMutexLocker lock(&overrides().mutex);
@@ -92,6 +114,7 @@ void Folders::reset()
     overrides().applicationsRoot.reset();
     overrides().temporary.reset();
     overrides().xdgConfigHome.reset();
+    overrides().documents.reset();
 }
 
 } // namespace quorvi::platform

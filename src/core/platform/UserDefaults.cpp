@@ -3,12 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "core/platform/DurableFiles.h"
 
 namespace quorvi::platform {
 
@@ -252,14 +253,10 @@ bool UserDefaults::setDataValue(const QString& key, const QByteArray& value)
 {
     const QString path = dataFilePath(key);
     makePrivateFolder(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
-    if (file.write(value) != value.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // Private to the user, written beside the old value and renamed into its place.
+    return replaceAtomically(
+               path, [&value](int fd) { return writeAll(fd, value.constData(), size_t(value.size())); }, 0600)
+        == 0;
 }
 
 bool UserDefaults::sync()

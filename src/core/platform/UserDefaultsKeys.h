@@ -25,7 +25,7 @@ inline const QString backgroundSyncEnabled = QStringLiteral("BackgroundSyncEnabl
 inline const QString backgroundSyncInterval = QStringLiteral("BackgroundSyncInterval");
 // Boolean: the onboarding was completed.
 inline const QString onboardingCompleted = QStringLiteral("onboarding_completed");
-// Boolean: the stored session was moved into the keychain.
+// Boolean: the one-time removal of the older keychain items has run.
 inline const QString keychainMigrationCompleted = QStringLiteral("keychain_migration_completed");
 // Text: the hosted backend's project URL and public key (the settings file's "supabase" group).
 inline const QString supabaseUrl = QStringLiteral("supabase/url");

@@ -61,4 +61,9 @@ int focusScore(const QList<AdvancedBrowsingEntry>& entries)
     return int(focused * 100 / entries.size());
 }
 
+qint64 timeSpentHours(qint64 reportEntryCount)
+{
+    return qMax<qint64>(1, reportEntryCount / 30);
+}
+
 } // namespace quorvi::QuickStats

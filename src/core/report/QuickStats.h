@@ -21,4 +21,8 @@ QString topCategory(const QList<AdvancedBrowsingEntry>& entries);
 // rounded down; 0 without entries.
 int focusScore(const QList<AdvancedBrowsingEntry>& entries);
 
+// The dashboard's "Time Spent" figure in hours over the report's entries: one for every 30,
+// at least one.
+qint64 timeSpentHours(qint64 reportEntryCount);
+
 } // namespace quorvi::QuickStats

@@ -7,8 +7,8 @@ namespace quorvi::ReportExport {
 
 QString proposedFileName(Timestamp now, const QTimeZone& zone, const QLocale& locale, const QString& extension)
 {
-    return QStringLiteral("Quorvi_Weekly_Report_") + platform::fileNamePart(DateTexts::mediumDate(now, zone, locale))
-        + QLatin1Char('.') + extension;
+    return QStringLiteral("Quorvi_Weekly_Report_")
+        + platform::fileNamePart(DateTexts::abbreviatedDate(now, zone, locale)) + QLatin1Char('.') + extension;
 }
 
 std::optional<QString> write(const QString& path, const QString& text)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/history/UrlHelpers.h"
 #include "core/platform/Clock.h"
 #include "core/platform/DateTexts.h"
 #include "core/report/LocalCalendar.h"
@@ -18,86 +19,27 @@ namespace {
 const QString kUnknown = QStringLiteral("Unknown");
 const QString kNotAvailable = QStringLiteral("N/A");
 
-bool isSchemeChar(QChar c, bool first)
+// Only a "scheme://authority" start names a domain.
+bool hasSchemeAndAuthority(const UrlParts& start)
 {
-    const char16_t u = c.unicode();
-    const bool letter = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
-    if (first)
-        return letter;
-    return letter || (u >= '0' && u <= '9') || u == '+' || u == '-' || u == '.';
-}
-
-// The scheme and the authority as written ("https", "user@www.Example.com:8080"); an
-// empty authority when the text has no "scheme://" start.
-struct RawStart {
-    QStringView scheme;
-    QStringView authority;
-    QStringView prefix; // the scheme, "://" and the authority
-    bool hasAuthority = false;
-};
-
-RawStart rawStart(QStringView url)
-{
-    RawStart start;
-    const qsizetype colon = url.indexOf(u':');
-    if (colon <= 0)
-        return start;
-    for (qsizetype i = 0; i < colon; ++i) {
-        if (!isSchemeChar(url[i], i == 0))
-            return start;
-    }
-    if (!url.mid(colon + 1).startsWith(u"//"))
-        return start;
-    const qsizetype from = colon + 3;
-    qsizetype to = from;
-    while (to < url.size()) {
-        const char16_t c = url[to].unicode();
-        if (c == '/' || c == '?' || c == '#')
-            break;
-        ++to;
-    }
-    start.scheme = url.first(colon);
-    start.authority = url.sliced(from, to - from);
-    start.prefix = url.first(to);
-    start.hasAuthority = true;
-    return start;
+    return !start.scheme.isEmpty() && start.hasAuthority;
 }
 
 // The key of one authority: checked once as a URL, then the host as written.
-QString keyOfAuthority(QStringView scheme, QStringView authority)
+QString keyOfAuthority(const UrlParts& start)
 {
-    const QUrl url(scheme.toString() + QStringLiteral("://") + authority.toString() + QLatin1Char('/'),
+    const QUrl url(start.scheme.toString() + QStringLiteral("://") + start.authority.toString() + QLatin1Char('/'),
                    QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
         return kUnknown;
-    QStringView host = authority;
-    const qsizetype at = host.lastIndexOf(u'@');
-    if (at >= 0)
-        host = host.sliced(at + 1);
-    if (host.startsWith(u'[')) {
-        const qsizetype close = host.indexOf(u']');
-        host = close >= 0 ? host.first(close + 1) : host;
-    } else {
-        const qsizetype colon = host.indexOf(u':');
-        if (colon >= 0)
-            host = host.first(colon);
-    }
-    if (host.isEmpty())
+    if (start.host.isEmpty())
         return kUnknown;
-    QString key = host.toString();
+    QString key = start.host.toString();
     key.remove(QStringLiteral("www."), Qt::CaseSensitive);
     return key;
 }
 
 } // namespace
-
-const QStringList& reportWeekdayNames()
-{
-    static const QStringList names
-        = {QStringLiteral("Sunday"),   QStringLiteral("Monday"), QStringLiteral("Tuesday"), QStringLiteral("Wednesday"),
-           QStringLiteral("Thursday"), QStringLiteral("Friday"), QStringLiteral("Saturday")};
-    return names;
-}
 
 QList<BrowsingEntry> reportInput(const QList<AdvancedBrowsingEntry>& entries)
 {
@@ -121,10 +63,10 @@ ReportGenerator::ReportGenerator(QTimeZone timeZone, QLocale locale)
 
 QString ReportGenerator::domainKey(const QString& url)
 {
-    const RawStart start = rawStart(url);
-    if (!start.hasAuthority)
+    const UrlParts start = parseHost(url);
+    if (!hasSchemeAndAuthority(start))
         return kUnknown;
-    return keyOfAuthority(start.scheme, start.authority);
+    return keyOfAuthority(start);
 }
 
 WeeklyReport ReportGenerator::generateWeeklyReport(const QList<BrowsingEntry>& entries) const
@@ -194,19 +136,20 @@ QList<DomainStats> ReportGenerator::calculateDomainStats(const QList<const Brows
         return records.size() - 1;
     };
     for (const BrowsingEntry* e : entries) {
-        const RawStart start = rawStart(e->url);
+        const UrlParts start = parseHost(e->url);
         qsizetype index;
-        if (!start.hasAuthority) {
+        if (!hasSchemeAndAuthority(start)) {
             if (unknown < 0)
                 unknown = recordFor(kUnknown);
             index = unknown;
         } else {
-            auto it = byAuthority.constFind(start.prefix);
+            const QStringView prefix = QStringView(e->url).first(start.authorityEnd);
+            auto it = byAuthority.constFind(prefix);
             if (it != byAuthority.constEnd()) {
                 index = it.value();
             } else {
-                index = recordFor(keyOfAuthority(start.scheme, start.authority));
-                byAuthority.insert(start.prefix, index);
+                index = recordFor(keyOfAuthority(start));
+                byAuthority.insert(prefix, index);
             }
         }
         DomainStats& record = records[index];
@@ -240,7 +183,7 @@ QList<DayPattern> ReportGenerator::calculateDailyPatterns(const QList<const Brow
                 peak = hour;
         }
         if (total > 0)
-            days.append(DayPattern{reportWeekdayNames()[day], total, peak});
+            days.append(DayPattern{DateTexts::englishWeekdayNames()[day], total, peak});
     }
     return days;
 }

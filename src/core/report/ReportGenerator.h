@@ -47,7 +47,4 @@ private:
 // display name as the profile name.
 QList<BrowsingEntry> reportInput(const QList<AdvancedBrowsingEntry>& entries);
 
-// The weekday names the report uses, Sunday first, whatever the user's language.
-const QStringList& reportWeekdayNames();
-
 } // namespace quorvi

@@ -34,6 +34,9 @@ public:
     const std::optional<SupportedBrowser>& preferredBrowser() const { return m_preferredBrowser; }
     const QList<AdvancedBrowsingEntry>& preloadedData() const { return m_preloadedData; }
     qint64 totalEntryCount() const { return m_totalEntryCount; }
+    // The window was built from the onboarding's entries and pages through them: the loaded
+    // history then holds one page of that list at a time.
+    bool pagesPreparedEntries() const { return !m_preloadedData.isEmpty(); }
 
 Q_SIGNALS:
     void changed(quorvi::FrameState::Field field);

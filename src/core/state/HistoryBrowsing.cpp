@@ -8,6 +8,7 @@
 #include "core/history/UrlHelpers.h"
 #include "core/platform/AsyncTask.h"
 #include "core/platform/Console.h"
+#include "core/platform/DateTexts.h"
 #include "core/state/FrameState.h"
 #include "core/state/HistoryLoading.h"
 #include "core/state/HistoryState.h"
@@ -241,7 +242,7 @@ QStringList HistoryBrowsing::debugInfoLines() const
 
 qint64 HistoryBrowsing::totalEntriesCount() const
 {
-    if (!m_frame.preloadedData().isEmpty())
+    if (m_frame.pagesPreparedEntries())
         return m_history.totalAvailableEntries();
     return m_history.historyEntries().size();
 }
@@ -264,7 +265,7 @@ QString HistoryBrowsing::rangeText() const
 
 QString HistoryBrowsing::updatedText() const
 {
-    return QStringLiteral("Updated ") + timeAgo(m_history.lastRefreshTime());
+    return QStringLiteral("Updated ") + DateTexts::timeAgo(m_history.lastRefreshTime());
 }
 
 QString HistoryBrowsing::pageLoadingText() const

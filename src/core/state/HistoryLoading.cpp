@@ -151,7 +151,7 @@ void HistoryLoading::manualRefresh()
     detectInstalledBrowsers();
     m_history.setIsLoadingHistory(false);
     m_history.setIsLoadingPage(false);
-    if (!m_frame.preloadedData().isEmpty()) {
+    if (m_frame.pagesPreparedEntries()) {
         putBackOnboardingEntries(m_history.currentPage());
         HistoryBrowsing::updateCategories(m_history);
         return;

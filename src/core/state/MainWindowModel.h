@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "core/ai/AiState.h"
-#include "core/state/AppServices.h"
+#include "core/services/AppServices.h"
 #include "core/state/ChatState.h"
 #include "core/state/FrameState.h"
 #include "core/state/HistoryState.h"

@@ -22,9 +22,14 @@ ReportService::ReportService(FrameState& frame, const HistoryState& history, Rep
 
 ReportService::~ReportService() = default;
 
+const QList<AdvancedBrowsingEntry>& ReportService::reportEntries() const
+{
+    return m_frame.pagesPreparedEntries() ? m_frame.preloadedData() : m_history.historyEntries();
+}
+
 void ReportService::generateWeeklyReport()
 {
-    const bool fromEntries = !m_history.historyEntries().isEmpty();
+    const bool fromEntries = !reportEntries().isEmpty();
     if (!fromEntries && !m_frame.selectedProfile() && m_frame.installedBrowsers().isEmpty())
         return;
     m_state.setIsLoading(true);
@@ -36,13 +41,13 @@ void ReportService::generateWeeklyReport()
 
 void ReportService::generateWhenMissing()
 {
-    if (!m_state.report() && !m_history.historyEntries().isEmpty())
+    if (!m_state.report() && !reportEntries().isEmpty())
         generateWeeklyReport();
 }
 
 void ReportService::finishGeneration(bool showReportSection)
 {
-    m_state.setReport(ReportGenerator().generateWeeklyReport(reportInput(m_history.historyEntries())));
+    m_state.setReport(ReportGenerator().generateWeeklyReport(reportInput(reportEntries())));
     m_state.setIsLoading(false);
     if (showReportSection)
         m_frame.setSelectedSection(AppSection::report);
@@ -50,24 +55,22 @@ void ReportService::finishGeneration(bool showReportSection)
 
 qint64 ReportService::getTodayVisitCount() const
 {
-    return QuickStats::todayVisitCount(m_history.historyEntries(), platform::Clock::current(),
-                                       QTimeZone::systemTimeZone());
+    return QuickStats::todayVisitCount(reportEntries(), platform::Clock::current(), QTimeZone::systemTimeZone());
 }
 
 int ReportService::getActiveHoursToday() const
 {
-    return QuickStats::activeHoursToday(m_history.historyEntries(), platform::Clock::current(),
-                                        QTimeZone::systemTimeZone());
+    return QuickStats::activeHoursToday(reportEntries(), platform::Clock::current(), QTimeZone::systemTimeZone());
 }
 
 QString ReportService::getTopCategory() const
 {
-    return QuickStats::topCategory(m_history.historyEntries());
+    return QuickStats::topCategory(reportEntries());
 }
 
 int ReportService::getFocusScore() const
 {
-    return QuickStats::focusScore(m_history.historyEntries());
+    return QuickStats::focusScore(reportEntries());
 }
 
 } // namespace quorvi

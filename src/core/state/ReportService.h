@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include "core/models/HistoryEntry.h"
 
 namespace quorvi {
 
@@ -8,9 +11,9 @@ class FrameState;
 class HistoryState;
 class ReportState;
 
-// The weekly report's operations on the main window: they read the loaded history and
-// write the report and the loading flag (and, for a report made for the profile, select
-// the Report section). The counting itself is ReportGenerator's and
+// The weekly report's operations on the main window: they read the history the report
+// counts and write the report and the loading flag (and, for a report made for the
+// profile, select the Report section). The counting itself is ReportGenerator's and
 // QuickStats' (core/report).
 class ReportService {
 public:
@@ -18,12 +21,17 @@ public:
     ~ReportService();
 
     // Starts a generation when there is something to build it from; returns at once. The
-    // report arrives after the generation delay, counted over the history loaded then.
+    // report arrives after the generation delay, counted over reportEntries() as they are then.
     void generateWeeklyReport();
-    // Starts a generation only when no report exists yet and history entries are loaded.
+    // Starts a generation only when no report exists yet and reportEntries() holds entries.
     void generateWhenMissing();
 
-    // The sidebar's quick statistics over the loaded history, now, in the user's time zone.
+    // What the report, the quick statistics and the "Time Spent" figure count: every entry
+    // the onboarding prepared while the window pages through them (the loaded history then
+    // holds only the page shown), otherwise the loaded history.
+    const QList<AdvancedBrowsingEntry>& reportEntries() const;
+
+    // The sidebar's quick statistics over reportEntries(), now, in the user's time zone.
     qint64 getTodayVisitCount() const;
     int getActiveHoursToday() const;
     QString getTopCategory() const;

@@ -19,8 +19,6 @@ namespace SettingsExport {
 QJsonObject snapshot(const AiState& state);
 // "lastSync": "2025-03-05 14:07:09 +0000" in UTC, or "Never".
 QString lastSyncText(const std::optional<Timestamp>& lastSync);
-// The date in the locale's abbreviated style ("Mar 5, 2025" in US English).
-QString abbreviatedDate(const QDate& date, const QLocale& locale);
 // The proposed file name: "quorvi_settings_" + the abbreviated date + ".json". The
 // characters "/" and ":", which some locales put into dates, become "-".
 QString proposedFileName(const QDate& date, const QLocale& locale = QLocale());

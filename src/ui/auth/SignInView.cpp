@@ -38,14 +38,18 @@ QLabel* centred(QLabel* label)
     return label;
 }
 
-// The width of the error block and of the manual section.
+// The width of the error block and of the manual section, and the gap between blocks that
+// stand side by side.
 constexpr int kBlockWidth = 520;
+constexpr int kBlockGap = 32;
 
 // A wrapped label at a known width, as tall as its text needs there: the layout then
 // reserves the height instead of squeezing the blocks below it.
 QLabel* fitted(QLabel* label, int width)
 {
     label->setFixedWidth(width);
+    // A label's height for a width is never less than its minimum: lift the one set before.
+    label->setMinimumHeight(0);
     label->setFixedHeight(label->heightForWidth(width));
     return label;
 }
@@ -134,7 +138,7 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     m_signIn->setFixedHeight(56);
     m_signIn->setMaximumWidth(320);
     m_signIn->setMinimumWidth(320);
-    QColor loadingBlue = Theme::withAlpha(Theme::systemBlue(), 0.7);
+    QColor loadingBlue = Theme::withAlpha(Theme::systemBlue(), Theme::Opacity::busyFace);
     m_signIn->setStyleSheet(QStringLiteral("#signInButton { background: %1; border: none; border-radius: 12px; }"
                                            "#signInButton:hover { background: %2; }"
                                            "#signInButton:disabled { background: %3; }")
@@ -144,27 +148,36 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     row->setContentsMargins(Theme::Metrics::rowInset);
     row->setSpacing(12);
     row->addStretch(1);
-    m_globe = new SymbolLabel(QStringLiteral("globe"), 20, Qt::white, m_signIn);
+    m_globe = new SymbolLabel(QStringLiteral("globe"), 20, Theme::white(), m_signIn);
     row->addWidget(m_globe);
     m_spinner = new Spinner(Spinner::Style::SmallSpokes, 16, Theme::white(), m_signIn);
     row->addWidget(m_spinner);
-    m_signInLabel = makeLabel(tr("Sign in with Google"), 16, QFont::Medium, Qt::white, m_signIn);
-    m_signInLabel->setStyleSheet(QStringLiteral("color: white;")); // also while the button is disabled
+    m_signInLabel = makeLabel(tr("Sign in with Google"), 16, QFont::Medium, Theme::white(), m_signIn);
+    m_signInLabel->setStyleSheet(
+        QStringLiteral("color: %1;").arg(Theme::css(Theme::white()))); // also while the button is disabled
     row->addWidget(m_signInLabel);
     row->addStretch(1);
     connect(m_signIn, &QPushButton::clicked, this, [this] { m_auth.signInWithGoogle(); });
     area->addWidget(m_signIn, 0, Qt::AlignHCenter);
 
-    // The progress notes, the error block and the manual section share one row: side by
-    // side when two of them show, so that the tallest state still fits the window; alone,
-    // each is centred. (The early paste box and the manual section never show together.)
-    auto* outcomes = new QHBoxLayout;
+    // The progress notes, the error block and the manual section stand side by side, so
+    // that the tallest state still fits the window; alone, each is centred. (The early
+    // paste box and the manual section never show together.) When the manual section shows
+    // beside the error block, the error message spans both, so that the manual section
+    // stands below the message that points to it.
+    m_outcomesBox = new QWidget(m_signInArea);
+    auto* outcomes = new QVBoxLayout(m_outcomesBox);
     outcomes->setContentsMargins(Theme::Metrics::none);
-    outcomes->setSpacing(32);
-    outcomes->addStretch(1);
+    outcomes->setSpacing(0);
+    m_spanningMessage = new QVBoxLayout;
+    m_spanningMessage->setSpacing(0);
+    outcomes->addLayout(m_spanningMessage);
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(kBlockGap);
+    outcomes->addLayout(columns);
 
     // Progress notes with the early paste box.
-    m_progress = new QWidget(m_signInArea);
+    m_progress = new QWidget(m_outcomesBox);
     m_progress->setFixedWidth(440); // the early paste box's width
     auto* progress = new QVBoxLayout(m_progress);
     progress->setContentsMargins(Theme::Metrics::none);
@@ -173,7 +186,8 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
                                           Theme::black(Theme::Opacity::secondaryText), m_progress)));
     progress->addWidget(centred(makeLabel(tr("Complete the sign-in process in your browser"), 12, QFont::Normal,
                                           Theme::black(Theme::Opacity::tertiaryText), m_progress)));
-    m_earlyPaste = tintedBox(QStringLiteral("earlyPaste"), QColor(255, 149, 0, 26), 8, m_progress);
+    m_earlyPaste = tintedBox(QStringLiteral("earlyPaste"),
+                             Theme::withAlpha(Theme::systemOrange(), Theme::Opacity::noticeFill), 8, m_progress);
     auto* early = new QVBoxLayout(m_earlyPaste);
     early->setContentsMargins(Theme::Metrics::barPadding);
     early->setSpacing(12);
@@ -190,15 +204,14 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     m_earlyPaste->setFixedWidth(440);
     early->setSizeConstraint(QLayout::SetMinimumSize);
     progress->addWidget(m_earlyPaste, 0, Qt::AlignHCenter);
-    outcomes->addWidget(m_progress, 0, Qt::AlignTop);
+    columns->addWidget(m_progress, 0, Qt::AlignTop);
 
-    // The error block.
-    m_errorBlock = new QWidget(m_signInArea);
-    m_errorBlock->setFixedWidth(kBlockWidth);
-    auto* error = new QVBoxLayout(m_errorBlock);
-    error->setContentsMargins(Theme::Metrics::smallTopGap);
-    error->setSpacing(16);
-    auto* errorBox = tintedBox(QStringLiteral("errorBox"), QColor(255, 59, 48, 26), 8, m_errorBlock);
+    // The error block: its message, then the buttons and the tips.
+    m_errorMessage = new QWidget(m_outcomesBox);
+    auto* message = new QVBoxLayout(m_errorMessage);
+    message->setContentsMargins(Theme::Metrics::smallTopGap);
+    auto* errorBox = tintedBox(QStringLiteral("errorBox"), Theme::withAlpha(Theme::systemRed(), Theme::Opacity::noticeFill), 8,
+                               m_errorMessage);
     auto* errorBoxLayout = new QVBoxLayout(errorBox);
     errorBoxLayout->setContentsMargins(40, 12, 40, 12);
     m_errorText = centred(makeLabel(QString(), 14, QFont::Normal, Theme::systemRed(), errorBox));
@@ -206,7 +219,12 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_errorText->setFixedWidth(kBlockWidth - 80);
     errorBoxLayout->addWidget(m_errorText);
-    error->addWidget(errorBox);
+    message->addWidget(errorBox);
+    m_errorBlock = new QWidget(m_outcomesBox);
+    m_errorBlock->setFixedWidth(kBlockWidth);
+    auto* error = new QVBoxLayout(m_errorBlock);
+    error->setContentsMargins(Theme::Metrics::sectionTopGap);
+    error->setSpacing(16);
     m_tryAgain = new FilledButton(tr("Try Again"),
                                   {.face = Theme::systemBlue(),
                                    .radius = 16,
@@ -220,7 +238,8 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     m_useManual = linkButton(tr("Use Manual Input"), 12, m_errorBlock);
     connect(m_useManual, &QPushButton::clicked, this, [this] { m_state->openManualInput(); });
     error->addWidget(m_useManual, 0, Qt::AlignHCenter);
-    auto* tips = tintedBox(QStringLiteral("tips"), QColor(0, 122, 255, 13), 6, m_errorBlock);
+    auto* tips = tintedBox(QStringLiteral("tips"), Theme::withAlpha(Theme::systemBlue(), Theme::Opacity::hintFill), 6,
+                           m_errorBlock);
     auto* tipsLayout = new QVBoxLayout(tips);
     tipsLayout->setContentsMargins(20, 8, 20, 8);
     tipsLayout->setSpacing(8);
@@ -235,7 +254,12 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     tipsLayout->addLayout(tipLines);
     error->addWidget(tips, 0, Qt::AlignHCenter);
     error->addStretch(1);
-    outcomes->addWidget(m_errorBlock, 0, Qt::AlignTop);
+    m_errorColumn = new QVBoxLayout;
+    m_errorColumn->setSpacing(0);
+    m_errorColumn->addWidget(m_errorMessage);
+    m_errorColumn->addWidget(m_errorBlock);
+    m_errorColumn->addStretch(1);
+    columns->addLayout(m_errorColumn);
 
     // The manual section.
     m_manual = tintedBox(QStringLiteral("manualSection"), Theme::gray(Theme::Opacity::tintFill), 12, m_signInArea);
@@ -258,14 +282,13 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     m_backToAutomatic = linkButton(tr("Back to Automatic"), 12, m_manual);
     connect(m_backToAutomatic, &QPushButton::clicked, this, [this] { m_auth.retryGoogleSignIn(); });
     manual->addWidget(m_backToAutomatic, 0, Qt::AlignHCenter);
-    m_manualWrap = new QWidget(m_signInArea);
+    m_manualWrap = new QWidget(m_outcomesBox);
     auto* manualWrap = new QVBoxLayout(m_manualWrap);
     manualWrap->setContentsMargins(Theme::Metrics::sectionTopGap);
     manualWrap->addWidget(m_manual);
     manualWrap->addStretch(1);
-    outcomes->addWidget(m_manualWrap, 0, Qt::AlignTop);
-    outcomes->addStretch(1);
-    area->addLayout(outcomes);
+    columns->addWidget(m_manualWrap, 0, Qt::AlignTop);
+    area->addWidget(m_outcomesBox, 0, Qt::AlignHCenter);
 
     column->addWidget(m_signInArea, 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -302,9 +325,9 @@ QWidget* SignInView::makePasteRow(QLineEdit*& field, QPushButton*& complete, QWi
     field->setPlaceholderText(tr("Paste callback URL here"));
     field->setFont(Theme::uiFont(12));
     field->setMinimumWidth(380);
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid %1; border-radius: 5px;"
-                                        " padding: 4px 6px; color: %2; }")
-                             .arg(Theme::css(Theme::black(Theme::Opacity::border)),
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 5px;"
+                                        " padding: 4px 6px; color: %3; }")
+                             .arg(Theme::css(Theme::white()), Theme::css(Theme::black(Theme::Opacity::border)),
                                   Theme::css(Theme::black(Theme::Opacity::strongText))));
     layout->addWidget(field);
     complete = new FilledButton(tr("Complete Sign In"),
@@ -338,13 +361,30 @@ void SignInView::refresh()
 
     m_progress->setVisible(loading);
     m_earlyPaste->setVisible(loading && manual);
+    const bool showManual = manual && !loading;
+    // With the manual section beside it, the message spans both columns: what it says
+    // lies below it. Otherwise it heads its own column.
+    const bool messageSpans = error.has_value() && showManual;
+    if (messageSpans != (m_spanningMessage->indexOf(m_errorMessage) >= 0)) {
+        // Both places are layouts of the same widget: the message moves without a new parent.
+        if (messageSpans) {
+            m_errorColumn->removeWidget(m_errorMessage);
+            m_spanningMessage->addWidget(m_errorMessage);
+        } else {
+            m_spanningMessage->removeWidget(m_errorMessage);
+            m_errorColumn->insertWidget(0, m_errorMessage);
+        }
+    }
+    m_errorMessage->setVisible(error.has_value());
     m_errorBlock->setVisible(error.has_value());
     if (error) {
         m_errorText->setText(*error);
-        fitted(m_errorText, kBlockWidth - 80);
+        fitted(m_errorText, (messageSpans ? 2 * kBlockWidth + kBlockGap : kBlockWidth) - 80);
     }
     m_useManual->setVisible(!manual);
-    m_manualWrap->setVisible(manual && !loading);
+    m_manualWrap->setVisible(showManual);
+    // With no block to show, the row takes no room and no spacing below the button.
+    m_outcomesBox->setVisible(loading || error.has_value() || showManual);
 
     const QString& text = m_state->callbackURL();
     for (QLineEdit* field : {m_earlyField, m_manualField})

@@ -6,6 +6,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace quorvi {
 class SupabaseAuthManager;
@@ -30,7 +31,9 @@ public:
     QWidget* configurationNotice() const { return m_configNotice; }
     QWidget* progressNotes() const { return m_progress; }
     QWidget* earlyPasteBox() const { return m_earlyPaste; }
+    // The error block's buttons and tips; its message stands above them.
     QWidget* errorBlock() const { return m_errorBlock; }
+    QWidget* errorMessage() const { return m_errorMessage; }
     QLabel* errorLabel() const { return m_errorText; }
     QPushButton* useManualInputButton() const { return m_useManual; }
     QPushButton* tryAgainButton() const { return m_tryAgain; }
@@ -56,6 +59,10 @@ private:
     QLabel* m_signInLabel = nullptr;
     QWidget* m_progress = nullptr;
     QWidget* m_earlyPaste = nullptr;
+    QWidget* m_outcomesBox = nullptr;
+    QVBoxLayout* m_spanningMessage = nullptr; // the error message, above every column
+    QVBoxLayout* m_errorColumn = nullptr;     // the error message, above the error block
+    QWidget* m_errorMessage = nullptr;
     QWidget* m_errorBlock = nullptr;
     QLabel* m_errorText = nullptr;
     QPushButton* m_tryAgain = nullptr;

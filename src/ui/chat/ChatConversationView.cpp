@@ -12,6 +12,7 @@
 #include "core/state/ChatAssistant.h"
 #include "core/state/ChatState.h"
 #include "ui/chat/ChatMessageView.h"
+#include "ui/components/ButtonLooks.h"
 #include "ui/components/CircleSymbol.h"
 #include "ui/components/FilledButton.h"
 #include "ui/components/RoundedPanel.h"
@@ -35,7 +36,7 @@ QWidget* makeWaitingRow(QWidget* parent)
     auto* dots = new QHBoxLayout(bubble);
     dots->setContentsMargins(Theme::Metrics::rowPadding);
     dots->setSpacing(4);
-    for (qreal opacity : {0.4, 0.3, 0.2}) {
+    for (qreal opacity : Theme::Opacity::waitingDots) {
         auto* dot = new RoundedPanel(Theme::black(opacity), 4, bubble);
         dot->setFixedSize(8, 8);
         dots->addWidget(dot);
@@ -68,16 +69,7 @@ ChatConversationView::ChatConversationView(const ChatState& state, ChatAssistant
     titles->addWidget(m_count);
     headerRow->addLayout(titles);
     headerRow->addStretch(1);
-    m_newChat = new FilledButton(tr("New Chat"),
-                                 {.text = Theme::white(),
-                                  .face = Theme::black(),
-                                  .radius = 16,
-                                  .padding = QMargins(12, 6, 12, 6),
-                                  .weight = QFont::Normal,
-                                  .symbol = QStringLiteral("plus"),
-                                  .symbolSize = 12,
-                                  .pressedOpacity = 0.8},
-                                 header);
+    m_newChat = new FilledButton(tr("New Chat"), ButtonLooks::chip(QStringLiteral("plus")), header);
     connect(m_newChat, &QPushButton::clicked, this, [this] { m_chat.startNewChat(); });
     m_clear = new QPushButton(header);
     m_clear->setCursor(Qt::PointingHandCursor);

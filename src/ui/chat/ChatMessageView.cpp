@@ -15,13 +15,14 @@
 #include "core/chat/ChatText.h"
 #include "core/platform/AsyncTask.h"
 #include "core/platform/DateTexts.h"
-#include "ui/chat/ChatWidgets.h"
+#include "ui/chat/ChatTextView.h"
 #include "ui/components/CircleSymbol.h"
 #include "ui/components/DesktopActions.h"
 #include "ui/components/RoundedPanel.h"
 #include "ui/components/SymbolIcons.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
+#include "ui/components/WidgetStyle.h"
 
 namespace quorvi::ui {
 
@@ -30,16 +31,19 @@ constexpr int kAnswerWidth = 500;
 constexpr int kQuestionWidth = 400;
 constexpr int kLongAnswerHeight = 480;
 
-// A bubble: the text inside a rounded panel with inner margins of 16 and 12. A label hugs
-// its text; any other view keeps the size it was given.
-RoundedPanel* bubblePanel(QWidget* text, const QColor& fill, const QColor& stroke, int maxWidth, QWidget* parent)
+// The width a bubble's text may take: the bubble's less its inner margins.
+int bubbleTextWidth(int bubbleWidth)
+{
+    return bubbleWidth - Theme::Metrics::rowPadding.left() - Theme::Metrics::rowPadding.right();
+}
+
+// A bubble: the text, sized already, inside a rounded panel with inner margins of 16 and 12.
+RoundedPanel* bubblePanel(QWidget* text, const QColor& fill, const QColor& stroke, QWidget* parent)
 {
     auto* panel = new RoundedPanel(fill, 16, parent, stroke);
     auto* layout = new QHBoxLayout(panel);
     layout->setContentsMargins(Theme::Metrics::rowPadding);
     text->setParent(panel);
-    if (auto* label = qobject_cast<QLabel*>(text))
-        hugText(label, maxWidth - 32);
     layout->addWidget(text);
     panel->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     return panel;
@@ -99,18 +103,14 @@ void ChatMessageView::buildAssistant()
     if (m_message.content.size() >= ChatText::kLongAnswerLength) {
         text = makeLongAnswer();
     } else {
-        m_bubble = new QLabel(ChatText::answerHtml(ChatText::formatMessage(m_message.content)));
-        m_bubble->setTextFormat(Qt::RichText);
-        m_bubble->setFont(Theme::uiFont(14));
-        m_bubble->setStyleSheet(QStringLiteral("color: black;"));
-        m_bubble->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
-        m_bubble->setOpenExternalLinks(false);
-        connect(m_bubble, &QLabel::linkActivated, this, &ChatMessageView::openLink);
+        m_bubble = new ChatTextView(ChatText::answerHtml(ChatText::formatMessage(m_message.content)), Qt::RichText,
+                                    Theme::uiFont(14), Theme::black(), bubbleTextWidth(kAnswerWidth));
+        connect(m_bubble, &ChatTextView::linkActivated, this, &ChatMessageView::openLink);
         text = m_bubble;
     }
-    column->addWidget(bubblePanel(text, Theme::gray(Theme::Opacity::panelFill), Theme::gray(Theme::Opacity::border),
-                                  kAnswerWidth, this),
-                      0, Qt::AlignLeft);
+    column->addWidget(
+        bubblePanel(text, Theme::gray(Theme::Opacity::panelFill), Theme::gray(Theme::Opacity::border), this), 0,
+        Qt::AlignLeft);
 
     if (m_message.relevantContext && !m_message.relevantContext->isEmpty()) {
         m_contextButton = new QPushButton(this);
@@ -133,10 +133,9 @@ void ChatMessageView::buildAssistant()
             auto* item = new RoundedPanel(Theme::gray(Theme::Opacity::panelFill), 8, m_contextList);
             auto* itemLayout = new QHBoxLayout(item);
             itemLayout->setContentsMargins(8, 8, 8, 8);
-            auto* text = makeLabel(excerpt, 12, QFont::Normal, Theme::black(Theme::Opacity::secondaryText), item);
+            auto* text = new ChatTextView(excerpt, Qt::PlainText, Theme::uiFont(12),
+                                          Theme::black(Theme::Opacity::secondaryText), kAnswerWidth - 16, item);
             text->setObjectName(QStringLiteral("contextExcerpt"));
-            text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            hugText(text, kAnswerWidth - 16);
             itemLayout->addWidget(text);
             list->addWidget(item, 0, Qt::AlignLeft);
         }
@@ -164,8 +163,12 @@ QWidget* ChatMessageView::makeLongAnswer()
     m_longAnswer->setStyleSheet(QStringLiteral("QPlainTextEdit { color: black; background: transparent; }"));
     m_longAnswer->viewport()->setAutoFillBackground(false);
     m_longAnswer->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_longAnswer->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    applySlimScrollBar(m_longAnswer);
+    // The lines wrap within the viewport, beside the bar, and a token wider than that wraps anywhere.
     m_longAnswer->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    m_longAnswer->setFixedSize(kAnswerWidth - 32, kLongAnswerHeight);
+    m_longAnswer->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_longAnswer->setFixedSize(bubbleTextWidth(kAnswerWidth), kLongAnswerHeight);
 
     m_answerShown = false;
     platform::runThenCallback(
@@ -191,9 +194,9 @@ void ChatMessageView::buildUser()
     auto* column = new QVBoxLayout;
     column->setSpacing(8);
     column->addWidget(makeLabel(tr("You"), 12, QFont::Bold, Theme::black(), this), 0, Qt::AlignRight);
-    m_bubble = makeLabel(m_message.content, 14, QFont::Normal, Theme::white());
-    m_bubble->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(bubblePanel(m_bubble, Theme::black(), Qt::transparent, kQuestionWidth, this), 0, Qt::AlignRight);
+    m_bubble = new ChatTextView(m_message.content, Qt::PlainText, Theme::uiFont(14), Theme::white(),
+                                bubbleTextWidth(kQuestionWidth));
+    column->addWidget(bubblePanel(m_bubble, Theme::black(), Qt::transparent, this), 0, Qt::AlignRight);
     column->addWidget(makeLabel(DateTexts::shortTime(m_message.timestamp), 10, QFont::Normal,
                                 Theme::black(Theme::Opacity::faintText), this),
                       0, Qt::AlignRight);
@@ -217,8 +220,8 @@ QStringList ChatMessageView::shownContext() const
     QStringList shown;
     if (!m_showContext || !m_contextList)
         return shown;
-    for (const QLabel* label : m_contextList->findChildren<QLabel*>(QStringLiteral("contextExcerpt")))
-        shown << label->text();
+    for (const ChatTextView* text : m_contextList->findChildren<ChatTextView*>(QStringLiteral("contextExcerpt")))
+        shown << text->text();
     return shown;
 }
 

@@ -4,17 +4,19 @@
 
 #include "core/models/Chat.h"
 
-class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 
 namespace quorvi::ui {
 
+class ChatTextView;
+
 // One message of the conversation: the user's question at the right in a dark bubble, or
 // the assistant's answer at the left in a light one, with its context excerpts behind a
-// "Show Context" toggle. Answers are shown as escaped text with inline Markdown; only
-// http and https links open, through the desktop. A long answer is shown as plain text in
+// "Show Context" toggle. Every text is shown whole: a token wider than its bubble, such as
+// a long address, wraps anywhere. Answers are shown as escaped text with inline Markdown;
+// only http and https links open, through the desktop. A long answer is shown as plain text in
 // a scrolling box of bounded height instead: its text is prepared on the pool and laid out
 // only where it is in sight, so no answer stalls the window.
 class ChatMessageView : public QWidget {
@@ -23,7 +25,7 @@ public:
     explicit ChatMessageView(const ChatMessage& message, QWidget* parent = nullptr);
 
     const ChatMessage& message() const { return m_message; }
-    QLabel* bubbleLabel() const { return m_bubble; }                // nullptr for a long answer
+    ChatTextView* bubbleText() const { return m_bubble; }           // nullptr for a long answer
     QPlainTextEdit* longAnswerView() const { return m_longAnswer; } // nullptr unless a long answer
     // Whether the answer's text is in place (a long answer's arrives from the pool).
     bool isAnswerShown() const { return m_answerShown; }
@@ -42,7 +44,7 @@ private:
 
     ChatMessage m_message;
     bool m_showContext = false;
-    QLabel* m_bubble = nullptr;
+    ChatTextView* m_bubble = nullptr;
     QPlainTextEdit* m_longAnswer = nullptr;
     bool m_answerShown = true;
     QPushButton* m_contextButton = nullptr;

@@ -7,11 +7,13 @@
 #include <QVBoxLayout>
 
 #include "core/ai/AiState.h"
-#include "core/history/UrlHelpers.h"
+#include "core/platform/DateTexts.h"
 #include "core/state/ChatAssistant.h"
 #include "core/state/ChatState.h"
 #include "core/state/FrameState.h"
+#include "ui/components/ButtonLooks.h"
 #include "ui/components/CircleSymbol.h"
+#include "ui/components/ElidedLabel.h"
 #include "ui/components/FilledButton.h"
 #include "ui/components/RoundedPanel.h"
 #include "ui/components/SymbolLabel.h"
@@ -24,15 +26,7 @@ namespace {
 QPushButton* wideButton(const QString& symbol, int symbolSize, const QString& text, const QColor& background,
                         QWidget* parent)
 {
-    auto* button = new FilledButton(text,
-                                    {.text = Theme::white(),
-                                     .face = background,
-                                     .radius = 10,
-                                     .padding = QMargins(8, 10, 8, 10),
-                                     .symbol = symbol,
-                                     .symbolSize = symbolSize,
-                                     .pressedOpacity = 0.8},
-                                    parent);
+    auto* button = new FilledButton(text, ButtonLooks::wideAction(background, symbol, symbolSize), parent);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return button;
 }
@@ -53,13 +47,14 @@ QPushButton* chatRow(const RecentChatItem& item, QWidget* parent)
                                        QStringLiteral("bubble.left.fill"), 14, Theme::systemBlue(), row));
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
-    auto* title = makeLabel(QString(), 13, QFont::Medium, Theme::black(), row);
-    auto* preview = makeLabel(QString(), 12, QFont::Normal, Theme::black(Theme::Opacity::tertiaryText), row);
-    auto* age = makeLabel(timeAgo(item.date), 11, QFont::Normal, Theme::black(Theme::Opacity::faintText), row);
-    // The sidebar is 280 wide: what is left beside the symbol and the age.
-    const int textWidth = 280 - 8 - 24 - 32 - 24 - age->sizeHint().width();
-    title->setText(title->fontMetrics().elidedText(item.title, Qt::ElideRight, textWidth));
-    preview->setText(preview->fontMetrics().elidedText(item.preview, Qt::ElideRight, textWidth));
+    // The title and the preview take what the row leaves beside the symbol and the whole age,
+    // and are cut to that width.
+    auto* title = new ElidedLabel(item.title, row);
+    styleLabel(title, 13, QFont::Medium, Theme::black());
+    auto* preview = new ElidedLabel(item.preview, row);
+    styleLabel(preview, 12, QFont::Normal, Theme::black(Theme::Opacity::tertiaryText));
+    auto* age = makeLabel(DateTexts::timeAgo(item.date), 11, QFont::Normal, Theme::black(Theme::Opacity::faintText), row);
+    age->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     lines->addWidget(title);
     lines->addWidget(preview);
     layout->addLayout(lines, 1);

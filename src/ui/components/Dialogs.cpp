@@ -1,14 +1,14 @@
 #include "ui/components/Dialogs.h"
 
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHash>
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QTimer>
+
+#include "core/platform/Folders.h"
 
 namespace quorvi::ui::Dialogs {
 
@@ -38,18 +38,10 @@ std::function<void(std::optional<QString>)> remembering(const QString& kind,
 }
 } // namespace
 
-QString documentsFolder()
-{
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty() && QFileInfo(documents).isDir())
-        return documents;
-    return QDir::homePath();
-}
-
 QString lastFolderFor(const QString& kind)
 {
     const auto it = g_lastFolders.constFind(kind);
-    return it != g_lastFolders.constEnd() ? *it : documentsFolder();
+    return it != g_lastFolders.constEnd() ? *it : platform::Folders::documents();
 }
 
 void askSaveLocation(QWidget* parent, const SaveRequest& asked, std::function<void(std::optional<QString>)> done)

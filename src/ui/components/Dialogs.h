@@ -25,11 +25,8 @@ struct SaveRequest {
     QString folder;
 };
 
-// The user's Documents folder, or the home folder where there is none.
-QString documentsFolder();
-
 // Where a save panel for this kind of file starts: the folder of the last file of the
-// kind saved in this run (memory only), else documentsFolder().
+// kind saved in this run (memory only), else platform::Folders::documents().
 QString lastFolderFor(const QString& kind);
 
 // Shows a save panel; done receives the chosen path, or nothing when cancelled.

@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <QWidget>
 
+class QPainter;
+
 namespace quorvi::ui {
 
 // The indicator of a wait of unknown length. It turns only while shown.
@@ -21,13 +23,19 @@ public:
         // Twelve thin spokes of a fixed length for a 16 high button face, from a quarter of
         // the colour to all of it.
         SmallSpokes,
+        // A thin arc over 30 % of the circle, without a track, from three o'clock clockwise.
+        TrimmedArc,
     };
+
+    // Paints the indicator into the side-wide square at the painter's origin, turned to `step`
+    // (degrees for the arcs, the leading spoke for the spokes). A screen that paints itself
+    // and turns the indicator by its own clock draws it through this.
+    static void paint(QPainter& painter, Style style, int side, const QColor& color, qreal step);
 
     // side: the indicator's width and height in layout units.
     Spinner(Style style, int side, const QColor& color, QWidget* parent = nullptr);
 
     QSize sizeHint() const override { return {m_side, m_side}; }
-    bool isSpinning() const { return m_timer.isActive(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -35,10 +43,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void paintArc(QPainter& painter) const;
-    void paintSpokes(QPainter& painter) const;
-    void paintSmallSpokes(QPainter& painter) const;
-
     Style m_style;
     int m_side;
     QColor m_color;

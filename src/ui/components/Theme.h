@@ -51,12 +51,19 @@ constexpr qreal tertiaryText = 0.5;     // details and counts beside a caption
 constexpr qreal faintText = 0.4;        // hints, timestamps and secondary symbols
 constexpr qreal placeholderText = 0.35; // the placeholder of an empty field
 constexpr qreal mutedText = 0.3;        // empty-state hints and disabled symbols
+// The large symbol over an empty page.
+constexpr qreal emptySymbol = 0.6;   // nothing matches the filters
+constexpr qreal waitingSymbol = 0.5; // nothing chosen yet
 // Lines and outlines.
 constexpr qreal rule = 0.3;        // the short rule under a title, unlit marks
 constexpr qreal border = 0.2;      // outlines of cards and fields, sidebar dividers, bar tracks
 constexpr qreal softBorder = 0.15; // lighter outlines and the edge of the content area
 constexpr qreal hairline = 0.1;    // dividers between rows and blocks
 constexpr qreal shadow = 0.1;      // a soft drop shadow
+// Other shadows.
+constexpr qreal liftedShadow = 0.15;  // the shadow of a chosen card, lifted off the page
+constexpr qreal restingShadow = 0.05; // the shadow of a card at rest
+constexpr qreal strongShadow = 0.3;   // the coloured shadow under a page's main action
 // Surfaces.
 constexpr qreal tintFill = 0.1;      // tinted boxes, bubbles and loading tracks
 constexpr qreal selectedFill = 0.08; // the face of a selected badge
@@ -65,6 +72,19 @@ constexpr qreal panelFill = 0.05;    // quiet panels behind grouped content
 constexpr qreal faintFill = 0.04;    // tiles and fields on a white page
 constexpr qreal backdropFill = 0.03; // the content area's backdrop and its rows
 constexpr qreal subtleFill = 0.02;   // alternating rows and the faintest cards
+// Controls.
+constexpr qreal buttonFill = 0.1;         // the face of a plain gray button
+constexpr qreal fieldFill = 0.08;         // a search field and a segmented switch on a bar
+constexpr qreal disabledFill = 0.05;      // the face of a button that cannot be used now
+constexpr qreal busyFace = 0.7;           // the face of a button while its action runs
+constexpr qreal onDarkFill = 0.2;         // a white tile on a chosen, black card
+constexpr qreal switchTrack = 40.0 / 255; // the track of a switch that is off
+constexpr qreal knobShadow = 30.0 / 255;  // the shadow under a switch's knob
+// Tinted boxes of the sign-in page.
+constexpr qreal noticeFill = 26.0 / 255; // a warning or an error, tinted in its colour
+constexpr qreal hintFill = 13.0 / 255;   // the tips, tinted in blue
+// The three dots of an answer being written, from the first to the last.
+constexpr qreal waitingDots[] = {0.4, 0.3, 0.2};
 } // namespace Opacity
 
 // --- Metrics ---

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "ui/components/Theme.h"
+
 namespace quorvi::ui {
 
 ToggleSwitch::ToggleSwitch(const QColor& tint, QWidget* parent)
@@ -24,13 +26,13 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
     p.setPen(Qt::NoPen);
-    p.setBrush(isChecked() ? m_tint : QColor(0, 0, 0, 40));
+    p.setBrush(isChecked() ? m_tint : Theme::black(Theme::Opacity::switchTrack));
     p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
     const qreal d = track.height() - 4;
     const qreal x = isChecked() ? track.right() - 2 - d : track.left() + 2;
-    p.setBrush(QColor(0, 0, 0, 30));
+    p.setBrush(Theme::black(Theme::Opacity::knobShadow));
     p.drawEllipse(QRectF(x, track.top() + 2.6, d, d));
-    p.setBrush(Qt::white);
+    p.setBrush(Theme::white());
     p.drawEllipse(QRectF(x, track.top() + 2, d, d));
 }
 

@@ -1,7 +1,6 @@
 #include "ui/components/WidgetStyle.h"
 
 #include <QAbstractScrollArea>
-#include <QGraphicsDropShadowEffect>
 #include <QPalette>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -10,19 +9,6 @@
 #include "ui/components/Theme.h"
 
 namespace quorvi::ui {
-
-void setInnerShadowsEnabled(QWidget* widget, bool enabled)
-{
-    for (QGraphicsDropShadowEffect* shadow : widget->findChildren<QGraphicsDropShadowEffect*>())
-        shadow->setEnabled(enabled);
-}
-
-void switchOffInnerEffects(QWidget* widget)
-{
-    for (QGraphicsEffect* effect : widget->findChildren<QGraphicsEffect*>())
-        if (effect != widget->graphicsEffect())
-            effect->setEnabled(false);
-}
 
 void fillBackground(QWidget* widget, const QColor& color)
 {

@@ -37,7 +37,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Theme::withOpacity(Theme::gray(), 0.05));
+        painter.setBrush(Theme::gray(Theme::Opacity::panelFill));
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
         qreal x = 12;
         drawSymbol(&painter, QRectF(x, 0, 14, height()), m_icon, 12, Theme::black(Theme::Opacity::secondaryText));

@@ -5,10 +5,6 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-namespace quorvi::ui {
-class StyledButton;
-}
-
 namespace quorvi::ui::history {
 
 // A collapsible filter panel: a header with symbol, title and chevron, and the content

@@ -107,9 +107,10 @@ void GridCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->scale(scale, scale);
     painter->translate(-card.center());
 
-    drawShadow(painter, card, 12, 4 + 4 * hover, QPointF(0, 2), 0.05 + 0.05 * hover);
-    painter->setPen(QPen(Theme::withOpacity(Theme::gray(), 0.2), 1));
-    painter->setBrush(Qt::white);
+    drawShadow(painter, card, 12, 4 + 4 * hover, QPointF(0, 2),
+               Theme::Opacity::restingShadow + (Theme::Opacity::shadow - Theme::Opacity::restingShadow) * hover);
+    painter->setPen(QPen(Theme::gray(Theme::Opacity::border), 1));
+    painter->setBrush(Theme::white());
     painter->drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 
     const QRectF inner = card.adjusted(kPadding, kPadding, -kPadding, -kPadding);
@@ -127,7 +128,7 @@ void GridCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     qreal y = inner.top() + kTile + 12;
     const QFontMetricsF titleFm(m_titleFont);
     painter->setFont(m_titleFont);
-    painter->setPen(Qt::black);
+    painter->setPen(Theme::black());
     const QStringList lines = wrapLines(titleText(entry.title), m_titleFont, inner.width(), 2);
     for (int i = 0; i < lines.size(); ++i) {
         painter->drawText(QRectF(inner.left(), y + i * titleFm.lineSpacing(), inner.width(), titleFm.height()),

@@ -64,7 +64,7 @@ HistoryContent::HistoryContent(const HistoryState& state, HistoryBrowsing& brows
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
     m_noResults = centredBlock(m_stack, 16,
-                               {makeSymbolLabel(QStringLiteral("clock"), 48, Theme::withOpacity(Theme::gray(), 0.6)),
+                               {makeSymbolLabel(QStringLiteral("clock"), 48, Theme::gray(Theme::Opacity::emptySymbol)),
                                 makeLabel(QStringLiteral("No History Found"), 20, QFont::DemiBold, Qt::black), hint});
     m_noResults->setObjectName(QStringLiteral("historyNoResults"));
 

@@ -5,9 +5,10 @@
 
 #include "core/state/HistoryBrowsing.h"
 #include "core/state/HistoryState.h"
+#include "ui/components/ButtonLooks.h"
+#include "ui/components/FilledButton.h"
 #include "ui/components/Labels.h"
 #include "ui/components/RoundedPanel.h"
-#include "ui/components/StyledButton.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
 #include "ui/history/HistoryStyle.h"
@@ -34,7 +35,7 @@ HistoryFilterBar::HistoryFilterBar(HistoryState& state, const HistoryBrowsing& b
     // Search row.
     auto* box = new RoundedPanel(this);
     box->setObjectName(QStringLiteral("historySearchBox"));
-    box->setFill(Theme::withOpacity(Theme::gray(), 0.08));
+    box->setFill(Theme::gray(Theme::Opacity::fieldFill));
     box->setCornerRadius(25);
     auto* searchRow = new QHBoxLayout(box);
     searchRow->setContentsMargins(15, 12, 15, 12);
@@ -53,10 +54,8 @@ HistoryFilterBar::HistoryFilterBar(HistoryState& state, const HistoryBrowsing& b
     fieldPal.setColor(QPalette::PlaceholderText, Theme::black(Theme::Opacity::placeholderText));
     m_search->setPalette(fieldPal);
     searchRow->addWidget(m_search, 1);
-    m_clear = new StyledButton(box);
+    m_clear = new FilledButton(QString(), ButtonLooks::fieldClear(), box);
     m_clear->setObjectName(QStringLiteral("historySearchClear"));
-    m_clear->setSymbol(QStringLiteral("xmark.circle.fill"), 16);
-    m_clear->setLook(Qt::transparent, Theme::black(Theme::Opacity::faintText));
     m_clear->setAccessibleName(QStringLiteral("Clear search"));
     searchRow->addWidget(m_clear);
     column->addWidget(box);
@@ -70,20 +69,17 @@ HistoryFilterBar::HistoryFilterBar(HistoryState& state, const HistoryBrowsing& b
     status->addStretch(1);
     auto* modes = new RoundedPanel(this);
     modes->setObjectName(QStringLiteral("historyLayoutSwitch"));
-    modes->setFill(Theme::withOpacity(Theme::gray(), 0.08));
+    modes->setFill(Theme::gray(Theme::Opacity::fieldFill));
     modes->setCornerRadius(8);
     auto* modeRow = new QHBoxLayout(modes);
     modeRow->setContentsMargins(3, 3, 3, 3);
     modeRow->setSpacing(2);
     for (HistoryViewMode mode : allHistoryViewModes()) {
-        auto* button = new StyledButton(modes);
+        auto* button = new FilledButton(
+            QString(), ButtonLooks::viewModeSegment(QString::fromLatin1(kModeSymbols[int(mode)])), modes);
         button->setObjectName(QStringLiteral("historyLayout:") + viewModeValue(mode));
         button->setAccessibleName(QString::fromLatin1(kModeNames[int(mode)]));
-        button->setSymbol(QString::fromLatin1(kModeSymbols[int(mode)]), 14);
-        button->setSymbolFrame(20);
-        button->setPadding(8, 6);
-        button->setCornerRadius(6);
-        connect(button, &StyledButton::clicked, this, [this, mode] { m_state.setHistoryViewMode(mode); });
+        connect(button, &FilledButton::clicked, this, [this, mode] { m_state.setHistoryViewMode(mode); });
         modeRow->addWidget(button);
         m_modeButtons[int(mode)] = button;
     }
@@ -92,7 +88,7 @@ HistoryFilterBar::HistoryFilterBar(HistoryState& state, const HistoryBrowsing& b
 
     connect(m_search, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_state.setHistorySearchText(text); });
-    connect(m_clear, &StyledButton::clicked, this, [this] { m_state.setHistorySearchText(QString()); });
+    connect(m_clear, &FilledButton::clicked, this, [this] { m_state.setHistorySearchText(QString()); });
 
     m_ageTimer.setInterval(30 * 1000);
     connect(&m_ageTimer, &QTimer::timeout, this, &HistoryFilterBar::refresh);
@@ -107,9 +103,9 @@ void HistoryFilterBar::refresh()
     m_clear->setVisible(!state.historySearchText().isEmpty());
     m_updated->setText(m_browsing.updatedText());
     for (HistoryViewMode mode : allHistoryViewModes()) {
-        const bool selected = state.historyViewMode() == mode;
-        m_modeButtons[int(mode)]->setLook(selected ? QColor(Qt::black) : QColor(Qt::transparent),
-                                          selected ? QColor(Qt::white) : Theme::black(Theme::Opacity::secondaryText));
+        const QString symbol = QString::fromLatin1(kModeSymbols[int(mode)]);
+        m_modeButtons[int(mode)]->setLook(state.historyViewMode() == mode ? ButtonLooks::selectedViewModeSegment(symbol)
+                                                                          : ButtonLooks::viewModeSegment(symbol));
     }
 }
 

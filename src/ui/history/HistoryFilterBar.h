@@ -11,7 +11,7 @@ class HistoryState;
 } // namespace quorvi
 
 namespace quorvi::ui {
-class StyledButton;
+class FilledButton;
 }
 
 namespace quorvi::ui::history {
@@ -27,9 +27,9 @@ public:
     void refresh();
 
     QLineEdit* searchField() const { return m_search; }
-    StyledButton* clearButton() const { return m_clear; }
+    FilledButton* clearButton() const { return m_clear; }
     QLabel* updatedLabel() const { return m_updated; }
-    StyledButton* layoutButton(int mode) const { return m_modeButtons[mode]; }
+    FilledButton* layoutButton(int mode) const { return m_modeButtons[mode]; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -39,9 +39,9 @@ private:
     HistoryState& m_state;
     const HistoryBrowsing& m_browsing;
     QLineEdit* m_search;
-    StyledButton* m_clear;
+    FilledButton* m_clear;
     QLabel* m_updated;
-    StyledButton* m_modeButtons[3] = {};
+    FilledButton* m_modeButtons[3] = {};
     QTimer m_ageTimer; // keeps the relative "Updated" age current while shown
 };
 

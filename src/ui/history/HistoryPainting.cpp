@@ -15,7 +15,7 @@ void drawGlobeTile(QPainter* painter, const QRectF& rect, qreal radius, qreal sy
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(Theme::withOpacity(Theme::gray(), 0.1));
+    painter->setBrush(Theme::gray(Theme::Opacity::tintFill));
     painter->drawRoundedRect(rect, radius, radius);
     painter->restore();
     drawSymbol(painter, rect, QStringLiteral("globe"), symbolSize, Theme::black(Theme::Opacity::tertiaryText));

@@ -6,11 +6,12 @@
 
 #include "core/state/HistoryBrowsing.h"
 #include "core/state/HistoryLoading.h"
+#include "ui/components/ButtonLooks.h"
+#include "ui/components/FilledButton.h"
 #include "ui/components/Labels.h"
 #include "ui/components/RingIndicator.h"
 #include "ui/components/RoundedPanel.h"
 #include "ui/components/Spinner.h"
-#include "ui/components/StyledButton.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
 #include "ui/history/HistoryContent.h"
@@ -109,8 +110,8 @@ QWidget* HistorySectionView::buildBanner()
     auto* column = new QVBoxLayout(banner);
     column->setContentsMargins(Theme::Metrics::pagePadding);
     column->setSpacing(16);
-    column->addWidget(makeSymbolLabel(QStringLiteral("globe"), 48, Theme::withOpacity(Theme::gray(), 0.5), banner), 0,
-                      Qt::AlignHCenter);
+    column->addWidget(makeSymbolLabel(QStringLiteral("globe"), 48, Theme::gray(Theme::Opacity::waitingSymbol), banner),
+                      0, Qt::AlignHCenter);
     m_bannerTitle = makeLabel({}, 16, QFont::Medium, Theme::black(Theme::Opacity::bodyText), banner);
     m_bannerMessage = makeLabel({}, 14, QFont::Normal, Theme::black(Theme::Opacity::tertiaryText), banner);
     m_bannerMessage->setWordWrap(true);
@@ -147,14 +148,9 @@ QWidget* HistorySectionView::buildEmptyState()
 
     auto* actions = new QVBoxLayout;
     actions->setSpacing(12);
-    m_refresh = new StyledButton(page);
+    m_refresh = new FilledButton(QStringLiteral("Refresh"), ButtonLooks::quietPill(), page);
     m_refresh->setObjectName(QStringLiteral("historyRefresh"));
-    m_refresh->setText(QStringLiteral("Refresh"));
-    m_refresh->setLabelFont(Theme::uiFont(14, QFont::Medium));
-    m_refresh->setPadding(24, 10);
-    m_refresh->setCornerRadius(20);
-    m_refresh->setLook(Theme::systemBlue(), Qt::white);
-    connect(m_refresh, &StyledButton::clicked, this, [this] { m_loading.manualRefresh(); });
+    connect(m_refresh, &FilledButton::clicked, this, [this] { m_loading.manualRefresh(); });
     actions->addWidget(m_refresh, 0, Qt::AlignHCenter);
 
     auto* debug = new QVBoxLayout;

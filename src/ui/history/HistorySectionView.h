@@ -13,7 +13,7 @@ class HistoryLoading;
 
 namespace quorvi::ui {
 
-class StyledButton;
+class FilledButton;
 
 namespace history {
 class HistoryContent;
@@ -41,7 +41,7 @@ public:
     history::HistoryStatsBar* statsBar() const { return m_statsBar; }
     history::HistoryFilterBar* filterBar() const { return m_filterBar; }
     history::HistoryContent* content() const { return m_content; }
-    StyledButton* refreshButton() const { return m_refresh; }
+    FilledButton* refreshButton() const { return m_refresh; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -68,7 +68,7 @@ private:
     QWidget* m_loadingState = nullptr;
     QWidget* m_emptyState = nullptr;
     QList<QLabel*> m_debugLines;
-    StyledButton* m_refresh = nullptr;
+    FilledButton* m_refresh = nullptr;
     QWidget* m_historyStack = nullptr;
     history::HistoryStatsBar* m_statsBar = nullptr;
     history::HistoryFilterBar* m_filterBar = nullptr;

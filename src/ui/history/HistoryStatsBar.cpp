@@ -14,7 +14,7 @@ HistoryStatsBar::HistoryStatsBar(const HistoryBrowsing& browsing, QWidget* paren
     , m_browsing(browsing)
 {
     setObjectName(QStringLiteral("historyStatsBar"));
-    setFill(Theme::withOpacity(Theme::gray(), 0.05));
+    setFill(Theme::gray(Theme::Opacity::panelFill));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(20, 15, 20, 15);
     row->setSpacing(15);

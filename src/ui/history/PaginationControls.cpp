@@ -4,7 +4,8 @@
 
 #include "core/state/HistoryBrowsing.h"
 #include "core/state/HistoryState.h"
-#include "ui/components/StyledButton.h"
+#include "ui/components/ButtonLooks.h"
+#include "ui/components/FilledButton.h"
 #include "ui/components/Theme.h"
 #include "ui/history/HistoryStyle.h"
 
@@ -17,7 +18,7 @@ PaginationControls::PaginationControls(const HistoryState& state, HistoryBrowsin
 {
     setObjectName(QStringLiteral("historyPagination"));
     setFill(Qt::white);
-    setTopLine(Theme::withOpacity(Theme::gray(), 0.2));
+    setTopLine(Theme::gray(Theme::Opacity::border));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(Theme::Metrics::footerPadding);
@@ -28,21 +29,11 @@ PaginationControls::PaginationControls(const HistoryState& state, HistoryBrowsin
     row->addLayout(inner);
     row->addStretch(1);
 
-    auto makeStep = [this](const QString& text, const QString& symbol, StyledButton::SymbolPlacement placement) {
-        auto* button = new StyledButton(this);
-        button->setText(text);
-        button->setSymbol(symbol, 12, placement);
-        button->setSymbolFrame(12);
-        button->setLabelFont(Theme::uiFont(14, QFont::Medium));
-        button->setSpacing(6);
-        button->setPadding(16, 10);
-        button->setCornerRadius(8);
-        return button;
-    };
-    m_previous
-        = makeStep(QStringLiteral("Previous"), QStringLiteral("chevron.left"), StyledButton::SymbolPlacement::leading);
+    m_previous = new FilledButton(QStringLiteral("Previous"),
+                                  ButtonLooks::pagerStep(QStringLiteral("chevron.left"), false), this);
     m_previous->setObjectName(QStringLiteral("historyPrevious"));
-    m_next = makeStep(QStringLiteral("Next"), QStringLiteral("chevron.right"), StyledButton::SymbolPlacement::trailing);
+    m_next
+        = new FilledButton(QStringLiteral("Next"), ButtonLooks::pagerStep(QStringLiteral("chevron.right"), true), this);
     m_next->setObjectName(QStringLiteral("historyNext"));
     m_numbers = new QHBoxLayout;
     m_numbers->setSpacing(4);
@@ -50,12 +41,12 @@ PaginationControls::PaginationControls(const HistoryState& state, HistoryBrowsin
     inner->addLayout(m_numbers);
     inner->addWidget(m_next);
 
-    connect(m_previous, &StyledButton::clicked, this, [this] {
+    connect(m_previous, &FilledButton::clicked, this, [this] {
         const int page = m_state.currentPage();
         if (page >= 2)
             m_browsing.loadPage(page - 1);
     });
-    connect(m_next, &StyledButton::clicked, this, [this] { m_browsing.goToNextPage(); });
+    connect(m_next, &FilledButton::clicked, this, [this] { m_browsing.goToNextPage(); });
     refresh();
 }
 
@@ -65,13 +56,8 @@ void PaginationControls::refresh()
     const int current = state.currentPage();
     const int total = state.totalPages();
 
-    const bool hasPrevious = current >= 2;
-    m_previous->setEnabled(hasPrevious);
-    m_previous->setLook(Theme::withOpacity(Theme::gray(), hasPrevious ? 0.1 : 0.05),
-                        Theme::black(hasPrevious ? 1.0 : 0.3));
-    const bool hasNext = current < total;
-    m_next->setEnabled(hasNext);
-    m_next->setLook(Theme::withOpacity(Theme::gray(), hasNext ? 0.1 : 0.05), Theme::black(hasNext ? 1.0 : 0.3));
+    m_previous->setEnabled(current >= 2);
+    m_next->setEnabled(current < total);
 
     const QList<int> pages = m_browsing.getPageNumbers();
     if (pages == m_shownPages && current == m_shownCurrent)
@@ -95,15 +81,11 @@ void PaginationControls::refresh()
             continue;
         }
         const bool isCurrent = page == current;
-        auto* button = new StyledButton(this);
+        auto* button = new FilledButton(QString::number(page),
+                                        isCurrent ? ButtonLooks::currentPageNumber() : ButtonLooks::pageNumber(), this);
         button->setObjectName(QStringLiteral("historyPage:%1").arg(page));
-        button->setText(QString::number(page));
-        button->setLabelFont(Theme::uiFont(14, isCurrent ? QFont::DemiBold : QFont::Medium));
         button->setFixedSize(36, 36);
-        button->setCornerRadius(8);
-        button->setLook(isCurrent ? QColor(Qt::black) : Theme::withOpacity(Theme::gray(), 0.1),
-                        isCurrent ? QColor(Qt::white) : QColor(Qt::black));
-        connect(button, &StyledButton::clicked, this, [this, page] { m_browsing.loadPage(page); });
+        connect(button, &FilledButton::clicked, this, [this, page] { m_browsing.loadPage(page); });
         m_numbers->addWidget(button, 0, Qt::AlignVCenter);
         m_items.append(button);
     }

@@ -13,7 +13,7 @@ class HistoryState;
 } // namespace quorvi
 
 namespace quorvi::ui {
-class StyledButton;
+class FilledButton;
 }
 
 namespace quorvi::ui::history {
@@ -27,16 +27,16 @@ public:
 
     void refresh();
 
-    StyledButton* previousButton() const { return m_previous; }
-    StyledButton* nextButton() const { return m_next; }
+    FilledButton* previousButton() const { return m_previous; }
+    FilledButton* nextButton() const { return m_next; }
     // The page buttons and "..." items in order (labels for the gaps).
     QList<QWidget*> pageItems() const { return m_items; }
 
 private:
     const HistoryState& m_state;
     HistoryBrowsing& m_browsing;
-    StyledButton* m_previous;
-    StyledButton* m_next;
+    FilledButton* m_previous;
+    FilledButton* m_next;
     QHBoxLayout* m_numbers;
     QList<QWidget*> m_items;
     QList<int> m_shownPages;

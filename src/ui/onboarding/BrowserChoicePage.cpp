@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "core/onboarding/OnboardingFlow.h"
+#include "ui/components/ButtonLooks.h"
 #include "ui/components/FilledButton.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
@@ -69,8 +70,7 @@ BrowserChoicePage::BrowserChoicePage(OnboardingFlow& flow, QWidget* parent)
     }
 
     m_continue = new FilledButton({{tr("Continue"), {}, 16, QFont::Medium}, {{}, QStringLiteral("arrow.right"), 14}},
-                                  Theme::white(), Theme::black(), Theme::black(Theme::Opacity::shadow),
-                                  QMargins(36, 18, 36, 18), 12, this);
+                                  ButtonLooks::raisedDark(), this);
     connect(static_cast<QPushButton*>(m_continue), &QPushButton::clicked, this,
             [this] { m_flow.proceedWithSelection(); });
     page->addWidget(m_continue, 0, Qt::AlignHCenter);

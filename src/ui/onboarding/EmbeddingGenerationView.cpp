@@ -10,6 +10,7 @@
 #include "core/onboarding/EmbeddingRun.h"
 #include "core/onboarding/HistorySizeChoice.h"
 #include "ui/components/AnimatedProgress.h"
+#include "ui/components/ButtonLooks.h"
 #include "ui/components/FilledButton.h"
 #include "ui/components/Spinner.h"
 #include "ui/components/SymbolLabel.h"
@@ -106,8 +107,7 @@ EmbeddingGenerationView::EmbeddingGenerationView(EmbeddingRun& run, QWidget* par
         l->addLayout(row);
     } else {
         auto* button = new FilledButton({{{}, QStringLiteral("brain"), 16}, {tr("Generate Embeddings"), {}, 16}},
-                                        Theme::white(), Theme::systemBlue(), Theme::withAlpha(Theme::systemBlue(), 0.3),
-                                        QMargins(36, 18, 36, 18), 12, ready);
+                                        ButtonLooks::raisedAccent(Theme::Opacity::strongShadow), ready);
         connect(button, &QPushButton::clicked, this, [this] { m_run.startEmbeddingGeneration(); });
         l->addWidget(button, 0, Qt::AlignHCenter);
         m_start = button;
@@ -186,8 +186,7 @@ EmbeddingGenerationView::EmbeddingGenerationView(EmbeddingRun& run, QWidget* par
     box->addWidget(m_error);
     l->addWidget(m_errorBox, 0, Qt::AlignHCenter);
     auto* again = new FilledButton({{{}, QStringLiteral("arrow.clockwise"), 14}, {tr("Try Again"), {}, 14}},
-                                   Theme::black(), Theme::gray(Theme::Opacity::tintFill), QColor(0, 0, 0, 0),
-                                   QMargins(24, 12, 24, 12), 8, error);
+                                   ButtonLooks::raisedSoft(), error);
     connect(again, &QPushButton::clicked, this, [this] { m_run.retry(); });
     l->addWidget(again, 0, Qt::AlignHCenter);
     m_tryAgain = again;

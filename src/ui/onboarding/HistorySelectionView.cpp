@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/onboarding/HistorySizeChoice.h"
+#include "ui/components/ButtonLooks.h"
 #include "ui/components/FilledButton.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
@@ -41,7 +42,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(m_selected ? QColor(255, 255, 255, 51) : Theme::black(Theme::Opacity::tintFill));
+        p.setBrush(m_selected ? Theme::withAlpha(Theme::white(), Theme::Opacity::onDarkFill)
+                              : Theme::black(Theme::Opacity::tintFill));
         p.drawEllipse(rect());
         const QColor ink = m_selected ? Theme::white() : Theme::black(Theme::Opacity::bodyText);
         p.setBrush(Qt::NoBrush);
@@ -118,11 +120,6 @@ void HistoryTimeRangeOption::setState(qint64 entryCount, bool selected)
     m_countLabel->setText(tr("%1 entries").arg(formatNumber(entryCount)));
     m_noData->setVisible(entryCount == 0);
     update();
-}
-
-QString HistoryTimeRangeOption::countText() const
-{
-    return m_countLabel->text();
 }
 
 bool HistoryTimeRangeOption::showsNoData() const
@@ -251,9 +248,7 @@ void HistorySelectionView::refresh()
         parts.append({tr("(%1 entries)").arg(formatNumber(count)), {}, 14, QFont::Normal});
     parts.append({{}, QStringLiteral("brain.head.profile"), 14});
     delete m_button;
-    QColor shadow = Theme::withAlpha(Theme::systemBlue(), 0.1);
-    m_button = new FilledButton(parts, Theme::white(), Theme::systemBlue(), shadow, QMargins(36, 18, 36, 18), 12,
-                                m_buttonSlot);
+    m_button = new FilledButton(parts, ButtonLooks::raisedAccent(Theme::Opacity::shadow), m_buttonSlot);
     m_buttonSlot->layout()->addWidget(m_button);
     connect(m_button, &QPushButton::clicked, this, [this] { Q_EMIT completed(displayCount()); });
 }

@@ -25,7 +25,6 @@ public:
     qint64 entryCount() const { return m_count; }
     bool isSelected() const { return m_selected; }
     void setState(qint64 entryCount, bool selected);
-    QString countText() const;
     bool showsNoData() const;
 
 protected:

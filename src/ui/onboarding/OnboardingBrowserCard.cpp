@@ -119,7 +119,7 @@ void OnboardingBrowserCard::refresh()
 {
     m_badge->setVisible(m_selected);
     auto* shadow = static_cast<QGraphicsDropShadowEffect*>(graphicsEffect());
-    shadow->setColor(Theme::black(m_selected ? 0.15 : 0.05));
+    shadow->setColor(Theme::black(m_selected ? Theme::Opacity::liftedShadow : Theme::Opacity::restingShadow));
     shadow->setBlurRadius(m_selected ? 24 : 12);
     shadow->setOffset(0, m_selected ? 6 : 3);
     // On the black tile the logo is a little dimmer.

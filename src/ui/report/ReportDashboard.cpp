@@ -7,8 +7,10 @@
 #include <QTimeZone>
 
 #include "core/platform/DateTexts.h"
+#include "core/report/QuickStats.h"
 #include "core/report/ReportText.h"
-#include "ui/components/StyledButton.h"
+#include "ui/components/ButtonLooks.h"
+#include "ui/components/FilledButton.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
@@ -23,11 +25,6 @@
 
 namespace quorvi::ui::report {
 
-qint64 ReportDashboard::timeSpentHours(qint64 historyEntryCount)
-{
-    return qMax<qint64>(1, historyEntryCount / 30);
-}
-
 QString ReportDashboard::percentText(double percentage)
 {
     return oneDecimal(percentage) + QLatin1Char('%');
@@ -38,7 +35,7 @@ qreal ReportDashboard::shareBarWidth(double percentage)
     return 120.0 * percentage / 100.0;
 }
 
-ReportDashboard::ReportDashboard(const WeeklyReport& report, qint64 historyEntryCount, ExportAction onExport,
+ReportDashboard::ReportDashboard(const WeeklyReport& report, qint64 reportEntryCount, ExportAction onExport,
                                  QWidget* parent)
     : QScrollArea(parent)
     , m_report(report)
@@ -93,8 +90,8 @@ ReportDashboard::ReportDashboard(const WeeklyReport& report, qint64 historyEntry
     titleRow->addWidget(pill, 0, Qt::AlignVCenter);
     header->addLayout(titleRow);
     const QTimeZone zone = QTimeZone::systemTimeZone();
-    m_period = makeLabel(QStringLiteral("Period: ") + DateTexts::mediumDate(report.startDate, zone, QLocale())
-                             + QStringLiteral(" - ") + DateTexts::mediumDate(report.endDate, zone, QLocale()),
+    m_period = makeLabel(QStringLiteral("Period: ") + DateTexts::abbreviatedDate(report.startDate, zone, QLocale())
+                             + QStringLiteral(" - ") + DateTexts::abbreviatedDate(report.endDate, zone, QLocale()),
                          16, QFont::Normal, Theme::black(Theme::Opacity::secondaryText), page);
     m_period->setAlignment(Qt::AlignCenter);
     header->addWidget(m_period);
@@ -111,7 +108,7 @@ ReportDashboard::ReportDashboard(const WeeklyReport& report, qint64 historyEntry
     const QList<Stat> stats = {
         {tr("Total Sites"), QString::number(report.uniqueSites), QStringLiteral("globe"), blue,
          QStringLiteral("\u2191 12% from last week")},
-        {tr("Time Spent"), QString::number(timeSpentHours(historyEntryCount)) + QLatin1Char('h'),
+        {tr("Time Spent"), QString::number(QuickStats::timeSpentHours(reportEntryCount)) + QLatin1Char('h'),
          QStringLiteral("clock"), green, tr("Peak activity detected")},
         {tr("Peak Day"), report.peakDay, QStringLiteral("calendar"), orange, tr("Most productive day")},
     };
@@ -210,15 +207,8 @@ ReportDashboard::ReportDashboard(const WeeklyReport& report, qint64 historyEntry
                });
 
     // Export.
-    auto* exportButton = new StyledButton(page);
-    exportButton->setText(tr("Export Report"));
-    exportButton->setLook(Theme::black(), Theme::white());
-    exportButton->setCornerRadius(25);
-    exportButton->setPadding(32, 16);
-    exportButton->setLabelFont(Theme::uiFont(16, QFont::DemiBold));
-    exportButton->setSymbol(QStringLiteral("square.and.arrow.up"), 16);
-    exportButton->setSpacing(8);
-    exportButton->setCursor(Qt::PointingHandCursor);
+    auto* exportButton = new FilledButton(tr("Export Report"),
+                                          ButtonLooks::largeDarkPill(QStringLiteral("square.and.arrow.up")), page);
     m_export = exportButton;
     connect(exportButton, &QAbstractButton::clicked, this, [this, onExport] {
         if (onExport)

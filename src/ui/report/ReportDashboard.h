@@ -22,11 +22,10 @@ class ReportDashboard : public QScrollArea {
 public:
     using ExportAction = std::function<void(const WeeklyReport&)>;
 
-    ReportDashboard(const WeeklyReport& report, qint64 historyEntryCount, ExportAction onExport,
+    ReportDashboard(const WeeklyReport& report, qint64 reportEntryCount, ExportAction onExport,
                     QWidget* parent = nullptr);
 
     // The "Time Spent" hours: entries / 30, at least 1.
-    static qint64 timeSpentHours(qint64 historyEntryCount);
     // The browser rows' percent text ("62.5%") and bar width over a 120-point track.
     static QString percentText(double percentage);
     static qreal shareBarWidth(double percentage);

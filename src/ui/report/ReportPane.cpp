@@ -4,11 +4,11 @@
 #include <QBoxLayout>
 #include <QLabel>
 
-#include "core/state/HistoryState.h"
 #include "core/state/ReportService.h"
 #include "core/state/ReportState.h"
+#include "ui/components/ButtonLooks.h"
+#include "ui/components/FilledButton.h"
 #include "ui/components/Spinner.h"
-#include "ui/components/StyledButton.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
@@ -53,25 +53,18 @@ QWidget* makeReportWelcomeView(const std::function<void()>& generate, QWidget* p
     line->setWordWrap(true);
     column->addWidget(line);
     column->addSpacing(40);
-    auto* button = new StyledButton(view);
+    auto* button = new FilledButton(QObject::tr("Generate Report"), ButtonLooks::largePill(), view);
     button->setObjectName(QStringLiteral("generateReport"));
-    button->setText(QObject::tr("Generate Report"));
-    button->setLook(Theme::systemBlue(), Theme::white());
-    button->setCornerRadius(25);
-    button->setPadding(32, 16);
-    button->setLabelFont(Theme::uiFont(16, QFont::DemiBold));
-    button->setCursor(Qt::PointingHandCursor);
     QObject::connect(button, &QAbstractButton::clicked, view, [generate] { generate(); });
     column->addWidget(button, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return view;
 }
 
-ReportPane::ReportPane(const ReportState& state, ReportService& reports, const HistoryState& history, QWidget* parent)
+ReportPane::ReportPane(const ReportState& state, ReportService& reports, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_reports(reports)
-    , m_history(history)
 {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(Theme::Metrics::none);
@@ -102,8 +95,8 @@ void ReportPane::showScreen()
     case Screen::loading: m_current = makeReportLoadingView(this); break;
     case Screen::dashboard:
         m_current = new ReportDashboard(
-            *state.report(), m_history.historyEntries().size(),
-            [this](const WeeklyReport& r) { exportReport(r, this); }, this);
+            *state.report(), m_reports.reportEntries().size(), [this](const WeeklyReport& r) { exportReport(r, this); },
+            this);
         break;
     case Screen::welcome: m_current = makeReportWelcomeView([this] { m_reports.generateWeeklyReport(); }, this); break;
     }

@@ -10,7 +10,6 @@ class QAbstractButton;
 class QVBoxLayout;
 
 namespace quorvi {
-class HistoryState;
 class ReportService;
 class ReportState;
 } // namespace quorvi
@@ -30,8 +29,7 @@ public:
         welcome
     };
 
-    ReportPane(const ReportState& state, ReportService& reports, const HistoryState& history,
-               QWidget* parent = nullptr);
+    ReportPane(const ReportState& state, ReportService& reports, QWidget* parent = nullptr);
 
     Screen screen() const { return m_screen; }
     ReportDashboard* dashboard() const;
@@ -43,7 +41,6 @@ private:
 
     const ReportState& m_state;
     ReportService& m_reports;
-    const HistoryState& m_history;
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_current = nullptr;
     Screen m_screen = Screen::welcome;

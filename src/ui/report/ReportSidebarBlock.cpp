@@ -10,11 +10,12 @@
 #include "core/state/HistoryState.h"
 #include "core/state/ReportService.h"
 #include "core/state/ReportState.h"
+#include "ui/components/ButtonLooks.h"
 #include "ui/components/DesktopActions.h"
+#include "ui/components/FilledButton.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
 #include "ui/components/WidgetStyle.h"
-#include "ui/report/PanelButton.h"
 #include "ui/report/QuickStatCard.h"
 #include "ui/report/ReportExportAction.h"
 
@@ -78,10 +79,9 @@ ReportSidebarBlock::ReportSidebarBlock(const ReportState& state, ReportService& 
          true},
     };
     for (const Action& a : table) {
-        auto* button = new PanelButton(this);
-        button->setRadius(10);
-        button->setFill(Theme::withAlpha(a.color, 0.1));
-        QBoxLayout* row = button->setBoxLayout(Qt::Horizontal, 16, 10, 16, 10, 10);
+        auto* button = new FilledButton(a.title, ButtonLooks::tintedPanel(a.color), this);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        QBoxLayout* row = button->setContentLayout(Qt::Horizontal);
         row->addWidget(new SymbolLabel(a.icon, 14, a.color, button));
         auto* lines = new QVBoxLayout;
         lines->setSpacing(2);
@@ -89,7 +89,6 @@ ReportSidebarBlock::ReportSidebarBlock(const ReportState& state, ReportService& 
         lines->addWidget(makeLabel(a.subtitle, 10, QFont::Normal, Theme::black(Theme::Opacity::secondaryText), button));
         row->addLayout(lines);
         row->addStretch(1);
-        button->setText(a.title);
         const bool selects = a.selectsReport;
         connect(button, &QAbstractButton::clicked, this, [this, selects] {
             if (selects)
@@ -114,14 +113,12 @@ ReportSidebarBlock::ReportSidebarBlock(const ReportState& state, ReportService& 
 
     QVBoxLayout* exports = block(column, tr("Export & Share"), this);
     auto exportRow = [this](const QString& title, const QString& icon) {
-        auto* button = new PanelButton(this);
-        button->setRadius(8);
-        button->setFill(Theme::gray(Theme::Opacity::panelFill));
-        QBoxLayout* row = button->setBoxLayout(Qt::Horizontal, 16, 8, 16, 8, 8);
+        auto* button = new FilledButton(title, ButtonLooks::panelRow(), this);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        QBoxLayout* row = button->setContentLayout(Qt::Horizontal);
         row->addWidget(new SymbolLabel(icon, 14, Theme::gray(Theme::Opacity::primaryText), button));
         row->addWidget(makeLabel(title, 12, QFont::Medium, Theme::black(), button));
         row->addStretch(1);
-        button->setText(title);
         return button;
     };
     m_exportPdf = exportRow(tr("Export as PDF"), QStringLiteral("doc.text"));

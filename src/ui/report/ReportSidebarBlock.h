@@ -17,7 +17,7 @@ namespace quorvi::ui::report {
 class QuickStatCard;
 
 // The Report section's sidebar block: three quick actions that generate the report, the
-// four quick statistics of the loaded history, and the export and share actions.
+// four quick statistics of what the report counts, and the export and share actions.
 class ReportSidebarBlock : public QWidget {
     Q_OBJECT
 public:

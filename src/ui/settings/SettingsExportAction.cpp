@@ -1,14 +1,10 @@
 #include "ui/settings/SettingsExportAction.h"
 
 #include <QDate>
-#include <QDir>
-#include <QFileInfo>
 #include <QObject>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QWidget>
 
-#include "core/ai/AiState.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Console.h"
 #include "core/state/SettingsExport.h"

@@ -12,7 +12,7 @@
 
 #include "core/ai/AiState.h"
 #include "core/ai/BackgroundSync.h"
-#include "core/history/UrlHelpers.h"
+#include "core/platform/DateTexts.h"
 #include "core/state/ChatAssistant.h"
 #include "core/state/EmbeddingEngine.h"
 #include "core/state/FrameState.h"
@@ -286,7 +286,7 @@ void SettingsSectionView::showSync()
 
     m_lastCheckRow->setVisible(s.lastBackgroundCheck().has_value());
     if (s.lastBackgroundCheck())
-        m_lastCheckValue->setText(timeAgo(*s.lastBackgroundCheck()));
+        m_lastCheckValue->setText(DateTexts::timeAgo(*s.lastBackgroundCheck()));
     m_newEntriesRow->setVisible(s.newEntriesSinceLastSync() >= 1);
     m_newEntriesValue->setText(QString::number(s.newEntriesSinceLastSync()));
 }

@@ -39,7 +39,7 @@ QWidget* historyBlock(MainWindowModel& model, QWidget* parent)
 
 QWidget* reportView(MainWindowModel& model, QWidget* parent)
 {
-    return new report::ReportPane(model.reportState(), model.reports(), model.historyState(), parent);
+    return new report::ReportPane(model.reportState(), model.reports(), parent);
 }
 
 QWidget* reportBlock(MainWindowModel& model, QWidget* parent)

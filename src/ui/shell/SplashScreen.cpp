@@ -8,6 +8,7 @@
 #include "core/platform/AsyncTask.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Delays.h"
+#include "ui/components/Spinner.h"
 #include "ui/components/Theme.h"
 #include "ui/shell/SplashTimeline.h"
 
@@ -129,16 +130,9 @@ void SplashScreen::paintEvent(QPaintEvent*)
         p.drawEllipse(QRectF(x + i * 7, dotY, 4, 4));
     }
     p.setOpacity(f.loadingOpacity);
-    const QRectF spinner(cx - kSpinnerSize / 2.0, loadingTop + loadingRow + 20, kSpinnerSize, kSpinnerSize);
-    p.translate(spinner.center());
-    p.rotate(f.spinnerRotation);
-    QPen arc(Theme::black(Theme::Opacity::bodyText), 2);
-    arc.setCapStyle(Qt::RoundCap);
-    p.setPen(arc);
-    p.setBrush(Qt::NoBrush);
-    // The trimmed circle starts at three o'clock and runs clockwise for 30% of the turn.
-    const QRectF circle(-kSpinnerSize / 2.0 + 1, -kSpinnerSize / 2.0 + 1, kSpinnerSize - 2, kSpinnerSize - 2);
-    p.drawArc(circle, 0, -int(0.3 * 360 * 16));
+    p.translate(cx - kSpinnerSize / 2.0, loadingTop + loadingRow + 20);
+    Spinner::paint(p, Spinner::Style::TrimmedArc, kSpinnerSize, Theme::black(Theme::Opacity::bodyText),
+                   f.spinnerRotation);
     p.restore();
 }
 

@@ -4,6 +4,7 @@
 #include "AiTestSupport.h"
 #include "core/ai/EmbeddingDocument.h"
 #include "core/ai/EmbeddingStore.h"
+#include "core/platform/DateTexts.h"
 #include "fakes/FakeClock.h"
 #include "fakes/TestEnvironment.h"
 
@@ -85,40 +86,16 @@ private Q_SLOTS:
     void visitedFollowsTheLocaleAndTimeZone()
     {
         const Timestamp visit = berlin(2026, 7, 1, 23, 5, 9); // summer time
-        QCOMPARE(EmbeddingDocument::visitedText(visit), QStringLiteral("Wednesday, July 1, 2026 at 11:05:09 PM"));
+        QCOMPARE(DateTexts::completeDateTimeWithSeconds(visit),
+                 QStringLiteral("Wednesday, July 1, 2026 at 11:05:09 PM"));
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        const QString german = EmbeddingDocument::visitedText(visit);
+        const QString german = DateTexts::completeDateTimeWithSeconds(visit);
         FakeClock clock(visit);
         const QString document
             = EmbeddingDocument::createEnhancedEmbeddingText(entry("x", "https://a.de/", "a.de", visit));
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         QCOMPARE(german, QStringLiteral("Mittwoch, 1. Juli 2026, 23:05:09"));
         QVERIFY(document.contains(QStringLiteral("Day: Mittwoch. Time of day: night.")));
-    }
-
-    void relativeTime_data()
-    {
-        QTest::addColumn<double>("secondsAgo");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("30 s") << 30.0 << "0 minutes ago";
-        QTest::newRow("90 s") << 90.0 << "1 minute ago";
-        QTest::newRow("59 min 59 s") << 3599.0 << "59 minutes ago";
-        QTest::newRow("1 h") << 3600.0 << "1 hour ago";
-        QTest::newRow("23 h") << 86399.0 << "23 hours ago";
-        QTest::newRow("1 day") << 86400.0 << "1 day ago";
-        QTest::newRow("6 days") << 604799.0 << "6 days ago";
-        QTest::newRow("7 days") << 604800.0 << "1 week ago";
-        QTest::newRow("30 weeks") << 30 * 604800.0 + 5 << "30 weeks ago";
-        QTest::newRow("future") << -120.0 << "-2 minutes ago";
-        QTest::newRow("just ahead") << -30.0 << "0 minutes ago";
-    }
-    void relativeTime()
-    {
-        QFETCH(double, secondsAgo);
-        QFETCH(QString, expected);
-        const Timestamp now = Timestamp::fromUnixSeconds(1.8e9);
-        FakeClock clock(now);
-        QCOMPARE(EmbeddingDocument::getRelativeTimeDescription(now.addSeconds(-secondsAgo)), expected);
     }
 
     void timeOfDay()

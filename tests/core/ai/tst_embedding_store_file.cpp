@@ -1,4 +1,5 @@
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "EmbeddingStoreTestSupport.h"
@@ -19,7 +21,7 @@
 using namespace quorvi;
 using namespace quorvi::testing;
 
-// Values read from their file a window at a time, and the ends an interrupted append leaves.
+// Values read from their file a window at a time, and what interrupted writes leave.
 class TestEmbeddingStoreFile : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -83,6 +85,38 @@ private Q_SLOTS:
             }
             ::close(fd);
         }
+    }
+
+    // A whole-value write killed midway leaves its temporary file beside the value: the next
+    // start removes those of processes that no longer run, and leaves other files alone.
+    void leftoverTemporaryFilesGoAtTheNextStart()
+    {
+        TestEnvironment env;
+        const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
+        QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, "[]"));
+        const pid_t ended = ::fork();
+        if (ended == 0)
+            ::_exit(0);
+        QVERIFY(ended > 0);
+        QCOMPARE(::waitpid(ended, nullptr, 0), ended);
+        const QString prefix = path + QStringLiteral(".tmp");
+        // The decoded cache beside the value is written the same way.
+        const QString cachePrefix = EmbeddingCache::pathFor(path) + QStringLiteral(".tmp");
+        const QStringList gone{prefix + QString::number(ended) + "-0", prefix + QString::number(ended) + "-17",
+                               prefix + QString::number(::getpid()) + "-3", cachePrefix + QString::number(ended) + "-0"};
+        const QStringList kept{prefix + QString::number(::getppid()) + "-0", // a process that runs
+                               prefix + QString::number(ended) + "-0.part",
+                               prefix + "x" + QString::number(ended) + "-0", path + QStringLiteral(".unreadable"),
+                               path + QStringLiteral("2.tmp") + QString::number(ended) + "-0"};
+        for (const QString& file : gone + kept)
+            QVERIFY(writeBytes(file, QByteArray(4096, 'x')));
+
+        EmbeddingStore store(env.defaults());
+        for (const QString& file : gone)
+            QVERIFY2(!QFileInfo::exists(file), qPrintable(file));
+        for (const QString& file : kept)
+            QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+        QCOMPARE(store.count(), 0);
     }
 };
 

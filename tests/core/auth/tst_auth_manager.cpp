@@ -56,7 +56,8 @@ class TestAuthManager : public QObject {
     {
         return sendRaw(port, "GET /auth/callback?code=" + code.toUtf8() + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
     }
-    // Sends a raw request to the listener and returns what it answers.
+    // Sends a raw request to the listener and returns what it answers (a callback is
+    // answered once its exchange has ended).
     static QByteArray sendRaw(quint16 port, const QByteArray& request)
     {
         QTcpSocket socket;
@@ -71,7 +72,7 @@ class TestAuthManager : public QObject {
                 reply += socket.readAll();
                 return socket.state() != QAbstractSocket::ConnectedState;
             },
-            5000);
+            30000);
         return reply + socket.readAll();
     }
     // Signs in through the loopback listener.
@@ -355,7 +356,7 @@ private Q_SLOTS:
             "HTTP/1.1\r\n\r\n") << QByteArray("failure")
                                         << "Authentication failed: Backend down";
         QTest::newRow("unknown code") << QByteArray("GET /auth/callback?code=forged HTTP/1.1\r\n\r\n")
-                                      << QByteArray("page") << "Authentication failed: ";
+                                      << QByteArray("failure") << "Authentication failed: ";
         QTest::newRow("neither") << QByteArray("GET /auth/callback HTTP/1.1\r\n\r\n") << QByteArray("404") << QString();
         QTest::newRow("favicon") << QByteArray("GET /favicon.ico HTTP/1.1\r\n\r\n") << QByteArray("404") << QString();
     }
@@ -391,20 +392,83 @@ private Q_SLOTS:
         QVERIFY(!auth->isSignedIn());
     }
 
-    void busyCallbackPortOpensNoBrowser()
+    void browserPageTellsHowTheExchangeEnded_data()
+    {
+        QTest::addColumn<QString>("backendDoes"); // "answer", "go down", "fail" or "stall"
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message"); // empty when the sign-in succeeds
+        QTest::newRow("session") << "answer" << 0 << QByteArray() << QString();
+        QTest::newRow("backend down") << "go down" << 0 << QByteArray() << "Authentication failed: Connection refused";
+        QTest::newRow("server error") << "fail" << 500 << FakeAuthBackend::Failure().body
+                                      << "Authentication failed: scripted failure";
+        QTest::newRow("code refused") << "fail" << 400
+                                      << QByteArray(R"({"error":"invalid_grant","error_description":"Code expired"})")
+                                      << "Authentication failed: Code expired";
+        QTest::newRow("malformed reply") << "fail" << 200 << QByteArray("<html>not JSON")
+                                         << "Authentication failed: The sign-in reply holds no session.";
+        QTest::newRow("past the time-out")
+            << "stall" << 0 << QByteArray() << "Authentication failed: The request timed out.";
+    }
+    void browserPageTellsHowTheExchangeEnded()
+    {
+        QFETCH(QString, backendDoes);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        SupabaseAuthManager::Dependencies d = deps();
+        if (backendDoes == "stall") {
+            d.requestTimeout = 300;
+            backend->setDelay("/auth/v1/token", 10000);
+        }
+        auto auth = make(d);
+        auth->signInWithGoogle();
+        QTRY_VERIFY(!opened.isEmpty());
+        const QString code = approveSignInUrl(*backend, opened.last());
+        if (backendDoes == "go down")
+            backend.reset();
+        else if (backendDoes == "fail")
+            backend->failNext("/auth/v1/token", {status, body});
+        // The browser's request is answered once the exchange has ended, with how it ended.
+        const QByteArray page = followRedirect(auth->callbackServer()->port(), code);
+        if (message.isEmpty()) {
+            QCOMPARE(page, CallbackServer::successPage);
+            QVERIFY(auth->isSignedIn());
+            QCOMPARE(auth->callbackServer(), nullptr);
+            return;
+        }
+        QCOMPARE(page, CallbackServer::failurePage);
+        QVERIFY(!auth->isSignedIn());
+        QCOMPARE(auth->errorMessage(), std::optional<QString>(message));
+        QVERIFY(auth->isManualInputOffered());
+        QVERIFY(auth->callbackServer()); // another redirect can still complete the sign-in
+    }
+
+    void busyCallbackPortGoesOnByThePastedUrl()
     {
         QTcpServer squatter;
         QVERIFY(squatter.listen(QHostAddress::LocalHost));
+        const quint16 port = squatter.serverPort();
         SupabaseAuthManager::Dependencies d = deps();
-        d.callbackPort = squatter.serverPort();
+        d.callbackPort = port;
         auto auth = make(d);
         auth->signInWithGoogle();
         QTRY_VERIFY_WITH_TIMEOUT(!auth->isLoading(), 30000);
+        // The reason stays, the browser opens on a sign-in that comes back to the held port,
+        // and the pasted URL is offered at once: nothing else can arrive.
         QVERIFY(auth->errorMessage());
-        QVERIFY2(auth->errorMessage()->contains(QString::number(squatter.serverPort())),
-                 qPrintable(*auth->errorMessage()));
-        QVERIFY(opened.isEmpty());
+        QVERIFY2(auth->errorMessage()->contains(QString::number(port)), qPrintable(*auth->errorMessage()));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(QUrlQuery(opened.first()).queryItemValue("redirect_to", QUrl::FullyDecoded),
+                 SupabaseConfig::redirectUrlForPort(port));
+        QVERIFY(auth->isManualInputOffered());
         QCOMPARE(auth->callbackServer(), nullptr);
+        QVERIFY(deadlines(*auth).isEmpty());
+        // The address the browser ends on, pasted, completes the sign-in.
+        auth->handleManualCallback(SupabaseConfig::redirectUrlForPort(port)
+                                   + "?code=" + approveSignInUrl(*backend, opened.first()));
+        QTRY_VERIFY(auth->isSignedIn());
+        QVERIFY(!auth->isManualInputOffered());
     }
 
     void loopbackSignInStopsTheListener()

@@ -18,7 +18,11 @@ class TestCallbackServer : public QObject {
         if (!socket.waitForConnected(3000))
             return "<no connection>";
         socket.write(request);
-        // The server runs on this thread: keep the event loop turning until it closes.
+        return readUntilClosed(socket);
+    }
+    // The server runs on this thread: keep the event loop turning until it closes.
+    static QByteArray readUntilClosed(QTcpSocket& socket)
+    {
         QByteArray reply;
         (void)QTest::qWaitFor(
             [&] {
@@ -33,39 +37,39 @@ private Q_SLOTS:
     void requests_data()
     {
         QTest::addColumn<QByteArray>("request");
-        QTest::addColumn<QByteArray>("reply"); // "page", "failure", "404" or "" (none)
+        QTest::addColumn<QByteArray>("reply"); // "later" (the handler answers), "404" or "" (none)
         QTest::addColumn<QString>("callback");
         const QString base = QStringLiteral("http://localhost:3000");
         QTest::newRow("code") << QByteArray("GET /auth/callback?code=abc HTTP/1.1\r\nHost: x\r\n\r\n")
-                              << QByteArray("page") << base + "/auth/callback?code=abc";
+                              << QByteArray("later") << base + "/auth/callback?code=abc";
         QTest::newRow("line feed only") << QByteArray("GET /auth/callback?code=abc HTTP/1.1\nHost: x\n\n")
-                                        << QByteArray("page") << base + "/auth/callback?code=abc";
+                                        << QByteArray("later") << base + "/auth/callback?code=abc";
         QTest::newRow("code after other parameters")
-            << QByteArray("GET /auth/callback?state=1&code=x-y HTTP/1.1\r\n\r\n") << QByteArray("page")
+            << QByteArray("GET /auth/callback?state=1&code=x-y HTTP/1.1\r\n\r\n") << QByteArray("later")
             << base + "/auth/callback?state=1&code=x-y";
         QTest::newRow("favicon") << QByteArray("GET /favicon.ico HTTP/1.1\r\n\r\n") << QByteArray("404") << QString();
         QTest::newRow("error redirect without description")
             << QByteArray("GET /auth/callback?error=access_denied&error_code=403 HTTP/1.1\r\n\r\n")
-            << QByteArray("failure") << base + "/auth/callback?error=access_denied&error_code=403";
+            << QByteArray("later") << base + "/auth/callback?error=access_denied&error_code=403";
         QTest::newRow("error redirect with description")
             << QByteArray("GET /auth/callback?error=access_denied&error_code=403&error_description=User+denied "
                           "HTTP/1.1\r\n\r\n")
-            << QByteArray("failure")
+            << QByteArray("later")
             << base + "/auth/callback?error=access_denied&error_code=403&error_description=User+denied";
         QTest::newRow("code and error") << QByteArray("GET /auth/callback?code=abc&error=server_error HTTP/1.1\r\n\r\n")
-                                        << QByteArray("failure") << base + "/auth/callback?code=abc&error=server_error";
+                                        << QByteArray("later") << base + "/auth/callback?code=abc&error=server_error";
         QTest::newRow("neither code nor error")
             << QByteArray("GET /auth/callback HTTP/1.1\r\n\r\n") << QByteArray("404") << QString();
         QTest::newRow("error on another path")
             << QByteArray("GET /other?error=x HTTP/1.1\r\n\r\n") << QByteArray("404") << QString();
         QTest::newRow("Latin-1 byte in a cookie")
-            << QByteArray("GET /auth/callback?code=abc HTTP/1.1\r\nCookie: name=Andr\xe9\r\n\r\n") << QByteArray("page")
-            << base + "/auth/callback?code=abc";
+            << QByteArray("GET /auth/callback?code=abc HTTP/1.1\r\nCookie: name=Andr\xe9\r\n\r\n")
+            << QByteArray("later") << base + "/auth/callback?code=abc";
         QTest::newRow("headers cut inside a character")
-            << QByteArray("GET /auth/callback?code=abc HTTP/1.1\r\nX-Note: \xe2\x9c") << QByteArray("page")
+            << QByteArray("GET /auth/callback?code=abc HTTP/1.1\r\nX-Note: \xe2\x9c") << QByteArray("later")
             << base + "/auth/callback?code=abc";
         QTest::newRow("request line cut inside a character")
-            << QByteArray("GET /auth/callback?code=abc&x=\xe2\x9c") << QByteArray("page")
+            << QByteArray("GET /auth/callback?code=abc&x=\xe2\x9c") << QByteArray("later")
             << base + "/auth/callback?code=abc&x=";
         QTest::newRow("tokens instead of a code")
             << QByteArray("GET /auth/callback?access_token=t&refresh_token=r HTTP/1.1\r\n\r\n") << QByteArray("404")
@@ -89,15 +93,12 @@ private Q_SLOTS:
         QFETCH(QByteArray, reply);
         QFETCH(QString, callback);
         const CallbackServer::Outcome outcome = CallbackServer::process(request, 3000);
-        if (reply == "page")
-            QCOMPARE(outcome.reply, CallbackServer::successPage);
-        else if (reply == "failure")
-            QCOMPARE(outcome.reply, CallbackServer::failurePage);
-        else if (reply == "404")
+        if (reply == "404")
             QVERIFY(outcome.reply.startsWith("HTTP/1.1 404 Not Found\r\n"));
         else
             QVERIFY(outcome.reply.isEmpty());
         QCOMPARE(outcome.callback.has_value(), !callback.isEmpty());
+        QCOMPARE(outcome.callback.has_value(), reply == "later");
         if (outcome.callback)
             QCOMPARE(outcome.callback->toString(QUrl::FullyEncoded), callback);
     }
@@ -119,11 +120,49 @@ private Q_SLOTS:
         QVERIFY(lines.at(14).startsWith(QByteArray(20, ' ') + "<p>"));
     }
 
+    void answerDecidesThePage_data()
+    {
+        QTest::addColumn<QList<bool>>("answers"); // what the handler answers, in order
+        QTest::addColumn<bool>("serverGoneFirst");
+        QTest::addColumn<QByteArray>("page");
+        QTest::newRow("signed in") << QList<bool>{true} << false << CallbackServer::successPage;
+        QTest::newRow("not signed in") << QList<bool>{false} << false << CallbackServer::failurePage;
+        QTest::newRow("the first answer counts") << QList<bool>{false, true} << false << CallbackServer::failurePage;
+        QTest::newRow("server gone before the answer") << QList<bool>{true} << true << CallbackServer::successPage;
+        QTest::newRow("no answer within the limit") << QList<bool>{} << false << CallbackServer::failurePage;
+    }
+    void answerDecidesThePage()
+    {
+        QFETCH(QList<bool>, answers);
+        QFETCH(bool, serverGoneFirst);
+        QFETCH(QByteArray, page);
+        CallbackServer::Answer answer;
+        auto server = std::make_unique<CallbackServer>(
+            [&](const QUrl&, const CallbackServer::Answer& given) { answer = given; }, 0);
+        server->setAnswerLimit(answers.isEmpty() ? 200 : 60000);
+        QVERIFY(server->start());
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server->port());
+        QVERIFY(socket.waitForConnected(3000));
+        socket.write("GET /auth/callback?code=abc HTTP/1.1\r\n\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(bool(answer), 30000);
+        if (serverGoneFirst)
+            server.reset();
+        for (const bool signedIn : answers)
+            answer(signedIn);
+        QCOMPARE(readUntilClosed(socket), page);
+    }
+
     void servesBothLoopbackAddressesAndCallsBack()
     {
         testing::TestEnvironment env;
         QList<QUrl> calls;
-        CallbackServer server([&](const QUrl& url) { calls << url; }, 0);
+        CallbackServer server(
+            [&](const QUrl& url, const CallbackServer::Answer& answer) {
+                calls << url;
+                answer(true);
+            },
+            0);
         server.start();
         QVERIFY(server.isListening());
         const quint16 port = server.port();
@@ -151,7 +190,7 @@ private Q_SLOTS:
     void requestLineInPiecesIsReadWhole()
     {
         QList<QUrl> calls;
-        CallbackServer server([&](const QUrl& url) { calls << url; }, 0);
+        CallbackServer server([&](const QUrl& url, const CallbackServer::Answer&) { calls << url; }, 0);
         server.start();
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, server.port());
@@ -167,7 +206,7 @@ private Q_SLOTS:
 
     void silentConnectionIsClosedAtTheIdleLimit()
     {
-        CallbackServer server([](const QUrl&) {}, 0);
+        CallbackServer server([](const QUrl&, const CallbackServer::Answer&) {}, 0);
         server.setIdleLimit(200);
         server.start();
         QTcpSocket socket;
@@ -180,7 +219,12 @@ private Q_SLOTS:
     {
         // No line end within the limit: the cut request line holds no complete request.
         QList<QUrl> calls;
-        CallbackServer server([&](const QUrl& url) { calls << url; }, 0);
+        CallbackServer server(
+            [&](const QUrl& url, const CallbackServer::Answer& answer) {
+                calls << url;
+                answer(true);
+            },
+            0);
         server.start();
         const QByteArray huge = "GET /auth/callback?code=abc&pad=" + QByteArray(9000, 'a') + " HTTP/1.1\r\n\r\n";
         const QByteArray reply = exchange(QHostAddress::LocalHost, server.port(), huge);
@@ -194,9 +238,9 @@ private Q_SLOTS:
     void busyPortIsReported()
     {
         testing::TestEnvironment env;
-        CallbackServer first([](const QUrl&) {}, 0);
+        CallbackServer first([](const QUrl&, const CallbackServer::Answer&) {}, 0);
         QVERIFY(first.start());
-        CallbackServer second([](const QUrl&) {}, first.port());
+        CallbackServer second([](const QUrl&, const CallbackServer::Answer&) {}, first.port());
         QVERIFY(!second.start());
         QVERIFY(!second.startError().isEmpty());
         QVERIFY(!env.printed().isEmpty());
@@ -206,7 +250,12 @@ private Q_SLOTS:
     void idleFloodLeavesRoomForTheRedirect()
     {
         QList<QUrl> calls;
-        CallbackServer server([&](const QUrl& url) { calls << url; }, 0);
+        CallbackServer server(
+            [&](const QUrl& url, const CallbackServer::Answer& answer) {
+                calls << url;
+                answer(true);
+            },
+            0);
         QVERIFY(server.start());
         std::vector<std::unique_ptr<QTcpSocket>> idle;
         for (int i = 0; i < 3 * CallbackServer::kMaxConnections; ++i) {

@@ -254,32 +254,6 @@ private Q_SLOTS:
         QCOMPARE(sections.first().domain, "github.com");
     }
 
-    void ageTexts_data()
-    {
-        QTest::addColumn<qint64>("age");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("future") << qint64(-500) << "just now";
-        QTest::newRow("59 s") << qint64(59) << "just now";
-        QTest::newRow("119 s") << qint64(119) << "1 minute ago";
-        QTest::newRow("120 s") << qint64(120) << "2 minutes ago";
-        QTest::newRow("3600 s") << qint64(3600) << "1 hour ago";
-        QTest::newRow("7200 s") << qint64(7200) << "2 hours ago";
-        QTest::newRow("90000 s") << qint64(90000) << "yesterday";
-        QTest::newRow("200000 s") << qint64(200000) << "last Saturday";
-        QTest::newRow("700000 s") << qint64(700000) << "1 week ago";
-        QTest::newRow("1300000 s") << qint64(1300000) << "2 weeks ago";
-        QTest::newRow("29 days") << qint64(29 * 86400) << "4 weeks ago";
-        QTest::newRow("2600000 s") << qint64(2600000) << "1 month ago";
-        QTest::newRow("6000000 s") << qint64(6000000) << "2 months ago";
-        QTest::newRow("31104000 s") << qint64(31104000) << "on Jul 19, 2024";
-    }
-    void ageTexts()
-    {
-        QFETCH(qint64, age);
-        QFETCH(QString, text);
-        QCOMPARE(ChatPrompt::timeAgoDetailed(now().addSeconds(-double(age)), now()), text);
-    }
-
     void cleaning_data()
     {
         QTest::addColumn<QString>("reply");

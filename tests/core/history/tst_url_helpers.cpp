@@ -1,7 +1,6 @@
 #include <QTest>
 
 #include "core/history/UrlHelpers.h"
-#include "fakes/FakeClock.h"
 
 using namespace quorvi;
 
@@ -125,6 +124,73 @@ private Q_SLOTS:
         QCOMPARE(quorvi::hostAsWritten(url), expected);
     }
 
+    // The one split of a URL's start that every caller applies its own rule to: the
+    // history's host checks, the report's domain key and the sign-in callback. Expected:
+    // scheme, "scheme://authority", user info, host, what follows the host (missing
+    // trailing ones empty).
+    void parseHost_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("badScheme");
+        using L = QStringList;
+
+        QTest::newRow("user, port, path, query, fragment")
+            << "https://ann:pw@www.Example.com:8443/a?b#c"
+            << L{"https", "https://ann:pw@www.Example.com:8443", "ann:pw", "www.Example.com", ":8443"} << false;
+        QTest::newRow("letter case kept") << "QuOrVi://user@AuTh:8080/p?q"
+                                          << L{"QuOrVi", "QuOrVi://user@AuTh:8080", "user", "AuTh", ":8080"} << false;
+        QTest::newRow("query ends the authority")
+            << "https://example.com?q=1/2" << L{"https", "https://example.com", "", "example.com"} << false;
+        QTest::newRow("fragment ends the authority")
+            << "https://example.com#top" << L{"https", "https://example.com", "", "example.com"} << false;
+        QTest::newRow("last @ ends the user info")
+            << "http://a@b@Host:1/" << L{"http", "http://a@b@Host:1", "a@b", "Host", ":1"} << false;
+        QTest::newRow("port not checked")
+            << "http://Host:abc:1/" << L{"http", "http://Host:abc:1", "", "Host", ":abc:1"} << false;
+        QTest::newRow("ipv6 with port") << "http://[::1]:8080/" << L{"http", "http://[::1]:8080", "", "[::1]", ":8080"}
+                                        << false;
+        QTest::newRow("ipv6 with zone") << "http://[fe80::1%25eth0]/"
+                                        << L{"http", "http://[fe80::1%25eth0]", "", "[fe80::1%25eth0]"} << false;
+        QTest::newRow("text after an ip literal")
+            << "http://[::1]x:1/" << L{"http", "http://[::1]x:1", "", "[::1]", "x:1"} << false;
+        QTest::newRow("unclosed ip literal")
+            << "http://u@[::1:80/x" << L{"http", "http://u@[::1:80", "u", "[::1:80"} << false;
+        QTest::newRow("brackets in the user info") << "http://[u]@h/" << L{"http", "http://[u]@h", "[u]", "h"} << false;
+        QTest::newRow("empty authority") << "file:///tmp/x.html" << L{"file", "file://"} << false;
+        QTest::newRow("port without host") << "http://:80/" << L{"http", "http://:80", "", "", ":80"} << false;
+        QTest::newRow("user info without host") << "http://u@/" << L{"http", "http://u@", "u"} << false;
+        QTest::newRow("characters not checked")
+            << "https://Bü cher/" << L{"https", "https://Bü cher", "", "Bü cher"} << false;
+        QTest::newRow("network path") << "//Host.example:80/x" << L{"", "//Host.example:80", "", "Host.example", ":80"}
+                                      << false;
+        QTest::newRow("no authority") << "mailto:ann@example.com" << L{"mailto"} << false;
+        QTest::newRow("one slash") << "http:/example.com" << L{"http"} << false;
+        QTest::newRow("no scheme") << "www.Example.com/path" << L{} << false;
+        QTest::newRow("colon after a slash") << "a/b://c" << L{} << false;
+        QTest::newRow("empty") << "" << L{} << false;
+        QTest::newRow("colon first") << "://host/" << L{} << true;
+        QTest::newRow("scheme starts with a digit") << "1http://host/" << L{} << true;
+        QTest::newRow("scheme with an underscore") << "ht_tp://host/" << L{} << true;
+        QTest::newRow("scheme with a non-ASCII letter") << "hé://host/" << L{} << true;
+        QTest::newRow("scheme with plus, minus and dot")
+            << "a+b-c.d://h" << L{"a+b-c.d", "a+b-c.d://h", "", "h"} << false;
+    }
+    void parseHost()
+    {
+        QFETCH(QString, url);
+        QFETCH(QStringList, expected);
+        expected.resize(5);
+        const UrlParts parts = quorvi::parseHost(url);
+        QTEST(parts.badScheme, "badScheme");
+        const QStringList actual = {parts.scheme.toString(), QStringView(url).first(parts.authorityEnd).toString(),
+                                    parts.userInfo.toString(), parts.host.toString(), parts.afterHost.toString()};
+        QCOMPARE(actual, expected);
+        // The prefix is the scheme, ":" where there is one, "//" and the authority.
+        QCOMPARE(parts.hasAuthority, !expected[1].isEmpty());
+        QCOMPARE(parts.authority.toString(), expected[1].mid(parts.scheme.isEmpty() ? 2 : parts.scheme.size() + 3));
+    }
+
     void categorizeURL_data()
     {
         QTest::addColumn<QString>("url");
@@ -165,29 +231,6 @@ private Q_SLOTS:
     {
         QCOMPARE(categoryNames(),
                  QStringList({"Entertainment", "Development", "Search", "Shopping", "Social Media", "News", "Other"}));
-    }
-
-    void timeAgo_data()
-    {
-        QTest::addColumn<double>("secondsAgo");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("59 s") << 59.0 << "now";
-        QTest::newRow("59.999 s") << 59.999 << "now";
-        QTest::newRow("60 s") << 60.0 << "1m ago";
-        QTest::newRow("3599 s") << 3599.0 << "59m ago";
-        QTest::newRow("3600 s") << 3600.0 << "1h ago";
-        QTest::newRow("86399 s") << 86399.0 << "23h ago";
-        QTest::newRow("86400 s") << 86400.0 << "1d ago";
-        QTest::newRow("400 days") << 400.0 * 86400 << "400d ago";
-        QTest::newRow("an hour ahead") << -3600.0 << "now";
-    }
-    void timeAgo()
-    {
-        QFETCH(double, secondsAgo);
-        QFETCH(QString, text);
-        const Timestamp now = Timestamp::fromUnixSeconds(1'700'000'000.25);
-        testing::FakeClock clock(now);
-        QCOMPARE(quorvi::timeAgo(now.addSeconds(-secondsAgo)), text);
     }
 };
 

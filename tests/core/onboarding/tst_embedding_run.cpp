@@ -40,7 +40,7 @@ class TestEmbeddingRun : public QObject {
     std::unique_ptr<EmbeddingRun> makeRun(std::optional<QList<AdvancedBrowsingEntry>> list, bool autoStart = false)
     {
         return std::make_unique<EmbeddingRun>(SupportedBrowser::chrome, std::move(list), 0, autoStart,
-                                              server->baseUrl(), env->defaults(), OnboardingDelays::uniform(0));
+                                              server->baseUrl(), env->defaults(), platform::Delays::uniform(0));
     }
 
     // Something stored before the run, to see whether it survives.
@@ -315,7 +315,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(ini));
         platform::UserDefaults blocked(ini);
         EmbeddingRun run(SupportedBrowser::chrome, entries(2), 0, false, server->baseUrl(), blocked,
-                         OnboardingDelays::uniform(0));
+                         platform::Delays::uniform(0));
         QSignalSpy done(&run, &EmbeddingRun::completed);
         run.startEmbeddingGeneration();
         QTRY_VERIFY_WITH_TIMEOUT(run.errorMessage().has_value() || run.embeddingComplete(), 30000);
@@ -327,19 +327,30 @@ private Q_SLOTS:
         QCOMPARE(done.count(), 0);
     }
 
-    // A browser without history (or the size 0): the run completes without a request, and
-    // neither an empty list nor "EmbeddingsExist" is stored over what was there.
-    void runOverNoEntriesCompletesAndStoresNothing_data()
+    // A browser without history (or the size 0): the run completes without a request. Where
+    // no list is stored yet (or an empty one), it stores the empty list and the status values,
+    // so the chat and the background sync can start; what else is stored stays, with the
+    // status values as they were.
+    void runOverNoEntries_data()
     {
-        QTest::addColumn<bool>("storedBefore");
-        QTest::newRow("first run") << false;
-        QTest::newRow("embeddings stored before") << true;
+        QTest::addColumn<QByteArray>("storedBefore"); // empty: nothing stored
+        QTest::addColumn<bool>("stores");
+        QTest::newRow("first run") << QByteArray() << true;
+        QTest::newRow("empty list stored before") << QByteArray("[]") << true;
+        QTest::newRow("embeddings stored before") << QByteArray("earlier") << false;
+        QTest::newRow("unreadable value stored before") << QByteArray("{\"not\": \"a list\"}") << false;
     }
-    void runOverNoEntriesCompletesAndStoresNothing()
+    void runOverNoEntries()
     {
-        QFETCH(bool, storedBefore);
-        if (storedBefore)
+        QFETCH(QByteArray, storedBefore);
+        QFETCH(bool, stores);
+        if (storedBefore == "earlier")
             storeEarlierEmbeddings();
+        else if (!storedBefore.isEmpty())
+            QVERIFY(env->defaults().setDataValue(EmbeddingStore::kKey, storedBefore));
+        const std::optional<QByteArray> before = env->defaults().dataValue(EmbeddingStore::kKey);
+        const std::optional<qint64> countBefore = env->defaults().integerValue("LastSyncHistoryCount");
+
         auto run = makeRun(QList<AdvancedBrowsingEntry>{});
         run->appear();
         QCOMPARE(run->totalBatches(), 1);
@@ -353,11 +364,18 @@ private Q_SLOTS:
         QCOMPARE(run->currentBatch(), 1);
         QCOMPARE(run->embeddingProgress(), 0.0);
         QCOMPARE(server->requestCount("/api/embeddings"), 0);
-        QCOMPARE(storedIds(), storedBefore ? QStringList{"EARLIER"} : QStringList{});
-        QVERIFY(!env->defaults().contains("EmbeddingsExist"));
-        QVERIFY(!env->defaults().contains("LastEmbeddingSync"));
-        QCOMPARE(env->defaults().integerValue("LastSyncHistoryCount"),
-                 storedBefore ? std::optional<qint64>(7) : std::nullopt);
+
+        if (stores) {
+            QCOMPARE(env->defaults().dataValue(EmbeddingStore::kKey), std::optional(QByteArray("[]")));
+            QCOMPARE(env->defaults().boolValue("EmbeddingsExist"), std::optional(true));
+            QCOMPARE(env->defaults().integerValue("LastSyncHistoryCount"), std::optional<qint64>(0));
+            QCOMPARE(env->defaults().dateValue("LastEmbeddingSync"), std::optional(kNow));
+        } else {
+            QCOMPARE(env->defaults().dataValue(EmbeddingStore::kKey), before);
+            QVERIFY(!env->defaults().contains("EmbeddingsExist"));
+            QVERIFY(!env->defaults().contains("LastEmbeddingSync"));
+            QCOMPARE(env->defaults().integerValue("LastSyncHistoryCount"), countBefore);
+        }
     }
 
     void verificationNeverFailsTheRun()

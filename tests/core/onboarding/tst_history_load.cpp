@@ -262,7 +262,7 @@ private Q_SLOTS:
         addProfile(detector, SupportedBrowser::chrome, "B", b);
 
         HistoryLoad load(detector, SupportedBrowser::chrome, infos({SupportedBrowser::edge, SupportedBrowser::chrome}),
-                         100, OnboardingDelays::uniform(0));
+                         100, platform::Delays::uniform(0));
         QList<std::pair<int, double>> steps;
         QList<qint64> processed;
         connect(&load, &HistoryLoad::stepChanged, this, [&](int s, double p) { steps.append({s, p}); });
@@ -301,7 +301,7 @@ private Q_SLOTS:
         FakeBrowserDetector detector;
         addProfile(detector, SupportedBrowser::chrome, "Default", makeRows(49, kNow));
         HistoryLoad load(detector, SupportedBrowser::chrome, infos({SupportedBrowser::chrome}), 10000,
-                         OnboardingDelays::uniform(0));
+                         platform::Delays::uniform(0));
         QList<int> steps;
         connect(&load, &HistoryLoad::stepChanged, this, [&](int s, double) { steps << s; });
         QSignalSpy done(&load, &HistoryLoad::completed);
@@ -315,7 +315,7 @@ private Q_SLOTS:
     {
         FakeBrowserDetector detector; // a reader without profiles
         HistoryLoad load(detector, SupportedBrowser::firefox, infos({SupportedBrowser::firefox}), 10000,
-                         OnboardingDelays::uniform(0));
+                         platform::Delays::uniform(0));
         QList<int> steps;
         connect(&load, &HistoryLoad::stepChanged, this, [&](int s, double) { steps << s; });
         QSignalSpy done(&load, &HistoryLoad::completed);
@@ -341,7 +341,7 @@ private Q_SLOTS:
         QFETCH(std::optional<SupportedBrowser>, browser);
         QFETCH(QList<SupportedBrowser>, available);
         FakeBrowserDetector detector;
-        HistoryLoad load(detector, browser, infos(available), 10000, OnboardingDelays::uniform(0));
+        HistoryLoad load(detector, browser, infos(available), 10000, platform::Delays::uniform(0));
         QSignalSpy changed(&load, &HistoryLoad::changed);
         load.startAnalyticsLoading();
         // A start would run its first step on a zero timer; one queued after it comes later.
@@ -359,7 +359,7 @@ private Q_SLOTS:
         FakeBrowserDetector detector;
         addProfile(detector, SupportedBrowser::chrome, "Default", makeRows(20, kNow));
         auto* load = new HistoryLoad(detector, SupportedBrowser::chrome, infos({SupportedBrowser::chrome}), 10000,
-                                     OnboardingDelays::uniform(0));
+                                     platform::Delays::uniform(0));
         QPointer<HistoryLoad> guard(load);
         bool delivered = false;
         connect(load, &HistoryLoad::completed, this, [&] { delivered = true; });

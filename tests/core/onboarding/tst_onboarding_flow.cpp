@@ -47,7 +47,7 @@ class TestOnboardingFlow : public QObject {
         services.detector = detector.get();
         services.defaults = &env->defaults();
         services.ollamaBaseUrl = server->baseUrl();
-        services.delays = OnboardingDelays::uniform(0);
+        services.delays = platform::Delays::uniform(0);
         return std::make_unique<OnboardingFlow>(infos, services);
     }
 
@@ -191,7 +191,7 @@ private Q_SLOTS:
     }
 
     // A browser without history reaches the end of the flow: the load finds nothing, the size
-    // is 0 and the run completes without storing anything or claiming embeddings exist.
+    // is 0 and the run completes with an empty store that counts as prepared.
     void browserWithoutHistoryCompletesTheFlow()
     {
         auto flow = makeFlow({SupportedBrowser::chrome});
@@ -213,7 +213,9 @@ private Q_SLOTS:
         QCOMPARE(done.first().at(2).toLongLong(), 0);
         QVERIFY(!flow->embeddingRun()->errorMessage());
         QCOMPARE(server->requestCount("/api/embeddings"), 0);
-        QVERIFY(!env->defaults().contains("EmbeddingsExist"));
+        QCOMPARE(env->defaults().boolValue("EmbeddingsExist"), std::optional(true));
+        QCOMPARE(env->defaults().integerValue("LastSyncHistoryCount"), std::optional<qint64>(0));
+        QVERIFY(env->defaults().contains(EmbeddingStore::kKey));
         QCOMPARE(EmbeddingStore(env->defaults()).count(), 0);
     }
 };

@@ -4,15 +4,18 @@
 #include <QtConcurrent>
 
 #include "core/platform/DateTexts.h"
+#include "fakes/FakeClock.h"
 
 using namespace quorvi;
 
 // The locale-derived date and time texts, in the order a user switching locales sees them:
-// formats kept from the previous locale must not leak into the next.
+// formats kept from the previous locale must not leak into the next. Then the ages.
 class TestDateTexts : public QObject {
     Q_OBJECT
 
     const Timestamp kVisit = Timestamp::fromDateTime(QDateTime(QDate(2025, 1, 5), QTime(15, 45, 30)));
+    // A Monday, 3:28 PM local time.
+    const Timestamp kNow = Timestamp::fromDateTime(QDateTime(QDate(2025, 7, 14), QTime(15, 28, 40)));
 
     static QStringList textsOf(Timestamp t)
     {
@@ -47,6 +50,84 @@ private Q_SLOTS:
         QCOMPARE(textsOf(kVisit), texts);
         // Another thread derives the same texts (its formats are its own).
         QCOMPARE(QtConcurrent::run([this] { return textsOf(kVisit); }).result(), texts);
+        // The same abbreviated date for a given locale (the export file names).
+        QCOMPARE(DateTexts::abbreviatedDate(QDate(2025, 1, 5), locale), texts.at(1));
+    }
+
+    void timeAgo_data()
+    {
+        QTest::addColumn<double>("secondsAgo");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("59 s") << 59.0 << "now";
+        QTest::newRow("59.999 s") << 59.999 << "now";
+        QTest::newRow("60 s") << 60.0 << "1m ago";
+        QTest::newRow("3599 s") << 3599.0 << "59m ago";
+        QTest::newRow("3600 s") << 3600.0 << "1h ago";
+        QTest::newRow("86399 s") << 86399.0 << "23h ago";
+        QTest::newRow("86400 s") << 86400.0 << "1d ago";
+        QTest::newRow("400 days") << 400.0 * 86400 << "400d ago";
+        QTest::newRow("an hour ahead") << -3600.0 << "now";
+    }
+    void timeAgo()
+    {
+        QFETCH(double, secondsAgo);
+        QFETCH(QString, text);
+        const Timestamp now = Timestamp::fromUnixSeconds(1'700'000'000.25);
+        testing::FakeClock clock(now);
+        QCOMPARE(DateTexts::timeAgo(now.addSeconds(-secondsAgo)), text);
+    }
+
+    void ageTexts_data()
+    {
+        QTest::addColumn<qint64>("age");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("future") << qint64(-500) << "just now";
+        QTest::newRow("59 s") << qint64(59) << "just now";
+        QTest::newRow("119 s") << qint64(119) << "1 minute ago";
+        QTest::newRow("120 s") << qint64(120) << "2 minutes ago";
+        QTest::newRow("3600 s") << qint64(3600) << "1 hour ago";
+        QTest::newRow("7200 s") << qint64(7200) << "2 hours ago";
+        QTest::newRow("90000 s") << qint64(90000) << "yesterday";
+        QTest::newRow("200000 s") << qint64(200000) << "last Saturday";
+        QTest::newRow("700000 s") << qint64(700000) << "1 week ago";
+        QTest::newRow("1300000 s") << qint64(1300000) << "2 weeks ago";
+        QTest::newRow("29 days") << qint64(29 * 86400) << "4 weeks ago";
+        QTest::newRow("2600000 s") << qint64(2600000) << "1 month ago";
+        QTest::newRow("6000000 s") << qint64(6000000) << "2 months ago";
+        QTest::newRow("31104000 s") << qint64(31104000) << "on Jul 19, 2024";
+    }
+    void ageTexts()
+    {
+        QFETCH(qint64, age);
+        QFETCH(QString, text);
+        // The oldest ages name the date, here in US English.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(DateTexts::timeAgoDetailed(kNow.addSeconds(-double(age)), kNow), text);
+    }
+
+    void relativeTime_data()
+    {
+        QTest::addColumn<double>("secondsAgo");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("30 s") << 30.0 << "0 minutes ago";
+        QTest::newRow("90 s") << 90.0 << "1 minute ago";
+        QTest::newRow("59 min 59 s") << 3599.0 << "59 minutes ago";
+        QTest::newRow("1 h") << 3600.0 << "1 hour ago";
+        QTest::newRow("23 h") << 86399.0 << "23 hours ago";
+        QTest::newRow("1 day") << 86400.0 << "1 day ago";
+        QTest::newRow("6 days") << 604799.0 << "6 days ago";
+        QTest::newRow("7 days") << 604800.0 << "1 week ago";
+        QTest::newRow("30 weeks") << 30 * 604800.0 + 5 << "30 weeks ago";
+        QTest::newRow("future") << -120.0 << "-2 minutes ago";
+        QTest::newRow("just ahead") << -30.0 << "0 minutes ago";
+    }
+    void relativeTime()
+    {
+        QFETCH(double, secondsAgo);
+        QFETCH(QString, expected);
+        const Timestamp now = Timestamp::fromUnixSeconds(1.8e9);
+        testing::FakeClock clock(now);
+        QCOMPARE(DateTexts::getRelativeTimeDescription(now.addSeconds(-secondsAgo)), expected);
     }
 };
 

@@ -37,6 +37,8 @@ void TestExportFiles::failuresGiveTheSystemsReasonAndKeepTheOldFile_data()
     QTest::newRow("file too large") << "report.txt" << QByteArray(64 * 1024, 'x') << qt_error_string(EFBIG);
     // A folder that is not there.
     QTest::newRow("no folder") << "missing/report.txt" << QByteArray("x") << qt_error_string(ENOENT);
+    // A folder where the file would go: the written file cannot take its place.
+    QTest::newRow("a folder in its place") << "folder" << QByteArray("x") << qt_error_string(EISDIR);
 }
 
 void TestExportFiles::failuresGiveTheSystemsReasonAndKeepTheOldFile()
@@ -46,7 +48,9 @@ void TestExportFiles::failuresGiveTheSystemsReasonAndKeepTheOldFile()
     QFETCH(QString, reason);
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
-    if (!name.contains(u'/'))
+    if (name == QStringLiteral("folder"))
+        QVERIFY(QDir(dir.path()).mkdir(name));
+    else if (!name.contains(u'/'))
         QCOMPARE(platform::writeFileAtomically(path, "old"), std::nullopt);
     std::optional<QString> error;
     {
@@ -55,12 +59,14 @@ void TestExportFiles::failuresGiveTheSystemsReasonAndKeepTheOldFile()
     }
     QVERIFY(error);
     QVERIFY2(error->contains(reason), qPrintable(*error));
-    if (!name.contains(u'/')) {
+    if (name == QStringLiteral("report.txt")) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("old"));
     }
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), name.contains(u'/') ? 0 : 1);
+    // No temporary file is left behind.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(),
+             name == QStringLiteral("report.txt") ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestExportFiles)

@@ -38,6 +38,14 @@ private Q_SLOTS:
         QCOMPARE(QuickStats::focusScore({}), 0);
     }
 
+    void timeSpentIsAnHourForEveryThirtyEntries()
+    {
+        QCOMPARE(QuickStats::timeSpentHours(0), 1);
+        QCOMPARE(QuickStats::timeSpentHours(59), 1);
+        QCOMPARE(QuickStats::timeSpentHours(60), 2);
+        QCOMPARE(QuickStats::timeSpentHours(2000), 66);
+    }
+
     void todayIsTheLocalCalendarDay()
     {
         const Timestamp now = at(5, 12);

@@ -4,7 +4,10 @@
 #include <QTest>
 #include <clocale>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <unicode/datefmt.h>
+#include <unicode/timezone.h>
 
 #include "core/platform/DateTexts.h"
 #include "core/report/ReportExport.h"
@@ -18,6 +21,22 @@ const QTimeZone kUtc = QTimeZone::utc();
 const QLocale kUs(QLocale::English, QLocale::UnitedStates);
 // Wednesday 5 March 2025, 14:07:09 UTC.
 const Timestamp kNow = Timestamp::fromUnixSeconds(1'741'183'629);
+// Monday 14 July 2025, 14:00:00 UTC.
+const Timestamp kJuly14 = Timestamp::fromUnixSeconds(1'752'501'600);
+
+// ICU's own text for the skeleton "yMMMd", through its C++ interface.
+QString icuSkeletonDate(Timestamp instant, const QByteArray& zone, const QLocale& locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createInstanceForSkeleton(
+        icu::UnicodeString(u"yMMMd"), icu::Locale(locale.name().toLatin1().constData()), status));
+    if (U_FAILURE(status) || !format)
+        return {};
+    format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.constData())));
+    icu::UnicodeString text;
+    format->format(UDate(instant.unixMicros()) / 1000.0, text);
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
 } // namespace
 
 class TestReportText : public QObject {
@@ -158,12 +177,50 @@ private Q_SLOTS:
         QCOMPARE(DateTexts::mediumDate(kNow, QTimeZone(zone), locale), date);
     }
 
+    // The dashboard's period and the export name: the month's short name, the day and the
+    // year as ICU's pattern for "yMMMd" writes them in the locale.
+    void abbreviatedDates_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("date"); // empty: only ICU's own text
+        QTest::newRow("en_US") << kUs << QByteArray("UTC") << "Jul 14, 2025";
+        QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << QByteArray("UTC") << "14. Juli 2025";
+        QTest::newRow("fr_FR") << QLocale(QLocale::French, QLocale::France) << QByteArray("UTC") << QString();
+        QTest::newRow("ja_JP") << QLocale(QLocale::Japanese, QLocale::Japan) << QByteArray("UTC") << QString();
+        QTest::newRow("pt_PT") << QLocale(QLocale::Portuguese, QLocale::Portugal) << QByteArray("UTC") << QString();
+        QTest::newRow("en_GB") << QLocale(QLocale::English, QLocale::UnitedKingdom) << QByteArray("UTC")
+                               << "14 Jul 2025";
+        // 14:00 UTC is already the next day in Kiritimati (UTC+14).
+        QTest::newRow("date of the zone") << kUs << QByteArray("Pacific/Kiritimati") << "Jul 15, 2025";
+    }
+    void abbreviatedDates()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, date);
+        const QString text = DateTexts::abbreviatedDate(kJuly14, QTimeZone(zone), locale);
+        QCOMPARE(text, icuSkeletonDate(kJuly14, zone, locale));
+        if (!date.isEmpty())
+            QCOMPARE(text, date);
+    }
+
+    void proposedExportNames_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("en_US") << kUs << "Quorvi_Weekly_Report_Jul 14, 2025.txt";
+        QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany)
+                               << "Quorvi_Weekly_Report_14. Juli 2025.txt";
+        // The date's slashes would be folder separators in a name.
+        QTest::newRow("pt_PT") << QLocale(QLocale::Portuguese, QLocale::Portugal)
+                               << "Quorvi_Weekly_Report_14-07-2025.txt";
+    }
     void proposedExportNames()
     {
-        QCOMPARE(ReportExport::proposedFileName(kNow, kUtc, kUs), "Quorvi_Weekly_Report_Mar 5, 2025.txt");
-        // No folder separators or colons in the name.
-        QCOMPARE(ReportExport::proposedFileName(kNow, kUtc, QLocale(QLocale::Japanese, QLocale::Japan)),
-                 "Quorvi_Weekly_Report_2025-03-05.txt");
+        QFETCH(QLocale, locale);
+        QFETCH(QString, name);
+        QCOMPARE(ReportExport::proposedFileName(kJuly14, kUtc, locale), name);
     }
 
     void proposedExportNameHasNoDoubledDot_data()

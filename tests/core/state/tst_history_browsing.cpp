@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include "core/history/UrlHelpers.h"
+#include "core/platform/DateTexts.h"
 #include "core/state/HistoryBrowsing.h"
 #include "core/state/HistoryLoading.h"
 #include "core/state/MainWindowModel.h"
@@ -373,7 +374,7 @@ private Q_SLOTS:
         FakeClock clock(kNow);
         Window w;
         QCOMPARE(w.browsing().pageText(), QStringLiteral("1 of 1"));
-        QCOMPARE(w.browsing().updatedText(), QStringLiteral("Updated ") + timeAgo(kNow));
+        QCOMPARE(w.browsing().updatedText(), QStringLiteral("Updated ") + DateTexts::timeAgo(kNow));
         w.state().setTotalPages(4);
         w.state().setCurrentPage(3);
         QCOMPARE(w.browsing().pageText(), QStringLiteral("3 of 4"));

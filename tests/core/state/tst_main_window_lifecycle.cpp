@@ -1,7 +1,10 @@
 #include <QTest>
 
+#include "core/platform/DateTexts.h"
 #include "core/platform/Delays.h"
+#include "core/report/ReportGenerator.h"
 #include "core/state/ChatAssistant.h"
+#include "core/state/HistoryBrowsing.h"
 #include "core/state/MainWindowModel.h"
 #include "core/state/ReportService.h"
 #include "fakes/MainWindowTestBed.h"
@@ -16,6 +19,24 @@ const Timestamp kNow = Timestamp::fromUnixSeconds(1'760'000'000);
 QList<AdvancedBrowsingEntry> entries(int count)
 {
     return plainHistory({.count = count, .newest = kNow, .browser = QStringLiteral("Edge")});
+}
+
+// An onboarding's 1,000 prepared entries of the last few days, newest first, five minutes
+// apart: the newest 900 in "Development", the last page's 100 in "Shopping".
+QList<AdvancedBrowsingEntry> preparedEntries()
+{
+    QList<AdvancedBrowsingEntry> list = plainHistory({.count = 900,
+                                                      .newest = kNow,
+                                                      .stepSeconds = 300,
+                                                      .browser = QStringLiteral("Edge"),
+                                                      .category = "Development"});
+    list += plainHistory({.count = 100,
+                          .newest = kNow.addSeconds(-900 * 300),
+                          .stepSeconds = 300,
+                          .browser = QStringLiteral("Edge"),
+                          .urlPrefix = QStringLiteral("https://shop.example/item"),
+                          .category = "Shopping"});
+    return list;
 }
 
 // Counts report generations: each one switches isLoading on.
@@ -264,6 +285,63 @@ private Q_SLOTS:
         s.setSelectedProfile(std::nullopt);
         s.setSelectedProfile(first);
         QCOMPARE(counter.count, 0);
+    }
+
+    // The History section pages through the onboarding's list, one page of it loaded at a
+    // time; the report and the quick statistics count the whole list on every page.
+    void reportAndQuickStatsCountEveryPreparedEntry_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("page 1") << 1;
+        QTest::newRow("page 10") << 10;
+    }
+    void reportAndQuickStatsCountEveryPreparedEntry()
+    {
+        QFETCH(int, page);
+        const QList<AdvancedBrowsingEntry> prepared = preparedEntries();
+        auto model = makeModel(SupportedBrowser::edge, prepared, 1000);
+        model->onAppear();
+        HistoryState& history = model->historyState();
+        model->historyBrowsing().loadPage(page);
+        QTRY_VERIFY(!history.isLoadingPage());
+        QCOMPARE(history.currentPage(), page);
+        // The list still shows only the page of its range line.
+        QCOMPARE(history.historyEntries(), prepared.mid((page - 1) * 100, 100));
+
+        const ReportService& reports = model->reports();
+        model->reports().generateWeeklyReport();
+        QTRY_VERIFY(model->reportState().report().has_value() && !model->reportState().isLoading());
+        const WeeklyReport& report = *model->reportState().report();
+        QCOMPARE(report.totalVisits, 1000);
+        QCOMPARE(report.profileBreakdown, (QList<ProfileBreakdown>{{"Edge", 1000, 100.0}}));
+
+        // Today's visits are the report's visits of today's weekday (the list spans less
+        // than a week), and the categories are those of the whole list.
+        const QDate today = kNow.toLocalDateTime().date();
+        const QString weekday = DateTexts::englishWeekdayNames().at(today.dayOfWeek() % 7);
+        const auto day = std::find_if(report.dailyPatterns.cbegin(), report.dailyPatterns.cend(),
+                                      [&](const DayPattern& d) { return d.dayOfWeek == weekday; });
+        QVERIFY(day != report.dailyPatterns.cend());
+        QCOMPARE(reports.getTodayVisitCount(), day->visitCount);
+        QVERIFY(reports.getTodayVisitCount() >= 1);
+        QVERIFY(reports.getActiveHoursToday() >= 1);
+        QCOMPARE(reports.getTopCategory(), "Development");
+        QCOMPARE(reports.getFocusScore(), 90);
+        QCOMPARE(reports.reportEntries(), prepared);
+    }
+
+    // Without the onboarding's entries the report and the statistics count the loaded history.
+    void withoutPreparedEntriesTheLoadedHistoryCounts()
+    {
+        auto model = makeModel();
+        model->onAppear();
+        const QList<AdvancedBrowsingEntry> loaded = entries(40);
+        model->historyState().setHistoryEntries(loaded);
+        QCOMPARE(model->reports().reportEntries(), loaded);
+        model->reports().generateWeeklyReport();
+        QTRY_VERIFY(model->reportState().report().has_value() && !model->reportState().isLoading());
+        QCOMPARE(model->reportState().report()->totalVisits, 40);
+        QCOMPARE(model->reports().getFocusScore(), 100);
     }
 
     void reportGenerationNeedsSomethingToBuildFrom()

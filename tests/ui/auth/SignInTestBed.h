@@ -18,6 +18,7 @@ struct SignInTestBed {
     std::shared_ptr<InMemorySessionStore> store = std::make_shared<InMemorySessionStore>();
     QList<QUrl> opened;
     bool browserAccepts = true;
+    quint16 callbackPort = 0; // 0: a free one
 
     std::unique_ptr<SupabaseAuthManager> make(SupabaseAuthManager::SignInTimings timings = {2000, 200, 400})
     {
@@ -32,7 +33,7 @@ struct SignInTestBed {
             return browserAccepts;
         };
         d.timings = timings;
-        d.callbackPort = 0;
+        d.callbackPort = callbackPort;
         return std::make_unique<SupabaseAuthManager>(std::move(d));
     }
 };

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTcpServer>
 #include <QTest>
 
 #include "SignInTestBed.h"
@@ -108,6 +109,18 @@ private Q_SLOTS:
             view.state().openManualInput();
             save(&view, QStringLiteral("sign-in-8-error-then-manual"));
             bed.browserAccepts = true;
+        }
+        {
+            // Another program holds the callback port: the reason, and the manual section.
+            QTcpServer squatter;
+            QVERIFY(squatter.listen(QHostAddress::LocalHost));
+            bed.callbackPort = squatter.serverPort();
+            auto auth = bed.make();
+            ui::SignInView view(*auth);
+            auth->signInWithGoogle();
+            QTRY_VERIFY(auth->isManualInputOffered());
+            save(&view, QStringLiteral("sign-in-9-port-taken"));
+            bed.callbackPort = 0;
         }
     }
 };

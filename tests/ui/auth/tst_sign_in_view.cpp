@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -17,6 +18,13 @@ class TestSignInView : public QObject {
     Q_OBJECT
 
     static bool shown(QWidget* w) { return w->isVisibleTo(w->window()); }
+    // Whether `lower` stands below `upper`, within its width.
+    static bool standsBelow(const QWidget* lower, const QWidget* upper)
+    {
+        const QRect top(upper->mapTo(upper->window(), QPoint()), upper->size());
+        const QRect bottom(lower->mapTo(lower->window(), QPoint()), lower->size());
+        return bottom.top() > top.bottom() && bottom.left() >= top.left() && bottom.right() <= top.right();
+    }
 
 private Q_SLOTS:
     void unconfiguredOffersNoWayIn()
@@ -55,6 +63,8 @@ private Q_SLOTS:
         QVERIFY(shown(view.manualSection()));
         QVERIFY(!shown(view.earlyPasteBox()));
         QVERIFY(!shown(view.useManualInputButton()));
+        // The manual option that the message points to stands below it.
+        QTRY_VERIFY(standsBelow(view.manualSection(), view.errorMessage()));
         QCOMPARE(view.manualPasteField()->text(), "http://x");
         QVERIFY(view.signInButton()->isEnabled());
         // Back to Automatic clears both blocks and starts a new attempt.
@@ -90,6 +100,33 @@ private Q_SLOTS:
         QVERIFY(!shown(view.errorBlock()));
         QVERIFY(!shown(view.manualSection()));
         QVERIFY(shown(view.progressNotes()));
+    }
+
+    void busyCallbackPortShowsWhyAndTakesThePastedUrl()
+    {
+        QTcpServer squatter;
+        QVERIFY(squatter.listen(QHostAddress::LocalHost));
+        SignInTestBed bed;
+        bed.callbackPort = squatter.serverPort();
+        auto auth = bed.make();
+        int completions = 0;
+        ui::SignInView view(*auth, [&] { ++completions; });
+        view.show();
+        view.signInButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(view.manualSection()), 30000);
+        QVERIFY(shown(view.errorBlock()));
+        QVERIFY2(view.errorLabel()->text().contains(QString::number(squatter.serverPort())),
+                 qPrintable(view.errorLabel()->text()));
+        QVERIFY(!shown(view.useManualInputButton()));
+        QVERIFY(view.signInButton()->isEnabled());
+        QCOMPARE(bed.opened.size(), 1);
+        const QString challenge = QUrlQuery(bed.opened.first()).queryItemValue("code_challenge");
+        QTest::keyClicks(view.manualPasteField(),
+                         SupabaseConfig::redirectUrlForPort(squatter.serverPort())
+                             + "?code=" + bed.backend->approve(challenge));
+        view.manualCompleteButton()->click();
+        QTRY_VERIFY(auth->isSignedIn());
+        QCOMPARE(completions, 1);
     }
 
     void pastedUrlSignsInAndCallsBackOnce()

@@ -1,16 +1,22 @@
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
-#include <QThreadPool>
+#include <QTextLayout>
 #include <QTimer>
+#include <QWheelEvent>
+#include <QtMath>
 
 #include "core/chat/ChatAnswering.h"
 #include "core/chat/ChatText.h"
+#include "core/chat/RecentChats.h"
 #include "core/state/ChatAssistant.h"
 #include "fakes/FakeOllamaServer.h"
 #include "fakes/MainWindowTestBed.h"
@@ -19,9 +25,12 @@
 #include "ui/chat/ChatMessageView.h"
 #include "ui/chat/ChatScreen.h"
 #include "ui/chat/ChatSidebarBlock.h"
+#include "ui/chat/ChatTextView.h"
 #include "ui/chat/ChatWelcomeView.h"
 #include "ui/chat/SimpleChatSuggestion.h"
 #include "ui/components/DesktopActions.h"
+#include "ui/components/ElidedLabel.h"
+#include "ui/components/Theme.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -262,7 +271,7 @@ private Q_SLOTS:
         const auto views = conversation->messageViews();
         QCOMPARE(views.size(), 2);
         QVERIFY(views[0]->message().isUser);
-        QVERIFY(views[1]->bubbleLabel()->text().contains("You mostly read docs."));
+        QVERIFY(views[1]->bubbleText()->text().contains("You mostly read docs."));
         // No hits: no context to show.
         QVERIFY(!views[1]->contextButton());
 
@@ -293,8 +302,8 @@ private Q_SLOTS:
         ChatMessage question{QUuid::createUuid(), QStringLiteral("# not a heading\nq"), true, kNow, QStringList({"x"})};
         ui::ChatMessageView questionView(question);
         QVERIFY(!questionView.contextButton());
-        QCOMPARE(questionView.bubbleLabel()->text(), "# not a heading\nq");
-        QCOMPARE(questionView.bubbleLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(questionView.bubbleText()->text(), "# not a heading\nq");
+        QCOMPARE(questionView.bubbleText()->textFormat(), Qt::PlainText);
     }
 
     void answerMarkupIsSafe()
@@ -304,7 +313,7 @@ private Q_SLOTS:
                                           "<img src=x onerror=alert(1)>"),
                            false, kNow, std::nullopt};
         ui::ChatMessageView view(answer);
-        const QString html = view.bubbleLabel()->text();
+        const QString html = view.bubbleText()->text();
         QVERIFY(!html.contains("Heading"));
         QVERIFY(html.contains("<a href=\"https://doc.qt.io\">docs</a>"));
         QVERIFY(!html.contains("javascript"));
@@ -341,7 +350,7 @@ private Q_SLOTS:
         const auto views = screen.conversationView()->messageViews();
         QCOMPARE(views.size(), 2);
         ui::ChatMessageView* answer = views[1];
-        QVERIFY(!answer->bubbleLabel());
+        QVERIFY(!answer->bubbleText());
         QPlainTextEdit* box = answer->longAnswerView();
         QVERIFY(box);
         QVERIFY(!answer->isAnswerShown());
@@ -352,7 +361,7 @@ private Q_SLOTS:
         QVERIFY(box->isReadOnly());
         QCOMPARE(box->document()->toPlainText(), ChatText::longAnswerText(content));
         ui::ChatMessageView shortAnswer(ChatMessage{QUuid::createUuid(), line, false, kNow, std::nullopt});
-        QCOMPARE(box->document()->defaultFont(), shortAnswer.bubbleLabel()->font());
+        QCOMPARE(box->document()->defaultFont(), shortAnswer.bubbleText()->font());
         // The conversation's list stays about a screen high, however long the text.
         QTRY_VERIFY_WITH_TIMEOUT(screen.conversationView()->findChild<QScrollArea*>()->widget()->height() < 2000,
                                  30000);
@@ -371,21 +380,152 @@ private Q_SLOTS:
         QFETCH(bool, isLong);
         const QString content = QStringLiteral("a ").repeated(length / 2) + QString(length % 2, u'a');
         ui::ChatMessageView view(ChatMessage{QUuid::createUuid(), content, false, kNow, std::nullopt});
-        QCOMPARE(!view.bubbleLabel(), isLong);
+        view.show();
+        QCOMPARE(!view.bubbleText(), isLong);
         QCOMPARE(bool(view.longAnswerView()), isLong);
         QTRY_VERIFY_WITH_TIMEOUT(view.isAnswerShown(), 30000);
-        if (isLong)
-            QCOMPARE(view.longAnswerView()->document()->toPlainText(), ChatText::longAnswerText(content));
+        if (!isLong)
+            return;
+        QPlainTextEdit* box = view.longAnswerView();
+        QCOMPARE(box->document()->toPlainText(), ChatText::longAnswerText(content));
+        // The box scrolls with the slim bar, and its lines stay left of it.
+        QScrollBar* bar = box->verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(bar->styleSheet(), ui::Theme::slimScrollBarStyleSheet());
+        const QRect barRect(bar->mapTo(box, QPoint(0, 0)), bar->size());
+        const QRect viewportRect(box->viewport()->mapTo(box, QPoint(0, 0)), box->viewport()->size());
+        QVERIFY(!viewportRect.intersects(barRect));
+        const QTextLayout* first = box->document()->firstBlock().layout();
+        QVERIFY(first->lineCount() > 1);
+        for (int i = 0; i < first->lineCount(); ++i)
+            QVERIFY(first->lineAt(i).naturalTextWidth() <= viewportRect.width());
     }
 
-    // A view gone before its text is ready drops the text, and nothing reaches the view.
-    void longAnswerOutlivedByItsViewIsDropped()
+    // A token wider than its bubble, such as a long address, is shown whole in every text
+    // of a message: its lines hold every character in order, none is wider than the text's
+    // width, and the view is as high as its lines.
+    void longTokensWrapInsideTheirBubble_data()
     {
-        const QString content = QString(8 * 1024 * 1024, u'a');
-        auto* view = new ui::ChatMessageView(ChatMessage{QUuid::createUuid(), content, false, kNow, std::nullopt});
-        delete view;
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::sendPostedEvents(); // the delivery, dropped with its document
+        QTest::addColumn<bool>("isUser");
+        QTest::addColumn<bool>("inContext");
+        QTest::addColumn<int>("bubbleWidth");
+        QTest::newRow("answer") << false << false << 500;
+        QTest::newRow("question") << true << false << 400;
+        QTest::newRow("context excerpt") << false << true << 500;
+    }
+    void longTokensWrapInsideTheirBubble()
+    {
+        QFETCH(bool, isUser);
+        QFETCH(bool, inContext);
+        QFETCH(int, bubbleWidth);
+        QString url = QStringLiteral("https://example.org/");
+        while (url.size() < 300)
+            url += QStringLiteral("segment%1_").arg(url.size());
+        url.truncate(300);
+        const QString content = inContext ? QStringLiteral("Answer") : url;
+        const QString excerpt = QStringLiteral("example.org:\n  URL: ") + url;
+        ui::ChatMessageView view(ChatMessage{QUuid::createUuid(), content, isUser, kNow,
+                                             inContext ? std::optional(QStringList({excerpt})) : std::nullopt});
+        view.resize(1000, 400);
+        view.show();
+        ui::ChatTextView* text = view.bubbleText();
+        QString expected = url;
+        if (inContext) {
+            view.contextButton()->click();
+            text = view.findChild<ui::ChatTextView*>(QStringLiteral("contextExcerpt"));
+            expected = excerpt;
+        }
+        QVERIFY(text);
+        QTRY_VERIFY(text->isVisible());
+        QVERIFY(text->parentWidget()->width() <= bubbleWidth);
+        QTextDocument* doc = text->document();
+        QCOMPARE(doc->toPlainText(), expected);
+
+        QString shown;
+        int lines = 0;
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout* layout = block.layout();
+            int next = 0;
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                QCOMPARE(line.textStart(), next);
+                next = line.textStart() + line.textLength();
+                QVERIFY2(line.naturalTextWidth() <= text->width(),
+                         qPrintable(QStringLiteral("%1 > %2").arg(line.naturalTextWidth()).arg(text->width())));
+                shown += block.text().mid(line.textStart(), line.textLength());
+                ++lines;
+            }
+            QCOMPARE(next, block.length() - 1);
+            if (block.next().isValid())
+                shown += u'\n';
+        }
+        QCOMPARE(shown, expected);
+        QVERIFY(lines > 2);
+        QVERIFY(text->height() >= qCeil(doc->size().height()));
+        QCOMPARE(text->verticalScrollBar()->maximum(), 0);
+    }
+
+    // A message's text never scrolls itself: it leaves the wheel unaccepted, and Qt hands
+    // such a wheel on to the conversation's scroll area.
+    void messageTextsLeaveTheWheelToTheConversation()
+    {
+        for (const bool isUser : {false, true}) {
+            ui::ChatMessageView view(
+                ChatMessage{QUuid::createUuid(), QStringLiteral("A few words"), isUser, kNow, std::nullopt});
+            view.show();
+            QWidget* target = view.bubbleText()->viewport();
+            const QPoint at = target->rect().center();
+            QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(target, &wheel);
+            QVERIFY(!wheel.isAccepted());
+        }
+    }
+
+    // With the list's scroll bar shown, a row's title and preview are cut, with an ellipsis,
+    // to the width left beside the symbol and the whole age.
+    void sidebarRowsCutTheirTextsToTheWidthLeft()
+    {
+        auto model = chatModel();
+        model->aiState().setHasEmbeddings(true);
+        ui::ChatSidebarBlock block(model->chatState(), model->aiState(), model->chat(), model->frameState());
+        block.resize(280, 300);
+        block.show();
+        QList<RecentChatItem> chats = RecentChats::samples(kNow);
+        for (int i = 0; i < 9; ++i)
+            chats << RecentChatItem{QUuid::createUuid(),
+                                    QStringLiteral("A title far too long for the sidebar %1").arg(i),
+                                    QStringLiteral("Previewing"), kNow.addSeconds(-86400.0 * 40)};
+        model->chatState().setRecentChats(chats);
+        QScrollArea* scroll = block.findChild<QScrollArea*>();
+        QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
+        const int viewportWidth = scroll->viewport()->width();
+        QVERIFY(viewportWidth < scroll->width());
+
+        int cut = 0;
+        for (QPushButton* row : block.rows()) {
+            QTRY_VERIFY(row->isVisible());
+            QVERIFY(row->width() <= viewportWidth);
+            const auto texts = row->findChildren<ui::ElidedLabel*>();
+            QCOMPARE(texts.size(), 2);
+            const QLabel* age = nullptr;
+            for (const QLabel* label : row->findChildren<QLabel*>())
+                if (!qobject_cast<const ui::ElidedLabel*>(label) && label->text().endsWith(QStringLiteral("ago")))
+                    age = label;
+            QVERIFY(age);
+            QVERIFY(age->width() >= age->sizeHint().width());
+            QVERIFY(age->geometry().right() < row->width());
+            for (const ui::ElidedLabel* text : texts) {
+                QVERIFY(text->geometry().right() < age->geometry().left());
+                QVERIFY(text->fontMetrics().horizontalAdvance(text->text()) <= text->contentsRect().width());
+                if (text->text() != text->fullText()) {
+                    QVERIFY(text->text().endsWith(QChar(0x2026)));
+                    QVERIFY(text->fullText().startsWith(text->text().chopped(1)));
+                    ++cut;
+                }
+            }
+        }
+        QVERIFY(cut >= 9);
     }
 };
 

@@ -13,7 +13,7 @@
 #include "fakes/FakeClock.h"
 #include "fakes/SampleHistory.h"
 #include "ui/components/DesktopActions.h"
-#include "ui/components/StyledButton.h"
+#include "ui/components/FilledButton.h"
 #include "ui/components/SymbolIcons.h"
 #include "ui/components/Theme.h"
 #include "ui/history/FilterOption.h"
@@ -498,7 +498,7 @@ private Q_SLOTS:
             if (auto* label = qobject_cast<QLabel*>(item))
                 items << label->text();
             else
-                items << static_cast<ui::StyledButton*>(item)->text();
+                items << static_cast<ui::FilledButton*>(item)->text();
         }
         QCOMPARE(items, QStringList({"1", "...", "15", "16", "17", "...", "20"}));
         QVERIFY(paging->previousButton()->isEnabled());
@@ -506,7 +506,7 @@ private Q_SLOTS:
 
         // Without the browser among the installed ones a page load only ends; the page
         // number moves at once.
-        QTest::mouseClick(static_cast<ui::StyledButton*>(paging->pageItems().at(2)), Qt::LeftButton);
+        QTest::mouseClick(static_cast<ui::FilledButton*>(paging->pageItems().at(2)), Qt::LeftButton);
         QCOMPARE(w.state().currentPage(), 15);
         QTRY_VERIFY(!w.state().isLoadingPage());
         QTest::mouseClick(paging->previousButton(), Qt::LeftButton);

@@ -56,7 +56,7 @@ struct OnboardingTestBed {
             out.append(BrowserInfo{b, true, {}, {}});
         return out;
     }
-    OnboardingServices services(OnboardingDelays delays = OnboardingDelays::uniform(0))
+    OnboardingServices services(platform::Delays delays = platform::Delays::uniform(0))
     {
         OnboardingServices s;
         s.detector = detector.get();

@@ -91,7 +91,7 @@ private Q_SLOTS:
     void historyLoad()
     {
         addProfile(SupportedBrowser::chrome, "Default", 1200);
-        OnboardingDelays slow = OnboardingDelays::uniform(0);
+        platform::Delays slow = platform::Delays::uniform(0);
         slow.loadStepFive = 60000;
         HistoryLoad running(*detector, SupportedBrowser::chrome, infos({SupportedBrowser::chrome}), 10000, slow);
         ui::AnalyticsLoadingView inProgress(running);
@@ -101,7 +101,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(progressSettled(&inProgress), 30000);
         save(&inProgress, "onboarding-04-load-in-progress");
 
-        OnboardingDelays done = OnboardingDelays::uniform(0);
+        platform::Delays done = platform::Delays::uniform(0);
         done.loadHandOver = 60000;
         HistoryLoad finished(*detector, SupportedBrowser::chrome, infos({SupportedBrowser::chrome}), 10000, done);
         ui::AnalyticsLoadingView complete(finished);
@@ -120,7 +120,7 @@ private Q_SLOTS:
 
     void embedding()
     {
-        OnboardingDelays delays = OnboardingDelays::uniform(0);
+        platform::Delays delays = platform::Delays::uniform(0);
         delays.embeddingHandOver = 60000;
         server->setEmbeddingDelay(200);
         EmbeddingRun running(SupportedBrowser::chrome, entries(120), 120, false, server->baseUrl(), env->defaults(),

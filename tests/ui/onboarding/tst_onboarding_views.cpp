@@ -122,7 +122,7 @@ private Q_SLOTS:
     void loadScreenFollowsTheLoad()
     {
         addProfile(SupportedBrowser::chrome, "Default", 120);
-        OnboardingDelays delays = OnboardingDelays::uniform(0);
+        platform::Delays delays = platform::Delays::uniform(0);
         delays.loadHandOver = 60000;
         HistoryLoad load(*detector, SupportedBrowser::chrome, infos({SupportedBrowser::chrome}), 10000, delays);
         ui::AnalyticsLoadingView view(load);
@@ -188,7 +188,7 @@ private Q_SLOTS:
     {
         const QList<AdvancedBrowsingEntry> entries = plainHistory({.count = 3, .newest = now});
         server->failEmbeddingAt(2);
-        OnboardingDelays delays = OnboardingDelays::uniform(0);
+        platform::Delays delays = platform::Delays::uniform(0);
         delays.embeddingHandOver = 60000;
         EmbeddingRun run(SupportedBrowser::chrome, entries, 3, false, server->baseUrl(), env->defaults(), delays);
         ui::EmbeddingGenerationView view(run);
@@ -214,7 +214,7 @@ private Q_SLOTS:
     void pageChangeFadesWholePages()
     {
         addProfile(SupportedBrowser::chrome, "Default", 30);
-        OnboardingDelays delays = OnboardingDelays::uniform(0);
+        platform::Delays delays = platform::Delays::uniform(0);
         delays.pageChange = 1000;
         delays.loadStart = 60000; // the load page stays as it first shows
         ui::OnboardingView view(infos({SupportedBrowser::chrome, SupportedBrowser::edge}), services(delays));

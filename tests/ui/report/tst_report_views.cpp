@@ -7,7 +7,9 @@
 #include <QVBoxLayout>
 
 #include "core/platform/Delays.h"
+#include "core/report/QuickStats.h"
 #include "core/report/ReportGenerator.h"
+#include "core/state/HistoryBrowsing.h"
 #include "core/state/MainWindowModel.h"
 #include "core/state/ReportService.h"
 #include "fakes/MainWindowTestBed.h"
@@ -95,7 +97,7 @@ private Q_SLOTS:
 
     void paneFollowsLoadingAndReport()
     {
-        ReportPane pane(model->reportState(), model->reports(), model->historyState());
+        ReportPane pane(model->reportState(), model->reports());
         pane.show();
         QCOMPARE(pane.screen(), ReportPane::Screen::welcome);
         // Nothing to build from: the welcome view stays.
@@ -157,12 +159,64 @@ private Q_SLOTS:
         QCOMPARE(six.sections()[2]->title(), "Smart Insights & Recommendations");
     }
 
+    // The period in the locale's abbreviated style: the month's short name, not the medium
+    // style's numbers.
+    void dashboardPeriod_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("period");
+        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates)
+                               << "Period: Jul 7, 2025 - Jul 14, 2025";
+        QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << "Period: 7. Juli 2025 - 14. Juli 2025";
+    }
+    void dashboardPeriod()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, period);
+        const QLocale previous;
+        QLocale::setDefault(locale);
+        WeeklyReport r = sampleReport();
+        // Noon UTC: the same date in every zone the tests run in.
+        r.endDate = Timestamp::fromUnixSeconds(1'752'494'400); // 14 July 2025
+        r.startDate = r.endDate.addSeconds(-7 * 86400);
+        ReportDashboard page(r, 0, {});
+        QLocale::setDefault(previous);
+        QCOMPARE(page.periodText(), period);
+    }
+
+    // While the window pages through the onboarding's entries, "Time Spent" and the Quick
+    // Stats count the whole list on every page.
+    void paneAndSidebarCountEveryPreparedEntry()
+    {
+        QList<AdvancedBrowsingEntry> prepared;
+        for (int i = 0; i < 1000; ++i)
+            prepared << entry(kNow.addSeconds(-60.0 * i), i < 900 ? "Development" : "Shopping");
+        model = makeModel(SupportedBrowser::edge, prepared, 1000);
+        model->onAppear();
+        platform::Delays::set(platform::Delays::uniform(0));
+        ReportPane pane(model->reportState(), model->reports());
+        ReportSidebarBlock block(model->reportState(), model->reports(), model->historyState(),
+                                 model->historyBrowsing(), model->frameState());
+        model->historyBrowsing().loadPage(10);
+        QTRY_VERIFY(!model->historyState().isLoadingPage());
+        QCOMPARE(model->historyState().historyEntries().size(), 100);
+
+        pane.generateButton()->click();
+        QTRY_COMPARE(pane.screen(), ReportPane::Screen::dashboard);
+        QCOMPARE(model->reportState().report()->totalVisits, 1000);
+        QCOMPARE(pane.dashboard()->statCards()[1]->value(), "33h");
+        QStringList values;
+        for (QuickStatCard* c : block.statCards())
+            values << c->value();
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        QCOMPARE(values,
+                 QStringList({QString::number(QuickStats::todayVisitCount(prepared, kNow, zone)),
+                              QString::number(QuickStats::activeHoursToday(prepared, kNow, zone)) + "h", "Development",
+                              "90%"}));
+    }
+
     void dashboardFigures()
     {
-        QCOMPARE(ReportDashboard::timeSpentHours(0), 1);
-        QCOMPARE(ReportDashboard::timeSpentHours(59), 1);
-        QCOMPARE(ReportDashboard::timeSpentHours(60), 2);
-        QCOMPARE(ReportDashboard::timeSpentHours(2000), 66);
         QCOMPARE(ReportDashboard::percentText(62.5), "62.5%");
         QCOMPARE(ReportDashboard::percentText(100), "100.0%");
         QCOMPARE(ReportDashboard::percentText(100.0 / 3), "33.3%");

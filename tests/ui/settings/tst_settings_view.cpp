@@ -16,6 +16,7 @@
 #include "core/ai/BackgroundSync.h"
 #include "core/models/WeeklyReport.h"
 #include "core/platform/Delays.h"
+#include "core/platform/Folders.h"
 #include "core/state/ChatAssistant.h"
 #include "core/state/MainWindowModel.h"
 #include "fakes/MainWindowTestBed.h"
@@ -303,7 +304,7 @@ private Q_SLOTS:
         ui::SettingsSectionView view(model->frameState(), model->aiState(), model->historyLoading(),
                                      model->embeddingEngine(), model->chat());
         const WeeklyReport report;
-        const QString documents = ui::Dialogs::documentsFolder();
+        const QString documents = platform::Folders::documents();
         auto lastFolder = [] { return ui::Dialogs::saveRequests().constLast().folder; };
 
         ui::Dialogs::setNextSaveAnswer(settingsDir.filePath("one.json"));

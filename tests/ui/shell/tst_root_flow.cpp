@@ -5,7 +5,6 @@
 
 #include "core/ai/AiState.h"
 #include "core/auth/SupabaseAuthManager.h"
-#include "core/onboarding/OnboardingDelays.h"
 #include "core/platform/Delays.h"
 #include "fakes/FakeBrowsers.h"
 #include "fakes/FakeOllamaServer.h"
@@ -13,6 +12,9 @@
 #include "fakes/RootFlowTestBed.h"
 #include "fakes/TestEnvironment.h"
 #include "ui/auth/SignInView.h"
+#include "ui/chat/ChatInputArea.h"
+#include "ui/chat/ChatScreen.h"
+#include "ui/chat/ChatWelcomeView.h"
 #include "ui/onboarding/HistorySelectionView.h"
 #include "ui/onboarding/OnboardingView.h"
 #include "ui/shell/AppRootView.h"
@@ -222,12 +224,13 @@ private Q_SLOTS:
     }
 
     // The chosen browser has no history: the onboarding still ends in the main window, whose
-    // chat asks for setup instead of claiming embeddings exist.
+    // chat is ready (no setup notice) and whose background sync runs, to prepare the history
+    // that arrives later.
     void firstRunOverABrowserWithoutHistoryReachesTheMainWindow()
     {
         FakeOllamaServer server;
         QVERIFY(server.listen());
-        OnboardingDelays::set(OnboardingDelays::uniform(0));
+        platform::Delays::set(platform::Delays::uniform(0));
         MainWindowServices withServer = services();
         withServer.ollamaBaseUrl = server.baseUrl();
         SupabaseAuthManager auth(env->defaults());
@@ -245,15 +248,23 @@ private Q_SLOTS:
         QTest::mouseClick(qobject_cast<ui::HistorySelectionView*>(onboarding->currentPage())->confirmButton(),
                           Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(root.currentScreen(), Screen::mainWindow, 30000);
-        OnboardingDelays::set(OnboardingDelays::standard());
+        platform::Delays::set(platform::Delays::standard());
 
         QCOMPARE(env->defaults().boolValue("onboarding_completed"), std::optional(true));
         const MainWindowModel& model = mainWindow(root)->model();
         QCOMPARE(model.frameState().preferredBrowser(), std::optional(SupportedBrowser::chrome));
         QCOMPARE(model.frameState().totalEntryCount(), 0);
-        QVERIFY(!env->defaults().contains("EmbeddingsExist"));
-        QVERIFY(!model.aiState().hasEmbeddings());
+        QCOMPARE(env->defaults().boolValue("EmbeddingsExist"), std::optional(true));
+        QVERIFY(model.aiState().hasEmbeddings());
+        QVERIFY(model.aiState().backgroundSyncTimer());
         QCOMPARE(server.requestCount("/api/embeddings"), 0);
+
+        mainWindow(root)->model().frameState().setSelectedSection(AppSection::chat);
+        auto* chat = qobject_cast<ui::ChatScreen*>(mainWindow(root)->sectionView());
+        QVERIFY(chat);
+        QVERIFY(chat->welcomeView());
+        QVERIFY(!chat->welcomeView()->isSetupNotice());
+        QVERIFY(chat->inputArea()->isVisibleTo(chat));
     }
 
     void signOutReturnsToSignInAndTheNextSignInOnboardsAgain()

@@ -255,6 +255,8 @@ private Q_SLOTS:
         QTest::newRow("welcome") << "10-chat-welcome";
         QTest::newRow("conversation") << "11-chat-conversation";
         QTest::newRow("setup required") << "12-chat-setup-required";
+        QTest::newRow("long address") << "13-chat-long-address";
+        QTest::newRow("long answer") << "14-chat-long-answer";
     }
     void chatScreens()
     {
@@ -312,6 +314,41 @@ private Q_SLOTS:
             ui::ChatConversationView* conversation = screen->conversationView();
             QTRY_VERIFY_WITH_TIMEOUT(
                 conversation->findChildren<QPropertyAnimation*>().isEmpty() && lastMessageInView(*conversation), 30000);
+        } else if (name.contains("long")) {
+            // An address of 300 characters in a question, an answer and its context, and
+            // more recent chats than the sidebar holds.
+            QString url = QStringLiteral("https://docs.example.org/reference/layouts?session=");
+            for (int i = 1; url.size() < 300; ++i)
+                url += QString::number(i * 7919, 36);
+            url.truncate(300);
+            QList<RecentChatItem> chats = model.chatState().recentChats();
+            for (int i = 0; i < 8; ++i)
+                chats << RecentChatItem{QUuid::createUuid(), QStringLiteral("Questions about the reference %1").arg(i),
+                                        QStringLiteral("Which pages of the reference did I read"),
+                                        now.addSeconds(-86400.0 * (i + 2))};
+            s.setRecentChats(chats);
+            QString answer = QStringLiteral("You opened this page twice this morning: ") + url;
+            if (name.contains("answer")) {
+                const QString paragraph = QStringLiteral("On the reference site you read the pages on layouts, "
+                                                         "painting and events, in that order.\n");
+                answer += QStringLiteral("\n") + paragraph.repeated(32 * 1024 / paragraph.size() + 1);
+            }
+            s.setChatMessages({
+                ChatMessage{QUuid::createUuid(), QStringLiteral("When did I read ") + url + QStringLiteral("?"), true,
+                            now.addSeconds(-60), std::nullopt},
+                ChatMessage{QUuid::createUuid(), answer, false, now.addSeconds(-50),
+                            QStringList({QStringLiteral("docs.example.org:\n- Jul 14, 2025 at 9:12 AM (5 hours ago): "
+                                                        "Full URL: ")
+                                         + url + QStringLiteral(".\n  URL: ") + url})},
+            });
+            auto* screen = view->findChild<ui::ChatScreen*>();
+            QVERIFY(screen);
+            ui::ChatConversationView* conversation = screen->conversationView();
+            const auto messages = conversation->messageViews();
+            QCOMPARE(messages.size(), 2);
+            QTRY_VERIFY_WITH_TIMEOUT(messages[1]->isAnswerShown(), 30000);
+            messages[1]->contextButton()->click();
+            QTRY_VERIFY_WITH_TIMEOUT(conversation->findChildren<QPropertyAnimation*>().isEmpty(), 30000);
         }
         save(view.get(), name);
     }

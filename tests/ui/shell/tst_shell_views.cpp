@@ -61,21 +61,21 @@ private Q_SLOTS:
         int selects = 0;
         ui::SectionButton selected(AppSection::report, true, [&] { ++selects; });
         QCOMPARE(selected.text(), "Report");
-        QCOMPARE(selected.backgroundColor(), ui::Theme::black(0.05));
+        QCOMPARE(selected.background(), ui::Theme::black(0.05));
         hover(&selected, true);
         QVERIFY(selected.isHovered());
-        QCOMPARE(selected.backgroundColor(), ui::Theme::black(0.05));
+        QCOMPARE(selected.background(), ui::Theme::black(0.05));
         // Clicking the selected button selects it again.
         selected.click();
         QCOMPARE(selects, 1);
 
         ui::SectionButton other(AppSection::chat, false, [] {});
         QVERIFY(!other.isHovered());
-        QCOMPARE(other.backgroundColor(), QColor(Qt::transparent));
+        QCOMPARE(other.background(), QColor(Qt::transparent));
         hover(&other, true);
-        QCOMPARE(other.backgroundColor(), ui::Theme::black(0.02));
+        QCOMPARE(other.background(), ui::Theme::black(0.02));
         hover(&other, false);
-        QCOMPARE(other.backgroundColor(), QColor(Qt::transparent));
+        QCOMPARE(other.background(), QColor(Qt::transparent));
 
         QCOMPARE(ui::SectionButton::symbolName(AppSection::chat), "message");
         QCOMPARE(ui::SectionButton::symbolName(AppSection::history), "clock.arrow.circlepath");
@@ -98,13 +98,13 @@ private Q_SLOTS:
     {
         int runs = 0;
         ui::QuickActionButton button("network", "Test Ollama", [&] { ++runs; });
-        QCOMPARE(button.backgroundColor(), ui::Theme::black(0.02));
-        QCOMPARE(button.foregroundColor(), ui::Theme::black(0.6));
+        QCOMPARE(button.background(), ui::Theme::black(0.02));
+        QCOMPARE(button.foreground(), ui::Theme::black(0.6));
         hover(&button, true);
-        QCOMPARE(button.backgroundColor(), ui::Theme::black(0.05));
-        QCOMPARE(button.foregroundColor(), ui::Theme::black());
+        QCOMPARE(button.background(), ui::Theme::black(0.05));
+        QCOMPARE(button.foreground(), ui::Theme::black());
         hover(&button, false);
-        QCOMPARE(button.backgroundColor(), ui::Theme::black(0.02));
+        QCOMPARE(button.background(), ui::Theme::black(0.02));
         button.click();
         QCOMPARE(runs, 1);
     }

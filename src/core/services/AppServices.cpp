@@ -1,4 +1,4 @@
-#include "core/state/AppServices.h"
+#include "core/services/AppServices.h"
 
 #include "core/history/BrowserDetector.h"
 #include "core/platform/UserDefaults.h"

@@ -1,0 +1,402 @@
+#include "core/ai/EmbeddingStoreFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/ai/EmbeddingCache.h"
+#include "core/ai/EmbeddingJson.h"
+#include "core/ai/EmbeddingStore.h"
+#include "core/ai/EmbeddingThreads.h"
+#include "core/platform/Console.h"
+#include "core/platform/DurableFiles.h"
+#include "core/platform/ExportFiles.h"
+
+namespace quorvi {
+
+using namespace embeddingstore;
+
+EmbeddingStoreFile::EmbeddingStoreFile(QString path, QString unreadablePath)
+    : m_path(std::move(path))
+    , m_unreadablePath(std::move(unreadablePath))
+{
+    m_pool.setMaxThreadCount(1);
+    // What a write killed midway left (none of this process's is under way yet).
+    platform::removeLeftoverTemporaries(m_path);
+    platform::removeLeftoverTemporaries(EmbeddingCache::pathFor(m_path));
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, &m_context, [this] { flush(); });
+}
+
+EmbeddingStoreFile::~EmbeddingStoreFile()
+{
+    dropPreload();
+    flush();
+    m_cacheWrite.waitForFinished();
+}
+
+std::shared_ptr<EmbeddingStoreFile> EmbeddingStoreFile::forPath(const QString& path, const QString& unreadablePath)
+{
+    static QHash<QString, std::weak_ptr<EmbeddingStoreFile>> files;
+    if (auto existing = files.value(path).lock())
+        return existing;
+    auto file = std::make_shared<EmbeddingStoreFile>(path, unreadablePath);
+    files.insert(path, file);
+    return file;
+}
+
+bool EmbeddingStoreFile::cacheIsCurrent()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_failedGeneration) {
+        // A write failed: the decoded copy holds what the file does not, unless a newer
+        // replacement has taken its place.
+        if (*m_failedGeneration == m_generation)
+            forgetMemory();
+        m_failedGeneration.reset();
+    }
+    if (!m_loaded)
+        return false;
+    if (m_writerRunning || !m_pending.isEmpty())
+        return true; // our own change is on its way to the file
+    return identify(m_path) == m_identity;
+}
+
+void EmbeddingStoreFile::dropPreload()
+{
+    if (m_preload.isValid()) {
+        m_preload.waitForFinished();
+        m_preload = QFuture<LoadResult>();
+    }
+}
+
+void EmbeddingStoreFile::adopt(LoadResult&& result)
+{
+    m_elements = std::move(result.elements);
+    m_unreadable = result.unreadable;
+    m_loaded = true;
+    if (!m_unreadable)
+        m_countCache = std::make_pair(result.identity, m_elements.size());
+    {
+        QMutexLocker lock(&m_mutex);
+        m_identity = result.identity;
+    }
+    if (result.cacheCloseAt)
+        startCacheWrite(*result.cacheCloseAt, result.cacheFingerprint);
+}
+
+// Writes the decoded cache in the background from a copy of the elements (which shares
+// their vectors), off the way of whoever waits for them.
+void EmbeddingStoreFile::startCacheWrite(qint64 closeAt, std::optional<quint64> fingerprint)
+{
+    if (m_cacheWrite.isValid() && !m_cacheWrite.isFinished())
+        return; // a later read asks again
+    FileIdentity identity;
+    {
+        QMutexLocker lock(&m_mutex);
+        identity = m_identity;
+    }
+    m_cacheWrite = QtConcurrent::run(EmbeddingThreads::pool(), [path = m_path, elements = m_elements, closeAt, fingerprint, identity] {
+        writeCache(path, elements, closeAt, fingerprint, identity);
+    });
+}
+
+void EmbeddingStoreFile::ensureLoaded()
+{
+    if (cacheIsCurrent())
+        return;
+    if (m_preload.isValid()) {
+        LoadResult result = m_preload.takeResult();
+        m_preload = QFuture<LoadResult>();
+        if (result.identity == identify(m_path)) {
+            adopt(std::move(result));
+            return;
+        }
+    }
+    {
+        // What is on its way to the file is read with it.
+        QMutexLocker lock(&m_mutex);
+        while (m_writerRunning)
+            m_idle.wait(&m_mutex);
+    }
+    adopt(loadForUse(m_path));
+}
+
+const StoredEmbeddings& EmbeddingStoreFile::elements()
+{
+    ensureLoaded();
+    return m_elements;
+}
+
+qsizetype EmbeddingStoreFile::count()
+{
+    if (cacheIsCurrent() || m_preload.isValid())
+        return elements().size();
+    const FileIdentity identity = identify(m_path);
+    if (!identity.exists)
+        return 0;
+    if (m_countCache && m_countCache->first == identity)
+        return m_countCache->second;
+    const LoadResult counted = load(m_path, false);
+    if (counted.identity.exists && !counted.unreadable)
+        m_countCache = std::make_pair(counted.identity, counted.count);
+    return counted.count;
+}
+
+void EmbeddingStoreFile::append(const QList<double>& embedding, const QString& text, Timestamp timestamp,
+                                const QString& entryId)
+{
+    ensureLoaded();
+    Job change;
+    change.generation = m_generation;
+    QByteArray element;
+    if (!EmbeddingJson::appendElement(element, entryId, embedding.constData(), embedding.size(), text, timestamp))
+        return;
+    if (m_unreadable) {
+        platform::printLine(QStringLiteral("Stored embeddings could not be read; they were set aside under ")
+                            + EmbeddingStore::kUnreadableKey);
+        change.setAside = true;
+        m_unreadable = false;
+        m_elements.clear();
+    }
+    m_elements.append(entryId, embedding.constData(), embedding.size(), text.toUtf8(), timestamp);
+    change.appends.append(element);
+    enqueue(std::move(change));
+}
+
+void EmbeddingStoreFile::replaceInMemory(const QList<EmbeddingData>& list)
+{
+    dropPreload();
+    StoredEmbeddings elements;
+    qsizetype values = 0;
+    for (const EmbeddingData& d : list)
+        values += d.embedding.size();
+    elements.reserveValues(values);
+    for (const EmbeddingData& d : list)
+        elements.append(d);
+    m_elements = std::move(elements);
+    m_unreadable = false;
+    m_loaded = true;
+    ++m_generation;
+}
+
+// The decoded copy no longer matches the file (a replacement failed): the next read decodes
+// the file again.
+void EmbeddingStoreFile::forgetMemory()
+{
+    m_loaded = false;
+    m_elements.clear();
+    m_countCache.reset();
+}
+
+bool EmbeddingStoreFile::replaceAll(const QList<EmbeddingData>& list)
+{
+    std::optional<QByteArray> bytes = EmbeddingJson::encode(list);
+    if (!bytes)
+        return false;
+    replaceInMemory(list);
+    Job change;
+    change.full = std::move(bytes);
+    change.generation = m_generation;
+    enqueue(std::move(change));
+    return true;
+}
+
+void EmbeddingStoreFile::replaceAll(const QList<EmbeddingData>& list, QObject* context,
+                                    std::function<void(const QString&)> done)
+{
+    const GuiRelay relay(context);
+    std::optional<QByteArray> bytes = EmbeddingJson::encode(list);
+    if (!bytes) {
+        relay.post([done = std::move(done)] {
+            done(QStringLiteral("The embeddings hold a value that cannot be written as JSON"));
+        });
+        return;
+    }
+    replaceInMemory(list);
+    Job change;
+    change.full = std::move(bytes);
+    change.told.emplace_back(relay, std::move(done));
+    change.generation = m_generation;
+    enqueue(std::move(change));
+}
+
+void EmbeddingStoreFile::preload()
+{
+    if (m_preload.isValid() || cacheIsCurrent())
+        return;
+    const quint64 serial = ++m_preloadSerial;
+    const GuiRelay relay(&m_context);
+    m_preload = QtConcurrent::run(EmbeddingThreads::pool(), [this, path = m_path, relay, serial] {
+        LoadResult result = loadForUse(path);
+        relay.post([this, serial] { preloadFinished(serial); });
+        return result;
+    });
+}
+
+void EmbeddingStoreFile::whenLoaded(QObject* context, std::function<void()> done)
+{
+    preload();
+    const GuiRelay relay(context);
+    if (!m_preload.isValid()) {
+        relay.post(std::move(done));
+        return;
+    }
+    m_waiting.emplace_back(relay, std::move(done));
+}
+
+void EmbeddingStoreFile::preloadFinished(quint64 serial)
+{
+    if (serial != m_preloadSerial)
+        return; // a later decode is still running; its end serves the waiting calls
+    ensureLoaded();
+    auto waiting = std::exchange(m_waiting, {});
+    for (auto& [relay, done] : waiting)
+        relay.post(std::move(done));
+}
+
+QString EmbeddingStoreFile::lastWriteError()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lastError;
+}
+
+void EmbeddingStoreFile::flush()
+{
+    QMutexLocker lock(&m_mutex);
+    while (m_writerRunning)
+        m_idle.wait(&m_mutex);
+}
+
+void EmbeddingStoreFile::enqueue(Job&& change)
+{
+    QMutexLocker lock(&m_mutex);
+    m_countCache.reset();
+    if (change.full) {
+        m_pending.full = std::move(change.full);
+        m_pending.appends.clear();
+    }
+    // An earlier replacement still waiting is done when this later one is.
+    for (auto& entry : change.told)
+        m_pending.told.push_back(std::move(entry));
+    m_pending.generation = change.generation;
+    m_pending.setAside = m_pending.setAside || change.setAside;
+    m_pending.appends.append(change.appends);
+    if (!m_writerRunning)
+        startWriterLocked();
+}
+
+void EmbeddingStoreFile::startWriterLocked()
+{
+    m_writerRunning = true;
+    m_pool.start([this] { runWriter(); });
+}
+
+void EmbeddingStoreFile::runWriter()
+{
+    for (;;) {
+        Job job;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (m_pending.isEmpty()) {
+                m_writerRunning = false;
+                m_idle.wakeAll();
+                return;
+            }
+            std::swap(job, m_pending);
+        }
+        const int error = write(job);
+        const QString reason = error ? platform::systemReason(error) : QString();
+        if (error) {
+            // What failed is dropped, not tried again: the file stays as it was, and the
+            // decoded copy is read from it anew.
+            if (job.full)
+                platform::printLine(QStringLiteral("Stored embeddings could not be replaced (%1); they were left as "
+                                                   "they were")
+                                        .arg(reason));
+            else if (!job.appends.isEmpty())
+                platform::printLine(QStringLiteral("Stored embeddings could not be written (%1); %2 not stored")
+                                        .arg(reason,
+                                             job.appends.size() == 1
+                                                 ? QStringLiteral("1 new element was")
+                                                 : QStringLiteral("%1 new elements were").arg(job.appends.size())));
+        }
+        QMutexLocker lock(&m_mutex);
+        m_lastError = reason;
+        if (!error) {
+            m_identity = identify(m_path);
+        } else {
+            // Elements added on top of a replacement that failed go with it.
+            if (job.full && !m_pending.full)
+                m_pending.appends.clear();
+            m_failedGeneration = job.generation;
+        }
+        for (auto& [relay, done] : job.told)
+            relay.post([done = std::move(done), reason] { done(reason); });
+    }
+}
+
+int EmbeddingStoreFile::write(const Job& job)
+{
+    if (const int error = makeFolderFor(m_path))
+        return error;
+    if (job.setAside && QFileInfo::exists(m_path)) {
+        QFile::remove(m_unreadablePath);
+        if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(m_unreadablePath).constData()) != 0)
+            return errno;
+    }
+    if (!job.full) {
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0) {
+            struct stat before;
+            const bool known = ::fstat(fd, &before) == 0;
+            const int error = appendInPlace(fd, job.appends);
+            // Written only past what the decoded cache covers, failed or not.
+            if (known)
+                EmbeddingCache::noteOwnWrite(EmbeddingCache::pathFor(m_path), fd, EmbeddingCache::changeTimeNs(before));
+            ::close(fd);
+            return error;
+        }
+        if (errno != ENOENT)
+            return errno; // there is a value, only not writable now: try again later rather than lose it
+    }
+    // A new value: written whole beside the old one and renamed into its place.
+    return writeWholeFile(m_path, [&job](int fd) {
+        bool ok = true;
+        bool hasElements = false;
+        if (job.full) {
+            // The whole value less its closing bracket.
+            const QByteArray& full = *job.full;
+            qsizetype end = full.lastIndexOf(']');
+            if (end <= 0) {
+                errno = EINVAL;
+                return false;
+            }
+            ok = platform::writeAll(fd, full.constData(), size_t(end));
+            qsizetype last = end - 1;
+            while (last > 0 && isJsonSpace(full.at(last)))
+                --last;
+            hasElements = last > 0 && full.at(last) != '[';
+        } else {
+            ok = platform::writeAll(fd, "[", 1);
+        }
+        for (const QByteArray& element : job.appends) {
+            if (!ok)
+                break;
+            if (hasElements)
+                ok = platform::writeAll(fd, ",", 1);
+            ok = ok && platform::writeAll(fd, element.constData(), size_t(element.size()));
+            hasElements = true;
+        }
+        return ok && platform::writeAll(fd, "]", 1);
+    });
+}
+
+} // namespace quorvi

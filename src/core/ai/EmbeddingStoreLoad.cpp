@@ -1,0 +1,126 @@
+#include "core/ai/EmbeddingStoreLoad.h"
+
+#include <QFile>
+
+#include <exception>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "core/ai/EmbeddingCache.h"
+#include "core/ai/EmbeddingJson.h"
+#include "core/platform/Console.h"
+
+namespace quorvi::embeddingstore {
+
+void writeCache(const QString& path, const StoredEmbeddings& elements, qint64 closeAt,
+                std::optional<quint64> fingerprint, const FileIdentity& identity)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const QString cachePath = EmbeddingCache::pathFor(path);
+    if (identify(path) == identity) {
+        try {
+            EmbeddingCache::write(cachePath, elements, fd, closeAt, fingerprint);
+        } catch (...) {
+            // No memory for it, say: the cache is only a saving.
+        }
+        if (identify(path) != identity)
+            QFile::remove(cachePath); // the value changed meanwhile
+    }
+    ::close(fd);
+}
+
+LoadResult load(const QString& path, bool decode)
+{
+    LoadResult result;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        result = LoadResult();
+        result.identity = identify(path);
+        if (!result.identity.exists)
+            return result;
+        const QByteArray name = QFile::encodeName(path);
+        int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const qint64 size = result.identity.size;
+        // The elements a cache holds of the value's first part, then only what follows it.
+        const QString cachePath = EmbeddingCache::pathFor(path);
+        std::optional<EmbeddingCache::Covered> cached;
+        if (decode)
+            cached = EmbeddingCache::read(cachePath, fd, size);
+        EmbeddingJson::FileReading reading;
+        if (cached) {
+            reading = EmbeddingJson::readFile(fd, size, true, EmbeddingJson::kWindowBytes, cached->coveredLength);
+            if (reading.status == EmbeddingJson::FileReading::Unreadable)
+                cached.reset(); // read it all below, as without a cache
+        }
+        const qsizetype afterCache = cached ? reading.count : 0;
+        if (!cached) {
+            reading = EmbeddingJson::readFile(fd, size, decode);
+            if (reading.status == EmbeddingJson::FileReading::Unreadable && size > EmbeddingJson::kWindowBytes) {
+                // A boundary between windows may have been guessed wrong: read it in one piece.
+                reading = EmbeddingJson::readFile(fd, size, decode, qsizetype(size));
+            }
+        } else {
+            StoredEmbeddings tail = std::move(reading.elements);
+            reading.elements = std::move(cached->elements);
+            reading.elements.appendAll(std::move(tail));
+            reading.count += reading.elements.size() - afterCache;
+        }
+        if (identify(path) != result.identity) {
+            ::close(fd);
+            continue; // changed while reading
+        }
+        qint64 closeAt = reading.closeAt;
+        if (reading.status == EmbeddingJson::FileReading::Torn) {
+            const qint64 end = reading.intactLength;
+            if (::ftruncate(fd, end) == 0 && ::pwrite(fd, "]", 1, end) == 1 && ::fdatasync(fd) == 0) {
+                platform::printLine(QStringLiteral("Stored embeddings ended in an unfinished write; kept the %1 "
+                                                   "complete elements and repaired the file")
+                                        .arg(reading.count));
+                closeAt = end;
+            } else {
+                closeAt = -1;
+            }
+            result.identity = identify(path);
+        }
+        // A new cache when there is none for this value or much was appended after it; it is
+        // written once the elements have been handed over.
+        if (decode && reading.status != EmbeddingJson::FileReading::Unreadable && closeAt > 0
+            && !reading.elements.isEmpty() && (!cached || afterCache > reading.count / 8)) {
+            result.cacheCloseAt = closeAt;
+            // Worked out while reading only when the read started at the value's beginning.
+            if (!cached)
+                result.cacheFingerprint = reading.fingerprint;
+        }
+        ::close(fd);
+        result.unreadable = reading.status == EmbeddingJson::FileReading::Unreadable;
+        result.count = reading.count;
+        result.elements = std::move(reading.elements);
+        return result;
+    }
+    return result;
+}
+
+LoadResult loadForUse(const QString& path)
+{
+    const FileIdentity identity = identify(path);
+    QString reason;
+    try {
+        return load(path, true);
+    } catch (const std::exception& e) {
+        reason = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        reason = QStringLiteral("unknown error");
+    }
+    platform::printLine(
+        QStringLiteral("Stored embeddings could not be read (%1); they were left as they were").arg(reason));
+    LoadResult result;
+    result.identity = identity;
+    return result;
+}
+
+} // namespace quorvi::embeddingstore

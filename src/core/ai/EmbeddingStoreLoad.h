@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "core/ai/EmbeddingStoreWrites.h"
+#include "core/ai/StoredEmbeddings.h"
+
+// Reading the stored embeddings' file, and writing its decoded cache.
+namespace quorvi::embeddingstore {
+
+struct LoadResult {
+    FileIdentity identity;
+    bool unreadable = false;
+    qsizetype count = 0;
+    StoredEmbeddings elements;
+    // Where the value's closing bracket stands when a new decoded cache is worth writing,
+    // and the fingerprint of what comes before it when the read worked it out.
+    std::optional<qint64> cacheCloseAt;
+    std::optional<quint64> cacheFingerprint;
+};
+
+// Writes the decoded cache of a value read earlier, unless the value has changed since.
+void writeCache(const QString& path, const StoredEmbeddings& elements, qint64 closeAt,
+                std::optional<quint64> fingerprint, const FileIdentity& identity);
+
+// Reads the stored value (only counting it without `decode`). A value whose end was cut off
+// by an interrupted append keeps its complete elements: the file is mended on the spot.
+LoadResult load(const QString& path, bool decode);
+
+// load() of the decoded copy whose end someone waits for: when it fails all the same (memory
+// runs out, say), with one printed line, it gives an empty value that stays as it is on disk
+// (not set aside) until it changes.
+LoadResult loadForUse(const QString& path);
+
+} // namespace quorvi::embeddingstore

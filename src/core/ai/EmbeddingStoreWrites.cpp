@@ -1,0 +1,112 @@
+#include "core/ai/EmbeddingStoreWrites.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/ai/EmbeddingCache.h"
+#include "core/platform/DurableFiles.h"
+
+namespace quorvi::embeddingstore {
+
+FileIdentity identify(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    const qint64 modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return {true, st.st_dev, st.st_ino, st.st_size, modifiedNs, EmbeddingCache::changeTimeNs(st)};
+}
+
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// The offset of the last byte before `end` that is not JSON white space: -1 when there is
+// none, -2 when the file cannot be read.
+qint64 lastNonSpace(int fd, qint64 end)
+{
+    char buffer[4096];
+    while (end > 0) {
+        const qint64 start = std::max<qint64>(0, end - qint64(sizeof buffer));
+        const ssize_t n = ::pread(fd, buffer, size_t(end - start), start);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n != end - start)
+            return -2;
+        for (qint64 i = n - 1; i >= 0; --i) {
+            if (!isJsonSpace(buffer[i]))
+                return start + i;
+        }
+        end = start;
+    }
+    return -1;
+}
+
+int makeFolderFor(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QFileInfo(folder).isDir())
+        return 0;
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+        return errno;
+    return 0;
+}
+
+int appendInPlace(int fd, const QList<QByteArray>& elements)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    const qint64 close = lastNonSpace(fd, st.st_size);
+    char c = 0;
+    if (close < 0 || ::pread(fd, &c, 1, close) != 1 || c != ']')
+        return close == -2 ? EIO : EILSEQ;
+    const qint64 before = lastNonSpace(fd, close);
+    if (before < -1 || (before >= 0 && ::pread(fd, &c, 1, before) != 1))
+        return EIO;
+    bool hasElements = !(before >= 0 && c == '[');
+    QByteArray tail;
+    qsizetype bytes = 1;
+    for (const QByteArray& element : elements)
+        bytes += element.size() + 1;
+    tail.reserve(bytes);
+    for (const QByteArray& element : elements) {
+        if (hasElements)
+            tail.append(',');
+        tail.append(element);
+        hasElements = true;
+    }
+    tail.append(']');
+    const int error = platform::appendInPlace(fd, close, tail, st.st_size);
+    if (!error)
+        return 0;
+    // Put the closing bracket back, so the value reads as before (a full disk, say).
+    if (::pwrite(fd, "]", 1, close) == 1 && ::ftruncate(fd, close + 1) == 0)
+        ::fdatasync(fd);
+    return error;
+}
+
+int writeWholeFile(const QString& path, const std::function<bool(int fd)>& writeBody)
+{
+    if (const int error = makeFolderFor(path))
+        return error;
+    // The decoded cache describes the old value: gone before the new one is in place (a
+    // missing cache only costs a decode), and again after, should one made meanwhile of the
+    // old value have landed.
+    const QByteArray cache = QFile::encodeName(EmbeddingCache::pathFor(path));
+    const int error = platform::replaceAtomically(path, writeBody, 0600, [&cache] { ::unlink(cache.constData()); });
+    if (!error)
+        ::unlink(cache.constData());
+    return error;
+}
+
+} // namespace quorvi::embeddingstore

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <sys/types.h>
+
+// The stored embeddings' file as the store reads and writes it: its identity, the in-place
+// append of elements and the durable write of a whole value.
+namespace quorvi::embeddingstore {
+
+// Tells whether a file is still the one that was read or written: a replacement (an atomic
+// write renames a new file into place) or a change shows in one of these.
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0; // also moves when another program writes and then sets the old time back
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identify(const QString& path);
+
+bool isJsonSpace(char c);
+
+// Creates the folder of `path` (and its parents) private to the user when missing.
+int makeFolderFor(const QString& path);
+
+// Adds elements at the end of the stored value in place: they are written over its closing
+// bracket, followed by a new one, and synced. Nothing stored before is copied; an append
+// cut off at any byte leaves every earlier element readable. Returns 0 or the reason's errno.
+int appendInPlace(int fd, const QList<QByteArray>& elements);
+
+// Writes a whole new value durably (see platform::replaceAtomically()), private to the user.
+// Returns 0 or the reason's errno.
+int writeWholeFile(const QString& path, const std::function<bool(int fd)>& writeBody);
+
+} // namespace quorvi::embeddingstore

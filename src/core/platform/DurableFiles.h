@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+#include <functional>
+
+namespace quorvi::platform {
+
+// The system's reason for a failed call with error number `error`, as its own text ("No
+// space left on device").
+QString systemReason(int error);
+
+// The temporary file that this process's durable writes of `target` (an encoded path) try
+// in their `attempt`th turn: "<target>.tmp<process id>-<attempt>", beside the target.
+QByteArray temporaryFileName(const QByteArray& target, int attempt);
+
+// Writes `size` bytes to `fd`, again after an interrupted call. False with errno set when
+// the write failed.
+bool writeAll(int fd, const char* data, size_t size);
+
+// Writes a whole new file at `path` durably: `writeBody(fd)` fills a new temporary file
+// beside it (see temporaryFileName(), made with `permissions` less the umask), which is
+// synced, renamed over `path` and the rename synced. `beforeRename`, when given, runs once
+// the new file is complete, just before the rename. `path` is untouched unless all of it
+// worked. Returns 0 or the reason's errno (`writeBody` returns false with errno set).
+int replaceAtomically(const QString& path, const std::function<bool(int fd)>& writeBody, unsigned permissions,
+                      const std::function<void()>& beforeRename = {});
+
+// Writes `bytes` into the open file `fd` in place at `offset` (over what stood there), cuts
+// off what of its `fileSize` bytes stood after them and syncs the data. Nothing before
+// `offset` is copied or touched. Returns 0 or the reason's errno.
+int appendInPlace(int fd, qint64 offset, const QByteArray& bytes, qint64 fileSize);
+
+} // namespace quorvi::platform

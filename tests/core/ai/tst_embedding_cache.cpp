@@ -1,0 +1,272 @@
+#include <QFile>
+#include <QFileInfo>
+#include <QObject>
+#include <QTest>
+#include <cmath>
+#include <fcntl.h>
+#include <limits>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "EmbeddingStoreTestSupport.h"
+#include "core/ai/EmbeddingCache.h"
+#include "core/ai/EmbeddingJson.h"
+#include "core/ai/EmbeddingStore.h"
+#include "fakes/TestEnvironment.h"
+
+using namespace quorvi;
+using namespace quorvi::testing;
+
+namespace {
+
+// `count` elements of `dimension` values whose first value is 1000 + their index, with the
+// document "<word> <index>" (the index in three digits).
+QList<EmbeddingData> numbered(int count, int dimension, const QString& word)
+{
+    QList<EmbeddingData> list;
+    for (int i = 0; i < count; ++i) {
+        QList<double> embedding{1000.0 + i};
+        for (int k = 1; k < dimension; ++k)
+            embedding.append(std::sqrt(double(i * dimension + k + 2)));
+        list.append({QStringLiteral("ID-%1").arg(i), embedding,
+                     QStringLiteral("%1 %2").arg(word).arg(i, 3, 10, QChar('0')), Timestamp::fromUnixSeconds(1e9 + i)});
+    }
+    return list;
+}
+
+QString storePath(TestEnvironment& env)
+{
+    return env.defaults().dataFilePath(EmbeddingStore::kKey);
+}
+
+// A start that reads the store once: it leaves the decoded cache, written by the time the
+// store is gone.
+void readOnce(TestEnvironment& env)
+{
+    EmbeddingStore store(env.defaults());
+    store.elements();
+}
+
+QList<EmbeddingData> readAfresh(TestEnvironment& env)
+{
+    EmbeddingStore store(env.defaults());
+    return store.getStoredEmbeddings();
+}
+
+// What the cache beside the value gives for it as it is now.
+std::optional<EmbeddingCache::Covered> cachedFor(const QString& json)
+{
+    const int fd = ::open(QFile::encodeName(json).constData(), O_RDONLY);
+    if (fd < 0)
+        return std::nullopt;
+    auto covered = EmbeddingCache::read(EmbeddingCache::pathFor(json), fd, QFileInfo(json).size());
+    ::close(fd);
+    return covered;
+}
+
+EmbeddingCache::Header headerOf(const QString& cache)
+{
+    EmbeddingCache::Header h{};
+    QFile file(cache);
+    if (file.open(QIODevice::ReadOnly))
+        file.read(reinterpret_cast<char*>(&h), sizeof h);
+    return h;
+}
+
+// Writes the header with the fingerprint that makes it whole.
+bool putHeader(const QString& cache, EmbeddingCache::Header h)
+{
+    h.headerHash = EmbeddingCache::headerHash(h);
+    QFile file(cache);
+    return file.open(QIODevice::ReadWrite)
+        && file.write(reinterpret_cast<const char*>(&h), sizeof h) == qint64(sizeof h);
+}
+
+qint64 changeTime(const QString& path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? EmbeddingCache::changeTimeNs(st) : -1;
+}
+
+} // namespace
+
+// The decoded cache beside the stored value is used only where it is right, and a start
+// with any cache reads what the value holds.
+class TestEmbeddingCache : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // A header whose fingerprint matches but whose counts no file of its size can hold is
+    // refused before anything is set aside for them; a start with it reads the JSON, answers,
+    // and leaves a right cache.
+    void countsTheFileCannotHoldAreRefused_data()
+    {
+        QTest::addColumn<QString>("forged");
+        QTest::newRow("2^40 elements") << "count 2^40";
+        QTest::newRow("the largest count") << "count max";
+        QTest::newRow("one element more than the records hold") << "count past the records";
+        QTest::newRow("2^40 values") << "values 2^40";
+        QTest::newRow("2^40 bytes of identifiers and documents") << "meta 2^40";
+        QTest::newRow("a covered part longer than the value") << "covered past the value";
+    }
+    void countsTheFileCannotHoldAreRefused()
+    {
+        QFETCH(QString, forged);
+        TestEnvironment env;
+        const QString path = storePath(env);
+        const QString cache = EmbeddingCache::pathFor(path);
+        const QList<EmbeddingData> list = numbered(20, 4, QStringLiteral("text"));
+        QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, *EmbeddingJson::encode(list)));
+        readOnce(env);
+        QVERIFY(cachedFor(path).has_value());
+
+        EmbeddingCache::Header h = headerOf(cache);
+        if (forged == "count 2^40")
+            h.count = qint64(1) << 40;
+        else if (forged == "count max")
+            h.count = std::numeric_limits<qint64>::max();
+        else if (forged == "count past the records")
+            h.count = h.metaBytes / (8 + 8 + 8 + 4 + 4) + 1;
+        else if (forged == "values 2^40")
+            h.valueCount = qint64(1) << 40;
+        else if (forged == "meta 2^40")
+            h.metaBytes = qint64(1) << 40;
+        else if (forged == "covered past the value")
+            h.coveredLength = QFileInfo(path).size() + 1;
+        QVERIFY(putHeader(cache, h));
+        QVERIFY(!cachedFor(path).has_value());
+
+        {
+            EmbeddingStore store(env.defaults());
+            QObject context;
+            bool loaded = false;
+            store.whenLoaded(&context, [&loaded] { loaded = true; });
+            QTRY_VERIFY(loaded);
+            compareLists(store.getStoredEmbeddings(), list);
+        } // and the store goes away as usual
+        const auto rebuilt = cachedFor(path);
+        QVERIFY(rebuilt.has_value());
+        compareLists(rebuilt->elements.toList(), list);
+        QVERIFY(env.printed().isEmpty());
+    }
+
+    // Another program edits an element in the middle of the value in place, keeping its
+    // size and its modification time: the next start reads the new text and vector.
+    void aSameSizeEditInTheMiddleIsSeen()
+    {
+        TestEnvironment env;
+        const QString path = storePath(env);
+        const QList<EmbeddingData> list = numbered(300, 64, QStringLiteral("text"));
+        const QByteArray json = *EmbeddingJson::encode(list);
+        QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, json));
+        readOnce(env);
+        QVERIFY(cachedFor(path).has_value());
+
+        const QByteArray before = "{\"id\":\"ID-150\",\"embedding\":[1150,";
+        const qsizetype at = json.indexOf(before);
+        // Far from either end, where comparing the ends alone would not look.
+        QVERIFY(at > (qsizetype(64) << 10) && at + (qsizetype(64) << 10) < json.size());
+        const QByteArray after = "{\"id\":\"ID-150\",\"embedding\":[1999,";
+        const qsizetype textAt = json.indexOf("\"text 150\"", at);
+        QVERIFY(textAt > at);
+        struct stat was;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &was), 0);
+        const qint64 cachedAt = changeTime(path);
+        // Written in place, as an editor that keeps the file might; until the file's change
+        // time has moved on from the cache's making (a coarse clock may need a few turns).
+        const auto editInPlace = [&] {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadWrite) || !file.seek(at) || file.write(after) != after.size()
+                || !file.seek(textAt) || file.write("\"edit 150\"") != 10)
+                return false;
+            file.close();
+            const struct timespec times[2] = {was.st_atim, was.st_mtim};
+            ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+            return changeTime(path) != cachedAt;
+        };
+        QTRY_VERIFY(editInPlace());
+        QCOMPARE(QFileInfo(path).size(), json.size());
+
+        const QList<EmbeddingData> read = readAfresh(env);
+        QCOMPARE(read.at(150).text, QStringLiteral("edit 150"));
+        QCOMPARE(read.at(150).embedding.first(), 1999.0);
+        compareLists(read, readPlainly(fileBytes(path)));
+        compareLists(readAfresh(env), read); // with the cache that read left
+    }
+
+    // A change that leaves the covered bytes as they were costs at most one full comparison:
+    // afterwards the cache records the file's change time again, so later starts compare
+    // only the covered part's ends.
+    void changesThatKeepTheCoveredBytesKeepTheCacheCheap_data()
+    {
+        QTest::addColumn<bool>("ownAppends"); // else the permissions changed elsewhere
+        QTest::newRow("the application's own appends") << true;
+        QTest::newRow("permissions changed elsewhere") << false;
+    }
+    void changesThatKeepTheCoveredBytesKeepTheCacheCheap()
+    {
+        QFETCH(bool, ownAppends);
+        TestEnvironment env;
+        const QString path = storePath(env);
+        const QString cache = EmbeddingCache::pathFor(path);
+        QList<EmbeddingData> list = numbered(30, 8, QStringLiteral("text"));
+        QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, *EmbeddingJson::encode(list)));
+        readOnce(env);
+        const qint64 cachedAt = changeTime(path);
+        QCOMPARE(headerOf(cache).jsonChangedNs, cachedAt);
+        if (ownAppends) {
+            EmbeddingStore store(env.defaults());
+            for (const EmbeddingData& d : numbered(2, 8, QStringLiteral("more"))) {
+                store.storeEmbedding(d.embedding, d.text, d.timestamp, d.id);
+                list.append(d);
+            }
+            store.flush();
+            QCOMPARE(headerOf(cache).jsonChangedNs, changeTime(path));
+        } else {
+            const auto toggle = [&] {
+                const QByteArray name = QFile::encodeName(path);
+                return ::chmod(name.constData(), 0400) == 0 && ::chmod(name.constData(), 0600) == 0
+                    && changeTime(path) != cachedAt;
+            };
+            QTRY_VERIFY(toggle());
+        }
+        compareLists(readAfresh(env), list);
+        QCOMPARE(headerOf(cache).jsonChangedNs, changeTime(path));
+        compareLists(readAfresh(env), list);
+    }
+
+    // A value written whole takes the cache of the old one with it, so that a later file
+    // given the old one's inode (ext4 hands them out again) is never taken for it; the next
+    // start reads the last value written.
+    void wholeWritesLeaveNoCacheOfTheOldValue()
+    {
+        TestEnvironment env;
+        const QString path = storePath(env);
+        const QString cache = EmbeddingCache::pathFor(path);
+        const QList<EmbeddingData> first = numbered(300, 64, QStringLiteral("text"));
+        QList<EmbeddingData> last = first; // the same ends, another middle
+        last[150].text = QStringLiteral("last 150");
+        QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, *EmbeddingJson::encode(first)));
+        readOnce(env);
+        QVERIFY(QFileInfo::exists(cache));
+        {
+            EmbeddingStore store(env.defaults());
+            QObject context;
+            for (const QList<EmbeddingData>& list : {numbered(10, 4, QStringLiteral("between")), last}) {
+                std::optional<QString> outcome;
+                store.replaceAll(list, &context, [&outcome](const QString& error) { outcome = error; });
+                QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+                QCOMPARE(*outcome, QString());
+                QVERIFY(!QFileInfo::exists(cache));
+            }
+            store.storeEmbedding({1, 2}, "appended", Timestamp::fromUnixSeconds(7), "A");
+            last.append({"A", {1, 2}, "appended", Timestamp::fromUnixSeconds(7)});
+        }
+        compareLists(readAfresh(env), last);
+        QVERIFY(QFileInfo::exists(cache));
+        compareLists(readAfresh(env), last);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEmbeddingCache)
+#include "tst_embedding_cache.moc"
