@@ -1,7 +1,7 @@
 // The embedding store and the similarity search on generated stores of 768-dimensional
-// records with realistic documents. BM_ScanLimit10k is the reference for the search: a plain
-// dot-product scan over the same vectors, bounded by memory bandwidth; BM_AppendReference the
-// one for appends: one element-sized block appended to a plain file and synced.
+// records with realistic documents. BM_ScanLimit10k is a plain dot-product scan over the same
+// vectors on one thread, for comparison; BM_AppendReference is the reference for appends: one
+// element-sized block appended to a plain file and synced.
 // BM_DecodeQJsonDocument10k is the reference of the store's strict reader
 // (BM_DecodeStrict10k): Qt's general JSON parser reading the same 10,000-record value into
 // the same elements.
@@ -756,16 +756,16 @@ void BM_WindowStallNoCache100k(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ReadCacheFileReference100k)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DecodeStrictInMemory100k)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ScanBandwidth10k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanBandwidth100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeStrictInMemory100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ScanBandwidth10k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanBandwidth100k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FirstQuestionNoCache100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DecodeStrict10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeQJsonDocument10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanLimit10k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchWarm10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchWarm10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchCold10k)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SearchWarm100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchWarm100k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AppendReference)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StoreAppend10k)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_RestoreOnShow10k)->Unit(benchmark::kMillisecond)->Iterations(10);
