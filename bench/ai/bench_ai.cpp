@@ -755,23 +755,25 @@ void BM_WindowStallNoCache100k(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ReadCacheFileReference100k)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DecodeStrictInMemory100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// Each reference runs just before the benchmarks measured against it, so that both meet the
+// machine in the same state.
 BENCHMARK(BM_ScanBandwidth10k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchWarm10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanBandwidth100k)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_FirstQuestionNoCache100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SearchWarm100k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanLimit10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeStrict10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeQJsonDocument10k)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ScanLimit10k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchWarm10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchCold10k)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SearchWarm100k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AppendReference)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StoreAppend10k)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_RestoreOnShow10k)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_SearchCold100k)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RestoreOnShow100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadCacheFileReference100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CountReady100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SearchCold100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DecodeStrictInMemory100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FirstQuestionNoCache100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RestoreOnShow100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StoreAppend100k)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_WindowStallCached100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_WindowStallNoCache100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
