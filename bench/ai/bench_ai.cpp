@@ -1,7 +1,7 @@
 // The embedding store and the similarity search on generated stores of 768-dimensional
-// records with realistic documents. BM_ScanLimit10k is the reference for the search: a plain
-// dot-product scan over the same vectors, bounded by memory bandwidth; BM_AppendReference the
-// one for appends: one element-sized block appended to a plain file and synced.
+// records with realistic documents. BM_ScanLimit10k is a plain dot-product scan over the same
+// vectors on one thread, for comparison; BM_AppendReference is the reference for appends: one
+// element-sized block appended to a plain file and synced.
 // BM_DecodeQJsonDocument10k is the reference of the store's strict reader
 // (BM_DecodeStrict10k): Qt's general JSON parser reading the same 10,000-record value into
 // the same elements.
@@ -9,10 +9,17 @@
 // References measured in the same run, so that targets are ratios on any machine:
 // BM_ReadCacheFileReference100k (a plain read of the decoded cache file into fresh memory)
 // for BM_CountReady100k and BM_SearchCold100k; BM_DecodeStrictInMemory100k (the strict
-// reader alone, from memory) for BM_FirstQuestionNoCache100k; BM_ScanBandwidth10k/100k (a
-// sum over the same vectors on every thread) for BM_SearchWarm10k/100k.
+// reader alone, from memory, on the store's threads in the load's windows and slices) for
+// BM_FirstQuestionNoCache100k; BM_ScanBandwidth10k/100k (a sum over the same vectors in the
+// search's slices on the store's threads, with eight running totals each, bound by memory
+// bandwidth) for BM_SearchWarm10k/100k.
+//
+// BM_WindowStallCached100k and BM_WindowStallNoCache100k show the main window off screen while
+// the 100,000-record store loads and report the longest stop of its GUI thread (max_gap_ms)
+// beside the memory the start needs (rss_peak_MB, rss_loaded_MB).
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,24 +29,33 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentMap>
+#include <functional>
 #include <malloc.h>
 #include <memory>
 #include <random>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingDocument.h"
 #include "core/ai/EmbeddingJson.h"
 #include "core/ai/EmbeddingStore.h"
+#include "core/ai/EmbeddingThreads.h"
 #include "core/ai/SimilaritySearch.h"
+#include "core/auth/SupabaseAuthManager.h"
 #include "core/history/UrlHelpers.h"
 #include "core/platform/UserDefaults.h"
+#include "core/state/ChatAssistant.h"
 #include "core/state/EmbeddingEngine.h"
 #include "core/state/MainWindowModel.h"
+#include "fakes/FakeBrowsers.h"
+#include "fakes/FakeOllamaServer.h"
+#include "ui/shell/ModernContentView.h"
 
 using namespace quorvi;
 
@@ -57,7 +73,11 @@ QList<double> randomVector(std::mt19937_64& rng)
     return v;
 }
 
-QList<EmbeddingData> makeRecords(int count, quint64 seed)
+// Records of visits in a Chrome profile at `profilePath`; `rows`, when given, gets the visits
+// themselves, newest first.
+QList<EmbeddingData> makeRecords(int count, quint64 seed,
+                                 const QString& profilePath = QStringLiteral("/profiles/Default"),
+                                 QList<BrowsingEntry>* rows = nullptr)
 {
     static const char* sites[] = {"github.com",       "stackoverflow.com", "www.youtube.com", "news.ycombinator.com",
                                   "en.wikipedia.org", "docs.python.org",   "www.amazon.com",  "medium.com"};
@@ -75,8 +95,10 @@ QList<EmbeddingData> makeRecords(int count, quint64 seed)
         BrowsingEntry row{url, QStringLiteral("%1 %2 - a page about %1 and %2").arg(a, b), newest.addSeconds(-97.0 * i),
                           1, QStringLiteral("Default")};
         const QString domain = site.startsWith(QLatin1String("www.")) ? site.mid(4) : site;
-        const AdvancedBrowsingEntry entry = makeEntry(QStringLiteral("Chrome"), QStringLiteral("/profiles/Default"),
-                                                      row, row.title, domain, QStringLiteral("Development"));
+        const AdvancedBrowsingEntry entry
+            = makeEntry(QStringLiteral("Chrome"), profilePath, row, row.title, domain, QStringLiteral("Development"));
+        if (rows)
+            rows->append(row);
         records.append({entry.idText(), randomVector(rng), EmbeddingDocument::createEnhancedEmbeddingText(entry),
                         entry.visitTime});
     }
@@ -85,10 +107,15 @@ QList<EmbeddingData> makeRecords(int count, quint64 seed)
 
 // A user-defaults file with a stored value of `count` records, made once per size. The value
 // is written a slice of records at a time, as the store's own appends would leave it, so
-// making it never holds the whole store in memory.
+// making it never holds the whole store in memory. The records are visits of a Chrome
+// profile whose folder (with a "History" file) lies beside; the visits of the first 2,000
+// records are kept for a browser that shows them.
 struct StoreOnDisk {
     QTemporaryDir dir;
     QString iniPath;
+    QString profilePath;
+    QList<BrowsingEntry> browserRows;
+    Timestamp newestVisit;
     qint64 bytes = 0;
     int count = 0;
 
@@ -96,6 +123,11 @@ struct StoreOnDisk {
         : count(records)
     {
         iniPath = dir.path() + QStringLiteral("/defaults.ini");
+        profilePath = dir.path() + QStringLiteral("/profiles/Default");
+        QDir().mkpath(profilePath);
+        QFile history(profilePath + QStringLiteral("/History"));
+        if (history.open(QIODevice::WriteOnly))
+            history.close();
         platform::UserDefaults defaults(iniPath);
         defaults.setBool(platform::DefaultsKey::embeddingsExist, true);
         defaults.setInteger(platform::DefaultsKey::lastSyncHistoryCount, count);
@@ -109,7 +141,8 @@ struct StoreOnDisk {
         constexpr int kSlice = 2000;
         for (int done = 0; done < count; done += kSlice) {
             QByteArray chunk;
-            for (const EmbeddingData& d : makeRecords(std::min(kSlice, count - done), 42 + quint64(done))) {
+            for (const EmbeddingData& d : makeRecords(std::min(kSlice, count - done), 42 + quint64(done), profilePath,
+                                                      done ? nullptr : &browserRows)) {
                 if (done || !chunk.isEmpty())
                     chunk.append(',');
                 EmbeddingJson::appendElement(chunk, d.id, d.embedding.constData(), d.embedding.size(), d.text,
@@ -120,6 +153,7 @@ struct StoreOnDisk {
         file.write("]");
         file.close();
         bytes = QFile(path).size();
+        newestVisit = browserRows.isEmpty() ? Timestamp() : browserRows.first().visitTime;
         // One read, as the first start after the store was written makes: it leaves the
         // decoded cache beside the value that later starts read.
         EmbeddingStore store(defaults);
@@ -466,46 +500,78 @@ void BM_ReadCacheFileReference100k(benchmark::State& state)
     }
 }
 
-// The strict reader alone on the 100,000-record value, already in memory.
+// The strict reader alone on the 100,000-record value, already in memory (in huge pages, as
+// the load's windows are), run as the load runs it: on one of the store's threads, a window
+// at a time, each window's slices on the others.
 void BM_DecodeStrictInMemory100k(benchmark::State& state)
 {
     QFile file(platform::UserDefaults(disk100k().iniPath).dataFilePath(EmbeddingStore::kKey));
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QByteArray json = file.readAll();
+    const size_t size = size_t(file.size());
+    void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        state.SkipWithError("no memory");
+        return;
+    }
+    const std::unique_ptr<void, std::function<void(void*)>> unmap(mapped, [size](void* p) { ::munmap(p, size); });
+    ::madvise(mapped, size, MADV_HUGEPAGE);
+    char* json = static_cast<char*>(mapped);
+    if (file.read(json, qint64(size)) != qint64(size)) {
+        state.SkipWithError("short read");
+        return;
+    }
     for (auto _ : state) {
-        std::optional<StoredEmbeddings> decoded = EmbeddingJson::decode(json);
+        std::optional<StoredEmbeddings> decoded;
+        QSemaphore done;
+        EmbeddingThreads::pool()->start([&] {
+            decoded = EmbeddingJson::decode(json, qsizetype(size));
+            done.release();
+        });
+        done.acquire();
         if (!decoded || decoded->size() != 100000)
             state.SkipWithError("decode failed");
         state.PauseTiming();
         decoded.reset();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(state.iterations() * json.size());
+    state.SetBytesProcessed(state.iterations() * qint64(size));
 }
 
-// A sum over the same vectors as the search's, one run of elements per thread: the memory
-// bandwidth a scan of the store can reach.
+// A sum over the same vectors as the search's, cut into the same slices and run on the same
+// threads, each slice added into eight running totals so that no add waits for the one
+// before: the memory bandwidth a scan of the store can reach.
 void scanBandwidth(benchmark::State& state, int count)
 {
     const StoredEmbeddings store = memoryStore(count);
-    const qsizetype threads = std::max(1, QThread::idealThreadCount());
+    const qsizetype total = store.size();
+    const qsizetype slices = SimilaritySearch::sliceCount(total * kDimension);
+    const qsizetype perSlice = (total + slices - 1) / slices;
     std::vector<qsizetype> starts;
-    const qsizetype perThread = (store.size() + threads - 1) / threads;
-    for (qsizetype begin = 0; begin < store.size(); begin += perThread)
+    for (qsizetype begin = 0; begin < total; begin += perSlice)
         starts.push_back(begin);
     std::vector<double> sums(starts.size());
-    for (auto _ : state) {
-        QtConcurrent::blockingMap(starts, [&](qsizetype begin) {
-            double sum = 0.0;
-            const qsizetype end = std::min(store.size(), begin + perThread);
-            for (qsizetype i = begin; i < end; ++i) {
-                const double* v = store.vector(i);
-                for (qsizetype k = 0; k < store.dimension(i); ++k)
-                    sum += v[k];
+    const auto sumSlice = [&](qsizetype begin) {
+        double s[8] = {};
+        const qsizetype end = std::min(total, begin + perSlice);
+        for (qsizetype i = begin; i < end; ++i) {
+            const double* v = store.vector(i);
+            const qsizetype n = store.dimension(i);
+            qsizetype k = 0;
+            for (; k + 8 <= n; k += 8) {
+                for (int j = 0; j < 8; ++j)
+                    s[j] += v[k + j];
             }
-            sums[size_t(begin / perThread)] = sum;
-        });
+            for (; k < n; ++k)
+                s[0] += v[k];
+        }
+        sums[size_t(begin / perSlice)] = ((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7]));
+    };
+    for (auto _ : state) {
+        if (starts.size() < 2)
+            sumSlice(0);
+        else
+            QtConcurrent::blockingMap(EmbeddingThreads::pool(), starts, sumSlice);
         benchmark::DoNotOptimize(sums.data());
     }
     state.SetBytesProcessed(state.iterations() * store.vectorBytes());
@@ -564,30 +630,160 @@ void BM_FirstQuestionNoCache100k(benchmark::State& state)
     }
 }
 
+// The main window of a signed-in user on the 100,000-record store, from the moment it is shown
+// until the first question's search result has gone into the prompt sent to the model server
+// (a local stand-in), the question sent 300 ms after the show as a user would. A timer on the
+// GUI thread fires every 5 ms and has the whole window painted again every third time (about
+// 60 frames a second, as animations would); the longest time between two of its firings is
+// how long the window stood still. Starts with the decoded cache beside the store (as every start after the first) or
+// without.
+void windowStall(benchmark::State& state, bool cached)
+{
+    StoreOnDisk& disk = disk100k();
+    testing::FakeOllamaServer server;
+    if (!server.listen()) {
+        state.SkipWithError("no server");
+        return;
+    }
+    const QString source = platform::UserDefaults(disk.iniPath).dataFilePath(EmbeddingStore::kKey);
+    double maxGap = 0;
+    double peak = 0;
+    double loaded = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The store's files linked into a folder of their own: the same file, so the cache
+        // still belongs to it, and the user's settings apart from the other benchmarks'.
+        auto dir = std::make_unique<QTemporaryDir>();
+        auto defaults = std::make_unique<platform::UserDefaults>(dir->path() + QStringLiteral("/defaults.ini"));
+        defaults->setBool(platform::DefaultsKey::embeddingsExist, true);
+        defaults->setInteger(platform::DefaultsKey::lastSyncHistoryCount, disk.browserRows.size());
+        defaults->setDate(platform::DefaultsKey::lastEmbeddingSync, disk.newestVisit);
+        defaults->sync();
+        const QString target = defaults->dataFilePath(EmbeddingStore::kKey);
+        QDir().mkpath(QFileInfo(target).path());
+        bool linked = ::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
+        if (cached)
+            linked = linked
+                && ::link(QFile::encodeName(EmbeddingCache::pathFor(source)).constData(),
+                          QFile::encodeName(EmbeddingCache::pathFor(target)).constData())
+                    == 0;
+        if (!linked) {
+            state.SkipWithError("cannot link the store");
+            break;
+        }
+        testing::FakeBrowserDetector detector;
+        detector.setInstalled({SupportedBrowser::chrome});
+        detector.addProfile(SupportedBrowser::chrome, QStringLiteral("Default"), disk.profilePath, disk.browserRows);
+        MainWindowServices services;
+        services.defaults = defaults.get();
+        services.detector = &detector;
+        services.ollamaBaseUrl = server.baseUrl();
+        auto auth = std::make_unique<SupabaseAuthManager>(*defaults);
+        auth->takeOverUser(SupabaseUser{QStringLiteral("u1"), QStringLiteral("ada@example.org"),
+                                        QStringLiteral("Ada Lovelace"), std::nullopt, QStringLiteral("google"),
+                                        std::nullopt, std::nullopt});
+        auto window
+            = std::make_unique<ui::ModernContentView>(std::nullopt, QList<AdvancedBrowsingEntry>{}, 0, *auth, services);
+        window->model().frameState().setSelectedSection(AppSection::chat);
+        window->resize(1280, 860);
+        bool answered = false;
+        QEventLoop loop;
+        const auto connection = QObject::connect(&server, &testing::FakeOllamaServer::requestReceived,
+                                                 [&](const QByteArray&, const QByteArray& path) {
+                                                     if (path == "/api/generate") {
+                                                         answered = true;
+                                                         loop.quit();
+                                                     }
+                                                 });
+        QTimer::singleShot(300000, &loop, &QEventLoop::quit);
+        QTimer frame;
+        frame.setTimerType(Qt::PreciseTimer);
+        frame.setInterval(5);
+        QElapsedTimer clock;
+        qint64 last = 0;
+        qint64 longest = 0;
+        int ticks = 0;
+        QObject::connect(&frame, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+            if (++ticks % 3 == 0)
+                window->update(); // about 60 frames a second
+        });
+        resetPeakResident();
+        state.ResumeTiming();
+
+        clock.start();
+        frame.start();
+        window->show();
+        QTimer::singleShot(300, window.get(), [&] {
+            window->model().chatState().setChatInput(QStringLiteral("what did I read about rust lately"));
+            window->model().chat().sendChatMessage();
+        });
+        loop.exec();
+
+        state.PauseTiming();
+        frame.stop();
+        QObject::disconnect(connection);
+        longest = std::max(longest, clock.nsecsElapsed() - last);
+        if (!answered)
+            state.SkipWithError("no answer");
+        maxGap = std::max(maxGap, double(longest) / 1e6);
+        peak = std::max(peak, peakResidentMegabytes());
+        loaded = residentMegabytes();
+        // The decoded cache a start without one writes is finished before the window goes.
+        window.reset();
+        auth.reset();
+        defaults.reset();
+        dir.reset();
+        state.ResumeTiming();
+    }
+    state.counters["max_gap_ms"] = maxGap;
+    state.counters["rss_peak_MB"] = peak;
+    state.counters["rss_loaded_MB"] = loaded;
+}
+
+void BM_WindowStallCached100k(benchmark::State& state)
+{
+    windowStall(state, true);
+}
+
+void BM_WindowStallNoCache100k(benchmark::State& state)
+{
+    windowStall(state, false);
+}
+
 } // namespace
 
-BENCHMARK(BM_ReadCacheFileReference100k)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DecodeStrictInMemory100k)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ScanBandwidth10k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanBandwidth100k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstQuestionNoCache100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Each reference runs just before the benchmarks measured against it, so that both meet the
+// machine in the same state.
+BENCHMARK(BM_ScanBandwidth10k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchWarm10k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanBandwidth100k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchWarm100k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanLimit10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeStrict10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeQJsonDocument10k)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ScanLimit10k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchWarm10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchCold10k)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SearchWarm100k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendReference)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StoreAppend10k)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_RestoreOnShow10k)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_SearchCold100k)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RestoreOnShow100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadCacheFileReference100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CountReady100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SearchCold100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DecodeStrictInMemory100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FirstQuestionNoCache100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RestoreOnShow100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StoreAppend100k)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_WindowStallCached100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_WindowStallNoCache100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The main window is drawn off screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

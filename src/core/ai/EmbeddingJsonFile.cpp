@@ -1,4 +1,3 @@
-#include <QByteArray>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -44,7 +43,7 @@ bool startAfterCovered(int fd, qint64 size, qint64 from, qint64* start, bool* ma
 }
 
 // Reads [offset + filled, offset + capacity) of the file into buffer[filled, capacity).
-bool fillWindow(int fd, QByteArray& buffer, qsizetype& filled, qsizetype capacity, qint64 offset)
+bool fillWindow(int fd, WindowBuffer& buffer, qsizetype& filled, qsizetype capacity, qint64 offset)
 {
     if (buffer.size() < capacity)
         buffer.resize(capacity);
@@ -105,7 +104,7 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 
     // Windows are read one after another on this thread while the slices of the ones before
     // are read on the pool; a few are held at a time.
     std::deque<std::unique_ptr<WindowInFlight>> inFlight;
-    std::vector<QByteArray> spareBuffers;
+    std::vector<WindowBuffer> spareBuffers;
     // The slices' vectors share a few large blocks.
     const SharedValues values = decode ? StoredEmbeddings::shareValues() : SharedValues();
     const auto stopAll = [&inFlight] {
@@ -125,7 +124,7 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 
         result = FileReading();
         return std::move(result);
     };
-    QByteArray buffer;
+    WindowBuffer buffer;
     qsizetype filled = 0;
     qint64 bufferOffset = 0; // of buffer[0] in the file
     bool started = false;    // whether "[" was read
@@ -185,7 +184,7 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 
                 const qsizetype carry = qsizetype(e - cut);
                 const qint64 nextOffset = bufferOffset + (cut - b);
                 const qsizetype nextCapacity = qsizetype(std::min<qint64>(window, size - nextOffset));
-                QByteArray next;
+                WindowBuffer next;
                 if (!spareBuffers.empty()) {
                     next = std::move(spareBuffers.back());
                     spareBuffers.pop_back();

@@ -3,10 +3,17 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <new>
 #include <optional>
+#include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 #include <vector>
 
 #include "core/ai/EmbeddingJson.h"
@@ -135,6 +142,76 @@ bool readRunInSlices(const char* begin, const char* end, StoredEmbeddings* out, 
             return true;
     }
     return sequentially && appendRun(begin, end, out, count);
+}
+
+WindowBuffer::WindowBuffer(WindowBuffer&& other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr))
+    , m_size(std::exchange(other.m_size, 0))
+    , m_capacity(std::exchange(other.m_capacity, 0))
+    , m_mapped(std::exchange(other.m_mapped, false))
+{
+}
+
+WindowBuffer& WindowBuffer::operator=(WindowBuffer&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_data = std::exchange(other.m_data, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+        m_capacity = std::exchange(other.m_capacity, 0);
+        m_mapped = std::exchange(other.m_mapped, false);
+    }
+    return *this;
+}
+
+WindowBuffer::~WindowBuffer()
+{
+    release();
+}
+
+void WindowBuffer::release()
+{
+#if defined(__linux__)
+    if (m_mapped)
+        ::munmap(m_data, size_t(m_capacity));
+    else
+#endif
+        std::free(m_data);
+    m_data = nullptr;
+    m_capacity = 0;
+    m_size = 0;
+    m_mapped = false;
+}
+
+void WindowBuffer::resize(qsizetype size)
+{
+    if (size <= m_capacity) {
+        m_size = size;
+        return;
+    }
+    char* data = nullptr;
+    bool mapped = false;
+#if defined(__linux__)
+    if (size >= (qsizetype(2) << 20)) {
+        void* p = ::mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+            ::madvise(p, size_t(size), MADV_HUGEPAGE);
+            data = static_cast<char*>(p);
+            mapped = true;
+        }
+    }
+#endif
+    if (!data)
+        data = static_cast<char*>(std::malloc(size_t(size)));
+    if (!data)
+        throw std::bad_alloc();
+    if (m_size > 0)
+        std::memcpy(data, m_data, size_t(m_size));
+    release();
+    m_data = data;
+    m_size = size;
+    m_capacity = size;
+    m_mapped = mapped;
 }
 
 void WindowInFlight::start(bool decode, const std::vector<EmbeddingCache::Fingerprinter::Pending>& toHash)

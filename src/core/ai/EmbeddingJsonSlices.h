@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QFuture>
 #include <QtGlobal>
 #include <vector>
@@ -55,11 +54,38 @@ bool readRunInSlices(const char* begin, const char* end, StoredEmbeddings* out, 
 // Windows whose slices are read side by side while the next window is read.
 constexpr size_t kWindowsInFlight = 3;
 
+// The bytes of a window read from a file. Large ones are mapped directly and asked for huge
+// pages, so that filling a fresh window faults in a few large pages, not thousands of small
+// ones.
+class WindowBuffer {
+public:
+    WindowBuffer() = default;
+    WindowBuffer(WindowBuffer&& other) noexcept;
+    WindowBuffer& operator=(WindowBuffer&& other) noexcept;
+    WindowBuffer(const WindowBuffer&) = delete;
+    WindowBuffer& operator=(const WindowBuffer&) = delete;
+    ~WindowBuffer();
+
+    char* data() { return m_data; }
+    const char* constData() const { return m_data; }
+    qsizetype size() const { return m_size; }
+    // Keeps the bytes that the new size still holds.
+    void resize(qsizetype size);
+
+private:
+    void release();
+
+    char* m_data = nullptr;
+    qsizetype m_size = 0;
+    qsizetype m_capacity = 0;
+    bool m_mapped = false;
+};
+
 // A window whose elements are being read on the store's threads, a slice per task. The
 // window's buffer (when it has one of its own) lives here until the slices are joined, in
 // the order of the windows.
 struct WindowInFlight {
-    QByteArray buffer;
+    WindowBuffer buffer;
     const char* begin = nullptr;
     const char* end = nullptr;
     SharedValues values; // where the slices' vectors go; shared by all windows of a read

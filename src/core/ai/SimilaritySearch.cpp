@@ -6,6 +6,11 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
 #include "core/ai/EmbeddingThreads.h"
 #include "core/platform/Clock.h"
 
@@ -28,11 +33,82 @@ Timestamp startOfLocalDay(const QDate& day)
     return Timestamp::fromDateTime(day.startOfDay());
 }
 
+// The score of the element at `p`: its products with the question summed from the first
+// value to the last.
+double scoreOne(const StoredEmbeddings& store, qsizetype p, const double* q, qsizetype dimension, double questionNorm)
+{
+    if (store.dimension(p) != dimension)
+        return 0.0;
+    const double* a = store.vector(p);
+    double s = 0.0;
+    for (qsizetype k = 0; k < dimension; ++k)
+        s += q[k] * a[k];
+    return s / (questionNorm * store.norm(p));
+}
+
 // Scores the elements at positions [begin, end) of `positions` into `scores`.
 void scoreRange(const StoredEmbeddings& store, const qsizetype* positions, double* scores, qsizetype count,
                 const double* q, qsizetype dimension, double questionNorm)
 {
     qsizetype i = 0;
+#if defined(__SSE2__)
+    // Eight elements at a time, two to a register: each lane adds one element's products in
+    // the order of its values, as one at a time would, so every score is the same to the
+    // last bit; with sixteen sums under way no add waits for the one before it.
+    std::vector<double> twice(size_t(dimension) * 2); // each question value twice over
+    for (qsizetype k = 0; k < dimension; ++k)
+        twice[size_t(2 * k)] = twice[size_t(2 * k + 1)] = q[k];
+    for (; i + 8 <= count; i += 8) {
+        const double* v[8];
+        bool same = true;
+        for (int j = 0; j < 8; ++j) {
+            same = same && store.dimension(positions[i + j]) == dimension;
+            v[j] = store.vector(positions[i + j]);
+        }
+        if (!same) {
+            for (int j = 0; j < 8; ++j)
+                scores[i + j] = scoreOne(store, positions[i + j], q, dimension, questionNorm);
+            continue;
+        }
+        __m128d s0 = _mm_setzero_pd(), s1 = _mm_setzero_pd(), s2 = _mm_setzero_pd(), s3 = _mm_setzero_pd();
+        const auto add = [](__m128d& s, __m128d q0, __m128d q1, const double* a, const double* b, qsizetype k) {
+            const __m128d x = _mm_loadu_pd(a + k);
+            const __m128d y = _mm_loadu_pd(b + k);
+            s = _mm_add_pd(s, _mm_mul_pd(q0, _mm_unpacklo_pd(x, y)));
+            s = _mm_add_pd(s, _mm_mul_pd(q1, _mm_unpackhi_pd(x, y)));
+        };
+        qsizetype k = 0;
+        for (; k + 2 <= dimension; k += 2) {
+            if ((k & 7) == 0) {
+                // Eight streams at once are more than the hardware's own look-ahead keeps up
+                // with: ask for each one's values half a kilobyte ahead (a hint only, never
+                // a fault, also past an element's end).
+                for (const double* p : v)
+                    _mm_prefetch(reinterpret_cast<const char*>(p + k + 64), _MM_HINT_T0);
+            }
+            const __m128d q0 = _mm_loadu_pd(twice.data() + 2 * k);
+            const __m128d q1 = _mm_loadu_pd(twice.data() + 2 * k + 2);
+            add(s0, q0, q1, v[0], v[1], k);
+            add(s1, q0, q1, v[2], v[3], k);
+            add(s2, q0, q1, v[4], v[5], k);
+            add(s3, q0, q1, v[6], v[7], k);
+        }
+        if (k < dimension) {
+            const __m128d q0 = _mm_set1_pd(q[k]);
+            s0 = _mm_add_pd(s0, _mm_mul_pd(q0, _mm_set_pd(v[1][k], v[0][k])));
+            s1 = _mm_add_pd(s1, _mm_mul_pd(q0, _mm_set_pd(v[3][k], v[2][k])));
+            s2 = _mm_add_pd(s2, _mm_mul_pd(q0, _mm_set_pd(v[5][k], v[4][k])));
+            s3 = _mm_add_pd(s3, _mm_mul_pd(q0, _mm_set_pd(v[7][k], v[6][k])));
+        }
+        double sums[8];
+        _mm_storeu_pd(sums, s0);
+        _mm_storeu_pd(sums + 2, s1);
+        _mm_storeu_pd(sums + 4, s2);
+        _mm_storeu_pd(sums + 6, s3);
+        for (int j = 0; j < 8; ++j)
+            scores[i + j] = sums[j] / (questionNorm * store.norm(positions[i + j]));
+    }
+#else
     // Four elements at a time, each summed in its own order: the same result as one at a
     // time, without waiting on one sum.
     for (; i + 4 <= count; i += 4) {
@@ -56,18 +132,9 @@ void scoreRange(const StoredEmbeddings& store, const qsizetype* positions, doubl
         scores[i + 2] = s2 / (questionNorm * store.norm(p2));
         scores[i + 3] = s3 / (questionNorm * store.norm(p3));
     }
-    for (; i < count; ++i) {
-        const qsizetype p = positions[i];
-        if (store.dimension(p) != dimension) {
-            scores[i] = 0.0;
-            continue;
-        }
-        const double* a = store.vector(p);
-        double s = 0.0;
-        for (qsizetype k = 0; k < dimension; ++k)
-            s += q[k] * a[k];
-        scores[i] = s / (questionNorm * store.norm(p));
-    }
+#endif
+    for (; i < count; ++i)
+        scores[i] = scoreOne(store, positions[i], q, dimension, questionNorm);
 }
 
 } // namespace

@@ -172,6 +172,26 @@ private Q_SLOTS:
         }
     }
 
+    // Each score adds the products from the first value to the last: {1, 0, x, -x, 0} scores
+    // less than {x, -x, 1, 0, 0} (1 + x rounds back to 1), however many elements are scored
+    // at once. Elements of another length among them score nothing.
+    void scoresAddTheProductsInTheValuesOrder()
+    {
+        FakeClock clock(berlin(2026, 12, 14, 18, 0));
+        const double x = std::ldexp(1.0, -53);
+        QList<EmbeddingData> all;
+        for (int i = 0; i < 12; ++i) {
+            all.append(element(QStringLiteral("A%1").arg(i), {1, 0, x, -x, 0}));
+            all.append(element(QStringLiteral("B%1").arg(i), {x, -x, 1, 0, 0}));
+            if (i % 5 == 2)
+                all.append(element(QStringLiteral("C%1").arg(i), {1, 1, 1, 1}));
+        }
+        const QList<double> q = {1, 1, 1, 1, 1};
+        const QStringList expected = literalSearch(all, q, "anything");
+        QCOMPARE(expected, QStringList({"B0", "B1", "B2", "B3", "B4", "B5", "B6", "B7", "B8", "B9"}));
+        QCOMPARE(idsOf(SimilaritySearch::search(storeOf(all), q, "anything", platform::Clock::current())), expected);
+    }
+
     void searchThroughTheEngine()
     {
         EngineFixture f;
