@@ -174,7 +174,7 @@ bool isMadeFrom(const Header& h, const struct stat& json)
 // still begins with the bytes the cache covers.
 bool coversJson(const Header& h, int jsonFd, const struct stat& st)
 {
-    if (isMadeFrom(h, st) && changeTimeNs(st) == h.jsonChangedNs) {
+    if (isMadeFrom(h, st) && platform::changeTimeNs(st) == h.jsonChangedNs) {
         // The same file, written since only by the application's appends past the covered
         // part (or not at all).
         const std::optional<quint64> edges = edgesFingerprint(jsonFd, h.coveredLength);
@@ -221,11 +221,6 @@ std::optional<Covered> readChecked(const QString& cachePath, int jsonFd, qint64 
 quint64 headerHash(const Header& h)
 {
     return hashBytes(reinterpret_cast<const char*>(&h), offsetof(Header, headerHash), 2);
-}
-
-qint64 changeTimeNs(const struct stat& st)
-{
-    return qint64(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
 }
 
 QString pathFor(const QString& jsonPath)
@@ -326,7 +321,7 @@ std::optional<Covered> readChecked(const QString& cachePath, int jsonFd, qint64 
     // The file it was made from, read whole after a change from elsewhere, is found unchanged
     // where the cache covers it: later reads need not read it whole again.
     if (isMadeFrom(h, json))
-        restamp(cachePath, json, h.jsonChangedNs, changeTimeNs(json));
+        restamp(cachePath, json, h.jsonChangedNs, platform::changeTimeNs(json));
     Covered covered;
     covered.coveredLength = h.coveredLength;
     covered.elements = StoredEmbeddings::adopt(std::move(values), qsizetype(h.valueCount), std::move(dimensions),
@@ -415,7 +410,7 @@ bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonF
     h.jsonFingerprint = *json;
     h.jsonDevice = quint64(st.st_dev);
     h.jsonInode = quint64(st.st_ino);
-    h.jsonChangedNs = changeTimeNs(st);
+    h.jsonChangedNs = platform::changeTimeNs(st);
     h.jsonEdges = *edges;
     h.count = elements.size();
 
@@ -478,7 +473,7 @@ void noteOwnWrite(const QString& cachePath, int jsonFd, qint64 changedBeforeNs)
 {
     struct stat st;
     if (::fstat(jsonFd, &st) == 0)
-        restamp(cachePath, st, changedBeforeNs, changeTimeNs(st));
+        restamp(cachePath, st, changedBeforeNs, platform::changeTimeNs(st));
 }
 
 } // namespace quorvi::EmbeddingCache

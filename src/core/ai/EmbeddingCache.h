@@ -3,7 +3,6 @@
 #include <QString>
 #include <deque>
 #include <optional>
-#include <sys/stat.h>
 #include <vector>
 
 #include "core/ai/StoredEmbeddings.h"
@@ -110,8 +109,5 @@ bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonF
 // that was current for it just before (when its change time was `changedBeforeNs`) stays
 // current without its covered bytes being read again. Any other cache is left as it is.
 void noteOwnWrite(const QString& cachePath, int jsonFd, qint64 changedBeforeNs);
-
-// A file's change time (st_ctim) in nanoseconds.
-qint64 changeTimeNs(const struct stat& st);
 
 } // namespace quorvi::EmbeddingCache

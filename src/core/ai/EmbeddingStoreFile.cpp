@@ -360,7 +360,7 @@ int EmbeddingStoreFile::write(const Job& job)
             const int error = appendInPlace(fd, job.appends);
             // Written only past what the decoded cache covers, failed or not.
             if (known)
-                EmbeddingCache::noteOwnWrite(EmbeddingCache::pathFor(m_path), fd, EmbeddingCache::changeTimeNs(before));
+                EmbeddingCache::noteOwnWrite(EmbeddingCache::pathFor(m_path), fd, platform::changeTimeNs(before));
             ::close(fd);
             return error;
         }

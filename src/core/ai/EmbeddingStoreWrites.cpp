@@ -20,8 +20,7 @@ FileIdentity identify(const QString& path)
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
-    const qint64 modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    return {true, st.st_dev, st.st_ino, st.st_size, modifiedNs, EmbeddingCache::changeTimeNs(st)};
+    return {true, st.st_dev, st.st_ino, st.st_size, platform::modificationTimeNs(st), platform::changeTimeNs(st)};
 }
 
 bool isJsonSpace(char c)

@@ -39,7 +39,35 @@ bool pwriteAll(int fd, const char* data, size_t size, off_t offset)
     return true;
 }
 
+qint64 nanoseconds(const struct timespec& t)
+{
+    return qint64(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
 } // namespace
+
+// macOS names the times' fields after their type.
+#if defined(__APPLE__)
+qint64 modificationTimeNs(const struct stat& st)
+{
+    return nanoseconds(st.st_mtimespec);
+}
+
+qint64 changeTimeNs(const struct stat& st)
+{
+    return nanoseconds(st.st_ctimespec);
+}
+#else
+qint64 modificationTimeNs(const struct stat& st)
+{
+    return nanoseconds(st.st_mtim);
+}
+
+qint64 changeTimeNs(const struct stat& st)
+{
+    return nanoseconds(st.st_ctim);
+}
+#endif
 
 QString systemReason(int error)
 {

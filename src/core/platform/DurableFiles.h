@@ -4,8 +4,13 @@
 #include <QString>
 #include <cstddef>
 #include <functional>
+#include <sys/stat.h>
 
 namespace quorvi::platform {
+
+// A file's last change of its contents (st_mtim) and of its status (st_ctim) in nanoseconds.
+qint64 modificationTimeNs(const struct stat& st);
+qint64 changeTimeNs(const struct stat& st);
 
 // The system's reason for a failed call with error number `error`, as its own text ("No
 // space left on device").

@@ -13,6 +13,7 @@
 #include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingJson.h"
 #include "core/ai/EmbeddingStore.h"
+#include "core/platform/DurableFiles.h"
 #include "fakes/TestEnvironment.h"
 
 using namespace quorvi;
@@ -86,7 +87,7 @@ bool putHeader(const QString& cache, EmbeddingCache::Header h)
 qint64 changeTime(const QString& path)
 {
     struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? EmbeddingCache::changeTimeNs(st) : -1;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? platform::changeTimeNs(st) : -1;
 }
 
 } // namespace
