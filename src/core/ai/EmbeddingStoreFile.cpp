@@ -103,9 +103,10 @@ void EmbeddingStoreFile::startCacheWrite(qint64 closeAt, std::optional<quint64> 
         QMutexLocker lock(&m_mutex);
         identity = m_identity;
     }
-    m_cacheWrite = QtConcurrent::run(EmbeddingThreads::pool(), [path = m_path, elements = m_elements, closeAt, fingerprint, identity] {
-        writeCache(path, elements, closeAt, fingerprint, identity);
-    });
+    m_cacheWrite = QtConcurrent::run(EmbeddingThreads::pool(),
+                                     [path = m_path, elements = m_elements, closeAt, fingerprint, identity] {
+                                         writeCache(path, elements, closeAt, fingerprint, identity);
+                                     });
 }
 
 void EmbeddingStoreFile::ensureLoaded()

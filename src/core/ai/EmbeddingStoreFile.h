@@ -85,7 +85,7 @@ private:
     QWaitCondition m_idle;
     Job m_pending;
     bool m_writerRunning = false;
-    embeddingstore::FileIdentity m_identity;                   // of the file as last read or written
+    embeddingstore::FileIdentity m_identity;   // of the file as last read or written
     std::optional<quint64> m_failedGeneration; // of the decoded copy a failed write stood for
     QString m_lastError;
     QThreadPool m_pool;

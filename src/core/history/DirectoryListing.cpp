@@ -19,8 +19,7 @@ std::optional<QStringList> listDirectory(const QString& path, QString* error)
     DIR* dir = ::opendir(QFile::encodeName(path).constData());
     if (!dir) {
         if (error)
-            *error = QStringLiteral("cannot list the folder \"%1\": %2")
-                         .arg(path, platform::systemReason(errno));
+            *error = QStringLiteral("cannot list the folder \"%1\": %2").arg(path, platform::systemReason(errno));
         return std::nullopt;
     }
     QStringList names;
@@ -35,8 +34,7 @@ std::optional<QStringList> listDirectory(const QString& path, QString* error)
     ::closedir(dir);
     if (readError != 0) {
         if (error)
-            *error = QStringLiteral("cannot list the folder \"%1\": %2")
-                         .arg(path, platform::systemReason(readError));
+            *error = QStringLiteral("cannot list the folder \"%1\": %2").arg(path, platform::systemReason(readError));
         return std::nullopt;
     }
     return names;

@@ -210,8 +210,8 @@ SignInView::SignInView(SupabaseAuthManager& auth, std::function<void()> onSignIn
     m_errorMessage = new QWidget(m_outcomesBox);
     auto* message = new QVBoxLayout(m_errorMessage);
     message->setContentsMargins(Theme::Metrics::smallTopGap);
-    auto* errorBox = tintedBox(QStringLiteral("errorBox"), Theme::withAlpha(Theme::systemRed(), Theme::Opacity::noticeFill), 8,
-                               m_errorMessage);
+    auto* errorBox = tintedBox(QStringLiteral("errorBox"),
+                               Theme::withAlpha(Theme::systemRed(), Theme::Opacity::noticeFill), 8, m_errorMessage);
     auto* errorBoxLayout = new QVBoxLayout(errorBox);
     errorBoxLayout->setContentsMargins(40, 12, 40, 12);
     m_errorText = centred(makeLabel(QString(), 14, QFont::Normal, Theme::systemRed(), errorBox));

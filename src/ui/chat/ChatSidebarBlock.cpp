@@ -53,7 +53,8 @@ QPushButton* chatRow(const RecentChatItem& item, QWidget* parent)
     styleLabel(title, 13, QFont::Medium, Theme::black());
     auto* preview = new ElidedLabel(item.preview, row);
     styleLabel(preview, 12, QFont::Normal, Theme::black(Theme::Opacity::tertiaryText));
-    auto* age = makeLabel(DateTexts::timeAgo(item.date), 11, QFont::Normal, Theme::black(Theme::Opacity::faintText), row);
+    auto* age
+        = makeLabel(DateTexts::timeAgo(item.date), 11, QFont::Normal, Theme::black(Theme::Opacity::faintText), row);
     age->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     lines->addWidget(title);
     lines->addWidget(preview);

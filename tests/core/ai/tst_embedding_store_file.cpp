@@ -103,7 +103,8 @@ private Q_SLOTS:
         // The decoded cache beside the value is written the same way.
         const QString cachePrefix = EmbeddingCache::pathFor(path) + QStringLiteral(".tmp");
         const QStringList gone{prefix + QString::number(ended) + "-0", prefix + QString::number(ended) + "-17",
-                               prefix + QString::number(::getpid()) + "-3", cachePrefix + QString::number(ended) + "-0"};
+                               prefix + QString::number(::getpid()) + "-3",
+                               cachePrefix + QString::number(ended) + "-0"};
         const QStringList kept{prefix + QString::number(::getppid()) + "-0", // a process that runs
                                prefix + QString::number(ended) + "-0.part",
                                prefix + "x" + QString::number(ended) + "-0", path + QStringLiteral(".unreadable"),
