@@ -38,7 +38,6 @@
 #include <malloc.h>
 #include <memory>
 #include <random>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "core/ai/EmbeddingCache.h"
@@ -49,6 +48,7 @@
 #include "core/ai/SimilaritySearch.h"
 #include "core/auth/SupabaseAuthManager.h"
 #include "core/history/UrlHelpers.h"
+#include "core/platform/LargePages.h"
 #include "core/platform/UserDefaults.h"
 #include "core/state/ChatAssistant.h"
 #include "core/state/EmbeddingEngine.h"
@@ -509,13 +509,13 @@ void BM_DecodeStrictInMemory100k(benchmark::State& state)
     if (!file.open(QIODevice::ReadOnly))
         return;
     const size_t size = size_t(file.size());
-    void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) {
-        state.SkipWithError("no memory");
+    void* mapped = platform::mapLargePages(size);
+    if (!mapped) {
+        state.SkipWithError("no memory in huge pages");
         return;
     }
-    const std::unique_ptr<void, std::function<void(void*)>> unmap(mapped, [size](void* p) { ::munmap(p, size); });
-    ::madvise(mapped, size, MADV_HUGEPAGE);
+    const std::unique_ptr<void, std::function<void(void*)>> unmap(
+        mapped, [size](void* p) { platform::unmapLargePages(p, size); });
     char* json = static_cast<char*>(mapped);
     if (file.read(json, qint64(size)) != qint64(size)) {
         state.SkipWithError("short read");

@@ -10,15 +10,12 @@
 #include <new>
 #include <optional>
 #include <utility>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 #include <vector>
 
 #include "core/ai/EmbeddingJson.h"
 #include "core/ai/EmbeddingJsonGrammar.h"
 #include "core/ai/EmbeddingThreads.h"
+#include "core/platform/LargePages.h"
 
 namespace quorvi::EmbeddingJson {
 
@@ -171,11 +168,9 @@ WindowBuffer::~WindowBuffer()
 
 void WindowBuffer::release()
 {
-#if defined(__linux__)
     if (m_mapped)
-        ::munmap(m_data, size_t(m_capacity));
+        platform::unmapLargePages(m_data, size_t(m_capacity));
     else
-#endif
         std::free(m_data);
     m_data = nullptr;
     m_capacity = 0;
@@ -189,18 +184,8 @@ void WindowBuffer::resize(qsizetype size)
         m_size = size;
         return;
     }
-    char* data = nullptr;
-    bool mapped = false;
-#if defined(__linux__)
-    if (size >= (qsizetype(2) << 20)) {
-        void* p = ::mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p != MAP_FAILED) {
-            ::madvise(p, size_t(size), MADV_HUGEPAGE);
-            data = static_cast<char*>(p);
-            mapped = true;
-        }
-    }
-#endif
+    char* data = size >= (qsizetype(2) << 20) ? static_cast<char*>(platform::mapLargePages(size_t(size))) : nullptr;
+    const bool mapped = data != nullptr;
     if (!data)
         data = static_cast<char*>(std::malloc(size_t(size)));
     if (!data)

@@ -5,9 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "core/platform/LargePages.h"
 
 namespace quorvi {
 
@@ -27,15 +25,11 @@ constexpr qsizetype kSharedRunValues = qsizetype(16) << 10;
 std::shared_ptr<double[]> valueMemory(qsizetype count)
 {
     const size_t bytes = size_t(std::max<qsizetype>(count, 1)) * sizeof(double);
-#if defined(__linux__)
     if (bytes >= (size_t(4) << 20)) {
-        void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p != MAP_FAILED) {
-            ::madvise(p, bytes, MADV_HUGEPAGE);
-            return std::shared_ptr<double[]>(static_cast<double*>(p), [bytes](double* q) { ::munmap(q, bytes); });
-        }
+        if (void* p = platform::mapLargePages(bytes))
+            return std::shared_ptr<double[]>(static_cast<double*>(p),
+                                             [bytes](double* q) { platform::unmapLargePages(q, bytes); });
     }
-#endif
     return std::shared_ptr<double[]>(new double[bytes / sizeof(double)]);
 }
 } // namespace
