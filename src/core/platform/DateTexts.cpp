@@ -46,37 +46,96 @@ QByteArray icuLocaleName(const QLocale& locale)
     return locale.language() == QLocale::C ? QByteArray("en_US_POSIX") : locale.name().toLatin1();
 }
 
-// The instant's date as ICU formats it in the locale and time zone: in a date style, or with
-// the pattern when the style is UDAT_PATTERN. Nothing when ICU cannot.
-std::optional<QString> icuDate(Timestamp instant, const QTimeZone& zone, const QLocale& locale,
-                               UDateFormatStyle dateStyle, std::u16string_view pattern)
+// The date styles ICU writes for a locale.
+enum class IcuStyle {
+    medium,      // the locale's medium date ("Mar 5, 2025", "05.03.2025")
+    abbreviated, // the best pattern for the skeleton "yMMMd" ("Mar 5, 2025", "5. März 2025")
+};
+
+// ICU's formatter of the style in the locale, working in UTC. Null when ICU cannot make one.
+UDateFormat* openIcuFormat(const QByteArray& locale, IcuStyle style)
 {
-    const QString zoneId = QString::fromLatin1(zone.isValid() ? zone.id() : QByteArray("UTC"));
-    const UDateFormatStyle timeStyle = dateStyle == UDAT_PATTERN ? UDAT_PATTERN : UDAT_NONE;
+    static constexpr std::u16string_view utc = u"UTC";
     UErrorCode status = U_ZERO_ERROR;
-    UDateFormat* format = udat_open(timeStyle, dateStyle, icuLocaleName(locale).constData(),
-                                    reinterpret_cast<const UChar*>(zoneId.utf16()), int32_t(zoneId.size()),
-                                    pattern.data(), int32_t(pattern.size()), &status);
-    if (!format)
-        return std::nullopt;
-    std::optional<QString> text;
-    if (U_SUCCESS(status)) {
-        UChar buffer[128];
-        const UDate millis = UDate(instant.unixMicros()) / 1000.0;
-        const int32_t length = udat_format(format, millis, buffer, 128, nullptr, &status);
-        if (U_SUCCESS(status) && length > 0 && length <= 128)
-            text = QString(reinterpret_cast<const QChar*>(buffer), length);
+    UDateFormat* format = nullptr;
+    if (style == IcuStyle::medium) {
+        format = udat_open(UDAT_NONE, UDAT_MEDIUM, locale.constData(), utc.data(), int32_t(utc.size()), nullptr, -1,
+                           &status);
+    } else {
+        static constexpr std::u16string_view skeleton = u"yMMMd";
+        UChar pattern[64];
+        int32_t length = 0;
+        if (UDateTimePatternGenerator* generator = udatpg_open(locale.constData(), &status)) {
+            length = udatpg_getBestPattern(generator, skeleton.data(), int32_t(skeleton.size()), pattern, 64, &status);
+            udatpg_close(generator);
+        }
+        if (U_FAILURE(status) || length <= 0 || length >= 64)
+            return nullptr;
+        format = udat_open(UDAT_PATTERN, UDAT_PATTERN, locale.constData(), utc.data(), int32_t(utc.size()), pattern,
+                           length, &status);
     }
-    udat_close(format);
-    return text;
+    if (format && U_FAILURE(status)) {
+        udat_close(format);
+        return nullptr;
+    }
+    return format;
 }
 
-// The abbreviated date in the format derived for the locale, or the locale's short date
-// where that format gives nothing.
-QString abbreviatedDateIn(const QDate& date, const QLocale& locale, const QString& format)
+// The formatter of the style, kept per thread for the locale last asked for: list rows ask
+// for a date once per visit painted, and opening a formatter costs far more than using it.
+UDateFormat* icuFormat(const QLocale& locale, IcuStyle style)
 {
-    const QString text = locale.toString(date, format).trimmed();
-    return text.isEmpty() ? locale.toString(date, QLocale::ShortFormat) : text;
+    struct Kept {
+        QByteArray locale;
+        UDateFormat* format = nullptr;
+        bool opened = false;
+        ~Kept()
+        {
+            if (format)
+                udat_close(format);
+        }
+    };
+    thread_local Kept kept[2];
+    Kept& entry = kept[int(style)];
+    const QByteArray name = icuLocaleName(locale);
+    if (!entry.opened || entry.locale != name) {
+        if (entry.format)
+            udat_close(entry.format);
+        entry.format = openIcuFormat(name, style);
+        entry.locale = name;
+        entry.opened = true;
+    }
+    return entry.format;
+}
+
+// The date as ICU writes it in the locale and style. Nothing when ICU cannot.
+std::optional<QString> icuDate(const QDate& date, const QLocale& locale, IcuStyle style)
+{
+    UDateFormat* format = icuFormat(locale, style);
+    if (!format || !date.isValid())
+        return std::nullopt;
+    // Noon of the date in UTC, where the formatter works: that day in every calendar ICU counts in.
+    const UDate millis = UDate(QDateTime(date, QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch());
+    UChar buffer[128];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = udat_format(format, millis, buffer, 128, nullptr, &status);
+    if (U_FAILURE(status) || length <= 0 || length > 128)
+        return std::nullopt;
+    return QString(reinterpret_cast<const QChar*>(buffer), length);
+}
+
+// The instant's date as it falls in the zone (in UTC where the zone is unknown).
+QDate dateIn(Timestamp instant, const QTimeZone& zone)
+{
+    return instant.toDateTime().toTimeZone(zone.isValid() ? zone : QTimeZone::utc()).date();
+}
+
+QString mediumDateOf(const QDate& date, const QLocale& locale)
+{
+    if (const auto text = icuDate(date, locale, IcuStyle::medium))
+        return *text;
+    // Without ICU's data for the locale: the locale's short date.
+    return locale.toString(date, QLocale::ShortFormat);
 }
 
 QString counted(qint64 count, const char* unit)
@@ -102,15 +161,24 @@ QString shortTime(Timestamp time)
     return locale.toString(time.toLocalDateTime().time(), cachedFormat<shortTimeFormat>(locale));
 }
 
-QString abbreviatedDate(Timestamp time)
-{
-    const QLocale locale;
-    return abbreviatedDateIn(time.toLocalDateTime().date(), locale, cachedFormat<abbreviatedDateFormat>(locale));
-}
-
 QString abbreviatedDate(const QDate& date, const QLocale& locale)
 {
-    return abbreviatedDateIn(date, locale, abbreviatedDateFormat(locale));
+    if (const auto text = icuDate(date, locale, IcuStyle::abbreviated))
+        return *text;
+    // Without ICU's data for the locale: the long date without its weekday, with the
+    // month's short name, or the short date where that gives nothing.
+    const QString text = locale.toString(date, cachedFormat<abbreviatedDateFormat>(locale)).trimmed();
+    return text.isEmpty() ? locale.toString(date, QLocale::ShortFormat) : text;
+}
+
+QString abbreviatedDate(Timestamp time)
+{
+    return abbreviatedDate(time.toLocalDateTime().date(), QLocale());
+}
+
+QString abbreviatedDate(Timestamp instant, const QTimeZone& zone, const QLocale& locale)
+{
+    return abbreviatedDate(dateIn(instant, zone), locale);
 }
 
 QString abbreviatedDateTime(Timestamp time)
@@ -168,31 +236,7 @@ QString utcDateTime(Timestamp instant)
 
 QString mediumDate(Timestamp instant, const QTimeZone& zone, const QLocale& locale)
 {
-    if (const auto text = icuDate(instant, zone, locale, UDAT_MEDIUM, {}))
-        return *text;
-    // Without ICU's data for the locale: the locale's short date.
-    return locale.toString(instant.toDateTime().toTimeZone(zone).date(), QLocale::ShortFormat);
-}
-
-QString abbreviatedDate(Timestamp instant, const QTimeZone& zone, const QLocale& locale)
-{
-    static constexpr std::u16string_view skeleton = u"yMMMd";
-    UErrorCode status = U_ZERO_ERROR;
-    UChar pattern[64];
-    int32_t length = 0;
-    if (UDateTimePatternGenerator* generator = udatpg_open(icuLocaleName(locale).constData(), &status)) {
-        length = udatpg_getBestPattern(generator, skeleton.data(), int32_t(skeleton.size()), pattern, 64, &status);
-        udatpg_close(generator);
-    }
-    if (U_SUCCESS(status) && length > 0 && length < 64) {
-        if (const auto text
-            = icuDate(instant, zone, locale, UDAT_PATTERN, std::u16string_view(pattern, size_t(length))))
-            return *text;
-    }
-    // Without ICU's data for the locale: the long date without its weekday, with the
-    // month's short name.
-    return abbreviatedDateIn(instant.toDateTime().toTimeZone(zone).date(), locale,
-                             cachedFormat<abbreviatedDateFormat>(locale));
+    return mediumDateOf(dateIn(instant, zone), locale);
 }
 
 QString timeAgo(Timestamp date)
@@ -226,7 +270,7 @@ QString timeAgoDetailed(Timestamp visit, Timestamp now)
         return counted(age / 604800, "week");
     if (age < 31104000)
         return counted(age / 2592000, "month");
-    return QStringLiteral("on ") + abbreviatedDate(visit);
+    return QStringLiteral("on ") + mediumDateOf(visit.toLocalDateTime().date(), QLocale());
 }
 
 QString getRelativeTimeDescription(Timestamp date)

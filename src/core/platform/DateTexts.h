@@ -17,11 +17,14 @@ namespace quorvi::DateTexts {
 QString shortTimeFormat(const QLocale& locale);
 // "3:28 PM": hours and minutes.
 QString shortTime(Timestamp time);
-// "Jul 14, 2025": the locale's long date without the weekday and with abbreviated month
-// names ("14. Juli 2025" in German keeps its order and punctuation).
-QString abbreviatedDate(Timestamp time);
-// The date in the given locale's abbreviated style, as above ("Mar 5, 2025" in US English).
+// The date in the locale's abbreviated style, the one every abbreviated date shares: the
+// month's short name, the day and the year as ICU's best pattern for the skeleton "yMMMd"
+// writes them ("Jul 14, 2025" in US English and the C locale, "14. Juli 2025" in German).
 QString abbreviatedDate(const QDate& date, const QLocale& locale);
+// The local date of the time in the user's locale, as above.
+QString abbreviatedDate(Timestamp time);
+// The instant's date as it falls in the time zone, as above.
+QString abbreviatedDate(Timestamp instant, const QTimeZone& zone, const QLocale& locale);
 // "Jul 14, 2025 at 3:28 PM": the abbreviated date, and hours and minutes.
 QString abbreviatedDateTime(Timestamp time);
 // "Monday, July 14, 2025 at 3:28 PM": the full date with its weekday, and hours and minutes.
@@ -41,14 +44,11 @@ QString utcDateTime(Timestamp instant);
 // The instant's date alone in the locale's medium date style as ICU writes it ("Mar 5,
 // 2025" in US English, "05.03.2025" in German), as the date falls in the time zone.
 QString mediumDate(Timestamp instant, const QTimeZone& zone, const QLocale& locale);
-// The instant's date alone in the locale's abbreviated style: the month's short name, the
-// day and the year as ICU's best pattern for the skeleton "yMMMd" writes them ("Jul 14,
-// 2025" in US English, "14. Juli 2025" in German), as the date falls in the time zone.
-QString abbreviatedDate(Timestamp instant, const QTimeZone& zone, const QLocale& locale);
 
 // A short age of the date relative to the clock's current time ("now", "5m ago", ...).
 QString timeAgo(Timestamp date);
-// The age of a visit in words ("just now", "5 minutes ago", "yesterday", "last Monday", ...).
+// The age of a visit in words ("just now", "5 minutes ago", "yesterday", "last Monday", ...);
+// from a year on "on " and the visit's local date in the user's medium date style.
 QString timeAgoDetailed(Timestamp visit, Timestamp now);
 // "<n> <unit>[s] ago" in minutes, hours, days or weeks, relative to the clock's current time.
 QString getRelativeTimeDescription(Timestamp date);

@@ -1,11 +1,15 @@
 #include "core/platform/DurableFiles.h"
 
+#include <QByteArrayView>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -44,6 +48,40 @@ qint64 nanoseconds(const struct timespec& t)
     return qint64(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
+// The temporary files' names, "<target>.tmp<process id>-<attempt>": temporaryFileName()
+// writes them and writerOfTemporary() reads them back, both from these parts.
+constexpr char kTemporaryMark[] = ".tmp";
+constexpr char kAttemptMark = '-';
+
+// 1 to 9 decimal digits as their number (every process id, and more attempts than a write
+// makes), or nothing.
+std::optional<qint64> decimal(QByteArrayView digits)
+{
+    if (digits.isEmpty() || digits.size() > 9)
+        return std::nullopt;
+    qint64 value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// The id of the process that made the file `name` as a temporary file of the file named
+// `target` (both names in one folder), or nothing when `name` is no such file.
+std::optional<qint64> writerOfTemporary(QByteArrayView target, QByteArrayView name)
+{
+    const QByteArrayView mark(kTemporaryMark);
+    if (!name.startsWith(target) || !name.sliced(target.size()).startsWith(mark))
+        return std::nullopt;
+    const QByteArrayView numbers = name.sliced(target.size() + mark.size());
+    const qsizetype separator = numbers.indexOf(kAttemptMark);
+    if (separator < 0 || !decimal(numbers.sliced(separator + 1)))
+        return std::nullopt;
+    return decimal(numbers.first(separator));
+}
+
 } // namespace
 
 // macOS names the times' fields after their type.
@@ -76,7 +114,24 @@ QString systemReason(int error)
 
 QByteArray temporaryFileName(const QByteArray& target, int attempt)
 {
-    return target + ".tmp" + QByteArray::number(qint64(::getpid())) + "-" + QByteArray::number(attempt);
+    return target + kTemporaryMark + QByteArray::number(qint64(::getpid())) + kAttemptMark
+        + QByteArray::number(attempt);
+}
+
+void removeLeftoverTemporaries(const QString& path)
+{
+    const QFileInfo target(path);
+    const QDir folder = target.absoluteDir();
+    const QByteArray targetName = QFile::encodeName(target.fileName());
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        const std::optional<qint64> writer = writerOfTemporary(targetName, QFile::encodeName(name));
+        if (!writer)
+            continue;
+        // That of a process that still runs may still be written to, or renamed into place.
+        const pid_t pid = pid_t(*writer);
+        if (pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH))
+            QFile::remove(folder.filePath(name));
+    }
 }
 
 bool writeAll(int fd, const char* data, size_t size)

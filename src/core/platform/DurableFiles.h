@@ -20,6 +20,11 @@ QString systemReason(int error);
 // in their `attempt`th turn: "<target>.tmp<process id>-<attempt>", beside the target.
 QByteArray temporaryFileName(const QByteArray& target, int attempt);
 
+// Removes the temporary files (named as temporaryFileName() names them) that writes of
+// `path` left beside it when their process was killed: those of processes that no longer
+// run, and this process's own. Only while this process is not writing `path`.
+void removeLeftoverTemporaries(const QString& path);
+
 // Writes `size` bytes to `fd`, again after an interrupted call. False with errno set when
 // the write failed.
 bool writeAll(int fd, const char* data, size_t size);

@@ -13,11 +13,6 @@ namespace quorvi::platform {
 // reason when the write failed.
 std::optional<QString> writeFileAtomically(const QString& path, const QByteArray& bytes);
 
-// Removes the temporary files that writes of `path` left beside it when their process was
-// killed: those of processes that no longer run, and this process's own. Only while this
-// process is not writing `path`.
-void removeLeftoverTemporaries(const QString& path);
-
 // Text as it may stand in a proposed file name: "/" and ":" become "-", and a dot at its
 // end (some locales end their dates with one) is dropped, since the extension brings its own.
 QString fileNamePart(QString text);

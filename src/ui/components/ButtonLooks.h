@@ -7,9 +7,11 @@
 
 namespace quorvi::ui {
 
-// Every look of a button the views use, by name. Each look is made from the one it
-// inherits (named in its comment) with only what differs changed, so a change to a parent
-// reaches its children:
+// The looks of the views' FilledButtons, by name; a new button picks one here or adds one.
+// Not here: the sign-in view's "Try Again" and "Complete Sign In", whose looks are written
+// out where they are made, and the plain buttons styled with a style sheet. Each look is
+// made from the one it inherits (named in its comment) with only what differs changed, so
+// a change to a parent reaches its children:
 //
 //   plain
 //   ├── quiet: pageNumber (currentPageNumber, pagerStep), fieldClear,

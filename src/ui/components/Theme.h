@@ -7,12 +7,15 @@
 
 namespace quorvi::ui {
 
-// The look of every view in one place: the palette, the interface font and the slim
-// scroll bar. Views take their colours and fonts from here and never spell out values
-// of their own, so a section added later looks like the ones that exist.
+// The values the views share by role, in one place: the palette, black and gray at
+// opacities named by their role, the named content margins, the interface font and the
+// slim scroll bar. Views take these from here, so a change reaches every view and a section
+// added later looks like the ones that exist. What belongs to one drawing stays a number
+// where it is used: its spacings, sizes, corner radii and font sizes, and the opacity of a
+// tint of its own colour.
 //
 //   label->setFont(Theme::uiFont(14, QFont::Medium));
-//   painter.setBrush(Theme::withOpacity(Theme::systemBlue(), 0.1));
+//   painter->setBrush(Theme::withOpacity(color, 0.1));
 namespace Theme {
 
 // --- Colours (the platform's standard palette, light mode) ---

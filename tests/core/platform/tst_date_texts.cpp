@@ -2,11 +2,33 @@
 #include <QLocale>
 #include <QTest>
 #include <QtConcurrent>
+#include <memory>
+#include <unicode/datefmt.h>
+#include <unicode/timezone.h>
 
 #include "core/platform/DateTexts.h"
 #include "fakes/FakeClock.h"
 
 using namespace quorvi;
+
+namespace {
+// ICU's own text of the date, through its C++ interface: for the skeleton "yMMMd", or in
+// the medium date style.
+QString icuDate(const QDate& date, const QByteArray& locale, bool medium)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale icuLocale(locale.constData());
+    std::unique_ptr<icu::DateFormat> format(
+        medium ? icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icuLocale)
+               : icu::DateFormat::createInstanceForSkeleton(icu::UnicodeString(u"yMMMd"), icuLocale, status));
+    if (U_FAILURE(status) || !format)
+        return {};
+    format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString(u"UTC")));
+    icu::UnicodeString text;
+    format->format(UDate(QDateTime(date, QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch()), text);
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+} // namespace
 
 // The locale-derived date and time texts, in the order a user switching locales sees them:
 // formats kept from the previous locale must not leak into the next. Then the ages.
@@ -52,6 +74,58 @@ private Q_SLOTS:
         QCOMPARE(QtConcurrent::run([this] { return textsOf(kVisit); }).result(), texts);
         // The same abbreviated date for a given locale (the export file names).
         QCOMPARE(DateTexts::abbreviatedDate(QDate(2025, 1, 5), locale), texts.at(1));
+    }
+
+    // Every abbreviated date (the list's dates, the chat's titles and prompt lines, the export
+    // names) is ICU's text for "yMMMd", whatever Qt's own long format says; the age of a visit
+    // a year old names its date in the medium style.
+    void datesFollowIcu_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QByteArray>("icuLocale");
+        QTest::addColumn<QString>("abbreviated"); // empty: only ICU's own text
+        QTest::addColumn<QString>("medium");
+        const QByteArray us("en_US");
+        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates) << us << "Jan 5, 2025"
+                               << "Jan 5, 2025";
+        // A process started with LANG=C.UTF-8.
+        QTest::newRow("C.UTF-8") << QLocale(QStringLiteral("C.UTF-8")) << QByteArray("en_US_POSIX") << "Jan 5, 2025"
+                                 << "Jan 5, 2025";
+        QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << QByteArray("de_DE") << "5. Jan. 2025"
+                               << "05.01.2025";
+        QTest::newRow("es_ES") << QLocale(QLocale::Spanish, QLocale::Spain) << QByteArray("es_ES") << QString()
+                               << QString();
+        QTest::newRow("nl_NL") << QLocale(QLocale::Dutch, QLocale::Netherlands) << QByteArray("nl_NL") << QString()
+                               << QString();
+        QTest::newRow("ja_JP") << QLocale(QLocale::Japanese, QLocale::Japan) << QByteArray("ja_JP") << QString()
+                               << QString();
+        QTest::newRow("en_US again") << QLocale(QLocale::English, QLocale::UnitedStates) << us << "Jan 5, 2025"
+                                     << "Jan 5, 2025";
+    }
+    void datesFollowIcu()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QByteArray, icuLocale);
+        QFETCH(QString, abbreviated);
+        QFETCH(QString, medium);
+        const QDate day = kVisit.toLocalDateTime().date();
+        const QString expected = icuDate(day, icuLocale, false);
+        QVERIFY(!expected.isEmpty());
+        if (!abbreviated.isEmpty())
+            QCOMPARE(expected, abbreviated);
+        QLocale::setDefault(locale);
+
+        QCOMPARE(DateTexts::abbreviatedDate(kVisit), expected);
+        QCOMPARE(DateTexts::abbreviatedDate(day, locale), expected);
+        QCOMPARE(DateTexts::abbreviatedDate(kVisit, QTimeZone::systemTimeZone(), locale), expected);
+        const QString dateTime = DateTexts::abbreviatedDateTime(kVisit);
+        QVERIFY2(dateTime.startsWith(expected) && dateTime.endsWith(DateTexts::shortTime(kVisit)),
+                 qPrintable(dateTime));
+
+        const QString onDate = DateTexts::timeAgoDetailed(kVisit, kVisit.addSeconds(400 * 86400.0));
+        QCOMPARE(onDate, QStringLiteral("on ") + icuDate(day, icuLocale, true));
+        if (!medium.isEmpty())
+            QCOMPARE(onDate, QStringLiteral("on ") + medium);
     }
 
     void timeAgo_data()

@@ -95,10 +95,21 @@ private Q_SLOTS:
         QVERIFY2(high.startsWith("29"), qPrintable(high));
     }
 
-    void usEnglishReadsLikeTheUsualAbbreviatedDate()
+    // The date as the report writes its own (the C locale's too, not Qt's "5 Mar 2025").
+    void namesReadLikeTheReportsAbbreviatedDate_data()
     {
-        QCOMPARE(SettingsExport::proposedFileName(QDate(2025, 3, 5), QLocale(QLocale::English, QLocale::UnitedStates)),
-                 "quorvi_settings_Mar 5, 2025.json");
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates)
+                               << "quorvi_settings_Mar 5, 2025.json";
+        QTest::newRow("C") << QLocale::c() << "quorvi_settings_Mar 5, 2025.json";
+        QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany) << "quorvi_settings_5. März 2025.json";
+    }
+    void namesReadLikeTheReportsAbbreviatedDate()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, name);
+        QCOMPARE(SettingsExport::proposedFileName(QDate(2025, 3, 5), locale), name);
     }
 
     void writeReplacesAnExistingFileAtomically()
