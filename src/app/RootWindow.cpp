@@ -2,7 +2,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLayout>
 #include <QMenuBar>
+#include <QScreen>
+#include <QWindow>
 
 #include "ui/shell/AppRootView.h"
 
@@ -13,7 +16,6 @@ RootWindow::RootWindow(SupabaseAuthManager& auth, const MainWindowServices& serv
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Quorvi"));
-    resize(1280, 860);
 
     QMenu* file = menuBar()->addMenu(tr("&File"));
     m_newWindow = file->addAction(tr("New Window"));
@@ -32,9 +34,47 @@ RootWindow::RootWindow(SupabaseAuthManager& auth, const MainWindowServices& serv
     connect(m_quit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
 
     m_root = new ui::AppRootView(auth, services, this);
-    // The limit holds for the content; the menu bar comes on top of it.
+    // The limit holds for the content; the window's layout adds the menu bar to it, so the
+    // window's own minimum is the content's plus the bar.
     m_root->setMinimumSize(kMinimumWidth, kMinimumHeight);
     setCentralWidget(m_root);
+    layout()->activate();
+    resize(firstSize(availableSize(), minimumSize()));
+}
+
+QSize RootWindow::firstSize(const QSize& available, const QSize& minimum)
+{
+    return kDefaultSize.boundedTo(available).expandedTo(minimum);
+}
+
+QSize RootWindow::availableSize() const
+{
+    const QScreen* shownOn = screen();
+    return shownOn ? shownOn->availableGeometry().size() : kDefaultSize;
+}
+
+void RootWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_framed && windowHandle())
+        windowHandle()->installEventFilter(this);
+}
+
+bool RootWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window system tells the frame around the window only once the window is on
+    // screen: then the first size leaves room for it too, as far as the minimum allows.
+    if (!m_framed && watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        m_framed = true;
+        windowHandle()->removeEventFilter(this);
+        const QSize frame = frameGeometry().size() - size();
+        if (frame != QSize(0, 0)) {
+            const QSize fitted = firstSize(availableSize() - frame, minimumSize());
+            if (fitted.width() < width() || fitted.height() < height())
+                resize(fitted.boundedTo(size()));
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace quorvi::app

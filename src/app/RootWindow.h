@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QSize>
 
 #include "core/state/MainWindowModel.h"
 
@@ -14,13 +15,18 @@ class AppRootView;
 
 namespace quorvi::app {
 
-// One window of the program: its own root view and state, at least 1200 by 800, with the
-// File menu's "New Window" and "Quit".
+// One window of the program: its own root view and state, whose content is at least 1200
+// by 800 below the File menu's bar ("New Window" and "Quit").
 class RootWindow : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr int kMinimumWidth = 1200;
     static constexpr int kMinimumHeight = 800;
+    static constexpr QSize kDefaultSize{1280, 860};
+
+    // The size a new window opens at: the default, or on a screen whose available area is
+    // smaller, as much of that area as there is; never below the window's minimum.
+    static QSize firstSize(const QSize& available, const QSize& minimum);
 
     RootWindow(SupabaseAuthManager& auth, const MainWindowServices& services, QWidget* parent = nullptr);
     ui::AppRootView* rootView() const { return m_root; }
@@ -30,8 +36,15 @@ public:
 Q_SIGNALS:
     void newWindowRequested();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    QSize availableSize() const;
+
     ui::AppRootView* m_root = nullptr;
+    bool m_framed = false;
     QAction* m_newWindow = nullptr;
     QAction* m_quit = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <QLocalSocket>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -194,6 +195,26 @@ private Q_SLOTS:
         QCOMPARE(received.size(), 0);
     }
 
+    // A new window opens at the default size, or on a smaller screen at the size of its
+    // available area, but never below the window's minimum.
+    void firstSizeFitsTheScreen_data()
+    {
+        QTest::addColumn<QSize>("available");
+        QTest::addColumn<QSize>("first");
+        QTest::newRow("large screen") << QSize(1920, 1050) << QSize(1280, 860);
+        QTest::newRow("just the default") << QSize(1280, 860) << QSize(1280, 860);
+        QTest::newRow("narrower") << QSize(1250, 1000) << QSize(1250, 860);
+        QTest::newRow("shorter") << QSize(1440, 840) << QSize(1280, 840);
+        QTest::newRow("shorter than the minimum") << QSize(1366, 738) << QSize(1280, 819);
+        QTest::newRow("smaller than the minimum") << QSize(1024, 600) << QSize(1200, 819);
+    }
+    void firstSizeFitsTheScreen()
+    {
+        QFETCH(QSize, available);
+        QFETCH(QSize, first);
+        QCOMPARE(app::RootWindow::firstSize(available, QSize(1200, 819)), first);
+    }
+
     void windowsHaveTheirOwnRootViews()
     {
         testing::TestEnvironment env;
@@ -205,8 +226,15 @@ private Q_SLOTS:
             app::WindowGroup group(auth, services);
             app::RootWindow* first = group.newWindow();
             QCOMPARE(first->rootView()->minimumSize(), QSize(1200, 800));
+            // The window's minimum is the content's plus the menu bar above it, and at that
+            // size the content has exactly its own.
+            QCOMPARE(first->minimumSize(), QSize(1200, 800 + first->menuBar()->height()));
+            // On a screen no larger than that (the offscreen platform's) the window opens at its minimum.
+            const QSize available = first->screen()->availableGeometry().size();
+            if (available.width() <= first->minimumWidth() && available.height() <= first->minimumHeight())
+                QCOMPARE(first->size(), first->minimumSize());
             first->resize(100, 100);
-            QVERIFY(first->rootView()->width() >= 1200 && first->rootView()->height() >= 800);
+            QCOMPARE(first->rootView()->size(), QSize(1200, 800));
             QCOMPARE(first->newWindowAction()->text(), "New Window");
             QCOMPARE(first->newWindowAction()->shortcut(), QKeySequence(QKeySequence::New));
 

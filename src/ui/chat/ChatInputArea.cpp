@@ -43,6 +43,7 @@ ChatInputArea::ChatInputArea(ChatState& state, const AiState& ai, ChatAssistant&
                                           " border-radius: 24px; padding: 14px 16px; }")
                                .arg(Theme::css(Theme::gray(Theme::Opacity::faintFill))));
     m_field->document()->setDocumentMargin(0);
+    applySlimScrollBar(m_field);
     row->addWidget(m_field, 1);
 
     m_send = new QPushButton(bar);

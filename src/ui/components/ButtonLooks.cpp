@@ -115,7 +115,7 @@ Look chip(const QString& symbol)
 {
     Look look = plain();
     look.face = Theme::black();
-    look.radius = 0;
+    look.radius = 16; // a pill at its height
     look.pressedOpacity = 0.8;
     look.text = Theme::white();
     look.weight = QFont::Normal;
@@ -135,7 +135,7 @@ Look wideAction(const QColor& face, const QString& symbol, int symbolSize)
     look.text = Theme::white();
     look.symbol = symbol;
     look.symbolSize = symbolSize;
-    look.spacing = 4;
+    look.spacing = 8;
     look.padding = QMargins(8, 10, 8, 11); // 37 high with the 16 pixel line of the text
     return look;
 }

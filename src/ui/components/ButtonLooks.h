@@ -52,10 +52,10 @@ Look largePill();
 // largePill: black, with a symbol of 16 before the text, 8 apart.
 Look largeDarkPill(const QString& symbol);
 
-// plain: a small white text with a symbol on black, fainter while pressed.
+// plain: a small white text with a symbol on a black pill, fainter while pressed.
 Look chip(const QString& symbol);
-// plain: a white text with a symbol on a coloured face, for a full-width button, fainter
-// while pressed.
+// plain: a white text with a symbol 8 before it on a coloured face, for a full-width
+// button, fainter while pressed.
 Look wideAction(const QColor& face, const QString& symbol, int symbolSize);
 
 // plain: a row of child texts and symbols on a face with 2 corners, darker under the

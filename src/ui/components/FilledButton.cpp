@@ -31,10 +31,7 @@ FilledButton::FilledButton(const QList<Part>& parts, const Look& look, QWidget* 
         if (!part.symbol.isEmpty()) {
             row->addWidget(new SymbolLabel(part.symbol, qRound(part.pixelSize), look.text, this));
         } else {
-            QLabel* label = makeLabel(part.text, part.pixelSize, part.weight, look.text, this);
-            // On a button a label takes the button-text colour unless told otherwise.
-            label->setForegroundRole(QPalette::WindowText);
-            row->addWidget(label);
+            row->addWidget(makeLabel(part.text, part.pixelSize, part.weight, look.text, this));
             m_partTexts << part.text;
         }
     }

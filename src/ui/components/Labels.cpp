@@ -16,6 +16,9 @@ void setLabelColor(QLabel* label, const QColor& color)
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
     label->setPalette(palette);
+    // A widget without a foreground role of its own takes its parent's, and a button's is
+    // the button text: a label laid on a button or a card would be drawn in that instead.
+    label->setForegroundRole(QPalette::WindowText);
 }
 
 void setPlainToolTip(QWidget* widget, const QString& text)

@@ -18,7 +18,8 @@ QLabel* makeLabel(const QString& text, qreal pixelSize, QFont::Weight weight, co
                   QWidget* parent = nullptr);
 // Gives an existing label the font and colour makeLabel() would.
 void styleLabel(QLabel* label, qreal pixelSize, QFont::Weight weight, const QColor& color);
-// Changes a label's text colour only.
+// Changes a label's text colour only; the label is drawn in it wherever it sits, on a
+// button or a card too.
 void setLabelColor(QLabel* label, const QColor& color);
 // Gives a widget a tool tip that shows the text literally, markup characters included. Every
 // tool tip with text from outside (history, a server, the user) goes through here: Qt takes

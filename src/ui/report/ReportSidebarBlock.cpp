@@ -47,11 +47,10 @@ ReportSidebarBlock::ReportSidebarBlock(const ReportState& state, ReportService& 
     , m_browsing(browsing)
     , m_frame(frame)
 {
-    // The quick actions and statistics scroll when the window is short; the export and share
-    // actions below them stay on screen.
+    // The whole block scrolls as one when the window is too short for it.
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 16, 0, 16);
-    column->setSpacing(20);
+    column->setContentsMargins(Theme::Metrics::none);
+    column->setSpacing(0);
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("reportSidebarScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -61,7 +60,7 @@ ReportSidebarBlock::ReportSidebarBlock(const ReportState& state, ReportService& 
     applySlimScrollBar(scroll);
     auto* scrolled = new QWidget;
     auto* outer = new QVBoxLayout(scrolled);
-    outer->setContentsMargins(Theme::Metrics::none);
+    outer->setContentsMargins(0, 16, 0, 16);
     outer->setSpacing(20);
     scroll->setWidget(scrolled);
     column->addWidget(scroll, 1);
@@ -109,9 +108,7 @@ ReportSidebarBlock::ReportSidebarBlock(const ReportState& state, ReportService& 
         stats->addWidget(card);
     refreshStats();
 
-    outer->addStretch(1);
-
-    QVBoxLayout* exports = block(column, tr("Export & Share"), this);
+    QVBoxLayout* exports = block(outer, tr("Export & Share"), this);
     auto exportRow = [this](const QString& title, const QString& icon) {
         auto* button = new FilledButton(title, ButtonLooks::panelRow(), this);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -132,6 +129,7 @@ ReportSidebarBlock::ReportSidebarBlock(const ReportState& state, ReportService& 
     m_share = exportRow(tr("Share Report"), QStringLiteral("square.and.arrow.up"));
     connect(m_share, &QAbstractButton::clicked, this, &ReportSidebarBlock::shareReport);
     exports->addWidget(m_share);
+    outer->addStretch(1);
 
     // The figures follow the loaded history.
     connect(&m_history, &HistoryState::changed, this, [this](HistoryState::Field f) {

@@ -46,8 +46,7 @@ private:
     QAbstractButton* m_share = nullptr;
 };
 
-// The block as the sidebar shows it: its quick actions and statistics scroll without a
-// frame in a short window, the export and share actions stay below them on screen.
+// The block as the sidebar shows it: in a short window it scrolls as one, without a frame.
 QWidget* makeReportSidebarContent(const ReportState& state, ReportService& reports, const HistoryState& history,
                                   const HistoryBrowsing& browsing, FrameState& frame, QWidget* parent = nullptr);
 

@@ -1,11 +1,14 @@
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -30,7 +33,10 @@
 #include "ui/chat/SimpleChatSuggestion.h"
 #include "ui/components/DesktopActions.h"
 #include "ui/components/ElidedLabel.h"
+#include "ui/components/FilledButton.h"
+#include "ui/components/SymbolIcons.h"
 #include "ui/components/Theme.h"
+#include "ui/components/WidgetStyle.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -225,6 +231,134 @@ private Q_SLOTS:
         QVERIFY(block.showsEmptyState());
         QVERIFY(!block.clearAllButton());
         QCOMPARE(int(model->chatState().chatMessages().size()), before);
+    }
+
+    // "New Chat" above the conversation is a black pill: its corners are cut away as far in
+    // as a radius of half its height, while its sides are filled.
+    void headerNewChatIsAPill()
+    {
+        auto model = chatModel();
+        ui::ChatConversationView view(model->chatState(), model->chat());
+        view.resize(800, 400);
+        view.show();
+        QPushButton* button = view.newChatButton();
+        const QImage face = view.grab(QRect(button->mapTo(&view, QPoint()), button->size())).toImage();
+        const int w = face.width();
+        const int h = face.height();
+        QVERIFY(h >= 24);
+        auto gray = [&face](int x, int y) { return qGray(face.pixel(x, y)); };
+        for (const QPoint corner : {QPoint(3, 3), QPoint(w - 4, 3), QPoint(3, h - 4), QPoint(w - 4, h - 4)})
+            QVERIFY2(gray(corner.x(), corner.y()) > 192,
+                     qPrintable(QStringLiteral("%1,%2").arg(corner.x()).arg(corner.y())));
+        for (const QPoint inside : {QPoint(7, 7), QPoint(w - 8, h - 8), QPoint(1, h / 2), QPoint(w - 2, h / 2)})
+            QVERIFY2(gray(inside.x(), inside.y()) < 64,
+                     qPrintable(QStringLiteral("%1,%2").arg(inside.x()).arg(inside.y())));
+    }
+
+    // The sidebar's wide buttons keep 8 between the symbol's frame and the text: the blank
+    // between their drawn inks, less the symbol's own blank edge and the letter's bearing.
+    void wideSidebarButtonsKeepEightBetweenSymbolAndText_data()
+    {
+        QTest::addColumn<bool>("embeddings");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<int>("symbolSize");
+        QTest::newRow("New Chat") << true << "plus.circle.fill" << 16;
+        QTest::newRow("Go to Settings") << false << "gear" << 14;
+    }
+    void wideSidebarButtonsKeepEightBetweenSymbolAndText()
+    {
+        QFETCH(bool, embeddings);
+        QFETCH(QString, symbol);
+        QFETCH(int, symbolSize);
+        auto model = chatModel();
+        model->aiState().setHasEmbeddings(embeddings);
+        ui::ChatSidebarBlock block(model->chatState(), model->aiState(), model->chat(), model->frameState());
+        block.resize(280, 400);
+        block.show();
+        auto* button = static_cast<ui::FilledButton*>(embeddings ? block.newChatButton() : block.settingsButton());
+        QVERIFY(button);
+
+        // A trace of ink: a channel at least this far from the face.
+        constexpr int kInk = 96;
+        const QImage image = button->grab().toImage();
+        const QColor face = button->background();
+        auto inked = [&](int x) {
+            for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (qMax(qAbs(c.red() - face.red()), qMax(qAbs(c.green() - face.green()), qAbs(c.blue() - face.blue())))
+                    > kInk)
+                    return true;
+            }
+            return false;
+        };
+        int x = 0;
+        while (x < image.width() && !inked(x))
+            ++x;
+        while (x < image.width() && inked(x))
+            ++x;
+        const int symbolInkEnd = x - 1;
+        while (x < image.width() && !inked(x))
+            ++x;
+        const int textInkStart = x;
+        QVERIFY(symbolInkEnd > 0 && textInkStart < image.width());
+
+        QImage alone(symbolSize, symbolSize, QImage::Format_ARGB32_Premultiplied);
+        alone.fill(Qt::transparent);
+        {
+            QPainter painter(&alone);
+            ui::drawSymbol(&painter, QRectF(0, 0, symbolSize, symbolSize), symbol, symbolSize, Qt::white);
+        }
+        int symbolBlank = symbolSize;
+        for (int sx = 0; sx < symbolSize; ++sx)
+            for (int sy = 0; sy < symbolSize; ++sy)
+                if (qAlpha(alone.pixel(sx, sy)) > kInk)
+                    symbolBlank = symbolSize - 1 - sx;
+        const qreal bearing
+            = QFontMetricsF(ui::Theme::uiFont(14, QFont::Medium)).leftBearing(button->contentText().at(0));
+        const qreal gap = textInkStart - symbolInkEnd - 1 - symbolBlank - bearing;
+        QVERIFY2(qAbs(gap - 8) <= 1.5, qPrintable(QString::number(gap)));
+    }
+
+    // Past three lines the question field scrolls, with the slim bar of the rest of the
+    // window: no arrow buttons, as narrow as the conversation's.
+    void questionFieldScrollsWithTheSlimBar_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("three lines") << 3 << false;
+        QTest::newRow("six lines") << 6 << true;
+    }
+    void questionFieldScrollsWithTheSlimBar()
+    {
+        QFETCH(int, lines);
+        QFETCH(bool, scrolls);
+        auto model = chatModel();
+        model->aiState().setHasEmbeddings(true);
+        ui::ChatInputArea area(model->chatState(), model->aiState(), model->chat());
+        area.resize(800, 200);
+        area.show();
+        model->chatState().setChatInput(QStringList(lines, QStringLiteral("a line")).join(QLatin1Char('\n')));
+        QScrollBar* bar = area.field()->verticalScrollBar();
+        if (!scrolls) {
+            QVERIFY(!bar->isVisible());
+            return;
+        }
+        QTRY_VERIFY(bar->isVisible());
+        QScrollArea reference;
+        ui::applySlimScrollBar(&reference);
+        QCOMPARE(bar->sizeHint().width(), reference.verticalScrollBar()->sizeHint().width());
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Vertical;
+        option.subControls = QStyle::SC_All;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        for (const QStyle::SubControl arrow : {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine})
+            QVERIFY(bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar).height() <= 0);
     }
 
     void setupRequiredScreenHasNoInput()

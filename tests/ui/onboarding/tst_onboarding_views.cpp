@@ -1,4 +1,5 @@
 #include <QDirIterator>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
@@ -58,6 +59,30 @@ private Q_SLOTS:
         QCOMPARE(flow.selectedBrowser(), std::optional(SupportedBrowser::chrome));
         QTest::mouseClick(static_cast<QWidget*>(page.continueButton()), Qt::LeftButton);
         QCOMPARE(flow.currentPage(), OnboardingFlow::Page::historyLoad);
+    }
+
+    // The caption under a browser's name is black at half strength on the white card, chosen
+    // or not: the darkest pixel of its letters is a mid gray, not black.
+    void availableCaptionIsHalfBlack()
+    {
+        OnboardingFlow flow(infos({SupportedBrowser::chrome, SupportedBrowser::safari}), services());
+        ui::BrowserChoicePage page(flow);
+        page.resize(1200, 800);
+        page.show();
+        QTest::mouseClick(page.cards().first(), Qt::LeftButton);
+        for (ui::OnboardingBrowserCard* card : page.cards()) {
+            QLabel* caption = nullptr;
+            for (QLabel* label : card->findChildren<QLabel*>())
+                if (label->text() == QStringLiteral("AVAILABLE"))
+                    caption = label;
+            QVERIFY(caption);
+            const QImage image = page.grab(QRect(caption->mapTo(&page, QPoint()), caption->size())).toImage();
+            int darkest = 255;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    darkest = qMin(darkest, qGray(image.pixel(x, y)));
+            QVERIFY2(darkest >= 110 && darkest <= 140, qPrintable(QString::number(darkest)));
+        }
     }
 
     void noBrowserShowsTheNoticeOnly()

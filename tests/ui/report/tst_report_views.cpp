@@ -2,6 +2,8 @@
 #include <QEnterEvent>
 #include <QFile>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -342,9 +344,11 @@ private Q_SLOTS:
         QCOMPARE(section.header()->chevronAngle(), 0.0);
     }
 
-    // In the sidebar's room at the window's default size the export and share actions are on
-    // screen; what does not fit above them scrolls.
-    void sidebarKeepsExportAndShareOnScreen()
+    // The sidebar block scrolls as one: Quick Actions, Quick Stats and Export & Share follow
+    // each other 20 apart in the one scrolled column. In the room the sidebar has at the
+    // window's default size the statistics are whole, and the export actions are reached
+    // by scrolling to the end.
+    void sidebarScrollsAsOneBlock()
     {
         std::unique_ptr<QWidget> content(makeReportSidebarContent(model->reportState(), model->reports(),
                                                                   model->historyState(), model->historyBrowsing(),
@@ -356,11 +360,31 @@ private Q_SLOTS:
         if (!block)
             block = qobject_cast<ReportSidebarBlock*>(content.get());
         QVERIFY(block);
+        const auto scrolls = content->findChildren<QScrollArea*>();
+        QCOMPARE(scrolls.size(), 1);
+        QScrollArea* scroll = scrolls[0];
+        QWidget* column = scroll->widget();
+        QLabel* exportHeading = nullptr;
+        for (QLabel* label : column->findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("Export & Share"))
+                exportHeading = label;
+        QVERIFY(exportHeading);
+        const QWidget* lastCard = block->statCards().last();
+        QCOMPARE(exportHeading->mapTo(column, QPoint(0, 0)).y(),
+                 lastCard->mapTo(column, QPoint(0, lastCard->height())).y() + 20);
+
+        // Every statistic is laid out whole, none squeezed.
+        for (QuickStatCard* card : block->statCards())
+            QCOMPARE(card->height(), card->sizeHint().height());
+
+        // Short of room, the bar scrolls the whole column down to the share action.
+        QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         for (QAbstractButton* button : {block->exportPdfButton(), block->shareButton()}) {
-            const QRect shown(button->mapTo(content.get(), QPoint(0, 0)), button->size());
-            QVERIFY2(content->rect().contains(shown), qPrintable(button->text()));
-            QCOMPARE(button->visibleRegion().boundingRect(), button->rect());
+            const QRect shown(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size());
+            QVERIFY2(scroll->viewport()->rect().contains(shown), qPrintable(button->text()));
         }
+        QVERIFY(block->quickActions().first()->mapTo(scroll->viewport(), QPoint(0, 0)).y() < 0);
     }
 
     void sidebarStatsActionsAndShare()

@@ -327,6 +327,9 @@ private Q_SLOTS:
                                         QStringLiteral("Which pages of the reference did I read"),
                                         now.addSeconds(-86400.0 * (i + 2))};
             s.setRecentChats(chats);
+            // A question of more lines than the field shows, so that it scrolls.
+            s.setChatInput(QStringLiteral("Which pages did I read\nabout layouts,\nabout painting,\nabout events\n"
+                                          "and about styles?"));
             QString answer = QStringLiteral("You opened this page twice this morning: ") + url;
             if (name.contains("answer")) {
                 const QString paragraph = QStringLiteral("On the reference site you read the pages on layouts, "
