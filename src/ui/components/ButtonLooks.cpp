@@ -121,7 +121,7 @@ Look chip(const QString& symbol)
     look.weight = QFont::Normal;
     look.symbol = symbol;
     look.symbolSize = 12;
-    look.spacing = 4;
+    look.spacing = 6;
     look.padding = QMargins(12, 6, 12, 7); // 29 high with the 16 pixel line of the text
     return look;
 }

@@ -52,7 +52,8 @@ Look largePill();
 // largePill: black, with a symbol of 16 before the text, 8 apart.
 Look largeDarkPill(const QString& symbol);
 
-// plain: a small white text with a symbol on a black pill, fainter while pressed.
+// plain: a small white text with a symbol 6 before it on a black pill, fainter while
+// pressed.
 Look chip(const QString& symbol);
 // plain: a white text with a symbol 8 before it on a coloured face, for a full-width
 // button, fainter while pressed.

@@ -255,33 +255,51 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("%1,%2").arg(inside.x()).arg(inside.y())));
     }
 
-    // The sidebar's wide buttons keep 8 between the symbol's frame and the text: the blank
-    // between their drawn inks, less the symbol's own blank edge and the letter's bearing.
-    void wideSidebarButtonsKeepEightBetweenSymbolAndText_data()
+    // The sidebar's wide buttons keep 8 between the symbol's frame and the text, the header's
+    // "New Chat" 6: the blank between their drawn inks, less the symbol's own blank edge and
+    // the letter's bearing.
+    void buttonsKeepTheirSpaceBetweenSymbolAndText_data()
     {
-        QTest::addColumn<bool>("embeddings");
+        QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("symbol");
         QTest::addColumn<int>("symbolSize");
-        QTest::newRow("New Chat") << true << "plus.circle.fill" << 16;
-        QTest::newRow("Go to Settings") << false << "gear" << 14;
+        QTest::addColumn<int>("weight");
+        QTest::addColumn<int>("space");
+        QTest::newRow("sidebar New Chat") << "sidebarNewChat"
+                                          << "plus.circle.fill" << 16 << int(QFont::Medium) << 8;
+        QTest::newRow("Go to Settings") << "settings"
+                                        << "gear" << 14 << int(QFont::Medium) << 8;
+        QTest::newRow("header New Chat") << "headerNewChat"
+                                         << "plus" << 12 << int(QFont::Normal) << 6;
     }
-    void wideSidebarButtonsKeepEightBetweenSymbolAndText()
+    void buttonsKeepTheirSpaceBetweenSymbolAndText()
     {
-        QFETCH(bool, embeddings);
+        QFETCH(QString, button);
         QFETCH(QString, symbol);
         QFETCH(int, symbolSize);
+        QFETCH(int, weight);
+        QFETCH(int, space);
         auto model = chatModel();
-        model->aiState().setHasEmbeddings(embeddings);
+        model->aiState().setHasEmbeddings(button != QLatin1String("settings"));
         ui::ChatSidebarBlock block(model->chatState(), model->aiState(), model->chat(), model->frameState());
-        block.resize(280, 400);
-        block.show();
-        auto* button = static_cast<ui::FilledButton*>(embeddings ? block.newChatButton() : block.settingsButton());
-        QVERIFY(button);
+        ui::ChatConversationView header(model->chatState(), model->chat());
+        QWidget* shown = &block;
+        QPushButton* pushButton = nullptr;
+        if (button == QLatin1String("headerNewChat")) {
+            shown = &header;
+            pushButton = header.newChatButton();
+        } else {
+            pushButton = button == QLatin1String("settings") ? block.settingsButton() : block.newChatButton();
+        }
+        shown->resize(800, 400);
+        shown->show();
+        auto* filled = static_cast<ui::FilledButton*>(pushButton);
+        QVERIFY(filled);
 
         // A trace of ink: a channel at least this far from the face.
         constexpr int kInk = 96;
-        const QImage image = button->grab().toImage();
-        const QColor face = button->background();
+        const QImage image = filled->grab().toImage();
+        const QColor face = filled->background();
         auto inked = [&](int x) {
             for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y) {
                 const QColor c = image.pixelColor(x, y);
@@ -291,7 +309,9 @@ private Q_SLOTS:
             }
             return false;
         };
-        int x = 0;
+        // The pill's rounded ends show the window behind them: start where its face fills the
+        // rows looked at.
+        int x = pushButton == header.newChatButton() ? 4 : 0;
         while (x < image.width() && !inked(x))
             ++x;
         while (x < image.width() && inked(x))
@@ -314,9 +334,9 @@ private Q_SLOTS:
                 if (qAlpha(alone.pixel(sx, sy)) > kInk)
                     symbolBlank = symbolSize - 1 - sx;
         const qreal bearing
-            = QFontMetricsF(ui::Theme::uiFont(14, QFont::Medium)).leftBearing(button->contentText().at(0));
+            = QFontMetricsF(ui::Theme::uiFont(14, QFont::Weight(weight))).leftBearing(filled->contentText().at(0));
         const qreal gap = textInkStart - symbolInkEnd - 1 - symbolBlank - bearing;
-        QVERIFY2(qAbs(gap - 8) <= 1.5, qPrintable(QString::number(gap)));
+        QVERIFY2(qAbs(gap - space) <= 1.5, qPrintable(QString::number(gap)));
     }
 
     // Past three lines the question field scrolls, with the slim bar of the rest of the
