@@ -155,7 +155,9 @@ struct StoreOnDisk {
         bytes = QFile(path).size();
         newestVisit = browserRows.isEmpty() ? Timestamp() : browserRows.first().visitTime;
         // One read, as the first start after the store was written makes: it leaves the
-        // decoded cache beside the value that later starts read.
+        // decoded cache beside the value that later starts read. That start comes well after
+        // the write, as in use, so the cache's quick check can trust the value's change time.
+        QThread::msleep(unsigned(EmbeddingCache::kChangeTimeGrainNs / 1000000));
         EmbeddingStore store(defaults);
         store.elements();
     }

@@ -131,8 +131,22 @@ void FakeAuthBackend::onReadyRead(QTcpSocket* socket)
     m_requests.append(request);
     Q_EMIT requestReceived(request.method, request.target);
     Reply reply = handle(request);
-    reply.delayMs += m_delays.value(request.target.split('?').value(0), 0);
+    const QByteArray path = request.target.split('?').value(0);
+    reply.delayMs += m_delays.value(path, 0);
+    if (const auto held = m_held.find(path); held != m_held.end()) {
+        held->append([this, target = QPointer<QTcpSocket>(socket), reply] {
+            if (target)
+                send(target, reply);
+        });
+        return;
+    }
     send(socket, reply);
+}
+
+void FakeAuthBackend::release(const QByteArray& path)
+{
+    for (const std::function<void()>& answer : m_held.take(path))
+        answer();
 }
 
 QJsonObject FakeAuthBackend::issueSession()

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 class QTcpServer;
@@ -63,6 +64,10 @@ public:
     void failNext(const QByteArray& path, Failure failure);
     // Every call to the path waits this long before answering.
     void setDelay(const QByteArray& path, int ms) { m_delays.insert(path, ms); }
+    // Calls to the path are answered only once it is released (a backend call in flight for
+    // as long as a test needs); release() answers those held so far, in order.
+    void hold(const QByteArray& path) { m_held.insert(path, {}); }
+    void release(const QByteArray& path);
     // Makes every token of the user invalid (signed out elsewhere).
     void revokeAll();
 
@@ -93,6 +98,7 @@ private:
     QHash<QString, bool> m_refreshTokens; // valid refresh tokens
     QHash<QByteArray, QList<Failure>> m_failures;
     QHash<QByteArray, int> m_delays;
+    QHash<QByteArray, QList<std::function<void()>>> m_held; // path -> answers to send on release
     QList<Request> m_requests;
     int m_serial = 0;
 };

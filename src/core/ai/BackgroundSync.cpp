@@ -202,6 +202,8 @@ void BackgroundSync::generateEmbeddingsForNewEntries(std::function<void()> done)
 void BackgroundSync::embedNext(qsizetype index, std::function<void()> done)
 {
     if (index >= m_entries.size()) {
+        // Every vector the replies held is on disk: the visits read count as done. A store
+        // that failed ended the run as a failed request does, and they are read again.
         AiState& state = m_state;
         state.setLastEmbeddingSync(m_readTime);
         m_defaults.setDate(platform::DefaultsKey::lastEmbeddingSync, m_readTime);

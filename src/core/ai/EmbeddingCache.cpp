@@ -13,6 +13,7 @@
 #include <memory>
 #include <numeric>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -24,7 +25,7 @@ namespace {
 // fingerprinted on several threads; the slices' fingerprints are then fingerprinted in order.
 constexpr qint64 kSlice = qint64(4) << 20;
 
-constexpr char kMagic[8] = {'Q', 'V', 'E', 'M', 'B', 'C', '0', '3'};
+constexpr char kMagic[8] = {'Q', 'V', 'E', 'M', 'B', 'C', '0', '4'};
 
 // The bytes at either end of the covered part that are compared when the JSON is still the
 // same file, changed since only by the application's appends past the covered part.
@@ -170,20 +171,35 @@ bool isMadeFrom(const Header& h, const struct stat& json)
     return quint64(json.st_dev) == h.jsonDevice && quint64(json.st_ino) == h.jsonInode;
 }
 
+// Whether the recorded change time was old enough when it was taken that any later change
+// has moved it (the header's values may be anything).
+bool changeTimeIsSettled(const Header& h)
+{
+    return h.jsonStampedNs > h.jsonChangedNs
+        && quint64(h.jsonStampedNs) - quint64(h.jsonChangedNs) >= quint64(kChangeTimeGrainNs);
+}
+
+enum class Coverage {
+    none,      // the JSON no longer begins with the covered bytes
+    byEnds,    // the same file, unchanged but for appends: its covered part's ends compared
+    byContent, // every covered byte compared
+};
+
 // Whether the open JSON file (whose status, taken before any of its bytes are read, is `st`)
 // still begins with the bytes the cache covers.
-bool coversJson(const Header& h, int jsonFd, const struct stat& st)
+Coverage coversJson(const Header& h, int jsonFd, const struct stat& st)
 {
-    if (isMadeFrom(h, st) && platform::changeTimeNs(st) == h.jsonChangedNs) {
+    if (isMadeFrom(h, st) && platform::changeTimeNs(st) == h.jsonChangedNs && changeTimeIsSettled(h)) {
         // The same file, written since only by the application's appends past the covered
         // part (or not at all).
         const std::optional<quint64> edges = edgesFingerprint(jsonFd, h.coveredLength);
-        return edges && *edges == h.jsonEdges;
+        return edges && *edges == h.jsonEdges ? Coverage::byEnds : Coverage::none;
     }
-    // Another file (a copy, a replacement given the same inode) or one written to by
-    // something else: only its bytes can tell.
+    // Another file (a copy, a replacement given the same inode), one written to by something
+    // else, or one whose change time could hide an edit made in the same step of its clock:
+    // only its bytes can tell.
     const std::optional<quint64> json = readHashed(jsonFd, 0, h.coveredLength, nullptr);
-    return json && *json == h.jsonFingerprint;
+    return json && *json == h.jsonFingerprint ? Coverage::byContent : Coverage::none;
 }
 
 bool isWhole(const Header& h)
@@ -192,13 +208,12 @@ bool isWhole(const Header& h)
         && h.headerHash == headerHash(h);
 }
 
-// Records the JSON file's change time `changedNs` in the cache's header, when the header is
-// whole, belongs to that file and still records `expectedNs`. A header that a crash leaves
-// half written fails its check, and the cache is then read as absent.
-void restamp(const QString& cachePath, const struct stat& json, qint64 expectedNs, qint64 changedNs)
+// Records the JSON file's change time `changedNs`, taken after the system's time was
+// `stampedNs`, in the cache's header, when the header is whole, belongs to that file and
+// still records `expectedNs`. A header that a crash leaves half written fails its check,
+// and the cache is then read as absent.
+void restamp(const QString& cachePath, const struct stat& json, qint64 expectedNs, qint64 changedNs, qint64 stampedNs)
 {
-    if (expectedNs == changedNs)
-        return;
     const int fd = ::open(QFile::encodeName(cachePath).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -206,6 +221,7 @@ void restamp(const QString& cachePath, const struct stat& json, qint64 expectedN
     if (preadAll(fd, reinterpret_cast<char*>(&h), sizeof h, 0) && isWhole(h) && isMadeFrom(h, json)
         && h.jsonChangedNs == expectedNs) {
         h.jsonChangedNs = changedNs;
+        h.jsonStampedNs = stampedNs;
         h.headerHash = headerHash(h);
         const ssize_t n = ::pwrite(fd, &h, sizeof h, 0);
         (void)n; // a header not written keeps its older time: the next read checks every byte
@@ -217,6 +233,13 @@ void restamp(const QString& cachePath, const struct stat& json, qint64 expectedN
 std::optional<Covered> readChecked(const QString& cachePath, int jsonFd, qint64 jsonSize);
 
 } // namespace
+
+qint64 systemTimeNs()
+{
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 quint64 headerHash(const Header& h)
 {
@@ -259,6 +282,7 @@ std::optional<Covered> readChecked(const QString& cachePath, int jsonFd, qint64 
     struct stat st;
     struct stat json;
     Header h;
+    const qint64 checkedSinceNs = systemTimeNs();
     if (::fstat(fd, &st) != 0 || ::fstat(jsonFd, &json) != 0 || !preadAll(fd, reinterpret_cast<char*>(&h), sizeof h, 0))
         return std::nullopt;
     // Every count and length within what holds it: the cache file's bytes, the records among
@@ -269,7 +293,8 @@ std::optional<Covered> readChecked(const QString& cachePath, int jsonFd, qint64 
         || h.count > h.metaBytes / kRecordBytes || h.valueCount > h.coveredLength / 2)
         return std::nullopt;
     // Is the JSON still what the cache was made from?
-    if (!coversJson(h, jsonFd, json))
+    const Coverage coverage = coversJson(h, jsonFd, json);
+    if (coverage == Coverage::none)
         return std::nullopt;
 
     // The identifiers and documents stay where they lie in this block.
@@ -318,10 +343,11 @@ std::optional<Covered> readChecked(const QString& cachePath, int jsonFd, qint64 
     }
     if (p != end || total != h.valueCount)
         return std::nullopt;
-    // The file it was made from, read whole after a change from elsewhere, is found unchanged
-    // where the cache covers it: later reads need not read it whole again.
-    if (isMadeFrom(h, json))
-        restamp(cachePath, json, h.jsonChangedNs, platform::changeTimeNs(json));
+    // The file it was made from, read whole after a change from elsewhere or a recent one,
+    // is found unchanged where the cache covers it: once that change time is settled, later
+    // reads need not read it whole again.
+    if (coverage == Coverage::byContent && isMadeFrom(h, json))
+        restamp(cachePath, json, h.jsonChangedNs, platform::changeTimeNs(json), checkedSinceNs);
     Covered covered;
     covered.coveredLength = h.coveredLength;
     covered.elements = StoredEmbeddings::adopt(std::move(values), qsizetype(h.valueCount), std::move(dimensions),
@@ -391,7 +417,7 @@ std::optional<quint64> Fingerprinter::finish(qint64 length, int fd) const
 }
 
 bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonFd, qint64 coveredLength,
-           std::optional<quint64> jsonFingerprint)
+           qint64 readSinceNs, std::optional<quint64> jsonFingerprint)
 {
     if (elements.isEmpty())
         return false;
@@ -411,6 +437,7 @@ bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonF
     h.jsonDevice = quint64(st.st_dev);
     h.jsonInode = quint64(st.st_ino);
     h.jsonChangedNs = platform::changeTimeNs(st);
+    h.jsonStampedNs = readSinceNs;
     h.jsonEdges = *edges;
     h.count = elements.size();
 
@@ -471,9 +498,11 @@ bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonF
 
 void noteOwnWrite(const QString& cachePath, int jsonFd, qint64 changedBeforeNs)
 {
+    // Stamped with the change time itself, which is never settled: something else may write
+    // in the same step of the file system's clock as this write did.
     struct stat st;
     if (::fstat(jsonFd, &st) == 0)
-        restamp(cachePath, st, changedBeforeNs, platform::changeTimeNs(st));
+        restamp(cachePath, st, changedBeforeNs, platform::changeTimeNs(st), platform::changeTimeNs(st));
 }
 
 } // namespace quorvi::EmbeddingCache

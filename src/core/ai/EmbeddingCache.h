@@ -25,8 +25,27 @@ namespace quorvi::EmbeddingCache {
 // given the same inode) and a file that something else has written to are compared by a
 // fingerprint of all covered bytes.
 //
+// A change time tells of a later change only when that change falls in a later step of the
+// file system's clock: an edit made in the same step keeps it. So the cache also records
+// when its change time was taken, and a change time that was not at least
+// kChangeTimeGrainNs old then is not trusted: all covered bytes are compared, and a cache
+// they match records the change time again with the moment of that comparison. A cache
+// made long after the JSON was last written, the usual case, is checked at its ends alone;
+// one made or stamped right after a write (the application's own appends included) costs
+// one full comparison at the next read.
+//
 // Every count and length the cache's header gives is held against the bytes that must hold
 // it before anything is allocated for it; a cache that fails any check is taken for absent.
+
+// How old a change time must be when it is taken for the change time alone to show every
+// later change: file systems keep times as coarse as two seconds (FAT; ext4 with small
+// inodes and HFS+ keep whole seconds, others a tick of the kernel's clock), and the kernel's
+// clock for file times lags the system's by up to a tick.
+constexpr qint64 kChangeTimeGrainNs = qint64(3) * 1000 * 1000 * 1000;
+
+// The system's time in nanoseconds since 1970, on the clock file times come from (not the
+// program's Clock, which tests set).
+qint64 systemTimeNs();
 
 struct Covered {
     StoredEmbeddings elements;
@@ -43,6 +62,7 @@ struct Header {
     quint64 jsonDevice;      // the file the cache was made from
     quint64 jsonInode;
     qint64 jsonChangedNs; // its change time, as of the cache's making or the application's own appends
+    qint64 jsonStampedNs; // the system's time before that change time was taken (or the change time itself)
     quint64 jsonEdges;    // of the covered bytes near its start and near its end
     qint64 count;
     qint64 valueCount;
@@ -100,14 +120,17 @@ std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSiz
 // Writes the cache for the first `coveredLength` bytes of the open JSON file, which hold
 // exactly `elements`; written beside and renamed into place. `jsonFingerprint`, when known,
 // is fingerprint(jsonFd, coveredLength) (otherwise it is worked out here), of the file as it
-// is now: the caller makes sure it has not changed since, not even in its change time. False
-// when it cannot be written (nothing else depends on it).
+// is now: the caller makes sure it has not changed since, not even in its change time.
+// `readSinceNs` is the systemTimeNs() taken before the file's status was first taken for
+// the reading that `elements` and the fingerprint come from. False when it cannot be
+// written (nothing else depends on it).
 bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonFd, qint64 coveredLength,
-           std::optional<quint64> jsonFingerprint = std::nullopt);
+           qint64 readSinceNs, std::optional<quint64> jsonFingerprint = std::nullopt);
 
 // After the application's own write past the covered part of the open JSON file: a cache
 // that was current for it just before (when its change time was `changedBeforeNs`) stays
-// current without its covered bytes being read again. Any other cache is left as it is.
+// current, its covered bytes compared in full once at the next read (the new change time
+// is as recent as can be). Any other cache is left as it is.
 void noteOwnWrite(const QString& cachePath, int jsonFd, qint64 changedBeforeNs);
 
 } // namespace quorvi::EmbeddingCache

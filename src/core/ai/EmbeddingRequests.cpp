@@ -11,17 +11,27 @@ void generateEmbeddingForText(OllamaClient& client, EmbeddingStore& store, const
                               std::function<void(const std::optional<OllamaError>&)> done)
 {
     // The store outlives the request only as long as the context does.
-    client.embed(
-        text, context,
-        [&store, text, timestamp, entryId, done = std::move(done)](const OllamaClient::EmbeddingResult& result) {
-            if (result.error) {
-                done(result.error);
-                return;
-            }
-            if (result.vector)
-                store.storeEmbedding(*result.vector, text, timestamp, entryId);
-            done(std::nullopt);
-        });
+    client.embed(text, context,
+                 [&store, text, timestamp, entryId, context,
+                  done = std::move(done)](const OllamaClient::EmbeddingResult& result) mutable {
+                     if (result.error) {
+                         done(result.error);
+                         return;
+                     }
+                     if (!result.vector) {
+                         done(std::nullopt);
+                         return;
+                     }
+                     store.storeEmbedding(
+                         *result.vector, text, timestamp, entryId, context,
+                         [done = std::move(done)](const QString& notStored) {
+                             if (notStored.isEmpty())
+                                 done(std::nullopt);
+                             else
+                                 done(OllamaError{OllamaError::Kind::notStored,
+                                                  QStringLiteral("The embedding could not be stored: ") + notStored});
+                         });
+                 });
 }
 
 void generateQueryEmbedding(OllamaClient& client, const QString& question, QObject* context,

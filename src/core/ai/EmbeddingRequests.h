@@ -18,7 +18,8 @@ class EmbeddingStore;
 // Embeds a history entry's document and stores the vector with the document, the visit time
 // and the entry's identifier text. A reply without a vector stores nothing and is no error;
 // `done` gets the error of a failed request (transport, status other than 200, body that is
-// not JSON).
+// not JSON), or a notStored error when the vector could not be stored durably. It runs
+// once the store's write has ended, so no error means the element is on disk.
 void generateEmbeddingForText(OllamaClient& client, EmbeddingStore& store, const QString& text, Timestamp timestamp,
                               const QString& entryId, QObject* context,
                               std::function<void(const std::optional<OllamaError>&)> done);

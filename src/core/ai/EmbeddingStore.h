@@ -60,6 +60,12 @@ public:
     // (see lastWriteError()).
     void storeEmbedding(const QList<double>& embedding, const QString& text, Timestamp timestamp,
                         const QString& entryId);
+    // The same, telling `done` on the GUI thread whether the element is stored durably: an
+    // empty text once it is on disk, else why it is not (the system's reason for a failed
+    // write, a value that cannot be written as JSON, or a whole replacement that came first).
+    // Nothing runs once `context` is gone.
+    void storeEmbedding(const QList<double>& embedding, const QString& text, Timestamp timestamp,
+                        const QString& entryId, QObject* context, std::function<void(const QString& error)> done);
     // Replaces the whole store (the onboarding's write). False when the list cannot be
     // written as JSON; the store is then unchanged.
     bool replaceAll(const QList<EmbeddingData>& list);

@@ -89,12 +89,12 @@ void EmbeddingStoreFile::adopt(LoadResult&& result)
         m_identity = result.identity;
     }
     if (result.cacheCloseAt)
-        startCacheWrite(*result.cacheCloseAt, result.cacheFingerprint);
+        startCacheWrite(*result.cacheCloseAt, result.cacheFingerprint, result.readSinceNs);
 }
 
 // Writes the decoded cache in the background from a copy of the elements (which shares
 // their vectors), off the way of whoever waits for them.
-void EmbeddingStoreFile::startCacheWrite(qint64 closeAt, std::optional<quint64> fingerprint)
+void EmbeddingStoreFile::startCacheWrite(qint64 closeAt, std::optional<quint64> fingerprint, qint64 readSinceNs)
 {
     if (m_cacheWrite.isValid() && !m_cacheWrite.isFinished())
         return; // a later read asks again
@@ -103,10 +103,10 @@ void EmbeddingStoreFile::startCacheWrite(qint64 closeAt, std::optional<quint64> 
         QMutexLocker lock(&m_mutex);
         identity = m_identity;
     }
-    m_cacheWrite = QtConcurrent::run(EmbeddingThreads::pool(),
-                                     [path = m_path, elements = m_elements, closeAt, fingerprint, identity] {
-                                         writeCache(path, elements, closeAt, fingerprint, identity);
-                                     });
+    m_cacheWrite = QtConcurrent::run(
+        EmbeddingThreads::pool(), [path = m_path, elements = m_elements, closeAt, fingerprint, identity, readSinceNs] {
+            writeCache(path, elements, closeAt, fingerprint, identity, readSinceNs);
+        });
 }
 
 void EmbeddingStoreFile::ensureLoaded()
@@ -152,14 +152,19 @@ qsizetype EmbeddingStoreFile::count()
 }
 
 void EmbeddingStoreFile::append(const QList<double>& embedding, const QString& text, Timestamp timestamp,
-                                const QString& entryId)
+                                const QString& entryId, QObject* context, std::function<void(const QString&)> done)
 {
     ensureLoaded();
     Job change;
     change.generation = m_generation;
+    if (done)
+        change.toldAppends.emplace_back(GuiRelay(context), std::move(done));
     QByteArray element;
-    if (!EmbeddingJson::appendElement(element, entryId, embedding.constData(), embedding.size(), text, timestamp))
+    if (!EmbeddingJson::appendElement(element, entryId, embedding.constData(), embedding.size(), text, timestamp)) {
+        tell(std::move(change.toldAppends),
+             QStringLiteral("The embedding holds a value that cannot be written as JSON"));
         return;
+    }
     if (m_unreadable) {
         platform::printLine(QStringLiteral("Stored embeddings could not be read; they were set aside under ")
                             + EmbeddingStore::kUnreadableKey);
@@ -276,6 +281,12 @@ void EmbeddingStoreFile::flush()
         m_idle.wait(&m_mutex);
 }
 
+void EmbeddingStoreFile::tell(std::vector<Told>&& told, const QString& reason)
+{
+    for (auto& [relay, done] : told)
+        relay.post([done = std::move(done), reason] { done(reason); });
+}
+
 void EmbeddingStoreFile::enqueue(Job&& change)
 {
     QMutexLocker lock(&m_mutex);
@@ -283,10 +294,14 @@ void EmbeddingStoreFile::enqueue(Job&& change)
     if (change.full) {
         m_pending.full = std::move(change.full);
         m_pending.appends.clear();
+        tell(std::exchange(m_pending.toldAppends, {}),
+             QStringLiteral("The stored embeddings were replaced before the element was written"));
     }
     // An earlier replacement still waiting is done when this later one is.
     for (auto& entry : change.told)
         m_pending.told.push_back(std::move(entry));
+    for (auto& entry : change.toldAppends)
+        m_pending.toldAppends.push_back(std::move(entry));
     m_pending.generation = change.generation;
     m_pending.setAside = m_pending.setAside || change.setAside;
     m_pending.appends.append(change.appends);
@@ -335,12 +350,14 @@ void EmbeddingStoreFile::runWriter()
             m_identity = identify(m_path);
         } else {
             // Elements added on top of a replacement that failed go with it.
-            if (job.full && !m_pending.full)
+            if (job.full && !m_pending.full) {
                 m_pending.appends.clear();
+                tell(std::exchange(m_pending.toldAppends, {}), reason);
+            }
             m_failedGeneration = job.generation;
         }
-        for (auto& [relay, done] : job.told)
-            relay.post([done = std::move(done), reason] { done(reason); });
+        tell(std::move(job.told), reason);
+        tell(std::move(job.toldAppends), reason);
     }
 }
 

@@ -31,7 +31,9 @@ public:
 
     const StoredEmbeddings& elements();
     qsizetype count();
-    void append(const QList<double>& embedding, const QString& text, Timestamp timestamp, const QString& entryId);
+    // `done`, when given, is told the element's outcome (see EmbeddingStore::storeEmbedding()).
+    void append(const QList<double>& embedding, const QString& text, Timestamp timestamp, const QString& entryId,
+                QObject* context = nullptr, std::function<void(const QString&)> done = {});
     bool replaceAll(const QList<EmbeddingData>& list);
     void replaceAll(const QList<EmbeddingData>& list, QObject* context, std::function<void(const QString&)> done);
     void preload();
@@ -40,6 +42,8 @@ public:
     QString lastWriteError();
 
 private:
+    // Someone to tell how a change ended: an empty text once it is durable, else the reason.
+    using Told = std::pair<GuiRelay, std::function<void(const QString&)>>;
     // A change waiting for its durable write.
     struct Job {
         bool setAside = false;
@@ -47,7 +51,9 @@ private:
         QList<QByteArray> appends;      // elements to add at the end
         // Told the outcome of `full` once it is durable or has failed; a failed `full` with
         // someone to tell is dropped rather than tried again.
-        std::vector<std::pair<GuiRelay, std::function<void(const QString&)>>> told;
+        std::vector<Told> told;
+        // Told the outcome of `appends`, which are written (or fail) together.
+        std::vector<Told> toldAppends;
         quint64 generation = 0; // of the decoded copy `full` stands for
         bool isEmpty() const { return !setAside && !full && appends.isEmpty(); }
     };
@@ -57,8 +63,9 @@ private:
     void adopt(embeddingstore::LoadResult&& result);
     void dropPreload();
     void preloadFinished(quint64 serial);
-    void startCacheWrite(qint64 closeAt, std::optional<quint64> fingerprint);
+    void startCacheWrite(qint64 closeAt, std::optional<quint64> fingerprint, qint64 readSinceNs);
     void enqueue(Job&& change);
+    static void tell(std::vector<Told>&& told, const QString& reason);
     void startWriterLocked();
     void runWriter();
     int write(const Job& job);

@@ -13,7 +13,7 @@
 namespace quorvi::embeddingstore {
 
 void writeCache(const QString& path, const StoredEmbeddings& elements, qint64 closeAt,
-                std::optional<quint64> fingerprint, const FileIdentity& identity)
+                std::optional<quint64> fingerprint, const FileIdentity& identity, qint64 readSinceNs)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -21,7 +21,7 @@ void writeCache(const QString& path, const StoredEmbeddings& elements, qint64 cl
     const QString cachePath = EmbeddingCache::pathFor(path);
     if (identify(path) == identity) {
         try {
-            EmbeddingCache::write(cachePath, elements, fd, closeAt, fingerprint);
+            EmbeddingCache::write(cachePath, elements, fd, closeAt, readSinceNs, fingerprint);
         } catch (...) {
             // No memory for it, say: the cache is only a saving.
         }
@@ -36,6 +36,7 @@ LoadResult load(const QString& path, bool decode)
     LoadResult result;
     for (int attempt = 0; attempt < 3; ++attempt) {
         result = LoadResult();
+        result.readSinceNs = EmbeddingCache::systemTimeNs();
         result.identity = identify(path);
         if (!result.identity.exists)
             return result;

@@ -18,11 +18,14 @@ struct LoadResult {
     // and the fingerprint of what comes before it when the read worked it out.
     std::optional<qint64> cacheCloseAt;
     std::optional<quint64> cacheFingerprint;
+    // The system's time before the value's identity was taken for this read.
+    qint64 readSinceNs = 0;
 };
 
-// Writes the decoded cache of a value read earlier, unless the value has changed since.
+// Writes the decoded cache of a value read earlier (see LoadResult), unless the value has
+// changed since.
 void writeCache(const QString& path, const StoredEmbeddings& elements, qint64 closeAt,
-                std::optional<quint64> fingerprint, const FileIdentity& identity);
+                std::optional<quint64> fingerprint, const FileIdentity& identity, qint64 readSinceNs);
 
 // Reads the stored value (only counting it without `decode`). A value whose end was cut off
 // by an interrupted append keeps its complete elements: the file is mended on the spot.

@@ -17,13 +17,15 @@ class QNetworkRequest;
 
 namespace quorvi {
 
-// Why a request to the model server gave no usable answer.
+// Why a request to the model server gave no usable answer (or, for a document that is
+// embedded to be stored, why its answer was not stored).
 struct OllamaError {
     enum class Kind {
         transport,           // no reply: refused, timed out, another network error
         badServerResponse,   // a reply whose status is not 200
         cannotParseResponse, // a reply without the expected value
         invalidJson,         // a reply body that is not JSON
+        notStored,           // the reply's vector could not be stored durably (a full disk, say)
     };
     Kind kind = Kind::transport;
     QString description;

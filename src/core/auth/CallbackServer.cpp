@@ -203,7 +203,13 @@ void CallbackServer::onReadyRead(QTcpSocket* socket)
     socket->setProperty(kSocketBuffer, true);
     const Outcome outcome = process(buffer, m_port == 0 ? port() : m_port);
     if (outcome.callback) {
-        awaitAnswer(socket, *outcome.callback);
+        // One callback is exchanged at a time: another that comes meanwhile (a program
+        // flooding the port, say) is told at once that the sign-in did not complete, and
+        // costs no backend request.
+        if (m_held && !m_held->property(kAnswered).toBool())
+            sendReply(socket, failurePage);
+        else
+            awaitAnswer(socket, *outcome.callback);
         return;
     }
     if (outcome.reply.isEmpty()) {
@@ -217,8 +223,11 @@ void CallbackServer::awaitAnswer(QTcpSocket* socket, const QUrl& callback)
 {
     // The connection no longer belongs to the server: a sign-in that succeeds stops the
     // server right after answering, and a new attempt may replace it while the exchange
-    // runs; the answer still reaches the browser. It deletes itself once closed.
+    // runs; the answer still reaches the browser. It deletes itself once closed. Nor does
+    // it count among the open connections: no flood of others can close it.
     socket->setParent(nullptr);
+    m_connections.removeAll(QPointer<QTcpSocket>(socket));
+    m_held = socket;
     if (auto* idle = socket->findChild<QTimer*>(kIdleTimer, Qt::FindDirectChildrenOnly))
         idle->stop();
     const QPointer<QTcpSocket> guarded(socket);

@@ -24,9 +24,12 @@ namespace quorvi {
 // held open until the sign-in it carries has ended: the handler answers it with the
 // success page or with a page saying the sign-in did not complete, so the browser never
 // tells of a success the program does not have. Without an answer within the answer limit
-// the browser gets the second page. Anything else gets a plain 404. A connection that
-// sends nothing within 10 s is closed, and at most kMaxConnections are open at once (the
-// oldest silent one gives way to a new one). Runs on the GUI thread.
+// the browser gets the second page. One such request is held at a time: a callback that
+// arrives while another waits for its answer gets the second page at once and never
+// reaches the handler. Anything else gets a plain 404. A connection that sends nothing
+// within 10 s is closed, and at most kMaxConnections are open at once besides the held
+// request, which is never closed to make room (the oldest silent one gives way to a new
+// one). Runs on the GUI thread.
 class CallbackServer : public QObject {
     Q_OBJECT
 public:
@@ -59,7 +62,7 @@ public:
     bool isListening() const;
     quint16 port() const;
     const QString& startError() const { return m_startError; }
-    // Connections accepted and not yet closed.
+    // Connections accepted and not yet closed, less the request held for its answer.
     int openConnections() const;
 
     // The idle limit (tests shorten it).
@@ -87,6 +90,7 @@ private:
     int m_answerLimitMs = kAnswerLimitMs;
     QList<QTcpServer*> m_servers;
     QList<QPointer<QTcpSocket>> m_connections; // oldest first
+    QPointer<QTcpSocket> m_held;               // the request whose answer the handler owes
     QString m_startError;
 };
 

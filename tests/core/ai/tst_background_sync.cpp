@@ -1,12 +1,17 @@
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
 #include "AiTestSupport.h"
+#include "EmbeddingStoreTestSupport.h"
 #include "core/ai/BackgroundSync.h"
 #include "core/ai/EmbeddingDocument.h"
 #include "core/ai/EmbeddingStore.h"
 #include "core/history/UrlHelpers.h"
 #include "fakes/FakeClock.h"
+#include "fakes/FileSizeLimit.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -277,6 +282,42 @@ private Q_SLOTS:
         tick(f);
         QCOMPARE(m.embeddingEngine().store().count(), 4);
         QCOMPARE(m.aiState().lastEmbeddingSync(), std::optional(kNow));
+    }
+
+    // The disk has room for the settings but not for another element: the run ends as a
+    // failed request does, the visits stay new, and the next tick with room stores them.
+    void visitsTheStoreCouldNotWriteStayNew()
+    {
+        EngineFixture f;
+        FakeClock clock(kNow);
+        MainWindowModel& m = setUp(f, threeNewRows());
+        EmbeddingStore& store = m.embeddingEngine().store();
+        QVERIFY(store.replaceAll({{"OLD", FakeOllamaServer::vectorFor("old"), "old", kLastRun.addSeconds(-60)}}));
+        store.flush();
+        {
+            const FileSizeLimit limit(rlim_t(QFileInfo(f.env.defaults().dataFilePath(EmbeddingStore::kKey)).size()));
+            tick(f);
+        }
+        const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+        QCOMPARE(
+            f.env.takePrinted(),
+            QStringList({"Starting background sync check...", "Generating embeddings for 3 new entries...",
+                         "Stored embeddings could not be written (" + reason + "); 1 new element was not stored",
+                         "Failed to generate embeddings for new entries: The embedding could not be stored: " + reason,
+                         "Background sync completed - found 3 new entries"}));
+        QCOMPARE(f.server.requestCount("/api/embeddings"), 1);
+        QCOMPARE(store.count(), 1);
+        QCOMPARE(m.aiState().lastEmbeddingSync(), std::optional(kLastRun));
+        QVERIFY(!f.env.defaults().contains("LastEmbeddingSync"));
+        QCOMPARE(f.env.defaults().dateValue("LastBackgroundSync"), std::optional(kNow));
+
+        tick(f);
+        QVERIFY(f.env.printed().contains("Successfully generated embeddings for 3 new entries"));
+        QCOMPARE(store.count(), 4);
+        store.flush();
+        QCOMPARE(readPlainly(fileBytes(f.env.defaults().dataFilePath(EmbeddingStore::kKey))).size(), 4);
+        QCOMPARE(m.aiState().lastEmbeddingSync(), std::optional(kNow));
+        QCOMPARE(f.env.defaults().dateValue("LastEmbeddingSync"), std::optional(kNow));
     }
 
     void repliesWithoutAVectorStillAdvanceTheStamp()

@@ -195,6 +195,55 @@ private Q_SLOTS:
         compareLists(readAfresh(env), read); // with the cache that read left
     }
 
+    // Another program's same-size edit in the middle, made in the same step of the file
+    // system's clock as the change time the cache recorded, leaves that change time as it
+    // was (the header below says so). A change time that was not a whole grain old when the
+    // cache took it is not trusted: the next start compares every covered byte and reads the
+    // edit. One that was is trusted, and only the covered part's ends are compared, as a
+    // start normally does (a real edit after such a stamp would have moved it).
+    void recentChangeTimesAreCheckedInFull_data()
+    {
+        QTest::addColumn<qint64>("stampedAfterNs"); // when the cache took its change time, after it
+        QTest::addColumn<bool>("fullCheck");
+        const qint64 grain = EmbeddingCache::kChangeTimeGrainNs;
+        QTest::newRow("in the same instant") << qint64(0) << true;
+        QTest::newRow("just short of the grain") << grain - 1 << true;
+        QTest::newRow("before it, by a clock behind the file's") << qint64(-1000000000) << true;
+        QTest::newRow("a grain later") << grain << false;
+    }
+    void recentChangeTimesAreCheckedInFull()
+    {
+        QFETCH(qint64, stampedAfterNs);
+        QFETCH(bool, fullCheck);
+        TestEnvironment env;
+        const QString path = storePath(env);
+        const QString cache = EmbeddingCache::pathFor(path);
+        const QList<EmbeddingData> list = numbered(300, 64, QStringLiteral("text"));
+        const QByteArray json = *EmbeddingJson::encode(list);
+        QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, json));
+        readOnce(env);
+        QVERIFY(cachedFor(path).has_value());
+
+        const qsizetype at = json.indexOf("\"text 150\"");
+        QVERIFY(at > (qsizetype(64) << 10) && at + (qsizetype(64) << 10) < json.size());
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(at));
+            QCOMPARE(file.write("\"edit 150\""), 10);
+        }
+        EmbeddingCache::Header h = headerOf(cache);
+        h.jsonChangedNs = changeTime(path);
+        h.jsonStampedNs = h.jsonChangedNs + stampedAfterNs;
+        QVERIFY(putHeader(cache, h));
+
+        const QList<EmbeddingData> read = readAfresh(env);
+        QCOMPARE(read.at(150).text, fullCheck ? QStringLiteral("edit 150") : QStringLiteral("text 150"));
+        if (fullCheck) {
+            compareLists(read, readPlainly(fileBytes(path)));
+            compareLists(readAfresh(env), read); // with the cache that read left
+        }
+    }
+
     // A change that leaves the covered bytes as they were costs at most one full comparison:
     // afterwards the cache records the file's change time again, so later starts compare
     // only the covered part's ends.

@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
+#include <algorithm>
 
 #include "AuthTestSupport.h"
 #include "core/auth/CallbackServer.h"
@@ -442,6 +443,54 @@ private Q_SLOTS:
         QCOMPARE(auth->errorMessage(), std::optional<QString>(message));
         QVERIFY(auth->isManualInputOffered());
         QVERIFY(auth->callbackServer()); // another redirect can still complete the sign-in
+    }
+
+    // A local program floods the listener with made-up callbacks while the browser's request
+    // waits for its exchange: they are told at once that the sign-in did not complete, cost
+    // no backend request, and cannot push the browser's request out.
+    void madeUpCallbacksDuringAnExchangeLeaveTheBrowsersRequest()
+    {
+        SupabaseAuthManager::Dependencies d = deps();
+        d.requestTimeout = 60000; // the exchange ends when the test releases it
+        d.timings = {};           // and the attempt's own deadlines do not pass meanwhile
+        auto auth = make(d);
+        backend->hold("/auth/v1/token");
+        auth->signInWithGoogle();
+        QTRY_VERIFY(!opened.isEmpty());
+        const quint16 port = auth->callbackServer()->port();
+        const QString code = approveSignInUrl(*backend, opened.last());
+        QTcpSocket browser;
+        QByteArray page;
+        connect(&browser, &QTcpSocket::readyRead, this, [&] { page += browser.readAll(); });
+        browser.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(browser.waitForConnected(3000));
+        browser.write("GET /auth/callback?code=" + code.toUtf8() + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(backend->count("/auth/v1/token"), 1, 30000); // the exchange is pending
+
+        // Twice the connection limit, each read by the listener before the next comes.
+        std::vector<std::unique_ptr<QTcpSocket>> flood;
+        for (int i = 0; i < 2 * CallbackServer::kMaxConnections; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QHostAddress::LocalHost, port);
+            socket->write("GET /auth/callback?code=made-up-" + QByteArray::number(i) + " HTTP/1.1\r\n\r\n");
+            const int exchanges = backend->count("/auth/v1/token");
+            // Answered and closed, or else taken on to the backend.
+            QTRY_VERIFY_WITH_TIMEOUT(socket->state() == QAbstractSocket::UnconnectedState
+                                         || backend->count("/auth/v1/token") > exchanges,
+                                     30000);
+            flood.push_back(std::move(socket));
+        }
+        for (const auto& socket : flood)
+            QCOMPARE(socket->readAll(), CallbackServer::failurePage);
+        QCOMPARE(browser.state(), QAbstractSocket::ConnectedState);
+        QVERIFY(page.isEmpty());
+        QCOMPARE(backend->count("/auth/v1/token"), 1);
+
+        backend->release("/auth/v1/token");
+        QTRY_VERIFY_WITH_TIMEOUT(browser.state() != QAbstractSocket::ConnectedState, 30000);
+        QCOMPARE(page + browser.readAll(), CallbackServer::successPage);
+        QVERIFY(auth->isSignedIn());
+        QVERIFY(!auth->errorMessage());
     }
 
     void busyCallbackPortGoesOnByThePastedUrl()
