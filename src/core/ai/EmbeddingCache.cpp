@@ -13,7 +13,6 @@
 #include <memory>
 #include <numeric>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -234,13 +233,6 @@ std::optional<Covered> readChecked(const QString& cachePath, int jsonFd, qint64 
 
 } // namespace
 
-qint64 systemTimeNs()
-{
-    struct timespec now;
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 quint64 headerHash(const Header& h)
 {
     return hashBytes(reinterpret_cast<const char*>(&h), offsetof(Header, headerHash), 2);
@@ -282,7 +274,7 @@ std::optional<Covered> readChecked(const QString& cachePath, int jsonFd, qint64 
     struct stat st;
     struct stat json;
     Header h;
-    const qint64 checkedSinceNs = systemTimeNs();
+    const qint64 checkedSinceNs = platform::fileClockNowNs();
     if (::fstat(fd, &st) != 0 || ::fstat(jsonFd, &json) != 0 || !preadAll(fd, reinterpret_cast<char*>(&h), sizeof h, 0))
         return std::nullopt;
     // Every count and length within what holds it: the cache file's bytes, the records among

@@ -43,10 +43,6 @@ namespace quorvi::EmbeddingCache {
 // clock for file times lags the system's by up to a tick.
 constexpr qint64 kChangeTimeGrainNs = qint64(3) * 1000 * 1000 * 1000;
 
-// The system's time in nanoseconds since 1970, on the clock file times come from (not the
-// program's Clock, which tests set).
-qint64 systemTimeNs();
-
 struct Covered {
     StoredEmbeddings elements;
     qint64 coveredLength = 0;
@@ -121,9 +117,9 @@ std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSiz
 // exactly `elements`; written beside and renamed into place. `jsonFingerprint`, when known,
 // is fingerprint(jsonFd, coveredLength) (otherwise it is worked out here), of the file as it
 // is now: the caller makes sure it has not changed since, not even in its change time.
-// `readSinceNs` is the systemTimeNs() taken before the file's status was first taken for
-// the reading that `elements` and the fingerprint come from. False when it cannot be
-// written (nothing else depends on it).
+// `readSinceNs` is the platform::fileClockNowNs() taken before the file's status was first
+// taken for the reading that `elements` and the fingerprint come from. False when it cannot
+// be written (nothing else depends on it).
 bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonFd, qint64 coveredLength,
            qint64 readSinceNs, std::optional<quint64> jsonFingerprint = std::nullopt);
 

@@ -9,6 +9,7 @@
 #include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingJson.h"
 #include "core/platform/Console.h"
+#include "core/platform/DurableFiles.h"
 
 namespace quorvi::embeddingstore {
 
@@ -36,7 +37,7 @@ LoadResult load(const QString& path, bool decode)
     LoadResult result;
     for (int attempt = 0; attempt < 3; ++attempt) {
         result = LoadResult();
-        result.readSinceNs = EmbeddingCache::systemTimeNs();
+        result.readSinceNs = platform::fileClockNowNs();
         result.identity = identify(path);
         if (!result.identity.exists)
             return result;

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace quorvi::platform {
@@ -106,6 +107,13 @@ qint64 changeTimeNs(const struct stat& st)
     return nanoseconds(st.st_ctim);
 }
 #endif
+
+qint64 fileClockNowNs()
+{
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return nanoseconds(now);
+}
 
 QString systemReason(int error)
 {

@@ -11,6 +11,9 @@ namespace quorvi::platform {
 // A file's last change of its contents (st_mtim) and of its status (st_ctim) in nanoseconds.
 qint64 modificationTimeNs(const struct stat& st);
 qint64 changeTimeNs(const struct stat& st);
+// The system's time in nanoseconds since 1970, on the clock those file times come from (not
+// the program's Clock, which tests set).
+qint64 fileClockNowNs();
 
 // The system's reason for a failed call with error number `error`, as its own text ("No
 // space left on device").
