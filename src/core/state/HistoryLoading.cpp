@@ -1,11 +1,14 @@
 #include "core/state/HistoryLoading.h"
 
 #include <QFileInfo>
+#include <QObject>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "core/history/BrowserDetector.h"
 #include "core/history/UrlHelpers.h"
+#include "core/platform/AsyncTask.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Delays.h"
 #include "core/state/FrameState.h"
@@ -21,6 +24,7 @@ HistoryLoading::HistoryLoading(FrameState& frame, HistoryState& history, const B
     , m_history(history)
     , m_detector(detector)
     , m_reports(reports)
+    , m_context(std::make_unique<QObject>())
 {
 }
 
@@ -55,37 +59,89 @@ void HistoryLoading::loadAllBrowserHistory()
     m_history.setIsLoadingHistory(true);
     m_history.setAllBrowserData({});
     m_history.setHistoryEntries({});
+    ++m_mergeRequest; // a merge still being read would bring back what was just cleared
     QTimer::singleShot(platform::Delays::current().historyLoad, &m_history, [this] {
-        loadBrowserData(10000);
-        selectBrowsersWithData();
-        m_history.setIsLoadingHistory(false);
+        loadBrowserData(10000, [this] {
+            selectBrowsersWithData();
+            m_history.setIsLoadingHistory(false);
+        });
     });
 }
 
-void HistoryLoading::loadBrowserData(qint64 limit)
+namespace {
+
+// A browser's reader, made on the GUI thread and used on the pool.
+struct BrowserToRead {
+    SupportedBrowser browser;
+    QString name;
+    std::shared_ptr<const BrowserReader> reader;
+};
+
+QList<BrowserHistoryData> readSummaries(const QList<BrowserToRead>& browsers, qint64 cap)
 {
-    const qint64 cap = std::min(limit, kRowsPerProfile);
     QList<BrowserHistoryData> summaries;
-    for (const BrowserInfo& info : m_frame.installedBrowsers()) {
-        const auto reader = m_detector.getBrowserReader(info.type);
-        if (!reader)
-            continue;
-        const QList<BrowserProfile> profiles = reader->getAllProfiles();
+    for (const BrowserToRead& b : browsers) {
+        const QList<BrowserProfile> profiles = b.reader->getAllProfiles();
         qint64 total = 0;
         std::optional<Timestamp> lastActivity;
         for (const BrowserProfile& profile : profiles) {
-            const QList<BrowsingEntry> rows = reader->getDetailedHistory(profile, cap, 0);
+            const QList<BrowsingEntry> rows = b.reader->getDetailedHistory(profile, cap, 0);
             total += rows.size();
             if (!rows.isEmpty() && (!lastActivity || *lastActivity < rows.first().visitTime))
                 lastActivity = rows.first().visitTime;
         }
-        summaries.append(BrowserHistoryData{info.type, qint64(profiles.size()), total, lastActivity, true});
+        summaries.append(BrowserHistoryData{b.browser, qint64(profiles.size()), total, lastActivity, true});
     }
     std::stable_sort(summaries.begin(), summaries.end(), [](const BrowserHistoryData& a, const BrowserHistoryData& b) {
         return a.totalEntries > b.totalEntries;
     });
-    m_history.setAllBrowserData(summaries);
-    m_history.setHistoryCategories(categoryNames());
+    return summaries;
+}
+
+QList<AdvancedBrowsingEntry> readMerged(const QList<BrowserToRead>& browsers, qint64 rowsPerProfile)
+{
+    QList<AdvancedBrowsingEntry> entries;
+    for (const BrowserToRead& b : browsers) {
+        for (const BrowserProfile& profile : b.reader->getAllProfiles()) {
+            if (!QFileInfo::exists(profile.path + QLatin1Char('/') + historyFileName(b.browser)))
+                continue;
+            const QList<BrowsingEntry> rows = b.reader->getDetailedHistory(profile, rowsPerProfile, 0);
+            for (const BrowsingEntry& row : rows) {
+                if (row.url.isEmpty())
+                    continue;
+                const QString domain = extractDomain(row.url);
+                const QString title = row.title.isEmpty() ? domain : row.title;
+                entries.append(makeEntry(b.name, profile.path, row, title, domain, categorizeURL(row.url)));
+            }
+        }
+    }
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const AdvancedBrowsingEntry& a, const AdvancedBrowsingEntry& b) { return a.visitTime > b.visitTime; });
+    return entries;
+}
+
+} // namespace
+
+void HistoryLoading::loadBrowserData(qint64 limit, std::function<void()> then)
+{
+    const qint64 cap = std::min(limit, kRowsPerProfile);
+    QList<BrowserToRead> browsers;
+    for (const BrowserInfo& info : m_frame.installedBrowsers()) {
+        if (std::shared_ptr<const BrowserReader> reader = m_detector.getBrowserReader(info.type))
+            browsers.append({info.type, displayName(info.type), std::move(reader)});
+    }
+    const quint64 request = ++m_summaryRequest;
+    platform::runThenCallback(
+        m_context.get(), [browsers, cap] { return readSummaries(browsers, cap); },
+        [this, request, then = std::move(then)](QList<BrowserHistoryData> summaries) {
+            if (request != m_summaryRequest)
+                return; // a later load replaces this one
+            m_history.setAllBrowserData(summaries);
+            m_history.setHistoryCategories(categoryNames());
+            if (then)
+                then();
+        });
 }
 
 void HistoryLoading::selectBrowsersWithData()
@@ -105,12 +161,13 @@ void HistoryLoading::selectBrowsersWithData()
 
 void HistoryLoading::loadUniversalHistory()
 {
+    const quint64 request = ++m_mergeRequest;
     if (m_history.selectedBrowserProfiles().isEmpty()) {
         m_history.setHistoryEntries({});
         return;
     }
 
-    QList<AdvancedBrowsingEntry> entries;
+    QList<BrowserToRead> browsers;
     for (const QString& name : m_history.selectedBrowserProfiles()) {
         const auto browser = browserFromDisplayName(name);
         if (!browser)
@@ -119,30 +176,19 @@ void HistoryLoading::loadUniversalHistory()
                                             [&](const BrowserInfo& info) { return info.type == *browser; });
         if (installed == m_frame.installedBrowsers().cend())
             continue;
-        const auto reader = m_detector.getBrowserReader(*browser);
-        if (!reader)
-            continue;
-        for (const BrowserProfile& profile : reader->getAllProfiles()) {
-            if (!QFileInfo::exists(profile.path + QLatin1Char('/') + historyFileName(*browser)))
-                continue;
-            const QList<BrowsingEntry> rows = reader->getDetailedHistory(profile, kRowsPerProfile, 0);
-            for (const BrowsingEntry& row : rows) {
-                if (row.url.isEmpty())
-                    continue;
-                const QString domain = extractDomain(row.url);
-                const QString title = row.title.isEmpty() ? domain : row.title;
-                entries.append(makeEntry(name, profile.path, row, title, domain, categorizeURL(row.url)));
-            }
-        }
+        if (std::shared_ptr<const BrowserReader> reader = m_detector.getBrowserReader(*browser))
+            browsers.append({*browser, name, std::move(reader)});
     }
-    std::stable_sort(
-        entries.begin(), entries.end(),
-        [](const AdvancedBrowsingEntry& a, const AdvancedBrowsingEntry& b) { return a.visitTime > b.visitTime; });
-    m_history.setHistoryEntries(entries);
-    HistoryBrowsing::updateCategories(m_history);
-
-    if (m_frame.selectedSection() == AppSection::report)
-        m_reports.generateWhenMissing();
+    platform::runThenCallback(
+        m_context.get(), [browsers] { return readMerged(browsers, kRowsPerProfile); },
+        [this, request](QList<AdvancedBrowsingEntry> entries) {
+            if (request != m_mergeRequest)
+                return; // a later load or clear replaces this one
+            m_history.setHistoryEntries(entries);
+            HistoryBrowsing::updateCategories(m_history);
+            if (m_frame.selectedSection() == AppSection::report)
+                m_reports.generateWhenMissing();
+        });
 }
 
 void HistoryLoading::manualRefresh()
@@ -161,6 +207,7 @@ void HistoryLoading::manualRefresh()
 
 void HistoryLoading::putBackOnboardingEntries(int page)
 {
+    ++m_mergeRequest; // a merge still being read does not replace them
     m_history.setHistoryEntries(
         HistoryBrowsing::pageOf(m_frame.preloadedData(), page, m_history.entriesPerPage(), m_frame.totalEntryCount()));
     m_history.setTotalAvailableEntries(m_frame.totalEntryCount());

@@ -1,5 +1,9 @@
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
+#include <atomic>
 
 #include "core/history/UrlHelpers.h"
 #include "core/platform/Delays.h"
@@ -29,6 +33,47 @@ QStringList browsersOf(const QList<AdvancedBrowsingEntry>& entries)
         out << e.browser;
     return out;
 }
+
+// A reader whose reads wait until its gate lets them through, noting whether they ran on
+// another thread than the GUI thread.
+class GatedReader : public BrowserReader {
+public:
+    GatedReader(std::unique_ptr<BrowserReader> inner, std::shared_ptr<QSemaphore> gate,
+                std::shared_ptr<std::atomic<bool>> readOffGuiThread)
+        : m_inner(std::move(inner))
+        , m_gate(std::move(gate))
+        , m_readOffGuiThread(std::move(readOffGuiThread))
+    {
+    }
+    QList<BrowserProfile> getAllProfiles() const override { return m_inner->getAllProfiles(); }
+    HistoryReadResult readHistory(const BrowserProfile& profile, qint64 limit, qint64 offset) const override
+    {
+        *m_readOffGuiThread = QThread::currentThread() != QCoreApplication::instance()->thread();
+        m_gate->acquire();
+        m_gate->release();
+        return m_inner->readHistory(profile, limit, offset);
+    }
+
+private:
+    std::unique_ptr<BrowserReader> m_inner;
+    std::shared_ptr<QSemaphore> m_gate;
+    std::shared_ptr<std::atomic<bool>> m_readOffGuiThread;
+};
+
+// Hands out readers held at `gate` while one is set.
+class GatedDetector : public FakeBrowserDetector {
+public:
+    std::unique_ptr<BrowserReader> getBrowserReader(SupportedBrowser browser) const override
+    {
+        std::unique_ptr<BrowserReader> reader = FakeBrowserDetector::getBrowserReader(browser);
+        if (!gate)
+            return reader;
+        return std::make_unique<GatedReader>(std::move(reader), gate, readOffGuiThread);
+    }
+
+    std::shared_ptr<QSemaphore> gate;
+    std::shared_ptr<std::atomic<bool>> readOffGuiThread = std::make_shared<std::atomic<bool>>(false);
+};
 } // namespace
 
 class TestHistoryLoading : public QObject, protected MainWindowTestBed {
@@ -39,7 +84,10 @@ class TestHistoryLoading : public QObject, protected MainWindowTestBed {
     {
         model.historyLoading().loadAllBrowserHistory();
         QTRY_VERIFY(!model.historyState().isLoadingHistory());
-        // The merge of the selected browsers follows on the next turn of the event loop.
+        // The merge of the selected browsers starts on the next turn of the event loop, is
+        // read on the pool and applied once read.
+        QCoreApplication::processEvents();
+        QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
     }
 
@@ -228,7 +276,7 @@ private Q_SLOTS:
         QCOMPARE(model->historyState().historyEntries().size(), 2030);
 
         model->historyLoading().loadBrowserData(100);
-        QCOMPARE(model->historyState().allBrowserData().first().totalEntries, 130);
+        QTRY_COMPARE(model->historyState().allBrowserData().first().totalEntries, 130);
     }
 
     void profileWithoutHistoryFileIsCountedButGivesNoEntries()
@@ -296,7 +344,7 @@ private Q_SLOTS:
         // One browser less: the merged load runs again and the figure follows it.
         model->historyState().setSelectedBrowserProfiles({"Edge"});
         model->historyLoading().loadUniversalHistory();
-        QCOMPARE(browsing.totalEntriesCount(), 11);
+        QTRY_COMPARE(browsing.totalEntriesCount(), 11);
         // A search filters what is shown, not the figure.
         model->historyState().setHistorySearchText("nothing matches this");
         QCOMPARE(browsing.totalEntriesCount(), 11);
@@ -354,6 +402,40 @@ private Q_SLOTS:
         model->historyLoading().manualRefresh();
         QVERIFY(model->historyState().isLoadingHistory());
         QTRY_COMPARE(model->historyState().historyEntries().size(), 7);
+    }
+
+    // The rows are read off the GUI thread; of two merges whose reads overlap, the one asked
+    // for last is what stays, however long the earlier one's read takes.
+    void aSlowerEarlierMergeDoesNotReplaceALaterOne()
+    {
+        if (QThreadPool::globalInstance()->maxThreadCount() < 2)
+            QThreadPool::globalInstance()->setMaxThreadCount(2); // the held read takes one
+        GatedDetector gated;
+        gated.setInstalled({SupportedBrowser::chrome, SupportedBrowser::edge});
+        gated.addProfile(SupportedBrowser::chrome, "Default", profileWithHistory(*env, "c"), makeRows(30, kNow));
+        gated.addProfile(SupportedBrowser::edge, "Default", profileWithHistory(*env, "e"), makeRows(11, kNow));
+        MainWindowServices s = services();
+        s.detector = &gated;
+        MainWindowModel model(std::nullopt, {}, 0, s);
+        model.historyLoading().detectInstalledBrowsers();
+        HistoryState& history = model.historyState();
+
+        const auto held = std::make_shared<QSemaphore>(0);
+        gated.gate = held;
+        history.setSelectedBrowserProfiles({"Chrome", "Edge"});
+        model.historyLoading().loadUniversalHistory();
+        gated.gate.reset();
+        QTRY_VERIFY(gated.readOffGuiThread->load());
+
+        history.setSelectedBrowserProfiles({"Edge"});
+        model.historyLoading().loadUniversalHistory();
+        QTRY_COMPARE(history.historyEntries().size(), 11);
+
+        held->release();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(history.historyEntries().size(), 11);
+        QCOMPARE(browsersOf(history.historyEntries()).count("Edge"), 11);
     }
 
     void profilesKeepAnExistingSelection()
