@@ -1,8 +1,14 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
+#include <QString>
 #include <QtGlobal>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "core/models/HistoryEntry.h"
 
 class QObject;
 
@@ -17,7 +23,8 @@ class ReportService;
 // a per-browser summary and the merged, newest-first history of the selected browsers.
 // Runs on the GUI thread; the browsers' databases are copied and read on the pool (the
 // readers are made here first), and what they give is applied here. Of loads that overlap,
-// only the one started last is applied.
+// only the one started last is applied. The full load reads each profile once: the merge on
+// the turn after its count is made from the rows it counted.
 class HistoryLoading {
 public:
     HistoryLoading(FrameState& frame, HistoryState& history, const BrowserDetector& detector, ReportService& reports);
@@ -54,6 +61,10 @@ private:
     // historyEntries (the given page of the onboarding's entries) and
     // totalAvailableEntries from the onboarding's values.
     void putBackOnboardingEntries(int page);
+    // loadBrowserData(), keeping each browser's entries for the merge that follows when
+    // `prepareMerge`.
+    void readBrowsers(qint64 limit, bool prepareMerge, std::function<void()> then);
+    void applyMerged(QList<AdvancedBrowsingEntry> entries);
 
     FrameState& m_frame;
     HistoryState& m_history;
@@ -63,6 +74,9 @@ private:
     std::unique_ptr<QObject> m_context;
     quint64 m_summaryRequest = 0;
     quint64 m_mergeRequest = 0;
+    // Each browser's entries (by display name) as the full load's count read them, until the
+    // merge after it takes them.
+    std::optional<QHash<QString, QList<AdvancedBrowsingEntry>>> m_preparedMerge;
 };
 
 } // namespace quorvi

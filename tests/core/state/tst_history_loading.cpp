@@ -34,45 +34,49 @@ QStringList browsersOf(const QList<AdvancedBrowsingEntry>& entries)
     return out;
 }
 
-// A reader whose reads wait until its gate lets them through, noting whether they ran on
-// another thread than the GUI thread.
+// A reader that counts its reads and, given a gate, lets them through only once the gate
+// opens, noting whether they ran on another thread than the GUI thread.
 class GatedReader : public BrowserReader {
 public:
+    struct Counters {
+        std::atomic<int> reads = 0;
+        std::atomic<bool> readOffGuiThread = false;
+    };
     GatedReader(std::unique_ptr<BrowserReader> inner, std::shared_ptr<QSemaphore> gate,
-                std::shared_ptr<std::atomic<bool>> readOffGuiThread)
+                std::shared_ptr<Counters> counters)
         : m_inner(std::move(inner))
         , m_gate(std::move(gate))
-        , m_readOffGuiThread(std::move(readOffGuiThread))
+        , m_counters(std::move(counters))
     {
     }
     QList<BrowserProfile> getAllProfiles() const override { return m_inner->getAllProfiles(); }
     HistoryReadResult readHistory(const BrowserProfile& profile, qint64 limit, qint64 offset) const override
     {
-        *m_readOffGuiThread = QThread::currentThread() != QCoreApplication::instance()->thread();
-        m_gate->acquire();
-        m_gate->release();
+        ++m_counters->reads;
+        m_counters->readOffGuiThread = QThread::currentThread() != QCoreApplication::instance()->thread();
+        if (m_gate) {
+            m_gate->acquire();
+            m_gate->release();
+        }
         return m_inner->readHistory(profile, limit, offset);
     }
 
 private:
     std::unique_ptr<BrowserReader> m_inner;
     std::shared_ptr<QSemaphore> m_gate;
-    std::shared_ptr<std::atomic<bool>> m_readOffGuiThread;
+    std::shared_ptr<Counters> m_counters;
 };
 
-// Hands out readers held at `gate` while one is set.
+// Hands out counting readers, held at `gate` while one is set.
 class GatedDetector : public FakeBrowserDetector {
 public:
     std::unique_ptr<BrowserReader> getBrowserReader(SupportedBrowser browser) const override
     {
-        std::unique_ptr<BrowserReader> reader = FakeBrowserDetector::getBrowserReader(browser);
-        if (!gate)
-            return reader;
-        return std::make_unique<GatedReader>(std::move(reader), gate, readOffGuiThread);
+        return std::make_unique<GatedReader>(FakeBrowserDetector::getBrowserReader(browser), gate, counters);
     }
 
     std::shared_ptr<QSemaphore> gate;
-    std::shared_ptr<std::atomic<bool>> readOffGuiThread = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<GatedReader::Counters> counters = std::make_shared<GatedReader::Counters>();
 };
 } // namespace
 
@@ -404,6 +408,30 @@ private Q_SLOTS:
         QTRY_COMPARE(model->historyState().historyEntries().size(), 7);
     }
 
+    // The full load reads each profile once, the one without a history file too (it is
+    // counted), and merges what it read on the next turn.
+    void theFullLoadReadsEachProfileOnce()
+    {
+        GatedDetector counted;
+        counted.setInstalled({SupportedBrowser::chrome});
+        counted.setProfiles(
+            SupportedBrowser::chrome,
+            {{{"a", "Default", SupportedBrowser::chrome, profileWithHistory(*env, "a")}, makeRows(40, kNow)},
+             {{"b", "Profile 1", SupportedBrowser::chrome, profileWithHistory(*env, "b")},
+              makeRows(25, kNow, "https://other.example/")},
+             {{"c", "Profile 2", SupportedBrowser::chrome, env->makeDir("profiles/no-history")},
+              makeRows(7, kNow, "https://third.example/")}});
+        MainWindowServices s = services();
+        s.detector = &counted;
+        MainWindowModel model(std::nullopt, {}, 0, s);
+        model.historyLoading().detectInstalledBrowsers();
+        loadAll(model);
+        QCOMPARE(model.historyState().allBrowserData().first().totalEntries, 72);
+        QCOMPARE(model.historyState().historyEntries().size(), 65);
+        QCOMPARE(counted.counters->reads.load(), 3);
+        QVERIFY(counted.counters->readOffGuiThread.load());
+    }
+
     // The rows are read off the GUI thread; of two merges whose reads overlap, the one asked
     // for last is what stays, however long the earlier one's read takes.
     void aSlowerEarlierMergeDoesNotReplaceALaterOne()
@@ -425,7 +453,7 @@ private Q_SLOTS:
         history.setSelectedBrowserProfiles({"Chrome", "Edge"});
         model.historyLoading().loadUniversalHistory();
         gated.gate.reset();
-        QTRY_VERIFY(gated.readOffGuiThread->load());
+        QTRY_VERIFY(gated.counters->readOffGuiThread.load());
 
         history.setSelectedBrowserProfiles({"Edge"});
         model.historyLoading().loadUniversalHistory();
