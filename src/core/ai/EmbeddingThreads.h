@@ -10,7 +10,8 @@ namespace quorvi {
 // the GUI thread's painting hands large fills to: a long load never keeps a paint waiting.
 class EmbeddingThreads {
 public:
-    // One thread per core; work waiting for work of its own runs what it waits for.
+    // One thread per core but one (at least one); work waiting for work of its own runs what
+    // it waits for.
     static QThreadPool* pool();
     // The number of threads the pool runs at most (what work is cut into slices for).
     static int count();

@@ -7,6 +7,7 @@
 #include "core/ai/CoverageCheck.h"
 #include "core/ai/EmbeddingRequests.h"
 #include "core/ai/EmbeddingStore.h"
+#include "core/ai/EmbeddingThreads.h"
 #include "core/ai/SimilaritySearch.h"
 #include "core/platform/AsyncTask.h"
 #include "core/platform/Clock.h"
@@ -133,9 +134,16 @@ void EmbeddingEngine::searchSimilarContent(const QString& question, QObject* con
                 return;
             }
             // Read after the vector arrived: elements stored meanwhile count. A
-            // decode still running (started at window show) is waited for.
+            // decode still running (started at window show) is waited for. The scoring runs
+            // on the store's threads over a copy, which shares the elements, so the window
+            // goes on meanwhile.
             m_store->whenLoaded(m_context.get(), [this, question, deliver, vector] {
-                deliver(SimilaritySearch::search(m_store->elements(), vector, question, platform::Clock::current()));
+                platform::runThenCallback(
+                    m_context.get(),
+                    [elements = m_store->elements(), vector, question, now = platform::Clock::current()] {
+                        return SimilaritySearch::search(elements, vector, question, now);
+                    },
+                    [deliver](QList<EmbeddingData> results) { deliver(results); }, EmbeddingThreads::pool());
             });
         });
 }

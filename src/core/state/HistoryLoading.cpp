@@ -1,11 +1,15 @@
 #include "core/state/HistoryLoading.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QObject>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "core/history/BrowserDetector.h"
 #include "core/history/UrlHelpers.h"
+#include "core/platform/AsyncTask.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Delays.h"
 #include "core/state/FrameState.h"
@@ -21,6 +25,7 @@ HistoryLoading::HistoryLoading(FrameState& frame, HistoryState& history, const B
     , m_history(history)
     , m_detector(detector)
     , m_reports(reports)
+    , m_context(std::make_unique<QObject>())
 {
 }
 
@@ -55,37 +60,126 @@ void HistoryLoading::loadAllBrowserHistory()
     m_history.setIsLoadingHistory(true);
     m_history.setAllBrowserData({});
     m_history.setHistoryEntries({});
+    ++m_mergeRequest; // a merge still being read would bring back what was just cleared
+    m_preparedMerge.reset();
     QTimer::singleShot(platform::Delays::current().historyLoad, &m_history, [this] {
-        loadBrowserData(10000);
-        selectBrowsersWithData();
-        m_history.setIsLoadingHistory(false);
+        // The rows counted are the rows the merge takes: read once, the merge that follows
+        // on the next turn is made from them.
+        readBrowsers(10000, true, [this] {
+            selectBrowsersWithData();
+            m_history.setIsLoadingHistory(false);
+        });
     });
 }
 
-void HistoryLoading::loadBrowserData(qint64 limit)
-{
-    const qint64 cap = std::min(limit, kRowsPerProfile);
+namespace {
+
+// A browser's reader, made on the GUI thread and used on the pool.
+struct BrowserToRead {
+    SupportedBrowser browser;
+    QString name;
+    std::shared_ptr<const BrowserReader> reader;
+};
+
+// What one read of the browsers gives: their summaries and, when asked for, each browser's
+// entries of the profiles that hold its history file, by display name.
+struct BrowsersRead {
     QList<BrowserHistoryData> summaries;
-    for (const BrowserInfo& info : m_frame.installedBrowsers()) {
-        const auto reader = m_detector.getBrowserReader(info.type);
-        if (!reader)
+    QHash<QString, QList<AdvancedBrowsingEntry>> entries;
+};
+
+bool holdsHistory(const BrowserProfile& profile, SupportedBrowser browser)
+{
+    return QFileInfo::exists(profile.path + QLatin1Char('/') + historyFileName(browser));
+}
+
+void appendEntries(QList<AdvancedBrowsingEntry>& entries, const BrowserToRead& b, const BrowserProfile& profile,
+                   const QList<BrowsingEntry>& rows)
+{
+    for (const BrowsingEntry& row : rows) {
+        if (row.url.isEmpty())
             continue;
-        const QList<BrowserProfile> profiles = reader->getAllProfiles();
+        const QString domain = extractDomain(row.url);
+        const QString title = row.title.isEmpty() ? domain : row.title;
+        entries.append(makeEntry(b.name, profile.path, row, title, domain, categorizeURL(row.url)));
+    }
+}
+
+void sortNewestFirst(QList<AdvancedBrowsingEntry>& entries)
+{
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const AdvancedBrowsingEntry& a, const AdvancedBrowsingEntry& b) { return a.visitTime > b.visitTime; });
+}
+
+BrowsersRead readBrowsersOnPool(const QList<BrowserToRead>& browsers, qint64 cap, bool withEntries)
+{
+    BrowsersRead read;
+    for (const BrowserToRead& b : browsers) {
+        const QList<BrowserProfile> profiles = b.reader->getAllProfiles();
         qint64 total = 0;
         std::optional<Timestamp> lastActivity;
+        QList<AdvancedBrowsingEntry>* entries = withEntries ? &read.entries[b.name] : nullptr;
         for (const BrowserProfile& profile : profiles) {
-            const QList<BrowsingEntry> rows = reader->getDetailedHistory(profile, cap, 0);
+            const QList<BrowsingEntry> rows = b.reader->getDetailedHistory(profile, cap, 0);
             total += rows.size();
             if (!rows.isEmpty() && (!lastActivity || *lastActivity < rows.first().visitTime))
                 lastActivity = rows.first().visitTime;
+            if (entries && holdsHistory(profile, b.browser))
+                appendEntries(*entries, b, profile, rows);
         }
-        summaries.append(BrowserHistoryData{info.type, qint64(profiles.size()), total, lastActivity, true});
+        read.summaries.append(BrowserHistoryData{b.browser, qint64(profiles.size()), total, lastActivity, true});
     }
-    std::stable_sort(summaries.begin(), summaries.end(), [](const BrowserHistoryData& a, const BrowserHistoryData& b) {
-        return a.totalEntries > b.totalEntries;
-    });
-    m_history.setAllBrowserData(summaries);
-    m_history.setHistoryCategories(categoryNames());
+    std::stable_sort(
+        read.summaries.begin(), read.summaries.end(),
+        [](const BrowserHistoryData& a, const BrowserHistoryData& b) { return a.totalEntries > b.totalEntries; });
+    return read;
+}
+
+QList<AdvancedBrowsingEntry> readMerged(const QList<BrowserToRead>& browsers, qint64 rowsPerProfile)
+{
+    QList<AdvancedBrowsingEntry> entries;
+    for (const BrowserToRead& b : browsers) {
+        for (const BrowserProfile& profile : b.reader->getAllProfiles()) {
+            if (holdsHistory(profile, b.browser))
+                appendEntries(entries, b, profile, b.reader->getDetailedHistory(profile, rowsPerProfile, 0));
+        }
+    }
+    sortNewestFirst(entries);
+    return entries;
+}
+
+} // namespace
+
+void HistoryLoading::loadBrowserData(qint64 limit, std::function<void()> then)
+{
+    readBrowsers(limit, false, std::move(then));
+}
+
+void HistoryLoading::readBrowsers(qint64 limit, bool prepareMerge, std::function<void()> then)
+{
+    const qint64 cap = std::min(limit, kRowsPerProfile);
+    // The merge takes the newest kRowsPerProfile rows of each profile.
+    const bool withEntries = prepareMerge && cap == kRowsPerProfile;
+    QList<BrowserToRead> browsers;
+    for (const BrowserInfo& info : m_frame.installedBrowsers()) {
+        if (std::shared_ptr<const BrowserReader> reader = m_detector.getBrowserReader(info.type))
+            browsers.append({info.type, displayName(info.type), std::move(reader)});
+    }
+    const quint64 request = ++m_summaryRequest;
+    m_preparedMerge.reset();
+    platform::runThenCallback(
+        m_context.get(), [browsers, cap, withEntries] { return readBrowsersOnPool(browsers, cap, withEntries); },
+        [this, request, withEntries, then = std::move(then)](BrowsersRead read) {
+            if (request != m_summaryRequest)
+                return; // a later load replaces this one
+            m_history.setAllBrowserData(read.summaries);
+            m_history.setHistoryCategories(categoryNames());
+            if (withEntries)
+                m_preparedMerge = std::move(read.entries);
+            if (then)
+                then();
+        });
 }
 
 void HistoryLoading::selectBrowsersWithData()
@@ -105,42 +199,50 @@ void HistoryLoading::selectBrowsersWithData()
 
 void HistoryLoading::loadUniversalHistory()
 {
+    const quint64 request = ++m_mergeRequest;
+    const std::optional<QHash<QString, QList<AdvancedBrowsingEntry>>> prepared = std::exchange(m_preparedMerge, {});
     if (m_history.selectedBrowserProfiles().isEmpty()) {
         m_history.setHistoryEntries({});
         return;
     }
 
-    QList<AdvancedBrowsingEntry> entries;
+    QList<std::pair<SupportedBrowser, QString>> selected;
     for (const QString& name : m_history.selectedBrowserProfiles()) {
         const auto browser = browserFromDisplayName(name);
         if (!browser)
             continue;
         const auto installed = std::find_if(m_frame.installedBrowsers().cbegin(), m_frame.installedBrowsers().cend(),
                                             [&](const BrowserInfo& info) { return info.type == *browser; });
-        if (installed == m_frame.installedBrowsers().cend())
-            continue;
-        const auto reader = m_detector.getBrowserReader(*browser);
-        if (!reader)
-            continue;
-        for (const BrowserProfile& profile : reader->getAllProfiles()) {
-            if (!QFileInfo::exists(profile.path + QLatin1Char('/') + historyFileName(*browser)))
-                continue;
-            const QList<BrowsingEntry> rows = reader->getDetailedHistory(profile, kRowsPerProfile, 0);
-            for (const BrowsingEntry& row : rows) {
-                if (row.url.isEmpty())
-                    continue;
-                const QString domain = extractDomain(row.url);
-                const QString title = row.title.isEmpty() ? domain : row.title;
-                entries.append(makeEntry(name, profile.path, row, title, domain, categorizeURL(row.url)));
-            }
-        }
+        if (installed != m_frame.installedBrowsers().cend())
+            selected.append({*browser, name});
     }
-    std::stable_sort(
-        entries.begin(), entries.end(),
-        [](const AdvancedBrowsingEntry& a, const AdvancedBrowsingEntry& b) { return a.visitTime > b.visitTime; });
+    if (prepared) {
+        // Right after the full load's count: made from the rows it read.
+        QList<AdvancedBrowsingEntry> entries;
+        for (const auto& [browser, name] : selected)
+            entries.append(prepared->value(name));
+        sortNewestFirst(entries);
+        applyMerged(std::move(entries));
+        return;
+    }
+    QList<BrowserToRead> browsers;
+    for (const auto& [browser, name] : selected) {
+        if (std::shared_ptr<const BrowserReader> reader = m_detector.getBrowserReader(browser))
+            browsers.append({browser, name, std::move(reader)});
+    }
+    platform::runThenCallback(
+        m_context.get(), [browsers] { return readMerged(browsers, kRowsPerProfile); },
+        [this, request](QList<AdvancedBrowsingEntry> entries) {
+            if (request != m_mergeRequest)
+                return; // a later load or clear replaces this one
+            applyMerged(std::move(entries));
+        });
+}
+
+void HistoryLoading::applyMerged(QList<AdvancedBrowsingEntry> entries)
+{
     m_history.setHistoryEntries(entries);
     HistoryBrowsing::updateCategories(m_history);
-
     if (m_frame.selectedSection() == AppSection::report)
         m_reports.generateWhenMissing();
 }
@@ -161,6 +263,8 @@ void HistoryLoading::manualRefresh()
 
 void HistoryLoading::putBackOnboardingEntries(int page)
 {
+    ++m_mergeRequest; // a merge still being read does not replace them
+    m_preparedMerge.reset();
     m_history.setHistoryEntries(
         HistoryBrowsing::pageOf(m_frame.preloadedData(), page, m_history.entriesPerPage(), m_frame.totalEntryCount()));
     m_history.setTotalAvailableEntries(m_frame.totalEntryCount());

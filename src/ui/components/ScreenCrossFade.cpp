@@ -30,7 +30,9 @@ void ScreenCrossFade::begin(const QPixmap& leaving, QWidget* incoming)
 void ScreenCrossFade::setProgress(qreal progress)
 {
     m_progress = qBound<qreal>(0.0, progress, 1.0);
-    if (m_incoming && m_progress > 0.0)
+    // One picture per change, taken at the first step that shows it: the incoming screen has
+    // been shown and laid out by then, and every later frame only blends the two pictures.
+    if (m_incoming && m_progress > 0.0 && m_incomingPicture.isNull())
         m_incomingPicture = m_incoming->grab();
     update();
 }

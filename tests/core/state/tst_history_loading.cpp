@@ -1,5 +1,9 @@
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
+#include <atomic>
 
 #include "core/history/UrlHelpers.h"
 #include "core/platform/Delays.h"
@@ -29,6 +33,51 @@ QStringList browsersOf(const QList<AdvancedBrowsingEntry>& entries)
         out << e.browser;
     return out;
 }
+
+// A reader that counts its reads and, given a gate, lets them through only once the gate
+// opens, noting whether they ran on another thread than the GUI thread.
+class GatedReader : public BrowserReader {
+public:
+    struct Counters {
+        std::atomic<int> reads = 0;
+        std::atomic<bool> readOffGuiThread = false;
+    };
+    GatedReader(std::unique_ptr<BrowserReader> inner, std::shared_ptr<QSemaphore> gate,
+                std::shared_ptr<Counters> counters)
+        : m_inner(std::move(inner))
+        , m_gate(std::move(gate))
+        , m_counters(std::move(counters))
+    {
+    }
+    QList<BrowserProfile> getAllProfiles() const override { return m_inner->getAllProfiles(); }
+    HistoryReadResult readHistory(const BrowserProfile& profile, qint64 limit, qint64 offset) const override
+    {
+        ++m_counters->reads;
+        m_counters->readOffGuiThread = QThread::currentThread() != QCoreApplication::instance()->thread();
+        if (m_gate) {
+            m_gate->acquire();
+            m_gate->release();
+        }
+        return m_inner->readHistory(profile, limit, offset);
+    }
+
+private:
+    std::unique_ptr<BrowserReader> m_inner;
+    std::shared_ptr<QSemaphore> m_gate;
+    std::shared_ptr<Counters> m_counters;
+};
+
+// Hands out counting readers, held at `gate` while one is set.
+class GatedDetector : public FakeBrowserDetector {
+public:
+    std::unique_ptr<BrowserReader> getBrowserReader(SupportedBrowser browser) const override
+    {
+        return std::make_unique<GatedReader>(FakeBrowserDetector::getBrowserReader(browser), gate, counters);
+    }
+
+    std::shared_ptr<QSemaphore> gate;
+    std::shared_ptr<GatedReader::Counters> counters = std::make_shared<GatedReader::Counters>();
+};
 } // namespace
 
 class TestHistoryLoading : public QObject, protected MainWindowTestBed {
@@ -39,7 +88,10 @@ class TestHistoryLoading : public QObject, protected MainWindowTestBed {
     {
         model.historyLoading().loadAllBrowserHistory();
         QTRY_VERIFY(!model.historyState().isLoadingHistory());
-        // The merge of the selected browsers follows on the next turn of the event loop.
+        // The merge of the selected browsers starts on the next turn of the event loop, is
+        // read on the pool and applied once read.
+        QCoreApplication::processEvents();
+        QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
     }
 
@@ -228,7 +280,7 @@ private Q_SLOTS:
         QCOMPARE(model->historyState().historyEntries().size(), 2030);
 
         model->historyLoading().loadBrowserData(100);
-        QCOMPARE(model->historyState().allBrowserData().first().totalEntries, 130);
+        QTRY_COMPARE(model->historyState().allBrowserData().first().totalEntries, 130);
     }
 
     void profileWithoutHistoryFileIsCountedButGivesNoEntries()
@@ -296,7 +348,7 @@ private Q_SLOTS:
         // One browser less: the merged load runs again and the figure follows it.
         model->historyState().setSelectedBrowserProfiles({"Edge"});
         model->historyLoading().loadUniversalHistory();
-        QCOMPARE(browsing.totalEntriesCount(), 11);
+        QTRY_COMPARE(browsing.totalEntriesCount(), 11);
         // A search filters what is shown, not the figure.
         model->historyState().setHistorySearchText("nothing matches this");
         QCOMPARE(browsing.totalEntriesCount(), 11);
@@ -354,6 +406,64 @@ private Q_SLOTS:
         model->historyLoading().manualRefresh();
         QVERIFY(model->historyState().isLoadingHistory());
         QTRY_COMPARE(model->historyState().historyEntries().size(), 7);
+    }
+
+    // The full load reads each profile once, the one without a history file too (it is
+    // counted), and merges what it read on the next turn.
+    void theFullLoadReadsEachProfileOnce()
+    {
+        GatedDetector counted;
+        counted.setInstalled({SupportedBrowser::chrome});
+        counted.setProfiles(
+            SupportedBrowser::chrome,
+            {{{"a", "Default", SupportedBrowser::chrome, profileWithHistory(*env, "a")}, makeRows(40, kNow)},
+             {{"b", "Profile 1", SupportedBrowser::chrome, profileWithHistory(*env, "b")},
+              makeRows(25, kNow, "https://other.example/")},
+             {{"c", "Profile 2", SupportedBrowser::chrome, env->makeDir("profiles/no-history")},
+              makeRows(7, kNow, "https://third.example/")}});
+        MainWindowServices s = services();
+        s.detector = &counted;
+        MainWindowModel model(std::nullopt, {}, 0, s);
+        model.historyLoading().detectInstalledBrowsers();
+        loadAll(model);
+        QCOMPARE(model.historyState().allBrowserData().first().totalEntries, 72);
+        QCOMPARE(model.historyState().historyEntries().size(), 65);
+        QCOMPARE(counted.counters->reads.load(), 3);
+        QVERIFY(counted.counters->readOffGuiThread.load());
+    }
+
+    // The rows are read off the GUI thread; of two merges whose reads overlap, the one asked
+    // for last is what stays, however long the earlier one's read takes.
+    void aSlowerEarlierMergeDoesNotReplaceALaterOne()
+    {
+        if (QThreadPool::globalInstance()->maxThreadCount() < 2)
+            QThreadPool::globalInstance()->setMaxThreadCount(2); // the held read takes one
+        GatedDetector gated;
+        gated.setInstalled({SupportedBrowser::chrome, SupportedBrowser::edge});
+        gated.addProfile(SupportedBrowser::chrome, "Default", profileWithHistory(*env, "c"), makeRows(30, kNow));
+        gated.addProfile(SupportedBrowser::edge, "Default", profileWithHistory(*env, "e"), makeRows(11, kNow));
+        MainWindowServices s = services();
+        s.detector = &gated;
+        MainWindowModel model(std::nullopt, {}, 0, s);
+        model.historyLoading().detectInstalledBrowsers();
+        HistoryState& history = model.historyState();
+
+        const auto held = std::make_shared<QSemaphore>(0);
+        gated.gate = held;
+        history.setSelectedBrowserProfiles({"Chrome", "Edge"});
+        model.historyLoading().loadUniversalHistory();
+        gated.gate.reset();
+        QTRY_VERIFY(gated.counters->readOffGuiThread.load());
+
+        history.setSelectedBrowserProfiles({"Edge"});
+        model.historyLoading().loadUniversalHistory();
+        QTRY_COMPARE(history.historyEntries().size(), 11);
+
+        held->release();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(history.historyEntries().size(), 11);
+        QCOMPARE(browsersOf(history.historyEntries()).count("Edge"), 11);
     }
 
     void profilesKeepAnExistingSelection()
