@@ -826,6 +826,9 @@ void windowStall(benchmark::State& state, bool cached)
     }
     const QString cachePath = EmbeddingCache::pathFor(user.jsonPath);
     if (cached) {
+        // That first start comes well after the copy was written, as a user's does: the
+        // cache's quick check can then trust the value's change time.
+        QThread::msleep(unsigned(EmbeddingCache::kChangeTimeGrainNs / 1000000));
         EmbeddingStore first(*user.defaults);
         first.elements(); // the cache is written before the store goes
     }
