@@ -15,8 +15,12 @@ void appendNumber(QByteArray& out, double value)
 
 void appendString(QByteArray& out, const QString& text)
 {
+    appendUtf8String(out, QByteArrayView(text.toUtf8()));
+}
+
+void appendUtf8String(QByteArray& out, QByteArrayView utf8)
+{
     static const char hex[] = "0123456789abcdef";
-    const QByteArray utf8 = text.toUtf8();
     out.append('"');
     for (char c : utf8) {
         const auto u = static_cast<unsigned char>(c);
@@ -38,23 +42,28 @@ void appendString(QByteArray& out, const QString& text)
     out.append('"');
 }
 
-bool appendElement(QByteArray& out, const QString& id, const double* vector, qsizetype dimension, const QString& text,
-                   Timestamp timestamp)
+namespace {
+
+bool allFinite(const double* vector, qsizetype dimension)
 {
     for (qsizetype i = 0; i < dimension; ++i) {
         if (!std::isfinite(vector[i]))
             return false;
     }
-    const double stamp = timestamp.referenceSeconds();
-    if (!std::isfinite(stamp))
-        return false;
+    return true;
+}
+
+// Writes one element whose vector values and time are known to be finite.
+void appendChecked(QByteArray& out, QByteArrayView utf8Id, const double* vector, qsizetype dimension,
+                   QByteArrayView utf8Text, double stamp)
+{
     // Room for the element at most, grown by half at least: a list encoded element by
     // element then copies its bytes a few times, not once per element.
-    const qsizetype needed = out.size() + dimension * 24 + text.size() * 3 + id.size() * 3 + 64;
+    const qsizetype needed = out.size() + dimension * 24 + utf8Text.size() * 6 + utf8Id.size() * 6 + 64;
     if (needed > out.capacity())
         out.reserve(std::max(needed, out.capacity() + out.capacity() / 2));
     out.append("{\"id\":");
-    appendString(out, id);
+    appendUtf8String(out, utf8Id);
     out.append(",\"embedding\":[");
     for (qsizetype i = 0; i < dimension; ++i) {
         if (i)
@@ -62,10 +71,44 @@ bool appendElement(QByteArray& out, const QString& id, const double* vector, qsi
         appendNumber(out, vector[i]);
     }
     out.append("],\"text\":");
-    appendString(out, text);
+    appendUtf8String(out, utf8Text);
     out.append(",\"timestamp\":");
     appendNumber(out, stamp);
     out.append('}');
+}
+
+} // namespace
+
+bool appendElement(QByteArray& out, const QString& id, const double* vector, qsizetype dimension, const QString& text,
+                   Timestamp timestamp)
+{
+    const double stamp = timestamp.referenceSeconds();
+    if (!allFinite(vector, dimension) || !std::isfinite(stamp))
+        return false;
+    appendChecked(out, QByteArrayView(id.toUtf8()), vector, dimension, QByteArrayView(text.toUtf8()), stamp);
+    return true;
+}
+
+bool appendElement(QByteArray& out, const StoredEmbeddings& elements, qsizetype i)
+{
+    const double stamp = elements.timestamp(i).referenceSeconds();
+    if (!std::isfinite(elements.norm(i)) && !allFinite(elements.vector(i), elements.dimension(i)))
+        return false;
+    if (!std::isfinite(stamp))
+        return false;
+    appendChecked(out, elements.utf8Id(i), elements.vector(i), elements.dimension(i), elements.utf8Text(i), stamp);
+    return true;
+}
+
+bool isWritable(const StoredEmbeddings& elements)
+{
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        // A finite norm means finite values; an infinite one may still come of large ones.
+        if (!std::isfinite(elements.norm(i)) && !allFinite(elements.vector(i), elements.dimension(i)))
+            return false;
+        if (!std::isfinite(elements.timestamp(i).referenceSeconds()))
+            return false;
+    }
     return true;
 }
 

@@ -64,6 +64,14 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window = kWindo
 bool appendElement(QByteArray& out, const QString& id, const double* vector, qsizetype dimension, const QString& text,
                    Timestamp timestamp);
 
+// The same for element `i` of a decoded store, whose texts are UTF-8 already.
+bool appendElement(QByteArray& out, const StoredEmbeddings& elements, qsizetype i);
+
+// Whether every element can be written as JSON: all vector values and visit times finite.
+// Looks at a vector's values only where its norm is not finite, so a large store is checked
+// in a moment.
+bool isWritable(const StoredEmbeddings& elements);
+
 // The whole stored value for a list; nothing when an element cannot be written.
 std::optional<QByteArray> encode(const QList<EmbeddingData>& list);
 
@@ -71,5 +79,6 @@ std::optional<QByteArray> encode(const QList<EmbeddingData>& list);
 void appendNumber(QByteArray& out, double value);
 // Appends a JSON string literal.
 void appendString(QByteArray& out, const QString& text);
+void appendUtf8String(QByteArray& out, QByteArrayView utf8);
 
 } // namespace quorvi::EmbeddingJson

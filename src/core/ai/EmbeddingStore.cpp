@@ -70,13 +70,19 @@ void EmbeddingStore::storeEmbedding(const QList<double>& embedding, const QStrin
 
 bool EmbeddingStore::replaceAll(const QList<EmbeddingData>& list)
 {
-    return m_file->replaceAll(list);
+    return m_file->replaceAll(StoredEmbeddings::fromList(list));
 }
 
 void EmbeddingStore::replaceAll(const QList<EmbeddingData>& list, QObject* context,
                                 std::function<void(const QString& error)> done)
 {
-    m_file->replaceAll(list, context, std::move(done));
+    m_file->replaceAll(StoredEmbeddings::fromList(list), context, std::move(done));
+}
+
+void EmbeddingStore::replaceAll(StoredEmbeddings elements, QObject* context,
+                                std::function<void(const QString& error)> done)
+{
+    m_file->replaceAll(std::move(elements), context, std::move(done));
 }
 
 void EmbeddingStore::preload()

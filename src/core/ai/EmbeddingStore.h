@@ -74,6 +74,10 @@ public:
     // When it cannot be written (the system's reason, such as "No space left on device") or
     // the list cannot be written as JSON, `done` gets the reason and the store is unchanged.
     void replaceAll(const QList<EmbeddingData>& list, QObject* context, std::function<void(const QString& error)> done);
+    // The same for elements kept as the store keeps them, which it takes over whole: the new
+    // value is encoded and written on the store's threads, so a large store never holds up
+    // the caller.
+    void replaceAll(StoredEmbeddings elements, QObject* context, std::function<void(const QString& error)> done);
 
     // Starts decoding the stored value in the background, so a later read finds it in memory.
     void preload();

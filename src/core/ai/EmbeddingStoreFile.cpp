@@ -18,6 +18,7 @@
 #include "core/platform/Console.h"
 #include "core/platform/DurableFiles.h"
 #include "core/platform/ExportFiles.h"
+#include "core/platform/FreedMemory.h"
 
 namespace quorvi {
 
@@ -177,17 +178,14 @@ void EmbeddingStoreFile::append(const QList<double>& embedding, const QString& t
     enqueue(std::move(change));
 }
 
-void EmbeddingStoreFile::replaceInMemory(const QList<EmbeddingData>& list)
+void EmbeddingStoreFile::replaceInMemory(const StoredEmbeddings& elements)
 {
     dropPreload();
-    StoredEmbeddings elements;
-    qsizetype values = 0;
-    for (const EmbeddingData& d : list)
-        values += d.embedding.size();
-    elements.reserveValues(values);
-    for (const EmbeddingData& d : list)
-        elements.append(d);
-    m_elements = std::move(elements);
+    // The copy shares the new elements' memory. The old elements are let go on the store's
+    // threads: giving a large store's memory back takes a while.
+    StoredEmbeddings old = std::exchange(m_elements, elements);
+    if (!old.isEmpty())
+        EmbeddingThreads::pool()->start([old = std::move(old)]() mutable { old.clear(); });
     m_unreadable = false;
     m_loaded = true;
     ++m_generation;
@@ -202,33 +200,33 @@ void EmbeddingStoreFile::forgetMemory()
     m_countCache.reset();
 }
 
-bool EmbeddingStoreFile::replaceAll(const QList<EmbeddingData>& list)
+// The new value is encoded and written on the store's threads; here the elements only
+// become the decoded copy, which shares their memory.
+bool EmbeddingStoreFile::replaceAll(StoredEmbeddings elements)
 {
-    std::optional<QByteArray> bytes = EmbeddingJson::encode(list);
-    if (!bytes)
+    if (!EmbeddingJson::isWritable(elements))
         return false;
-    replaceInMemory(list);
+    replaceInMemory(elements);
     Job change;
-    change.full = std::move(bytes);
+    change.full = std::move(elements);
     change.generation = m_generation;
     enqueue(std::move(change));
     return true;
 }
 
-void EmbeddingStoreFile::replaceAll(const QList<EmbeddingData>& list, QObject* context,
+void EmbeddingStoreFile::replaceAll(StoredEmbeddings elements, QObject* context,
                                     std::function<void(const QString&)> done)
 {
     const GuiRelay relay(context);
-    std::optional<QByteArray> bytes = EmbeddingJson::encode(list);
-    if (!bytes) {
+    if (!EmbeddingJson::isWritable(elements)) {
         relay.post([done = std::move(done)] {
             done(QStringLiteral("The embeddings hold a value that cannot be written as JSON"));
         });
         return;
     }
-    replaceInMemory(list);
+    replaceInMemory(elements);
     Job change;
-    change.full = std::move(bytes);
+    change.full = std::move(elements);
     change.told.emplace_back(relay, std::move(done));
     change.generation = m_generation;
     enqueue(std::move(change));
@@ -329,11 +327,18 @@ void EmbeddingStoreFile::runWriter()
             std::swap(job, m_pending);
         }
         const int error = write(job);
+        const bool replaced = job.full.has_value();
+        if (replaced) {
+            // What encoding the value took, and what came before it (the onboarding's
+            // replies), goes back to the system; the elements stay with the decoded copy.
+            job.full.reset();
+            platform::returnFreedMemory();
+        }
         const QString reason = error ? platform::systemReason(error) : QString();
         if (error) {
             // What failed is dropped, not tried again: the file stays as it was, and the
             // decoded copy is read from it anew.
-            if (job.full)
+            if (replaced)
                 platform::printLine(QStringLiteral("Stored embeddings could not be replaced (%1); they were left as "
                                                    "they were")
                                         .arg(reason));
@@ -350,7 +355,7 @@ void EmbeddingStoreFile::runWriter()
             m_identity = identify(m_path);
         } else {
             // Elements added on top of a replacement that failed go with it.
-            if (job.full && !m_pending.full) {
+            if (replaced && !m_pending.full) {
                 m_pending.appends.clear();
                 tell(std::exchange(m_pending.toldAppends, {}), reason);
             }
@@ -387,23 +392,11 @@ int EmbeddingStoreFile::write(const Job& job)
     }
     // A new value: written whole beside the old one and renamed into its place.
     return writeWholeFile(m_path, [&job](int fd) {
-        bool ok = true;
+        bool ok = platform::writeAll(fd, "[", 1);
         bool hasElements = false;
-        if (job.full) {
-            // The whole value less its closing bracket.
-            const QByteArray& full = *job.full;
-            qsizetype end = full.lastIndexOf(']');
-            if (end <= 0) {
-                errno = EINVAL;
-                return false;
-            }
-            ok = platform::writeAll(fd, full.constData(), size_t(end));
-            qsizetype last = end - 1;
-            while (last > 0 && isJsonSpace(full.at(last)))
-                --last;
-            hasElements = last > 0 && full.at(last) != '[';
-        } else {
-            ok = platform::writeAll(fd, "[", 1);
+        if (ok && job.full) {
+            ok = writeElements(fd, *job.full, EmbeddingThreads::pool());
+            hasElements = !job.full->isEmpty();
         }
         for (const QByteArray& element : job.appends) {
             if (!ok)

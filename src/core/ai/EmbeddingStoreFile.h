@@ -34,8 +34,8 @@ public:
     // `done`, when given, is told the element's outcome (see EmbeddingStore::storeEmbedding()).
     void append(const QList<double>& embedding, const QString& text, Timestamp timestamp, const QString& entryId,
                 QObject* context = nullptr, std::function<void(const QString&)> done = {});
-    bool replaceAll(const QList<EmbeddingData>& list);
-    void replaceAll(const QList<EmbeddingData>& list, QObject* context, std::function<void(const QString&)> done);
+    bool replaceAll(StoredEmbeddings elements);
+    void replaceAll(StoredEmbeddings elements, QObject* context, std::function<void(const QString&)> done);
     void preload();
     void whenLoaded(QObject* context, std::function<void()> done);
     void flush();
@@ -47,8 +47,8 @@ private:
     // A change waiting for its durable write.
     struct Job {
         bool setAside = false;
-        std::optional<QByteArray> full; // whole value, without the closing bracket's successors
-        QList<QByteArray> appends;      // elements to add at the end
+        std::optional<StoredEmbeddings> full; // a whole new value, encoded as it is written
+        QList<QByteArray> appends;            // elements to add at the end
         // Told the outcome of `full` once it is durable or has failed; a failed `full` with
         // someone to tell is dropped rather than tried again.
         std::vector<Told> told;
@@ -69,7 +69,7 @@ private:
     void startWriterLocked();
     void runWriter();
     int write(const Job& job);
-    void replaceInMemory(const QList<EmbeddingData>& list);
+    void replaceInMemory(const StoredEmbeddings& elements);
     void forgetMemory();
 
     const QString m_path;

@@ -3,14 +3,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/ai/EmbeddingCache.h"
+#include "core/ai/EmbeddingJson.h"
 #include "core/platform/DurableFiles.h"
 
 namespace quorvi::embeddingstore {
@@ -92,6 +98,46 @@ int appendInPlace(int fd, const QList<QByteArray>& elements)
     if (::pwrite(fd, "]", 1, close) == 1 && ::ftruncate(fd, close + 1) == 0)
         ::fdatasync(fd);
     return error;
+}
+
+bool writeElements(int fd, const StoredEmbeddings& elements, QThreadPool* pool)
+{
+    // About 2 MB of JSON a slice for vectors of 768 values.
+    constexpr qsizetype kSliceElements = 128;
+    const qsizetype n = elements.size();
+    const qsizetype slices = (n + kSliceElements - 1) / kSliceElements;
+    const qsizetype ahead = std::max(2, 2 * pool->maxThreadCount());
+    const auto encode = [&elements, n](qsizetype slice) -> std::optional<QByteArray> {
+        const qsizetype begin = slice * kSliceElements;
+        const qsizetype end = std::min(n, begin + kSliceElements);
+        QByteArray out;
+        out.reserve((end - begin) * (elements.dimension(begin) * 22 + elements.utf8Text(begin).size() + 128));
+        for (qsizetype i = begin; i < end; ++i) {
+            if (i > 0)
+                out.append(',');
+            if (!EmbeddingJson::appendElement(out, elements, i))
+                return std::nullopt;
+        }
+        return out;
+    };
+    std::deque<QFuture<std::optional<QByteArray>>> encoding;
+    qsizetype next = 0;
+    int error = 0;
+    for (qsizetype slice = 0; slice < slices && !error; ++slice) {
+        while (next < slices && qsizetype(encoding.size()) < ahead)
+            encoding.push_back(QtConcurrent::run(pool, encode, next++));
+        const std::optional<QByteArray> bytes = encoding.front().takeResult();
+        encoding.pop_front();
+        if (!bytes)
+            error = EINVAL;
+        else if (!platform::writeAll(fd, bytes->constData(), size_t(bytes->size())))
+            error = errno ? errno : EIO;
+    }
+    // Slices still being encoded read the elements: they end before the elements may go.
+    for (QFuture<std::optional<QByteArray>>& f : encoding)
+        f.waitForFinished();
+    errno = error;
+    return error == 0;
 }
 
 int writeWholeFile(const QString& path, const std::function<bool(int fd)>& writeBody)

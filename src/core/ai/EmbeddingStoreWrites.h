@@ -6,6 +6,10 @@
 #include <functional>
 #include <sys/types.h>
 
+#include "core/ai/StoredEmbeddings.h"
+
+class QThreadPool;
+
 // The stored embeddings' file as the store reads and writes it: its identity, the in-place
 // append of elements and the durable write of a whole value.
 namespace quorvi::embeddingstore {
@@ -34,6 +38,12 @@ int makeFolderFor(const QString& path);
 // bracket, followed by a new one, and synced. Nothing stored before is copied; an append
 // cut off at any byte leaves every earlier element readable. Returns 0 or the reason's errno.
 int appendInPlace(int fd, const QList<QByteArray>& elements);
+
+// Writes the elements one after another, separated by commas, as the stored value holds them.
+// They are encoded a slice at a time on `pool`, a few slices ahead of the write, so the
+// encoded value is never in memory whole. False, with errno set, when a write fails or an
+// element cannot be written as JSON (EINVAL).
+bool writeElements(int fd, const StoredEmbeddings& elements, QThreadPool* pool);
 
 // Writes a whole new value durably (see platform::replaceAtomically()), private to the user.
 // Returns 0 or the reason's errno.

@@ -117,6 +117,18 @@ QList<EmbeddingData> StoredEmbeddings::toList() const
     return out;
 }
 
+StoredEmbeddings StoredEmbeddings::fromList(const QList<EmbeddingData>& list)
+{
+    StoredEmbeddings out;
+    qsizetype values = 0;
+    for (const EmbeddingData& d : list)
+        values += d.embedding.size();
+    out.reserveValues(values);
+    for (const EmbeddingData& d : list)
+        out.append(d);
+    return out;
+}
+
 void StoredEmbeddings::reserveValues(qsizetype values)
 {
     if (!m_blocks.empty() && m_blocks.back().capacity - m_blocks.back().used >= values)

@@ -49,6 +49,7 @@ public:
 
     EmbeddingData at(qsizetype i) const;
     QList<EmbeddingData> toList() const;
+    static StoredEmbeddings fromList(const QList<EmbeddingData>& list);
 
     // Room for this many more values in the current block (no memory is touched).
     void reserveValues(qsizetype values);

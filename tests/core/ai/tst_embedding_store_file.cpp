@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,12 +18,29 @@
 #include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingJson.h"
 #include "core/ai/EmbeddingStore.h"
+#include "fakes/FileSizeLimit.h"
 #include "fakes/TestEnvironment.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
 
-// Values read from their file a window at a time, and what interrupted writes leave.
+namespace {
+
+// Elements whose texts need every kind of escape, some of them of many values.
+QList<EmbeddingData> mixedElements(int count)
+{
+    QList<EmbeddingData> list;
+    for (int i = 0; i < count; ++i)
+        list.append({QStringLiteral("ID-%1").arg(i), QList<double>(i % 5 == 0 ? 300 : 3, 1.0 / (i + 3) - 0.1),
+                     QStringLiteral("é€😀 \"q\" \\ \u0001\n %1 },{").arg(i),
+                     Timestamp::fromUnixSeconds(1e9 + i * 0.25)});
+    return list;
+}
+
+} // namespace
+
+// Values read from their file a window at a time, what whole writes leave, and what
+// interrupted writes leave.
 class TestEmbeddingStoreFile : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -89,6 +108,100 @@ private Q_SLOTS:
 
     // A whole-value write killed midway leaves its temporary file beside the value: the next
     // start removes those of processes that no longer run, and leaves other files alone.
+    // A whole value is encoded in slices as it is written: the file holds exactly the compact
+    // array of the list, with appends made before the write's end in their place, whatever
+    // the number of slices.
+    void wholeValueWrittenInSlicesIsTheCompactArray_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("one") << 1;
+        QTest::newRow("one slice less one") << 127;
+        QTest::newRow("one slice") << 128;
+        QTest::newRow("one slice and one") << 129;
+        QTest::newRow("many slices") << 2000;
+    }
+    void wholeValueWrittenInSlicesIsTheCompactArray()
+    {
+        QFETCH(int, count);
+        TestEnvironment env;
+        const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
+        QList<EmbeddingData> list = mixedElements(count);
+        EmbeddingStore store(env.defaults());
+        QObject context;
+        std::optional<QString> outcome;
+        store.replaceAll(StoredEmbeddings::fromList(list), &context,
+                         [&outcome](const QString& error) { outcome = error; });
+        const EmbeddingData added{
+            QStringLiteral("ADDED"), {0.5}, QStringLiteral("added"), Timestamp::fromUnixSeconds(1)};
+        store.storeEmbedding(added.embedding, added.text, added.timestamp, added.id);
+        list.append(added);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+        QCOMPARE(*outcome, QString());
+        store.flush();
+        QCOMPARE(fileBytes(path), *EmbeddingJson::encode(list));
+        compareLists(EmbeddingStore(env.defaults()).getStoredEmbeddings(), list);
+    }
+
+    // Vector values that cannot be written as JSON are found before anything changes; large
+    // finite values whose sum of squares is not finite are written as they are.
+    void onlyFiniteValuesAreWritten_data()
+    {
+        QTest::addColumn<QList<double>>("vector");
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("finite") << QList<double>{0.5, -2.0} << true;
+        QTest::newRow("squares past the largest double") << QList<double>{1e200, -1e300} << true;
+        QTest::newRow("not a number") << QList<double>{0.5, std::nan("")} << false;
+        QTest::newRow("infinite") << QList<double>{1e300, HUGE_VAL} << false;
+        QTest::newRow("minus infinite") << QList<double>{-HUGE_VAL} << false;
+    }
+    void onlyFiniteValuesAreWritten()
+    {
+        QFETCH(QList<double>, vector);
+        QFETCH(bool, writable);
+        TestEnvironment env;
+        const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
+        QList<EmbeddingData> list = mixedElements(200);
+        EmbeddingStore store(env.defaults());
+        QVERIFY(store.replaceAll(list));
+        store.flush();
+        const QByteArray before = fileBytes(path);
+        list.insert(150, {QStringLiteral("X"), vector, QStringLiteral("x"), Timestamp::fromUnixSeconds(1)});
+        QCOMPARE(store.replaceAll(list), writable);
+        store.flush();
+        if (writable) {
+            QCOMPARE(fileBytes(path), *EmbeddingJson::encode(list));
+        } else {
+            QCOMPARE(fileBytes(path), before);
+            QCOMPARE(store.count(), qsizetype(200));
+        }
+    }
+
+    // A disk that fills midway through a whole value of many slices: the old value stays,
+    // no part of the new one is left behind, and the store reads what its file holds.
+    void wholeValueCutOffMidwayLeavesTheOldOne()
+    {
+        TestEnvironment env;
+        const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
+        const QList<EmbeddingData> before = mixedElements(3);
+        const QList<EmbeddingData> after = mixedElements(3000);
+        EmbeddingStore store(env.defaults());
+        QVERIFY(store.replaceAll(before));
+        store.flush();
+        QObject context;
+        std::optional<QString> outcome;
+        {
+            const FileSizeLimit limit(rlim_t(EmbeddingJson::encode(after)->size() / 2));
+            store.replaceAll(StoredEmbeddings::fromList(after), &context,
+                             [&outcome](const QString& error) { outcome = error; });
+            QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+        }
+        QCOMPARE(*outcome, QString::fromLocal8Bit(std::strerror(EFBIG)));
+        QCOMPARE(fileBytes(path), *EmbeddingJson::encode(before));
+        compareLists(store.getStoredEmbeddings(), before);
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{EmbeddingStore::kKey});
+    }
+
     void leftoverTemporaryFilesGoAtTheNextStart()
     {
         TestEnvironment env;
