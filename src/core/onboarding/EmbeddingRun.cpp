@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <cmath>
+#include <utility>
 
 #include "core/ai/EmbeddingDocument.h"
 #include "core/ai/EmbeddingJson.h"
@@ -82,7 +83,6 @@ void EmbeddingRun::startEmbeddingGeneration()
     m_records.clear();
     Q_EMIT changed();
     // With no entries the single empty batch only pauses before the save.
-    m_records.reserve(m_historyData.size());
     runBatch(0);
 }
 
@@ -90,8 +90,7 @@ void EmbeddingRun::runBatch(int batch)
 {
     const qsizetype n = m_historyData.size();
     if (batch >= batchCount(n)) {
-        QList<EmbeddingData> records = std::move(m_records);
-        m_records = {};
+        StoredEmbeddings records = std::exchange(m_records, {});
         const int runId = m_runId;
         saveEmbeddings(std::move(records), [this, runId](const QString& error) {
             if (runId != m_runId)
@@ -139,7 +138,8 @@ void EmbeddingRun::requestEntry(int batch, qsizetype index)
             return;
         }
         const AdvancedBrowsingEntry& entry = m_historyData.at(index);
-        m_records.append(EmbeddingData{entry.idText(), *result.vector, document, entry.visitTime});
+        m_records.append(entry.idText(), result.vector->constData(), result.vector->size(),
+                         QByteArrayView(document.toUtf8()), entry.visitTime);
         ++m_processedEntries;
         m_embeddingProgress = double(m_processedEntries) / double(m_historyData.size());
         Q_EMIT changed();
@@ -155,7 +155,7 @@ void EmbeddingRun::fail(const QString& description)
     Q_EMIT changed();
 }
 
-void EmbeddingRun::saveEmbeddings(QList<EmbeddingData> records, std::function<void(const QString&)> done)
+void EmbeddingRun::saveEmbeddings(StoredEmbeddings records, std::function<void(const QString&)> done)
 {
     if (!m_store)
         m_store = std::make_unique<EmbeddingStore>(m_defaults);
@@ -170,7 +170,7 @@ void EmbeddingRun::saveEmbeddings(QList<EmbeddingData> records, std::function<vo
     // The status values follow only once the records are durably on disk, so they never
     // describe a store that is not there.
     const qsizetype count = records.size();
-    m_store->replaceAll(records, this, [this, count, done = std::move(done)](const QString& error) {
+    m_store->replaceAll(std::move(records), this, [this, count, done = std::move(done)](const QString& error) {
         if (!error.isEmpty()) {
             done(error);
             return;

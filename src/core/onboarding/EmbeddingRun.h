@@ -9,6 +9,7 @@
 
 #include "core/ai/ModelNames.h"
 #include "core/ai/OllamaClient.h"
+#include "core/ai/StoredEmbeddings.h"
 #include "core/models/Browser.h"
 #include "core/models/EmbeddingData.h"
 #include "core/models/HistoryEntry.h"
@@ -89,7 +90,7 @@ private:
     void fail(const QString& description);
     // Stores the records, then the status values; `done` gets an empty text on success and
     // the reason otherwise.
-    void saveEmbeddings(QList<EmbeddingData> records, std::function<void(const QString& error)> done);
+    void saveEmbeddings(StoredEmbeddings records, std::function<void(const QString& error)> done);
     // Whether an empty list may be stored: no list is stored yet, or the stored one is empty.
     // Stored elements, and a stored value that cannot be read as a list, stay.
     bool mayStoreEmptyList();
@@ -123,8 +124,10 @@ private:
     const QString m_chatModel = ModelNames::kChat;
 
     bool m_startWhenReady = false;
-    int m_runId = 0;                // tells the replies of an abandoned run apart
-    QList<EmbeddingData> m_records; // the current run's records
+    int m_runId = 0; // tells the replies of an abandoned run apart
+    // The current run's records, kept as the store keeps them (the vectors side by side in a
+    // few large blocks), so that the store takes them over as they are.
+    StoredEmbeddings m_records;
 };
 
 } // namespace quorvi
