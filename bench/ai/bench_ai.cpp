@@ -37,11 +37,12 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentMap>
 #include <functional>
-#include <malloc.h>
 #include <memory>
 #include <random>
 #include <unistd.h>
 
+#include "common/GapMeter.h"
+#include "common/ProcessMemory.h"
 #include "core/ai/AiState.h"
 #include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingDocument.h"
@@ -63,6 +64,7 @@
 #include "ui/shell/ModernContentView.h"
 
 using namespace quorvi;
+using namespace quorvi::bench;
 
 namespace {
 
@@ -203,29 +205,6 @@ StoreOnDisk& disk100k()
     return store;
 }
 
-// The most memory the process has held since the last reset.
-double peakResidentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-// Before a start is measured: what earlier benchmarks freed is given back first, as a
-// fresh process would not hold it, and the peak starts from what is resident now.
-void resetPeakResident()
-{
-    malloc_trim(0);
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 StoredEmbeddings memoryStore(int count)
 {
     StoredEmbeddings s;
@@ -241,16 +220,6 @@ StoredEmbeddings memoryStore(int count)
                  first.timestamp(i % first.size()));
     }
     return s;
-}
-
-// What the process holds now, as it has left it (no trim the program does not do itself).
-double residentMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return double(fields.value(1).toLongLong()) * 4096.0 / (1024.0 * 1024.0);
 }
 
 QList<double> questionVector()
@@ -309,7 +278,8 @@ void searchCold(benchmark::State& state, StoreOnDisk& disk)
     double vectorMb = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        resetPeakResident();
+        ProcessMemory::releaseFreed();
+        ProcessMemory::resetPeak();
         state.ResumeTiming();
         platform::UserDefaults defaults(disk.iniPath);
         EmbeddingStore store(defaults); // a fresh copy: nothing of the file is in memory yet
@@ -317,8 +287,8 @@ void searchCold(benchmark::State& state, StoreOnDisk& disk)
         state.PauseTiming();
         if (store.elements().size() != disk.count)
             state.SkipWithError("wrong count");
-        rss = residentMegabytes();
-        peak = std::max(peak, peakResidentMegabytes());
+        rss = ProcessMemory::residentMegabytes();
+        peak = std::max(peak, ProcessMemory::peakMegabytes());
         vectorMb = double(store.elements().vectorBytes()) / (1024.0 * 1024.0);
         state.ResumeTiming();
     }
@@ -691,9 +661,8 @@ struct WindowFolder {
 // settled: the history section's merged load (1 s after the show) has brought its entries
 // and, over a store, the first question's search has gone into the prompt sent to the model
 // server (a local stand-in). The question is asked 300 ms after the show, as a user would,
-// in the chat section. A timer on the GUI thread fires every 5 ms and has the whole window
-// painted again every third time (about 60 frames a second, as animations would); the
-// longest time between two of its firings is how long the window stood still.
+// in the chat section. A GapMeter has the whole window painted about 60 times a second, as
+// animations would, and finds how long the window stood still.
 struct StartFigures {
     bool settled = false;
     bool searched = false; // the question was embedded, so its search ran over the store
@@ -742,25 +711,14 @@ StartFigures startWindow(const StoreOnDisk& disk, platform::UserDefaults& defaul
     const auto history
         = QObject::connect(&window->model().historyState(), &HistoryState::changed, &loop, quitWhenSettled);
     QTimer::singleShot(300000, &loop, &QEventLoop::quit);
-    QTimer frame;
-    frame.setTimerType(Qt::PreciseTimer);
-    frame.setInterval(5);
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    int ticks = 0;
-    QObject::connect(&frame, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-        if (++ticks % 3 == 0)
-            window->update(); // about 60 frames a second
-    });
-    resetPeakResident();
+    GapMeter meter(window.get());
+    // What earlier benchmarks freed is given back first, as a fresh process would not hold
+    // it, and the peak starts from what is resident now.
+    ProcessMemory::releaseFreed();
+    ProcessMemory::resetPeak();
     const qint64 readBefore = bytesReadSoFar();
 
-    clock.start();
-    frame.start();
+    meter.start();
     window->show();
     // The question, once 300 ms have passed and the model server has answered the window's
     // first call (before that the chat answers without a search).
@@ -782,14 +740,13 @@ StartFigures startWindow(const StoreOnDisk& disk, platform::UserDefaults& defaul
     loop.exec();
     QObject::disconnect(available);
 
-    frame.stop();
+    meter.stop();
     QObject::disconnect(requests);
     QObject::disconnect(history);
-    longest = std::max(longest, clock.nsecsElapsed() - last);
     figures.settled = settled();
-    figures.maxGapMs = double(longest) / 1e6;
-    figures.peakMb = peakResidentMegabytes();
-    figures.loadedMb = residentMegabytes();
+    figures.maxGapMs = meter.longestMs();
+    figures.peakMb = ProcessMemory::peakMegabytes();
+    figures.loadedMb = ProcessMemory::residentMegabytes();
     figures.readMb = double(bytesReadSoFar() - readBefore) / (1024.0 * 1024.0);
     // The decoded cache a start without one writes is finished before the window goes.
     window.reset();
