@@ -15,7 +15,9 @@
 // bandwidth) for BM_SearchWarm10k/100k.
 //
 // After these come the main window's starts on the 100,000-record store, each beside a start
-// with no store (WindowStarts.cpp).
+// with no store (WindowStarts.cpp), and last the onboarding's embedding run and store over
+// 100,000 entries of a Chrome History, each in a fresh process, beside the same onboarding
+// with nothing to store (OnboardingSave.cpp).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -36,6 +38,7 @@
 #include <unistd.h>
 
 #include "GeneratedStores.h"
+#include "OnboardingSave.h"
 #include "WindowStarts.h"
 #include "common/ProcessMemory.h"
 #include "core/ai/EmbeddingCache.h"
@@ -475,8 +478,13 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // The window's starts run last: each meets the machine after the store's benchmarks.
+    // A process this program started for one onboarding runs only that.
+    if (const std::optional<int> exitCode = runOnboardingChild(app.arguments()))
+        return *exitCode;
+    // The window's starts and the onboarding run last, in that order: each meets the machine
+    // after the store's benchmarks.
     registerWindowStartBenchmarks();
+    registerOnboardingSaveBenchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
