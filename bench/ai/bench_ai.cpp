@@ -1,7 +1,7 @@
 // The embedding store and the similarity search on generated stores of 768-dimensional
-// records with realistic documents. BM_ScanLimit10k is a plain dot-product scan over the same
-// vectors on one thread, for comparison; BM_AppendReference is the reference for appends: one
-// element-sized block appended to a plain file and synced.
+// records with realistic documents (GeneratedStores). BM_ScanLimit10k is a plain dot-product
+// scan over the same vectors on one thread, for comparison; BM_AppendReference is the
+// reference for appends: one element-sized block appended to a plain file and synced.
 // BM_DecodeQJsonDocument10k is the reference of the store's strict reader
 // (BM_DecodeStrict10k): Qt's general JSON parser reading the same 10,000-record value into
 // the same elements.
@@ -14,250 +14,47 @@
 // search's slices on the store's threads, with eight running totals each, bound by memory
 // bandwidth) for BM_SearchWarm10k/100k.
 //
-// BM_WindowStallCached100k and BM_WindowStallNoCache100k show the main window off screen while
-// the 100,000-record store loads, the history loads and a question over the whole store is
-// answered, and report the longest stop of its GUI thread (max_gap_ms) beside the memory the
-// start needs (rss_peak_MB, rss_loaded_MB as the program leaves it); the same start with no
-// store at all is measured beside each (nostore_max_gap_ms, nostore_rss_peak_MB).
+// After these come the main window's starts on the 100,000-record store, each beside a start
+// with no store (WindowStarts.cpp), and last the onboarding's embedding run and store over
+// 100,000 entries of a Chrome History, each in a fresh process, beside the same onboarding
+// with nothing to store (OnboardingSave.cpp).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSemaphore>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentMap>
 #include <functional>
-#include <malloc.h>
 #include <memory>
 #include <random>
 #include <unistd.h>
 
-#include "core/ai/AiState.h"
+#include "GeneratedStores.h"
+#include "OnboardingSave.h"
+#include "WindowStarts.h"
+#include "common/ProcessMemory.h"
 #include "core/ai/EmbeddingCache.h"
-#include "core/ai/EmbeddingDocument.h"
 #include "core/ai/EmbeddingJson.h"
 #include "core/ai/EmbeddingStore.h"
 #include "core/ai/EmbeddingThreads.h"
 #include "core/ai/SimilaritySearch.h"
-#include "core/auth/SupabaseAuthManager.h"
-#include "core/history/UrlHelpers.h"
-#include "core/platform/Clock.h"
 #include "core/platform/LargePages.h"
 #include "core/platform/UserDefaults.h"
-#include "core/state/ChatAssistant.h"
 #include "core/state/EmbeddingEngine.h"
-#include "core/state/HistoryState.h"
 #include "core/state/MainWindowModel.h"
-#include "fakes/FakeBrowsers.h"
-#include "fakes/FakeOllamaServer.h"
-#include "ui/shell/ModernContentView.h"
 
 using namespace quorvi;
+using namespace quorvi::bench;
 
 namespace {
-
-constexpr int kDimension = 768;
-
-// Vectors like a model server's: single-precision values widened to double, around unit length.
-QList<double> randomVector(std::mt19937_64& rng)
-{
-    std::normal_distribution<float> normal(0.0f, 0.036f);
-    QList<double> v(kDimension);
-    for (double& x : v)
-        x = double(normal(rng));
-    return v;
-}
-
-// The visits of the memory-only stores: fixed times, 97 s apart.
-const Timestamp kFixedNewest = Timestamp::fromUnixSeconds(1765000000);
-constexpr double kFixedSpacing = 97.0;
-
-// Records of visits in a Chrome profile at `profilePath`, the newest at `newest` and each
-// `spacing` seconds before the one after it; `rows`, when given, gets the visits themselves,
-// newest first.
-QList<EmbeddingData> makeRecords(int count, quint64 seed,
-                                 const QString& profilePath = QStringLiteral("/profiles/Default"),
-                                 QList<BrowsingEntry>* rows = nullptr, Timestamp newest = kFixedNewest,
-                                 double spacing = kFixedSpacing)
-{
-    static const char* sites[] = {"github.com",       "stackoverflow.com", "www.youtube.com", "news.ycombinator.com",
-                                  "en.wikipedia.org", "docs.python.org",   "www.amazon.com",  "medium.com"};
-    static const char* words[] = {"rust",  "async", "tutorial", "review", "release", "notes",    "guide",
-                                  "video", "music", "python",   "design", "kernel",  "database", "news"};
-    std::mt19937_64 rng(seed);
-    QList<EmbeddingData> records;
-    records.reserve(count);
-    for (int i = 0; i < count; ++i) {
-        const QString site = QString::fromLatin1(sites[rng() % 8]);
-        const QString a = QString::fromLatin1(words[rng() % 14]);
-        const QString b = QString::fromLatin1(words[rng() % 14]);
-        const QString url = QStringLiteral("https://%1/%2/%3-%4?q=%2+%3").arg(site, a, b).arg(i);
-        BrowsingEntry row{url, QStringLiteral("%1 %2 - a page about %1 and %2").arg(a, b),
-                          newest.addSeconds(-spacing * i), 1, QStringLiteral("Default")};
-        const QString domain = site.startsWith(QLatin1String("www.")) ? site.mid(4) : site;
-        const AdvancedBrowsingEntry entry
-            = makeEntry(QStringLiteral("Chrome"), profilePath, row, row.title, domain, QStringLiteral("Development"));
-        if (rows)
-            rows->append(row);
-        records.append({entry.idText(), randomVector(rng), EmbeddingDocument::createEnhancedEmbeddingText(entry),
-                        entry.visitTime});
-    }
-    return records;
-}
-
-// A user-defaults file with a stored value of `count` records, made once per size. The value
-// is written a slice of records at a time, as the store's own appends would leave it, so
-// making it never holds the whole store in memory. The records are visits of a Chrome
-// profile whose folder (with a "History" file) lies beside; the visits of the first 2,000
-// records are kept for a browser that shows them. They are dated back from the time the
-// store is made, 2 s apart, so that 100,000 of them lie within the last three days: a
-// question about what was read lately searches all of them.
-struct StoreOnDisk {
-    static constexpr double kSpacing = 2.0;
-
-    QTemporaryDir dir;
-    QString iniPath;
-    QString profilePath;
-    QList<BrowsingEntry> browserRows;
-    Timestamp newestVisit;
-    Timestamp oldestVisit;
-    qint64 bytes = 0;
-    int count = 0;
-
-    explicit StoreOnDisk(int records)
-        : count(records)
-    {
-        newestVisit = platform::Clock::current().addSeconds(-60.0);
-        oldestVisit = newestVisit.addSeconds(-kSpacing * (count - 1));
-        iniPath = dir.path() + QStringLiteral("/defaults.ini");
-        profilePath = dir.path() + QStringLiteral("/profiles/Default");
-        QDir().mkpath(profilePath);
-        QFile history(profilePath + QStringLiteral("/History"));
-        if (history.open(QIODevice::WriteOnly))
-            history.close();
-        platform::UserDefaults defaults(iniPath);
-        defaults.setBool(platform::DefaultsKey::embeddingsExist, true);
-        defaults.setInteger(platform::DefaultsKey::lastSyncHistoryCount, count);
-        defaults.sync();
-        const QString path = defaults.dataFilePath(EmbeddingStore::kKey);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return;
-        file.write("[");
-        constexpr int kSlice = 2000;
-        for (int done = 0; done < count; done += kSlice) {
-            QByteArray chunk;
-            const Timestamp sliceNewest = newestVisit.addSeconds(-kSpacing * done);
-            for (const EmbeddingData& d : makeRecords(std::min(kSlice, count - done), 42 + quint64(done), profilePath,
-                                                      done ? nullptr : &browserRows, sliceNewest, kSpacing)) {
-                if (done || !chunk.isEmpty())
-                    chunk.append(',');
-                EmbeddingJson::appendElement(chunk, d.id, d.embedding.constData(), d.embedding.size(), d.text,
-                                             d.timestamp);
-            }
-            file.write(chunk);
-        }
-        file.write("]");
-        file.close();
-        bytes = QFile(path).size();
-        // One read, as the first start after the store was written makes: it leaves the
-        // decoded cache beside the value that later starts read. That start comes well after
-        // the write, as in use, so the cache's quick check can trust the value's change time.
-        QThread::msleep(unsigned(EmbeddingCache::kChangeTimeGrainNs / 1000000));
-        EmbeddingStore store(defaults);
-        store.elements();
-    }
-
-    // A copy in a folder of its own, for benchmarks that change the store.
-    QString copy(QTemporaryDir& into) const
-    {
-        const QString ini = into.path() + QStringLiteral("/defaults.ini");
-        platform::UserDefaults source(iniPath);
-        platform::UserDefaults target(ini);
-        QDir().mkpath(QFileInfo(target.dataFilePath(EmbeddingStore::kKey)).path());
-        QFile::copy(source.dataFilePath(EmbeddingStore::kKey), target.dataFilePath(EmbeddingStore::kKey));
-        return ini;
-    }
-};
-
-StoreOnDisk& disk10k()
-{
-    static StoreOnDisk store(10000);
-    return store;
-}
-
-StoreOnDisk& disk100k()
-{
-    static StoreOnDisk store(100000);
-    return store;
-}
-
-// The most memory the process has held since the last reset.
-double peakResidentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-// Before a start is measured: what earlier benchmarks freed is given back first, as a
-// fresh process would not hold it, and the peak starts from what is resident now.
-void resetPeakResident()
-{
-    malloc_trim(0);
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-StoredEmbeddings memoryStore(int count)
-{
-    StoredEmbeddings s;
-    s.reserveValues(qsizetype(count) * kDimension);
-    std::mt19937_64 rng(7);
-    for (const EmbeddingData& d : makeRecords(std::min(count, 2000), 7))
-        s.append(d);
-    // Past 2,000 records the documents repeat; only the vectors differ.
-    const StoredEmbeddings first = s;
-    for (int i = s.size(); i < count; ++i) {
-        const QList<double> v = randomVector(rng);
-        s.append(first.id(i % first.size()), v.constData(), v.size(), first.text(i % first.size()).toUtf8(),
-                 first.timestamp(i % first.size()));
-    }
-    return s;
-}
-
-// What the process holds now, as it has left it (no trim the program does not do itself).
-double residentMegabytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return double(fields.value(1).toLongLong()) * 4096.0 / (1024.0 * 1024.0);
-}
-
-QList<double> questionVector()
-{
-    std::mt19937_64 rng(99);
-    return randomVector(rng);
-}
 
 void BM_ScanLimit10k(benchmark::State& state)
 {
@@ -309,7 +106,8 @@ void searchCold(benchmark::State& state, StoreOnDisk& disk)
     double vectorMb = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        resetPeakResident();
+        ProcessMemory::releaseFreed();
+        ProcessMemory::resetPeak();
         state.ResumeTiming();
         platform::UserDefaults defaults(disk.iniPath);
         EmbeddingStore store(defaults); // a fresh copy: nothing of the file is in memory yet
@@ -317,8 +115,8 @@ void searchCold(benchmark::State& state, StoreOnDisk& disk)
         state.PauseTiming();
         if (store.elements().size() != disk.count)
             state.SkipWithError("wrong count");
-        rss = residentMegabytes();
-        peak = std::max(peak, peakResidentMegabytes());
+        rss = ProcessMemory::residentMegabytes();
+        peak = std::max(peak, ProcessMemory::peakMegabytes());
         vectorMb = double(store.elements().vectorBytes()) / (1024.0 * 1024.0);
         state.ResumeTiming();
     }
@@ -651,244 +449,6 @@ void BM_FirstQuestionNoCache100k(benchmark::State& state)
     }
 }
 
-// Bytes the process has read through read() and its kind so far, from the page cache or not.
-qint64 bytesReadSoFar()
-{
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : io.readAll().split('\n')) {
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    }
-    return 0;
-}
-
-// A user's folder for the window benchmarks: settings that say embeddings exist, and a copy of
-// the 100,000-record store (a file of its own, as a user's is) when `withStore`.
-struct WindowFolder {
-    QTemporaryDir dir;
-    std::unique_ptr<platform::UserDefaults> defaults;
-    QString jsonPath;
-
-    WindowFolder(const StoreOnDisk& disk, bool withStore)
-    {
-        defaults = std::make_unique<platform::UserDefaults>(dir.path() + QStringLiteral("/defaults.ini"));
-        if (withStore) {
-            defaults->setBool(platform::DefaultsKey::embeddingsExist, true);
-            defaults->setInteger(platform::DefaultsKey::lastSyncHistoryCount, disk.browserRows.size());
-            defaults->setDate(platform::DefaultsKey::lastEmbeddingSync, disk.newestVisit);
-        }
-        defaults->sync();
-        if (withStore) {
-            disk.copy(dir);
-            jsonPath = defaults->dataFilePath(EmbeddingStore::kKey);
-        }
-    }
-};
-
-// One start of the main window of a signed-in user, from the moment it is shown until it has
-// settled: the history section's merged load (1 s after the show) has brought its entries
-// and, over a store, the first question's search has gone into the prompt sent to the model
-// server (a local stand-in). The question is asked 300 ms after the show, as a user would,
-// in the chat section. A timer on the GUI thread fires every 5 ms and has the whole window
-// painted again every third time (about 60 frames a second, as animations would); the
-// longest time between two of its firings is how long the window stood still.
-struct StartFigures {
-    bool settled = false;
-    bool searched = false; // the question was embedded, so its search ran over the store
-    double maxGapMs = 0;
-    double peakMb = 0;
-    double loadedMb = 0;
-    double readMb = 0;
-};
-
-StartFigures startWindow(const StoreOnDisk& disk, platform::UserDefaults& defaults, testing::FakeOllamaServer& server,
-                         bool withStore)
-{
-    testing::FakeBrowserDetector detector;
-    detector.setInstalled({SupportedBrowser::chrome});
-    detector.addProfile(SupportedBrowser::chrome, QStringLiteral("Default"), disk.profilePath, disk.browserRows);
-    MainWindowServices services;
-    services.defaults = &defaults;
-    services.detector = &detector;
-    services.ollamaBaseUrl = server.baseUrl();
-    auto auth = std::make_unique<SupabaseAuthManager>(defaults);
-    auth->takeOverUser(SupabaseUser{QStringLiteral("u1"), QStringLiteral("ada@example.org"),
-                                    QStringLiteral("Ada Lovelace"), std::nullopt, QStringLiteral("google"),
-                                    std::nullopt, std::nullopt});
-    auto window
-        = std::make_unique<ui::ModernContentView>(std::nullopt, QList<AdvancedBrowsingEntry>{}, 0, *auth, services);
-    window->resize(1280, 860);
-    StartFigures figures;
-    bool embedded = false;
-    bool answered = !withStore;
-    QEventLoop loop;
-    const auto settled = [&] { return answered && !window->model().historyState().historyEntries().isEmpty(); };
-    const auto quitWhenSettled = [&] {
-        if (settled())
-            loop.quit();
-    };
-    const auto requests = QObject::connect(&server, &testing::FakeOllamaServer::requestReceived,
-                                           [&](const QByteArray&, const QByteArray& path) {
-                                               if (path == "/api/embeddings")
-                                                   embedded = true;
-                                               if (path == "/api/generate") {
-                                                   answered = true;
-                                                   figures.searched = embedded;
-                                                   quitWhenSettled();
-                                               }
-                                           });
-    const auto history
-        = QObject::connect(&window->model().historyState(), &HistoryState::changed, &loop, quitWhenSettled);
-    QTimer::singleShot(300000, &loop, &QEventLoop::quit);
-    QTimer frame;
-    frame.setTimerType(Qt::PreciseTimer);
-    frame.setInterval(5);
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    int ticks = 0;
-    QObject::connect(&frame, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-        if (++ticks % 3 == 0)
-            window->update(); // about 60 frames a second
-    });
-    resetPeakResident();
-    const qint64 readBefore = bytesReadSoFar();
-
-    clock.start();
-    frame.start();
-    window->show();
-    // The question, once 300 ms have passed and the model server has answered the window's
-    // first call (before that the chat answers without a search).
-    bool asked = false;
-    bool waited = false;
-    const auto ask = [&] {
-        if (asked || !waited || !window->model().aiState().ollamaAvailable())
-            return;
-        asked = true;
-        window->model().frameState().setSelectedSection(AppSection::chat);
-        window->model().chatState().setChatInput(QStringLiteral("what did I read about rust lately"));
-        window->model().chat().sendChatMessage();
-    };
-    const auto available = QObject::connect(&window->model().aiState(), &AiState::changed, &loop, ask);
-    QTimer::singleShot(300, window.get(), [&] {
-        waited = true;
-        ask();
-    });
-    loop.exec();
-    QObject::disconnect(available);
-
-    frame.stop();
-    QObject::disconnect(requests);
-    QObject::disconnect(history);
-    longest = std::max(longest, clock.nsecsElapsed() - last);
-    figures.settled = settled();
-    figures.maxGapMs = double(longest) / 1e6;
-    figures.peakMb = peakResidentMegabytes();
-    figures.loadedMb = residentMegabytes();
-    figures.readMb = double(bytesReadSoFar() - readBefore) / (1024.0 * 1024.0);
-    // The decoded cache a start without one writes is finished before the window goes.
-    window.reset();
-    auth.reset();
-    return figures;
-}
-
-// Starts of the main window on the 100,000-record store, with its decoded cache beside it (as
-// every start after the first) or without, each followed by a start with no store at all for
-// reference (nostore_*). The store is a copy in a user's folder of its own, read once before
-// the first cached start as the first start after the onboarding would: the cache belongs to
-// that very file, its change time unchanged, so a cached start passes the cache's quick check
-// and reads none of the stored value it covers (read_MB says what a start read; a start that
-// read the whole value fails).
-void windowStall(benchmark::State& state, bool cached)
-{
-    StoreOnDisk& disk = disk100k();
-    testing::FakeOllamaServer server;
-    if (!server.listen()) {
-        state.SkipWithError("no server");
-        return;
-    }
-    const SimilaritySearch::Window lately = SimilaritySearch::windowFor(
-        SimilaritySearch::dateFilterFor(QStringLiteral("lately")), platform::Clock::current());
-    if (!lately.contains(disk.oldestVisit)) {
-        state.SkipWithError("the question would not search the whole store");
-        return;
-    }
-    WindowFolder user(disk, true);
-    WindowFolder empty(disk, false);
-    if (QFileInfo(user.jsonPath).size() != disk.bytes) {
-        state.SkipWithError("cannot copy the store");
-        return;
-    }
-    const QString cachePath = EmbeddingCache::pathFor(user.jsonPath);
-    if (cached) {
-        // That first start comes well after the copy was written, as a user's does: the
-        // cache's quick check can then trust the value's change time.
-        QThread::msleep(unsigned(EmbeddingCache::kChangeTimeGrainNs / 1000000));
-        EmbeddingStore first(*user.defaults);
-        first.elements(); // the cache is written before the store goes
-    }
-    std::vector<StartFigures> starts;
-    std::vector<StartFigures> references;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!cached)
-            QFile::remove(cachePath);
-        if (cached != QFileInfo::exists(cachePath)) {
-            state.SkipWithError("the decoded cache is not as this start needs it");
-            break;
-        }
-        // The copy and the caches written before are at rest on disk, as files written long
-        // before a start are: a start's own small writes do not wait behind their write-back.
-        ::sync();
-        state.ResumeTiming();
-        const StartFigures start = startWindow(disk, *user.defaults, server, true);
-        state.PauseTiming();
-        const StartFigures reference = startWindow(disk, *empty.defaults, server, false);
-        state.ResumeTiming();
-        if (!start.settled || !reference.settled) {
-            state.SkipWithError("the window did not settle");
-            break;
-        }
-        if (!start.searched) {
-            state.SkipWithError("the question was not searched");
-            break;
-        }
-        if (cached && start.readMb * 1024.0 * 1024.0 > double(disk.bytes) / 2) {
-            state.SkipWithError("the cached start read the stored value: the cache's quick check failed");
-            break;
-        }
-        starts.push_back(start);
-        references.push_back(reference);
-    }
-    const auto most = [](const std::vector<StartFigures>& all, double StartFigures::*field) {
-        double m = 0;
-        for (const StartFigures& f : all)
-            m = std::max(m, f.*field);
-        return m;
-    };
-    state.counters["max_gap_ms"] = most(starts, &StartFigures::maxGapMs);
-    state.counters["rss_peak_MB"] = most(starts, &StartFigures::peakMb);
-    state.counters["rss_loaded_MB"] = starts.empty() ? 0 : starts.back().loadedMb;
-    state.counters["read_MB"] = most(starts, &StartFigures::readMb);
-    state.counters["nostore_max_gap_ms"] = most(references, &StartFigures::maxGapMs);
-    state.counters["nostore_rss_peak_MB"] = most(references, &StartFigures::peakMb);
-}
-
-void BM_WindowStallCached100k(benchmark::State& state)
-{
-    windowStall(state, true);
-}
-
-void BM_WindowStallNoCache100k(benchmark::State& state)
-{
-    windowStall(state, false);
-}
-
 } // namespace
 
 // Each reference runs just before the benchmarks measured against it, so that both meet the
@@ -911,8 +471,6 @@ BENCHMARK(BM_DecodeStrictInMemory100k)->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(BM_FirstQuestionNoCache100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RestoreOnShow100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StoreAppend100k)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_WindowStallCached100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_WindowStallNoCache100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -920,6 +478,13 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // A process this program started for one onboarding runs only that.
+    if (const std::optional<int> exitCode = runOnboardingChild(app.arguments()))
+        return *exitCode;
+    // The window's starts and the onboarding run last, in that order: each meets the machine
+    // after the store's benchmarks.
+    registerWindowStartBenchmarks();
+    registerOnboardingSaveBenchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -8,13 +8,12 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
-#include <QThread>
 #include <ctime>
 #include <memory>
 
+#include "common/ModelServerThread.h"
 #include "core/onboarding/EmbeddingRun.h"
 #include "core/platform/UserDefaults.h"
-#include "fakes/FakeOllamaServer.h"
 
 using namespace quorvi;
 
@@ -26,46 +25,6 @@ double cpuSeconds(clockid_t clock)
     clock_gettime(clock, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
-
-// The stand-in server on its own thread.
-class ServerThread {
-public:
-    ServerThread()
-    {
-        m_anchor.moveToThread(&m_thread);
-        m_thread.start();
-        QMetaObject::invokeMethod(
-            &m_anchor,
-            [this] {
-                m_server = new testing::FakeOllamaServer;
-                m_server->listen();
-                m_url = m_server->baseUrl();
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~ServerThread()
-    {
-        QMetaObject::invokeMethod(
-            &m_anchor, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    QUrl url() const { return m_url; }
-    // CPU time the server thread has used so far.
-    double cpu()
-    {
-        double seconds = 0;
-        QMetaObject::invokeMethod(
-            &m_anchor, [&seconds] { seconds = cpuSeconds(CLOCK_THREAD_CPUTIME_ID); }, Qt::BlockingQueuedConnection);
-        return seconds;
-    }
-
-private:
-    QThread m_thread;
-    QObject m_anchor;
-    testing::FakeOllamaServer* m_server = nullptr;
-    QUrl m_url;
-};
 
 QList<AdvancedBrowsingEntry> makeEntries(int count)
 {
@@ -87,7 +46,11 @@ QList<AdvancedBrowsingEntry> makeEntries(int count)
 void BM_GenerateEmbeddings1000(benchmark::State& state)
 {
     constexpr int kEntries = 1000;
-    const auto server = std::make_unique<ServerThread>();
+    const auto server = std::make_unique<bench::ModelServerThread>();
+    if (!server->isListening()) {
+        state.SkipWithError("no server");
+        return;
+    }
     const QList<AdvancedBrowsingEntry> entries = makeEntries(kEntries);
     QTemporaryDir dir;
     platform::UserDefaults defaults(dir.filePath("defaults.ini"));
@@ -102,7 +65,7 @@ void BM_GenerateEmbeddings1000(benchmark::State& state)
             if (run.errorMessage())
                 loop.quit();
         });
-        const double serverBefore = server->cpu();
+        const double serverBefore = server->cpuSeconds();
         const double processBefore = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         QElapsedTimer timer;
         timer.start();
@@ -110,7 +73,8 @@ void BM_GenerateEmbeddings1000(benchmark::State& state)
         run.startEmbeddingGeneration();
         loop.exec();
         wall += timer.nsecsElapsed() / 1e9;
-        const double own = (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore) - (server->cpu() - serverBefore);
+        const double own
+            = (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore) - (server->cpuSeconds() - serverBefore);
         if (run.errorMessage()) {
             state.SkipWithError(qPrintable(*run.errorMessage()));
             break;

@@ -9,7 +9,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <charconv>
+#include <cmath>
 #include <memory>
+#include <random>
 
 namespace quorvi::testing {
 
@@ -33,6 +36,26 @@ QByteArray reasonPhrase(int status)
 QByteArray json(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+// {"embedding":[...]} with each value as the shortest text that reads back as the same
+// double: in plain decimals, and in exponent form below 1e-6, where a model server's JSON
+// writer switches to it.
+QByteArray shortestEmbeddingJson(const QList<double>& vector)
+{
+    QByteArray out = "{\"embedding\":[";
+    out.reserve(out.size() + vector.size() * 24 + 2);
+    char text[64];
+    for (qsizetype i = 0; i < vector.size(); ++i) {
+        const double v = vector[i];
+        const auto format = v != 0 && std::abs(v) < 1e-6 ? std::chars_format::scientific : std::chars_format::fixed;
+        const std::to_chars_result written = std::to_chars(text, text + sizeof text, v, format);
+        if (i)
+            out += ',';
+        out.append(text, written.ptr - text);
+    }
+    out += "]}";
+    return out;
 }
 
 } // namespace
@@ -107,6 +130,22 @@ QList<double> FakeOllamaServer::vectorFor(const QString& text)
     return vector;
 }
 
+QList<double> FakeOllamaServer::modelLikeVectorFor(const QString& text)
+{
+    // FNV-1a over the text's UTF-8 bytes seeds the values.
+    quint64 hash = 14695981039346656037ull;
+    for (char c : text.toUtf8()) {
+        hash ^= quint8(c);
+        hash *= 1099511628211ull;
+    }
+    std::mt19937_64 random(hash);
+    std::normal_distribution<float> normal(0.0f, 0.036f);
+    QList<double> vector(kDimension);
+    for (double& v : vector)
+        v = double(normal(random));
+    return vector;
+}
+
 void FakeOllamaServer::onReadyRead(QTcpSocket* socket)
 {
     m_buffers[socket] += socket->readAll();
@@ -177,7 +216,11 @@ FakeOllamaServer::Answer FakeOllamaServer::answerEmbeddings(const Request& reque
         return failure.value();
     if (m_embeddingAnswer)
         return *m_embeddingAnswer;
-    const QList<double> vector = m_vectors.contains(prompt) ? m_vectors.value(prompt) : vectorFor(prompt);
+    const QList<double> vector = m_vectors.contains(prompt) ? m_vectors.value(prompt)
+        : m_modelLikeVectors                                ? modelLikeVectorFor(prompt)
+                                                            : vectorFor(prompt);
+    if (m_modelLikeVectors)
+        return {200, shortestEmbeddingJson(vector)};
     QJsonArray values;
     for (double v : vector)
         values.append(v);

@@ -23,8 +23,9 @@ namespace quorvi::testing {
 //  - GET /api/tags: {"models":[{"name":..}, ..]} from the scripted names, or a scripted
 //    status and raw body.
 //  - POST /api/embeddings: {"embedding":[768 numbers]} made from the prompt's words (hashed
-//    word counts, so texts that share words score high), or a scripted vector for a prompt;
-//    a scripted failure at the n-th request; an optional delay.
+//    word counts, so texts that share words score high), or with setModelLikeVectors() as a
+//    real embedding model's server writes them; or a scripted vector for a prompt; a
+//    scripted failure at the n-th request; an optional delay.
 //  - POST /api/generate: {"response": the scripted reply}; the prompts are recorded.
 class FakeOllamaServer : public QObject {
     Q_OBJECT
@@ -73,6 +74,10 @@ public:
     void failEmbeddingAt(int n, Answer answer = {500, QByteArrayLiteral("{\"error\":\"scripted failure\"}")});
     // Every embeddings request gets this answer (until cleared).
     void setEmbeddingAnswer(std::optional<Answer> answer) { m_embeddingAnswer = std::move(answer); }
+    // Vectors like a real embedding model's (modelLikeVectorFor) instead of word counts,
+    // each value written as a real server writes it: the shortest text that reads back as
+    // the same double, mostly 17 to 20 characters. Off by default.
+    void setModelLikeVectors(bool on) { m_modelLikeVectors = on; }
     // A fixed vector for one prompt.
     void setVectorFor(const QString& prompt, const QList<double>& vector) { m_vectors.insert(prompt, vector); }
     QStringList embeddedPrompts() const { return m_embeddedPrompts; }
@@ -89,6 +94,10 @@ public:
 
     // The vector the server gives a text: 768 hashed word counts.
     static QList<double> vectorFor(const QString& text);
+    // The model-like vector of a text: 768 single-precision values, normally distributed
+    // around 0 (standard deviation 0.036, about unit length), widened to double; the same
+    // for the same text.
+    static QList<double> modelLikeVectorFor(const QString& text);
 
 Q_SIGNALS:
     void requestReceived(const QByteArray& method, const QByteArray& path);
@@ -110,6 +119,7 @@ private:
     QHash<int, Answer> m_embeddingFailures;
     std::optional<Answer> m_embeddingAnswer;
     QHash<QString, QList<double>> m_vectors;
+    bool m_modelLikeVectors = false;
     QStringList m_embeddedPrompts;
     QString m_generateReply = QStringLiteral("This answer comes from the stand-in model server.");
     std::optional<Answer> m_generateAnswer;

@@ -4,6 +4,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <cmath>
 
 #include "AiTestSupport.h"
 #include "core/ai/CoverageCheck.h"
@@ -198,6 +199,35 @@ private Q_SLOTS:
         QCOMPARE(body.value("model").toString(), QStringLiteral("nomic-embed-text:latest"));
         QCOMPARE(body.value("prompt").toString(), QStringLiteral("Website: a.com. Full URL: https://a.com/."));
         QCOMPARE(body.size(), 2);
+    }
+
+    // A real model server writes each single-precision value widened to double in full, up
+    // to 20 characters a value: every one is read back as exactly the double that was meant.
+    void modelLikeVectorsAreReadExactly()
+    {
+        FakeOllamaServer server;
+        server.setModelLikeVectors(true);
+        QVERIFY(server.listen());
+        OllamaClient client(server.baseUrl());
+        QList<QList<double>> vectors;
+        for (const QString& prompt : {QStringLiteral("Website: a.com. Full URL: https://a.com/."),
+                                      QStringLiteral("what did I read"), QString()}) {
+            std::optional<OllamaClient::EmbeddingResult> result;
+            client.embed(prompt, this, [&](const OllamaClient::EmbeddingResult& r) { result = r; });
+            QTRY_VERIFY(result.has_value());
+            QVERIFY(!result->error);
+            QVERIFY(result->vector);
+            const QList<double>& v = *result->vector;
+            QCOMPARE(v, FakeOllamaServer::modelLikeVectorFor(prompt));
+            double squares = 0;
+            for (double x : v) {
+                QCOMPARE(double(float(x)), x);
+                squares += x * x;
+            }
+            QVERIFY2(std::abs(std::sqrt(squares) - 1.0) < 0.1, qPrintable(QString::number(std::sqrt(squares))));
+            QVERIFY(!vectors.contains(v));
+            vectors << v;
+        }
     }
 
     // A redirect is an answer like any other status: nothing is sent anywhere else.

@@ -1,0 +1,470 @@
+// BM_OnboardingSave100k: the first-run onboarding of a user whose Chrome history holds 100,000
+// visits, shown off screen as the program shows it, with its pauses set to zero: the browser
+// choice, the history load and the size choice (100,000 entries) read the History file
+// through the program's own reader; the embedding page then embeds every entry through the
+// stand-in model server (on a thread of the benchmark's process, answering with vectors as a
+// real embedding model writes them), stores them and shows "Chat Ready!". A GapMeter runs on
+// the GUI thread the whole time.
+//
+// Counters: max_gap_ms, the longest stop of the GUI thread from the moment the last vector
+// is taken in until "Chat Ready!" is painted (the store's write of the whole run), and
+// end_s, that time; run_max_gap_ms, the longest stop before it; rss_peak_MB, the peak
+// resident memory over the whole onboarding, and rss_after_MB, what is resident once "Chat
+// Ready!" shows, as the program leaves it. Peak and resident memory are the onboarding's
+// own: each onboarding runs in a fresh process of this program (started with a hidden
+// argument) that writes its figures to standard output. The same onboarding with an empty
+// history, so nothing to store, is measured beside it for reference (nostore_max_gap_ms from
+// its run's start until "Chat Ready!", nostore_rss_after_MB).
+#include "OnboardingSave.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sqlite3.h>
+#include <utility>
+
+#include "HistoryFixtures.h"
+#include "common/GapMeter.h"
+#include "common/ModelServerThread.h"
+#include "common/ProcessMemory.h"
+#include "core/history/BrowserDetector.h"
+#include "core/onboarding/EmbeddingRun.h"
+#include "core/onboarding/OnboardingFlow.h"
+#include "core/platform/Clock.h"
+#include "core/platform/Folders.h"
+#include "core/platform/UserDefaults.h"
+#include "fakes/FakeOllamaServer.h"
+#include "ui/onboarding/BrowserChoicePage.h"
+#include "ui/onboarding/EmbeddingGenerationView.h"
+#include "ui/onboarding/HistorySelectionView.h"
+#include "ui/onboarding/OnboardingBrowserCard.h"
+#include "ui/onboarding/OnboardingView.h"
+
+namespace quorvi::bench {
+
+namespace {
+
+constexpr int kVisits = 100000;
+// A new page every tenth visit; the others return to a page seen before.
+constexpr int kVisitsPerUrl = 10;
+
+const QString kChildOption = QStringLiteral("--onboarding-child=");
+const QString kServerOption = QStringLiteral("--onboarding-server=");
+const QByteArray kFigureLine = "onboarding-figure ";
+const QByteArray kErrorLine = "onboarding-error ";
+
+// The machine of a user with Chrome installed: the program below the applications root,
+// its "Default" profile below the home folder with a History file holding `visits` visits,
+// the newest a minute ago, the oldest a year ago (none for an empty history). The History is
+// written with the browser's own tables, made once per run and only read (through copies)
+// by the onboardings.
+class UserMachine {
+public:
+    explicit UserMachine(int visits)
+    {
+        QDir().mkpath(applicationsRoot() + QStringLiteral("/usr/bin"));
+        QFile program(applicationsRoot() + QStringLiteral("/usr/bin/google-chrome-stable"));
+        const QString profile = home() + QStringLiteral("/.config/google-chrome/Default");
+        m_ready = QDir().mkpath(profile) && program.open(QIODevice::WriteOnly)
+            && writeHistory(profile + QStringLiteral("/History"), visits);
+    }
+
+    bool isReady() const { return m_ready; }
+    QString root() const { return m_dir.path(); }
+    QString applicationsRoot() const { return root() + QStringLiteral("/system"); }
+    QString home() const { return root() + QStringLiteral("/home"); }
+
+private:
+    static bool writeHistory(const QString& path, int visits);
+
+    QTemporaryDir m_dir;
+    bool m_ready = false;
+};
+
+bool succeeded(int rc)
+{
+    return rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW;
+}
+
+// Visits in time order. As in the browser's own file, a page gets its row in urls on its
+// first visit; every tenth visit opens a new page, the others return to a popular page or to
+// one opened lately.
+bool UserMachine::writeHistory(const QString& path, int visits)
+{
+    static const char* const hosts[]
+        = {"github.com",       "stackoverflow.com", "www.youtube.com",   "news.ycombinator.com",
+           "en.wikipedia.org", "docs.python.org",   "www.amazon.com",    "medium.com",
+           "www.reddit.com",   "www.google.com",    "doc.rust-lang.org", "www.bbc.com",
+           "www.netflix.com",  "www.linkedin.com",  "open.spotify.com",  "developer.mozilla.org"};
+    static const char* const words[]
+        = {"rust",    "async",   "tutorial", "review", "release", "notes",   "guide",   "video",  "music",
+           "python",  "design",  "kernel",   "news",   "garden",  "recipe",  "travel",  "budget", "camera",
+           "history", "physics", "chess",    "hiking", "coffee",  "startup", "privacy", "linux",  "database"};
+    constexpr int kHosts = int(std::size(hosts));
+    constexpr int kWords = int(std::size(words));
+
+    sqlite3* db = nullptr;
+    bool ok = succeeded(sqlite3_open(QFile::encodeName(path).constData(), &db))
+        && succeeded(sqlite3_exec(db, testing::kChromiumHistorySchema, nullptr, nullptr, nullptr))
+        && succeeded(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
+    sqlite3_stmt* visit = nullptr;
+    sqlite3_stmt* url = nullptr;
+    ok = ok
+        && succeeded(sqlite3_prepare_v2(db,
+                                        "INSERT INTO visits(url, visit_time, transition, visit_duration)"
+                                        " VALUES(?, ?, ?, ?)",
+                                        -1, &visit, nullptr))
+        && succeeded(sqlite3_prepare_v2(db,
+                                        "INSERT INTO urls(id, url, title, visit_count, typed_count,"
+                                        " last_visit_time) VALUES(?, ?, ?, ?, ?, ?)",
+                                        -1, &url, nullptr));
+
+    const int urls = (visits + kVisitsPerUrl - 1) / kVisitsPerUrl;
+    std::vector<int> visitCounts(size_t(urls) + 1, 0);
+    std::vector<qint64> lastVisit(size_t(urls) + 1, 0);
+    std::mt19937_64 random(42);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    // Chromium's visit times: microseconds since 1601.
+    const qint64 newest = platform::Clock::current().addSeconds(-60.0).unixMicros() + Timestamp::kWebKitToUnixMicros;
+    const qint64 span = 365LL * 86400 * 1000000;
+    int opened = 0;
+    for (int i = 0; ok && i < visits; ++i) {
+        int page;
+        if (i % kVisitsPerUrl == 0)
+            page = ++opened;
+        else if (unit(random) < 0.5)
+            page = 1 + int(std::pow(unit(random), 3.0) * opened); // popular pages
+        else
+            page = opened - int(std::pow(unit(random), 2.0) * std::min(opened, 500)); // recent pages
+        page = std::clamp(page, 1, opened);
+        const qint64 time = newest - span + span / visits * (i + 1) - qint64(unit(random) * 1e6);
+        ++visitCounts[size_t(page)];
+        lastVisit[size_t(page)] = time;
+        sqlite3_bind_int64(visit, 1, page);
+        sqlite3_bind_int64(visit, 2, time);
+        sqlite3_bind_int64(visit, 3, 805306368 + int(unit(random) * 8)); // a link, its chain's start and end
+        sqlite3_bind_int64(visit, 4, qint64(unit(random) * 120e6));
+        ok = succeeded(sqlite3_step(visit));
+        sqlite3_reset(visit);
+    }
+    for (int id = 1; ok && id <= opened; ++id) {
+        const char* host = hosts[id % kHosts];
+        const char* a = words[(id * 7) % kWords];
+        const char* b = words[(id * 13 + 5) % kWords];
+        const char* c = words[(id * 3 + 11) % kWords];
+        const QByteArray text = QStringLiteral("https://%1/%2/%3-%4-%5?ref=feed").arg(host, a, b, c).arg(id).toUtf8();
+        QString title = QStringLiteral("%1 and %2: notes on %3, part %4").arg(a, b, c).arg(id % 40 + 1);
+        title[0] = title[0].toUpper();
+        const QByteArray titleText = title.toUtf8();
+        sqlite3_bind_int64(url, 1, id);
+        sqlite3_bind_text(url, 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(url, 3, titleText.constData(), int(titleText.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(url, 4, visitCounts[size_t(id)]);
+        sqlite3_bind_int64(url, 5, 0);
+        sqlite3_bind_int64(url, 6, lastVisit[size_t(id)]);
+        ok = succeeded(sqlite3_step(url));
+        sqlite3_reset(url);
+    }
+    sqlite3_finalize(visit);
+    sqlite3_finalize(url);
+    ok = ok && succeeded(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
+    if (!ok)
+        std::fprintf(stderr, "writing the History file failed: %s\n", sqlite3_errmsg(db));
+    sqlite3_close(db);
+    return ok;
+}
+
+UserMachine& machineWithHistory()
+{
+    static UserMachine machine(kVisits);
+    return machine;
+}
+
+UserMachine& machineWithoutHistory()
+{
+    static UserMachine machine(0);
+    return machine;
+}
+
+// What one onboarding gave.
+struct OnboardingFigures {
+    double maxGapMs = 0;    // from the last vector until "Chat Ready!"
+    double runMaxGapMs = 0; // before the last vector
+    double peakMb = 0;
+    double afterMb = 0;
+    double endSeconds = 0;
+    double entries = 0; // the entries embedded
+};
+
+// The figures as the child writes them, one to a line.
+const std::pair<const char*, double OnboardingFigures::*> kFigureNames[] = {
+    {"max_gap_ms", &OnboardingFigures::maxGapMs}, {"run_max_gap_ms", &OnboardingFigures::runMaxGapMs},
+    {"rss_peak_MB", &OnboardingFigures::peakMb},  {"rss_after_MB", &OnboardingFigures::afterMb},
+    {"end_s", &OnboardingFigures::endSeconds},    {"entries", &OnboardingFigures::entries},
+};
+
+// Calls `painted` once, the first time the widget paints itself: its text is on screen.
+class FirstPaint : public QObject {
+public:
+    FirstPaint(QWidget* widget, std::function<void()> painted)
+        : QObject(widget)
+        , m_painted(std::move(painted))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_painted)
+            std::exchange(m_painted, {})();
+        return false;
+    }
+
+private:
+    std::function<void()> m_painted;
+};
+
+// One onboarding in this process, as a user goes through it: Chrome chosen, 100,000 entries
+// (or, over an empty history, the nothing there is) handed to the embedding page.
+int runOnboarding(const QString& root, const QUrl& server)
+{
+    const auto failed = [](const QString& why) {
+        std::printf("%s%s\n", kErrorLine.constData(), qPrintable(why));
+        std::fflush(stdout);
+        return 1;
+    };
+    QTemporaryDir own; // the user's settings and the program's temporary files
+    platform::Folders::setApplicationsRoot(root + QStringLiteral("/system"));
+    platform::Folders::setHome(root + QStringLiteral("/home"));
+    platform::Folders::setXdgConfigHome(root + QStringLiteral("/home/.config"));
+    platform::Folders::setTemporary(own.path());
+    platform::UserDefaults defaults(own.filePath(QStringLiteral("defaults.ini")));
+    const BrowserDetector detector;
+    const QList<BrowserInfo> browsers = detector.detectInstalledBrowsers(); // as the splash finds them
+    if (browsers.size() != 1 || browsers.first().type != SupportedBrowser::chrome)
+        return failed(QStringLiteral("Chrome was not found"));
+    OnboardingServices services;
+    services.detector = &detector;
+    services.defaults = &defaults;
+    services.ollamaBaseUrl = server;
+    services.delays = platform::Delays::uniform(0);
+
+    ProcessMemory::resetPeak();
+    ui::OnboardingView view(browsers, services);
+    view.resize(1280, 860);
+    GapMeter meter(&view);
+    QEventLoop loop;
+    std::optional<QString> error;
+    OnboardingFigures figures;
+    bool vectorsTaken = false;
+    bool ready = false;
+    QElapsedTimer end;
+    EmbeddingRun* run = nullptr;
+
+    const auto fail = [&](const QString& why) {
+        if (!error)
+            error = why;
+        loop.quit();
+    };
+    const auto chatReady = [&] {
+        if (!vectorsTaken)
+            return fail(QStringLiteral("\"Chat Ready!\" showed before every vector was taken in"));
+        figures.maxGapMs = meter.takeLongestMs();
+        figures.endSeconds = double(end.nsecsElapsed()) / 1e9;
+        figures.afterMb = ProcessMemory::residentMegabytes();
+        figures.peakMb = ProcessMemory::peakMegabytes();
+        figures.entries = double(run->historyData().size());
+        ready = true;
+        loop.quit();
+    };
+    // Once the run holds a vector for every entry (over no entries: once it starts).
+    const auto runChanged = [&] {
+        if (run->errorMessage())
+            return fail(*run->errorMessage());
+        if (vectorsTaken || !run->isGeneratingEmbeddings() || !run->hasEntries()
+            || run->processedEntries() != run->historyData().size())
+            return;
+        vectorsTaken = true;
+        figures.runMaxGapMs = meter.takeLongestMs();
+        end.start();
+    };
+    const auto click = [&view](QAbstractButton* button) {
+        // Later, as a user's click comes: not from within the page change.
+        QTimer::singleShot(0, &view, [button = QPointer<QAbstractButton>(button)] {
+            if (button)
+                button->click();
+        });
+    };
+    const auto choose = [&](OnboardingFlow::Page page) {
+        QWidget* current = view.currentPage();
+        if (auto* choice = qobject_cast<ui::BrowserChoicePage*>(current)) {
+            click(choice->cards().first());
+            click(qobject_cast<QAbstractButton*>(choice->continueButton()));
+        } else if (auto* size = qobject_cast<ui::HistorySelectionView*>(current)) {
+            for (ui::HistoryTimeRangeOption* option : size->options())
+                if (option->timeRange() == HistoryTimeRange::count100k && option->isEnabled())
+                    click(option);
+            // The button is made again with each choice: the one there after it.
+            QTimer::singleShot(0, &view, [&view, click] {
+                if (auto* size = qobject_cast<ui::HistorySelectionView*>(view.currentPage()))
+                    click(size->confirmButton());
+            });
+        } else if (auto* embedding = qobject_cast<ui::EmbeddingGenerationView*>(current)) {
+            run = view.flow().embeddingRun();
+            QObject::connect(run, &EmbeddingRun::changed, &loop, runChanged);
+            runChanged();
+            QLabel* title = nullptr;
+            for (QLabel* label : embedding->findChildren<QLabel*>())
+                if (label->text() == QStringLiteral("Chat Ready!"))
+                    title = label;
+            if (!title)
+                return fail(QStringLiteral("the embedding page has no \"Chat Ready!\""));
+            new FirstPaint(title, chatReady);
+        } else if (page != OnboardingFlow::Page::historyLoad) {
+            fail(QStringLiteral("an unknown page"));
+        }
+    };
+    QObject::connect(&view.flow(), &OnboardingFlow::pageChanged, &loop, choose);
+    QTimer::singleShot(30 * 60 * 1000, &loop, [&] { fail(QStringLiteral("the onboarding did not finish in time")); });
+
+    meter.start();
+    view.show();
+    choose(view.flow().currentPage());
+    loop.exec();
+    meter.stop();
+    if (!ready)
+        return failed(error.value_or(QStringLiteral("the onboarding stopped")));
+    for (const auto& [name, field] : kFigureNames)
+        std::printf("%s%s %.17g\n", kFigureLine.constData(), name, figures.*field);
+    std::fflush(stdout);
+    return 0;
+}
+
+// One onboarding in a fresh process of this program, over the machine's history.
+std::optional<OnboardingFigures> onboardInFreshProcess(const UserMachine& machine, const QUrl& server, QString& error)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {kChildOption + machine.root(), kServerOption + server.toString()});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit) {
+        error = QStringLiteral("the onboarding's process did not end normally");
+        return std::nullopt;
+    }
+    OnboardingFigures figures;
+    int found = 0;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        if (line.startsWith(kErrorLine)) {
+            error = QString::fromUtf8(line.mid(kErrorLine.size()));
+            return std::nullopt;
+        }
+        if (!line.startsWith(kFigureLine))
+            continue;
+        const QList<QByteArray> parts = line.mid(kFigureLine.size()).split(' ');
+        for (const auto& [name, field] : kFigureNames)
+            if (parts.value(0) == name) {
+                figures.*field = parts.value(1).toDouble();
+                ++found;
+            }
+    }
+    if (child.exitCode() != 0 || found != int(std::size(kFigureNames))) {
+        error = QStringLiteral("the onboarding's process gave no figures");
+        return std::nullopt;
+    }
+    return figures;
+}
+
+void BM_OnboardingSave100k(benchmark::State& state)
+{
+    const UserMachine& full = machineWithHistory();
+    const UserMachine& empty = machineWithoutHistory();
+    if (!full.isReady() || !empty.isReady()) {
+        state.SkipWithError("cannot write the History files");
+        return;
+    }
+    ModelServerThread server([](testing::FakeOllamaServer& s) { s.setModelLikeVectors(true); });
+    if (!server.isListening()) {
+        state.SkipWithError("no server");
+        return;
+    }
+    std::vector<OnboardingFigures> onboardings;
+    std::vector<OnboardingFigures> references;
+    for (auto _ : state) {
+        QString error;
+        const std::optional<OnboardingFigures> onboarding = onboardInFreshProcess(full, server.url(), error);
+        state.PauseTiming();
+        const std::optional<OnboardingFigures> reference
+            = onboarding ? onboardInFreshProcess(empty, server.url(), error) : std::nullopt;
+        // The server's records of the requests are not kept from one onboarding to the next.
+        server.onServerThread([](testing::FakeOllamaServer& s) { s.clearRecords(); });
+        state.ResumeTiming();
+        if (!onboarding || !reference) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+        if (onboarding->entries != kVisits || reference->entries != 0) {
+            state.SkipWithError("the onboarding did not embed the entries it was meant to");
+            break;
+        }
+        onboardings.push_back(*onboarding);
+        references.push_back(*reference);
+    }
+    const auto most = [](const std::vector<OnboardingFigures>& all, double OnboardingFigures::*field) {
+        double m = 0;
+        for (const OnboardingFigures& f : all)
+            m = std::max(m, f.*field);
+        return m;
+    };
+    state.counters["max_gap_ms"] = most(onboardings, &OnboardingFigures::maxGapMs);
+    state.counters["run_max_gap_ms"] = most(onboardings, &OnboardingFigures::runMaxGapMs);
+    state.counters["rss_peak_MB"] = most(onboardings, &OnboardingFigures::peakMb);
+    state.counters["rss_after_MB"] = onboardings.empty() ? 0 : onboardings.back().afterMb;
+    state.counters["end_s"] = most(onboardings, &OnboardingFigures::endSeconds);
+    state.counters["nostore_max_gap_ms"] = most(references, &OnboardingFigures::maxGapMs);
+    state.counters["nostore_rss_after_MB"] = references.empty() ? 0 : references.back().afterMb;
+}
+
+} // namespace
+
+void registerOnboardingSaveBenchmarks()
+{
+    benchmark::RegisterBenchmark("BM_OnboardingSave100k", BM_OnboardingSave100k)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->UseRealTime();
+}
+
+std::optional<int> runOnboardingChild(const QStringList& arguments)
+{
+    QString root;
+    QUrl server;
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(kChildOption))
+            root = argument.mid(kChildOption.size());
+        else if (argument.startsWith(kServerOption))
+            server = QUrl(argument.mid(kServerOption.size()));
+    }
+    if (root.isEmpty())
+        return std::nullopt;
+    return runOnboarding(root, server);
+}
+
+} // namespace quorvi::bench
