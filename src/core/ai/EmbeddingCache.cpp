@@ -5,13 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentMap>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -111,11 +109,9 @@ bool preadAll(int fd, char* into, qint64 size, qint64 offset)
 std::optional<quint64> readHashed(int fd, qint64 offset, qint64 length, char* target)
 {
     const qint64 slices = (length + kSlice - 1) / kSlice;
-    std::vector<qint64> indices(static_cast<size_t>(slices));
-    std::iota(indices.begin(), indices.end(), 0);
     std::vector<quint64> hashes(static_cast<size_t>(slices));
     std::vector<char> failed(static_cast<size_t>(slices), 0);
-    QtConcurrent::blockingMap(EmbeddingThreads::pool(), indices, [&](qint64 k) {
+    EmbeddingThreads::forEach(slices, [&](qint64 k) {
         const qint64 start = k * kSlice;
         const qint64 n = std::min(kSlice, length - start);
         std::unique_ptr<char[]> own;

@@ -1,6 +1,5 @@
 #include "core/ai/EmbeddingJsonSlices.h"
 
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cstdlib>
@@ -134,7 +133,8 @@ bool readRunInSlices(const char* begin, const char* end, StoredEmbeddings* out, 
     std::vector<SliceRead> slices = planSlices(begin, end, values);
     if (slices.size() >= 2) {
         const bool decode = out != nullptr;
-        QtConcurrent::blockingMap(EmbeddingThreads::pool(), slices, [decode](SliceRead& s) { readSlice(s, decode); });
+        EmbeddingThreads::forEach(qsizetype(slices.size()),
+                                  [&slices, decode](qsizetype i) { readSlice(slices[size_t(i)], decode); });
         if (appendSlices(slices, out, count))
             return true;
     }

@@ -1,10 +1,13 @@
 #include "core/ai/EmbeddingThreads.h"
 
+#include <QRunnable>
 #include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <vector>
 
 #if defined(__linux__)
 #include <sys/resource.h>
@@ -68,6 +71,57 @@ QThreadPool* EmbeddingThreads::pool()
 int EmbeddingThreads::count()
 {
     return pool()->maxThreadCount();
+}
+
+namespace {
+
+// One of the threads that help with a forEach(): takes the next item until none is left.
+class Helper : public QRunnable {
+public:
+    Helper(const std::function<void()>& drain, QSemaphore& finished)
+        : m_drain(drain)
+        , m_finished(finished)
+    {
+        setAutoDelete(false);
+    }
+    void run() override
+    {
+        m_drain();
+        m_finished.release();
+    }
+
+private:
+    const std::function<void()>& m_drain;
+    QSemaphore& m_finished;
+};
+
+} // namespace
+
+void EmbeddingThreads::forEach(qsizetype count, const std::function<void(qsizetype)>& work, QThreadPool* threads)
+{
+    if (count <= 0)
+        return;
+    std::atomic<qsizetype> next{0};
+    const std::function<void()> drain = [&next, count, &work] {
+        for (qsizetype i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+            work(i);
+    };
+    QSemaphore finished;
+    std::vector<std::unique_ptr<Helper>> helpers;
+    const qsizetype wanted = std::min<qsizetype>(count - 1, threads->maxThreadCount());
+    for (qsizetype i = 0; i < wanted; ++i) {
+        helpers.push_back(std::make_unique<Helper>(drain, finished));
+        threads->start(helpers.back().get());
+    }
+    drain();
+    // A helper still waiting for a thread is not needed any more; one that started ends once
+    // the item it took is done.
+    int started = 0;
+    for (const std::unique_ptr<Helper>& helper : helpers) {
+        if (!threads->tryTake(helper.get()))
+            ++started;
+    }
+    finished.acquire(started);
 }
 
 } // namespace quorvi

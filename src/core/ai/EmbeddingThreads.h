@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QtGlobal>
+#include <functional>
+
 class QThreadPool;
 
 namespace quorvi {
@@ -15,6 +18,11 @@ public:
     static QThreadPool* pool();
     // The number of threads the pool runs at most (what work is cut into slices for).
     static int count();
+    // Runs work(0) .. work(count - 1) side by side on `threads` and on the calling thread,
+    // and returns once all have run. The caller takes part: work started from one of the
+    // pool's own threads never waits for a thread that others hold, so it ends however few
+    // threads the pool has and however much of its work waits in the same way.
+    static void forEach(qsizetype count, const std::function<void(qsizetype)>& work, QThreadPool* threads = pool());
 };
 
 } // namespace quorvi

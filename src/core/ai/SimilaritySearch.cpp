@@ -1,7 +1,6 @@
 #include "core/ai/SimilaritySearch.h"
 
 #include <QDateTime>
-#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -224,10 +223,8 @@ QList<qsizetype> SimilaritySearch::rank(const StoredEmbeddings& store, const QLi
         scoreRange(store, positions.data(), scores.data(), total, question.constData(), dimension, questionNorm);
     } else {
         const qsizetype perSlice = (total + slices - 1) / slices;
-        std::vector<qsizetype> starts;
-        for (qsizetype begin = 0; begin < total; begin += perSlice)
-            starts.push_back(begin);
-        QtConcurrent::blockingMap(EmbeddingThreads::pool(), starts, [&](qsizetype begin) {
+        EmbeddingThreads::forEach((total + perSlice - 1) / perSlice, [&](qsizetype slice) {
+            const qsizetype begin = slice * perSlice;
             const qsizetype n = std::min(perSlice, total - begin);
             scoreRange(store, positions.data() + begin, scores.data() + begin, n, question.constData(), dimension,
                        questionNorm);
