@@ -549,8 +549,9 @@ private Q_SLOTS:
         const QRect barRect(bar->mapTo(box, QPoint(0, 0)), bar->size());
         const QRect viewportRect(box->viewport()->mapTo(box, QPoint(0, 0)), box->viewport()->size());
         QVERIFY(!viewportRect.intersects(barRect));
+        // The box lays its lines out once it is drawn, which may come after the bar shows.
         const QTextLayout* first = box->document()->firstBlock().layout();
-        QVERIFY(first->lineCount() > 1);
+        QTRY_VERIFY_WITH_TIMEOUT(first->lineCount() > 1, 30000);
         for (int i = 0; i < first->lineCount(); ++i)
             QVERIFY(first->lineAt(i).naturalTextWidth() <= viewportRect.width());
     }
