@@ -42,6 +42,7 @@
 
 #include "HistoryFixtures.h"
 #include "common/GapMeter.h"
+#include "common/Largest.h"
 #include "common/ModelServerThread.h"
 #include "common/ProcessMemory.h"
 #include "core/history/BrowserDetector.h"
@@ -427,18 +428,12 @@ void BM_OnboardingSave100k(benchmark::State& state)
         onboardings.push_back(*onboarding);
         references.push_back(*reference);
     }
-    const auto most = [](const std::vector<OnboardingFigures>& all, double OnboardingFigures::*field) {
-        double m = 0;
-        for (const OnboardingFigures& f : all)
-            m = std::max(m, f.*field);
-        return m;
-    };
-    state.counters["max_gap_ms"] = most(onboardings, &OnboardingFigures::maxGapMs);
-    state.counters["run_max_gap_ms"] = most(onboardings, &OnboardingFigures::runMaxGapMs);
-    state.counters["rss_peak_MB"] = most(onboardings, &OnboardingFigures::peakMb);
+    state.counters["max_gap_ms"] = largest(onboardings, &OnboardingFigures::maxGapMs);
+    state.counters["run_max_gap_ms"] = largest(onboardings, &OnboardingFigures::runMaxGapMs);
+    state.counters["rss_peak_MB"] = largest(onboardings, &OnboardingFigures::peakMb);
     state.counters["rss_after_MB"] = onboardings.empty() ? 0 : onboardings.back().afterMb;
-    state.counters["end_s"] = most(onboardings, &OnboardingFigures::endSeconds);
-    state.counters["nostore_max_gap_ms"] = most(references, &OnboardingFigures::maxGapMs);
+    state.counters["end_s"] = largest(onboardings, &OnboardingFigures::endSeconds);
+    state.counters["nostore_max_gap_ms"] = largest(references, &OnboardingFigures::maxGapMs);
     state.counters["nostore_rss_after_MB"] = references.empty() ? 0 : references.back().afterMb;
 }
 

@@ -22,6 +22,7 @@
 
 #include "GeneratedStores.h"
 #include "common/GapMeter.h"
+#include "common/Largest.h"
 #include "common/ProcessMemory.h"
 #include "core/ai/AiState.h"
 #include "core/ai/EmbeddingCache.h"
@@ -242,18 +243,12 @@ void windowStall(benchmark::State& state, bool cached)
         starts.push_back(start);
         references.push_back(reference);
     }
-    const auto most = [](const std::vector<StartFigures>& all, double StartFigures::*field) {
-        double m = 0;
-        for (const StartFigures& f : all)
-            m = std::max(m, f.*field);
-        return m;
-    };
-    state.counters["max_gap_ms"] = most(starts, &StartFigures::maxGapMs);
-    state.counters["rss_peak_MB"] = most(starts, &StartFigures::peakMb);
+    state.counters["max_gap_ms"] = largest(starts, &StartFigures::maxGapMs);
+    state.counters["rss_peak_MB"] = largest(starts, &StartFigures::peakMb);
     state.counters["rss_loaded_MB"] = starts.empty() ? 0 : starts.back().loadedMb;
-    state.counters["read_MB"] = most(starts, &StartFigures::readMb);
-    state.counters["nostore_max_gap_ms"] = most(references, &StartFigures::maxGapMs);
-    state.counters["nostore_rss_peak_MB"] = most(references, &StartFigures::peakMb);
+    state.counters["read_MB"] = largest(starts, &StartFigures::readMb);
+    state.counters["nostore_max_gap_ms"] = largest(references, &StartFigures::maxGapMs);
+    state.counters["nostore_rss_peak_MB"] = largest(references, &StartFigures::peakMb);
 }
 
 void BM_WindowStallCached100k(benchmark::State& state)
