@@ -13,11 +13,6 @@ void appendNumber(QByteArray& out, double value)
     out.append(buffer, qsizetype(result.ptr - buffer));
 }
 
-void appendString(QByteArray& out, const QString& text)
-{
-    appendUtf8String(out, QByteArrayView(text.toUtf8()));
-}
-
 void appendUtf8String(QByteArray& out, QByteArrayView utf8)
 {
     static const char hex[] = "0123456789abcdef";
@@ -51,6 +46,14 @@ bool allFinite(const double* vector, qsizetype dimension)
             return false;
     }
     return true;
+}
+
+// A finite norm means finite values; an infinite one may still come of large ones, so only
+// then are the values looked at.
+bool isWritable(const StoredEmbeddings& elements, qsizetype i)
+{
+    return (std::isfinite(elements.norm(i)) || allFinite(elements.vector(i), elements.dimension(i)))
+        && std::isfinite(elements.timestamp(i).referenceSeconds());
 }
 
 // Writes one element whose vector values and time are known to be finite.
@@ -91,22 +94,17 @@ bool appendElement(QByteArray& out, const QString& id, const double* vector, qsi
 
 bool appendElement(QByteArray& out, const StoredEmbeddings& elements, qsizetype i)
 {
-    const double stamp = elements.timestamp(i).referenceSeconds();
-    if (!std::isfinite(elements.norm(i)) && !allFinite(elements.vector(i), elements.dimension(i)))
+    if (!isWritable(elements, i))
         return false;
-    if (!std::isfinite(stamp))
-        return false;
-    appendChecked(out, elements.utf8Id(i), elements.vector(i), elements.dimension(i), elements.utf8Text(i), stamp);
+    appendChecked(out, elements.utf8Id(i), elements.vector(i), elements.dimension(i), elements.utf8Text(i),
+                  elements.timestamp(i).referenceSeconds());
     return true;
 }
 
 bool isWritable(const StoredEmbeddings& elements)
 {
     for (qsizetype i = 0; i < elements.size(); ++i) {
-        // A finite norm means finite values; an infinite one may still come of large ones.
-        if (!std::isfinite(elements.norm(i)) && !allFinite(elements.vector(i), elements.dimension(i)))
-            return false;
-        if (!std::isfinite(elements.timestamp(i).referenceSeconds()))
+        if (!isWritable(elements, i))
             return false;
     }
     return true;

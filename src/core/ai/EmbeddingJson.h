@@ -77,8 +77,7 @@ std::optional<QByteArray> encode(const QList<EmbeddingData>& list);
 
 // Appends the shortest text that reads back as exactly this double (finite values only).
 void appendNumber(QByteArray& out, double value);
-// Appends a JSON string literal.
-void appendString(QByteArray& out, const QString& text);
+// Appends a JSON string literal of UTF-8 text.
 void appendUtf8String(QByteArray& out, QByteArrayView utf8);
 
 } // namespace quorvi::EmbeddingJson
