@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -199,6 +200,15 @@ int appendInPlace(int fd, qint64 offset, const QByteArray& bytes, qint64 fileSiz
     if (ok)
         return 0;
     return errno ? errno : EIO;
+}
+
+bool fillNewFile(QFileDevice& file, const QByteArray& bytes)
+{
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return false;
+    const int fd = file.handle();
+    struct stat st;
+    return fd >= 0 && ::fsync(fd) == 0 && ::fstat(fd, &st) == 0 && st.st_size == bytes.size();
 }
 
 } // namespace quorvi::platform

@@ -61,7 +61,7 @@ public:
     QString dataFilePath(const QString& key) const;
 
     // Writes pending changes to permanent storage; false when the settings file could not be
-    // written.
+    // written, whole: it then holds what it held before.
     bool sync();
     // Where the settings file lives.
     QString fileName() const;
