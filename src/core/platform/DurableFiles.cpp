@@ -143,6 +143,23 @@ void removeLeftoverTemporaries(const QString& path)
     }
 }
 
+void removeTemporariesOfEndedProcesses(const QString& folder)
+{
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        const QByteArray encoded = QFile::encodeName(name);
+        const qsizetype mark = encoded.lastIndexOf(kTemporaryMark);
+        if (mark <= 0)
+            continue;
+        const std::optional<qint64> writer = writerOfTemporary(QByteArrayView(encoded).first(mark), encoded);
+        if (!writer)
+            continue;
+        const pid_t pid = pid_t(*writer);
+        if (pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH)
+            QFile::remove(dir.filePath(name));
+    }
+}
+
 bool writeAll(int fd, const char* data, size_t size)
 {
     size_t written = 0;

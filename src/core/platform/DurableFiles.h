@@ -30,6 +30,11 @@ QByteArray temporaryFileName(const QByteArray& target, int attempt);
 // run, and this process's own. Only while this process is not writing `path`.
 void removeLeftoverTemporaries(const QString& path);
 
+// Removes, in `folder`, the temporary files (named as temporaryFileName() names them, of any
+// target) that writes left when their process was killed: only those of processes that no
+// longer run. This process's own stay, as one of its writes may be under way.
+void removeTemporariesOfEndedProcesses(const QString& folder);
+
 // Writes `size` bytes to `fd`, again after an interrupted call. False with errno set when
 // the write failed.
 bool writeAll(int fd, const char* data, size_t size);

@@ -280,4 +280,9 @@ QString UserDefaults::fileName() const
     return m_settings->fileName();
 }
 
+QStringList UserDefaults::writeFolders() const
+{
+    return {QFileInfo(fileName()).absolutePath(), QFileInfo(dataFilePath(QStringLiteral("x"))).absolutePath()};
+}
+
 } // namespace quorvi::platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 #include <optional>
@@ -65,6 +66,9 @@ public:
     bool sync();
     // Where the settings file lives.
     QString fileName() const;
+    // The folders the settings and the data values are written in (each write leaves a
+    // temporary file there if it is killed).
+    QStringList writeFolders() const;
 
 private:
     std::unique_ptr<QSettings> m_settings;
