@@ -1,6 +1,10 @@
 #include "app/WindowGroup.h"
 
 #include <QApplication>
+#include <system_error>
+
+#include "core/platform/DurableFiles.h"
+#include "core/platform/UserDefaults.h"
 
 namespace quorvi::app {
 
@@ -9,12 +13,27 @@ WindowGroup::WindowGroup(SupabaseAuthManager& auth, MainWindowServices services,
     , m_auth(auth)
     , m_services(std::move(services))
 {
+    // The store removes them too, but it is made only when it is first needed: after a start
+    // that shows the onboarding, not before the onboarding's own save. Large files may take a
+    // while to go, so the window does not wait for them.
+    const QStringList folders = m_services.resolvedDefaults().writeFolders();
+    const auto removeLeftovers = [folders] {
+        for (const QString& folder : folders)
+            platform::removeTemporariesOfEndedProcesses(folder);
+    };
+    try {
+        m_leftoverRemoval = std::thread(removeLeftovers);
+    } catch (const std::system_error&) {
+        removeLeftovers(); // no thread to be had: the start waits for them instead
+    }
 }
 
 WindowGroup::~WindowGroup()
 {
     for (const QPointer<RootWindow>& w : m_windows)
         delete w.data();
+    if (m_leftoverRemoval.joinable())
+        m_leftoverRemoval.join();
 }
 
 RootWindow* WindowGroup::newWindow()

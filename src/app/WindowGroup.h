@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <thread>
 
 #include "app/RootWindow.h"
 #include "core/state/MainWindowModel.h"
@@ -14,7 +15,8 @@ class SupabaseAuthManager;
 namespace quorvi::app {
 
 // The program's one window group: every window is alike, and all share the one
-// authentication manager.
+// authentication manager. Made at the start, it removes what writes killed in an earlier
+// run left beside the settings and the store, whichever screen the first window shows.
 class WindowGroup : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +34,8 @@ private:
     SupabaseAuthManager& m_auth;
     MainWindowServices m_services;
     QList<QPointer<RootWindow>> m_windows;
+    // The removal of those leftovers, on a thread of its own.
+    std::thread m_leftoverRemoval;
 };
 
 } // namespace quorvi::app

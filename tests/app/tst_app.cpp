@@ -12,15 +12,18 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 #include "app/SingleInstance.h"
 #include "app/UrlRouting.h"
 #include "app/WindowGroup.h"
+#include "core/ai/EmbeddingCache.h"
 #include "core/auth/CallbackUrl.h"
 #include "core/auth/SupabaseAuthManager.h"
 #include "core/platform/Delays.h"
+#include "core/platform/UserDefaultsKeys.h"
 #include "fakes/FakeBrowsers.h"
 #include "fakes/MainWindowTestBed.h"
 #include "fakes/TestEnvironment.h"
@@ -249,6 +252,51 @@ private Q_SLOTS:
         }
         // The splash's detection runs on the pool with this test's detector: let it end
         // before the detector goes.
+        QThreadPool::globalInstance()->waitForDone();
+        platform::Delays::set(platform::Delays::standard());
+    }
+
+    // Writes killed in an earlier run (of the onboarding's save, say) left temporary files
+    // beside the settings and the store: a start that shows the onboarding, and makes no store
+    // yet, removes them all the same. Those of a process that still runs stay, this one's too.
+    void aStartRemovesWhatKilledWritesLeft()
+    {
+        testing::TestEnvironment env;
+        platform::Delays::set(platform::Delays::uniform(0));
+        testing::FakeBrowserDetector detector;
+        detector.setInstalled({SupportedBrowser::chrome});
+        const pid_t ended = ::fork();
+        if (ended == 0)
+            ::_exit(0);
+        QVERIFY(ended > 0);
+        QCOMPARE(::waitpid(ended, nullptr, 0), ended);
+        const QString store = env.defaults().dataFilePath(platform::DefaultsKey::chatEmbeddings);
+        QVERIFY(QDir().mkpath(QFileInfo(store).absolutePath()));
+        const QString settings = env.defaults().fileName();
+        const auto temporary = [](const QString& target, pid_t pid, int attempt) {
+            return target + ".tmp" + QString::number(pid) + "-" + QString::number(attempt);
+        };
+        const QStringList gone{temporary(store, ended, 0), temporary(store, ended, 5),
+                               temporary(EmbeddingCache::pathFor(store), ended, 0), temporary(settings, ended, 1)};
+        const QStringList kept{temporary(store, ::getppid(), 0), temporary(store, ::getpid(), 0),
+                               temporary(store, ended, 0) + ".part", store + ".tmp"};
+        for (const QString& file : gone + kept) {
+            QFile f(file);
+            QVERIFY2(f.open(QIODevice::WriteOnly) && f.write(QByteArray(4096, 'x')) == 4096, qPrintable(file));
+        }
+
+        SupabaseAuthManager auth(env.defaults());
+        auth.takeOverUser(
+            {"u1", "ada@example.org", QStringLiteral("Ada"), std::nullopt, "google", std::nullopt, std::nullopt});
+        {
+            app::WindowGroup group(auth, testing::fakeServices(detector, env));
+            app::RootWindow* window = group.newWindow();
+            QTRY_COMPARE(window->rootView()->currentScreen(), ui::AppRootView::Screen::onboarding);
+            for (const QString& file : gone)
+                QTRY_VERIFY2(!QFileInfo::exists(file), qPrintable(file));
+        }
+        for (const QString& file : kept)
+            QVERIFY2(QFileInfo::exists(file), qPrintable(file));
         QThreadPool::globalInstance()->waitForDone();
         platform::Delays::set(platform::Delays::standard());
     }

@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QDir>
 #include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -142,6 +143,23 @@ void removeLeftoverTemporaries(const QString& path)
     }
 }
 
+void removeTemporariesOfEndedProcesses(const QString& folder)
+{
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        const QByteArray encoded = QFile::encodeName(name);
+        const qsizetype mark = encoded.lastIndexOf(kTemporaryMark);
+        if (mark <= 0)
+            continue;
+        const std::optional<qint64> writer = writerOfTemporary(QByteArrayView(encoded).first(mark), encoded);
+        if (!writer)
+            continue;
+        const pid_t pid = pid_t(*writer);
+        if (pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH)
+            QFile::remove(dir.filePath(name));
+    }
+}
+
 bool writeAll(int fd, const char* data, size_t size)
 {
     size_t written = 0;
@@ -199,6 +217,15 @@ int appendInPlace(int fd, qint64 offset, const QByteArray& bytes, qint64 fileSiz
     if (ok)
         return 0;
     return errno ? errno : EIO;
+}
+
+bool fillNewFile(QFileDevice& file, const QByteArray& bytes)
+{
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return false;
+    const int fd = file.handle();
+    struct stat st;
+    return fd >= 0 && ::fsync(fd) == 0 && ::fstat(fd, &st) == 0 && st.st_size == bytes.size();
 }
 
 } // namespace quorvi::platform

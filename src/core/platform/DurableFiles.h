@@ -6,6 +6,8 @@
 #include <functional>
 #include <sys/stat.h>
 
+class QFileDevice;
+
 namespace quorvi::platform {
 
 // A file's last change of its contents (st_mtim) and of its status (st_ctim) in nanoseconds.
@@ -28,6 +30,11 @@ QByteArray temporaryFileName(const QByteArray& target, int attempt);
 // run, and this process's own. Only while this process is not writing `path`.
 void removeLeftoverTemporaries(const QString& path);
 
+// Removes, in `folder`, the temporary files (named as temporaryFileName() names them, of any
+// target) that writes left when their process was killed: only those of processes that no
+// longer run. This process's own stay, as one of its writes may be under way.
+void removeTemporariesOfEndedProcesses(const QString& folder);
+
 // Writes `size` bytes to `fd`, again after an interrupted call. False with errno set when
 // the write failed.
 bool writeAll(int fd, const char* data, size_t size);
@@ -44,5 +51,11 @@ int replaceAtomically(const QString& path, const std::function<bool(int fd)>& wr
 // off what of its `fileSize` bytes stood after them and syncs the data. Nothing before
 // `offset` is copied or touched. Returns 0 or the reason's errno.
 int appendInPlace(int fd, qint64 offset, const QByteArray& bytes, qint64 fileSize);
+
+// Writes `bytes` as the whole contents of `file`, the new temporary file of a save that
+// renames it into place afterwards, and syncs them. True only when all of them are on the
+// disk; the save must not rename the file otherwise (QSaveFile renames a file whose buffered
+// last part could not be written).
+bool fillNewFile(QFileDevice& file, const QByteArray& bytes);
 
 } // namespace quorvi::platform

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "core/platform/DurableFiles.h"
+#include "core/platform/SettingsFormat.h"
 
 namespace quorvi::platform {
 
@@ -85,15 +86,22 @@ void createPrivateFile(const QString& path)
 }
 } // namespace
 
+// The settings file is INI text, as QSettings writes it, in a format that writes it only
+// whole (see SettingsFormat.h); on macOS the system's own store keeps the settings.
 UserDefaults::UserDefaults()
+#if defined(Q_OS_DARWIN)
     : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quorvi"),
                                              QStringLiteral("Quorvi")))
+#else
+    : m_settings(std::make_unique<QSettings>(settingsformat::format(), QSettings::UserScope, QStringLiteral("Quorvi"),
+                                             QStringLiteral("Quorvi")))
+#endif
 {
     createPrivateFile(m_settings->fileName());
 }
 
 UserDefaults::UserDefaults(const QString& iniFilePath)
-    : m_settings(std::make_unique<QSettings>(iniFilePath, QSettings::IniFormat))
+    : m_settings(std::make_unique<QSettings>(iniFilePath, settingsformat::format()))
 {
     createPrivateFile(m_settings->fileName());
 }
@@ -261,6 +269,8 @@ bool UserDefaults::setDataValue(const QString& key, const QByteArray& value)
 
 bool UserDefaults::sync()
 {
+    // A write that failed left the file as it was (the format writes only whole files) and
+    // keeps the changes for the next one.
     m_settings->sync();
     return m_settings->status() == QSettings::NoError;
 }
@@ -268,6 +278,11 @@ bool UserDefaults::sync()
 QString UserDefaults::fileName() const
 {
     return m_settings->fileName();
+}
+
+QStringList UserDefaults::writeFolders() const
+{
+    return {QFileInfo(fileName()).absolutePath(), QFileInfo(dataFilePath(QStringLiteral("x"))).absolutePath()};
 }
 
 } // namespace quorvi::platform

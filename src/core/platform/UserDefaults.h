@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 #include <optional>
@@ -61,10 +62,13 @@ public:
     QString dataFilePath(const QString& key) const;
 
     // Writes pending changes to permanent storage; false when the settings file could not be
-    // written.
+    // written, whole: it then holds what it held before.
     bool sync();
     // Where the settings file lives.
     QString fileName() const;
+    // The folders the settings and the data values are written in (each write leaves a
+    // temporary file there if it is killed).
+    QStringList writeFolders() const;
 
 private:
     std::unique_ptr<QSettings> m_settings;

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -6,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "core/platform/UserDefaults.h"
+#include "fakes/FileSizeLimit.h"
 
 using namespace quorvi;
 using namespace quorvi::platform;
@@ -51,6 +53,23 @@ Reads readAll(const UserDefaults& d)
 {
     return {show(d.boolValue("k")), show(d.integerValue("k")), show(d.doubleValue("k")), show(d.dateValue("k")),
             show(d.stringValue("k"))};
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+// Settings of some size, in a first or a second version (the second one longer).
+void writeSettings(UserDefaults& d, int version)
+{
+    d.setBool(DefaultsKey::onboardingCompleted, true);
+    d.setBool(DefaultsKey::embeddingsExist, true);
+    d.setInteger(DefaultsKey::lastSyncHistoryCount, 5000 * version);
+    d.setDate(DefaultsKey::lastEmbeddingSync, Timestamp::fromUnixMicros(1765000000123456 + version));
+    d.setString(DefaultsKey::supabaseUrl, QStringLiteral("https://project-%1.example.org").arg(version));
+    d.setString(DefaultsKey::supabaseAnonKey, QString(600 * version, QLatin1Char('k')));
 }
 } // namespace
 
@@ -152,6 +171,61 @@ private Q_SLOTS:
         }
         ::umask(oldMask);
         QCOMPARE(UserDefaults(file).stringValue(DefaultsKey::lastSyncHistoryCount), std::optional<QString>("2"));
+    }
+
+    // The disk fills up while the settings are written, with room left for nothing, for the
+    // lock file the write takes first, for all but the last byte of the new file, or for all
+    // of it: the file holds the old settings or the new ones, whole, and a write that did not
+    // complete says so.
+    void aFullDiskNeverLeavesAPartOfTheSettings_data()
+    {
+        QTest::addColumn<int>("room"); // bytes a file may grow to; -1: the new file's size
+        QTest::addColumn<int>("less"); // taken from that
+        QTest::newRow("no room") << 0 << 0;
+        QTest::newRow("room for the lock file") << 512 << 0;
+        QTest::newRow("a byte short") << -1 << 1;
+        QTest::newRow("room for all") << -1 << 0;
+    }
+    void aFullDiskNeverLeavesAPartOfTheSettings()
+    {
+        QFETCH(int, room);
+        QFETCH(int, less);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("Quorvi.conf");
+        const QString expected = dir.filePath("expected.conf");
+        {
+            UserDefaults newer(expected);
+            writeSettings(newer, 2);
+            QVERIFY(newer.sync());
+        }
+        const QByteArray after = fileBytes(expected);
+        QVERIFY(QFile::remove(expected));
+        {
+            UserDefaults older(file);
+            writeSettings(older, 1);
+            QVERIFY(older.sync());
+        }
+        const QByteArray before = fileBytes(file);
+        QVERIFY(before.size() > 512 && after.size() > before.size());
+
+        bool synced = false;
+        {
+            UserDefaults defaults(file);
+            writeSettings(defaults, 2);
+            const testing::FileSizeLimit limit(rlim_t(room < 0 ? after.size() - less : room - less));
+            synced = defaults.sync();
+        }
+        const QByteArray now = fileBytes(file);
+        QVERIFY2(now == before || now == after,
+                 qPrintable(QStringLiteral("%1 bytes, not the old %2 or the new %3")
+                                .arg(now.size())
+                                .arg(before.size())
+                                .arg(after.size())));
+        QCOMPARE(synced, now == after);
+        QCOMPARE(now == after, room < 0 && less == 0);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Quorvi.conf"});
+        const UserDefaults reopened(file);
+        QCOMPARE(reopened.boolValue(DefaultsKey::onboardingCompleted), std::optional(true));
     }
 
     void keysAreTheStoredNames()
