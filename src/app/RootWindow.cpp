@@ -63,7 +63,8 @@ QSize RootWindow::fitToScreen(const QSize& frame)
     const Sizes sizes = fittedSizes(availableSize(), frame, m_fullMinimum);
     // What the screen takes from the window's minimum comes off the content, whose views
     // give up height where they scroll.
-    m_root->setMinimumSize(QSize(kMinimumWidth, kMinimumHeight) - (m_fullMinimum - sizes.minimum));
+    m_root->setMinimumSize(
+        (QSize(kMinimumWidth, kMinimumHeight) - (m_fullMinimum - sizes.minimum)).expandedTo(QSize(0, 0)));
     layout()->activate();
     return sizes.first;
 }

@@ -28,7 +28,6 @@ public:
     struct Sizes {
         QSize minimum;
         QSize first;
-        bool operator==(const Sizes&) const = default;
     };
 
     // The size a new window opens at: the default, or on a screen whose available area is
