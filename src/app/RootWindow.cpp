@@ -39,12 +39,34 @@ RootWindow::RootWindow(SupabaseAuthManager& auth, const MainWindowServices& serv
     m_root->setMinimumSize(kMinimumWidth, kMinimumHeight);
     setCentralWidget(m_root);
     layout()->activate();
-    resize(firstSize(availableSize(), minimumSize()));
+    m_fullMinimum = minimumSize();
+    // The frame is not known before the window is on screen (see eventFilter).
+    resize(fitToScreen(QSize(0, 0)));
 }
 
 QSize RootWindow::firstSize(const QSize& available, const QSize& minimum)
 {
     return kDefaultSize.boundedTo(available).expandedTo(minimum);
+}
+
+RootWindow::Sizes RootWindow::fittedSizes(const QSize& available, const QSize& frame, const QSize& minimum)
+{
+    const QSize room = available - frame;
+    if (room.isEmpty())
+        return {minimum, firstSize(kDefaultSize, minimum)};
+    const QSize least = minimum.boundedTo(room);
+    return {least, firstSize(room, least)};
+}
+
+QSize RootWindow::fitToScreen(const QSize& frame)
+{
+    const Sizes sizes = fittedSizes(availableSize(), frame, m_fullMinimum);
+    // What the screen takes from the window's minimum comes off the content, whose views
+    // give up height where they scroll.
+    m_root->setMinimumSize(
+        (QSize(kMinimumWidth, kMinimumHeight) - (m_fullMinimum - sizes.minimum)).expandedTo(QSize(0, 0)));
+    layout()->activate();
+    return sizes.first;
 }
 
 QSize RootWindow::availableSize() const
@@ -62,17 +84,15 @@ void RootWindow::showEvent(QShowEvent* event)
 
 bool RootWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    // The window system tells the frame around the window only once the window is on
-    // screen: then the first size leaves room for it too, as far as the minimum allows.
+    // The window system tells the frame around the window, and places the window on the
+    // screen it opens on, only once the window is on screen: then the least and the first
+    // size are those of that screen and leave room for the frame too.
     if (!m_framed && watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
         m_framed = true;
         windowHandle()->removeEventFilter(this);
-        const QSize frame = frameGeometry().size() - size();
-        if (frame != QSize(0, 0)) {
-            const QSize fitted = firstSize(availableSize() - frame, minimumSize());
-            if (fitted.width() < width() || fitted.height() < height())
-                resize(fitted.boundedTo(size()));
-        }
+        const QSize fitted = fitToScreen(frameGeometry().size() - size());
+        if (fitted.width() < width() || fitted.height() < height())
+            resize(fitted.boundedTo(size()));
     }
     return QMainWindow::eventFilter(watched, event);
 }

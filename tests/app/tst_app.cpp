@@ -33,6 +33,15 @@ using namespace quorvi;
 
 class TestApp : public QObject {
     Q_OBJECT
+public:
+    // Before the application starts: the offscreen platform gets two screens of known
+    // sizes, a large one that is the primary and a 1280x720 one beside it.
+    static void initMain()
+    {
+        if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" QUORVI_TEST_SCREENS);
+    }
+
 private Q_SLOTS:
     void callbackUrlsAreComparedAsWritten_data()
     {
@@ -216,6 +225,92 @@ private Q_SLOTS:
         QFETCH(QSize, available);
         QFETCH(QSize, first);
         QCOMPARE(app::RootWindow::firstSize(available, QSize(1200, 819)), first);
+    }
+
+    // The window's least and first size on a screen: the content keeps its 1200x800 below
+    // the menu bar wherever the available area, less the window's frame, holds that; on a
+    // smaller screen the window's least and first size are that room.
+    void windowSizesFitTheScreen_data()
+    {
+        QTest::addColumn<QSize>("available");
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QSize>("first");
+        const QSize titleBar(2, 30);
+        QTest::newRow("1920x1080 with a panel")
+            << QSize(1920, 1050) << titleBar << QSize(1200, 819) << QSize(1280, 860);
+        QTest::newRow("1600x1000") << QSize(1600, 1000) << titleBar << QSize(1200, 819) << QSize(1280, 860);
+        QTest::newRow("room for the default exactly")
+            << QSize(1282, 890) << titleBar << QSize(1200, 819) << QSize(1280, 860);
+        QTest::newRow("room for the minimum exactly")
+            << QSize(1202, 849) << titleBar << QSize(1200, 819) << QSize(1200, 819);
+        QTest::newRow("one pixel short") << QSize(1202, 848) << titleBar << QSize(1200, 818) << QSize(1200, 818);
+        QTest::newRow("1366x768 with a panel") << QSize(1366, 740) << titleBar << QSize(1200, 710) << QSize(1280, 710);
+        QTest::newRow("1280x720") << QSize(1280, 720) << titleBar << QSize(1200, 690) << QSize(1278, 690);
+        QTest::newRow("1280x720, frame not yet known")
+            << QSize(1280, 720) << QSize(0, 0) << QSize(1200, 720) << QSize(1280, 720);
+        QTest::newRow("1024x768") << QSize(1024, 768) << titleBar << QSize(1022, 738) << QSize(1022, 738);
+        QTest::newRow("no area known") << QSize(0, 0) << QSize(0, 0) << QSize(1200, 819) << QSize(1280, 860);
+        QTest::newRow("frame as tall as the area")
+            << QSize(800, 30) << titleBar << QSize(1200, 819) << QSize(1280, 860);
+    }
+    void windowSizesFitTheScreen()
+    {
+        QFETCH(QSize, available);
+        QFETCH(QSize, frame);
+        QFETCH(QSize, minimum);
+        QFETCH(QSize, first);
+        const app::RootWindow::Sizes sizes = app::RootWindow::fittedSizes(available, frame, QSize(1200, 819));
+        QCOMPARE(sizes.minimum, minimum);
+        QCOMPARE(sizes.first, first);
+    }
+
+    // A window opens on the screen it is placed on at the sizes of that screen: on a large
+    // one at the usual first size above the content's own minimum; on one smaller than that
+    // minimum as a whole, frame included, within the screen's available area, and no
+    // larger than it by its minimum; the content gives up what the screen lacks.
+    void windowFitsTheScreenItOpensOn_data()
+    {
+        QTest::addColumn<QString>("screenName");
+        QTest::newRow("1600x1000") << "large";
+        QTest::newRow("1280x720") << "small";
+    }
+    void windowFitsTheScreenItOpensOn()
+    {
+        QFETCH(QString, screenName);
+        QScreen* screen = nullptr;
+        for (QScreen* s : QGuiApplication::screens())
+            if (s->name() == screenName)
+                screen = s;
+        if (!screen)
+            QSKIP("needs the offscreen platform's screens of offscreen-screens.json");
+        testing::TestEnvironment env;
+        platform::Delays::set(platform::Delays::uniform(0));
+        testing::FakeBrowserDetector detector;
+        SupabaseAuthManager auth(env.defaults());
+        {
+            app::RootWindow window(auth, testing::fakeServices(detector, env));
+            window.setScreen(screen);
+            window.move(screen->availableGeometry().topLeft());
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QCOMPARE(window.screen(), screen);
+            const QRect available = screen->availableGeometry();
+            const QSize frame = window.frameGeometry().size() - window.size();
+            const int bar = window.menuBar()->height();
+            if (screenName == "large") {
+                QCOMPARE(window.size(), app::RootWindow::kDefaultSize);
+                QCOMPARE(window.minimumSize(), QSize(1200, 800 + bar));
+                QCOMPARE(window.rootView()->minimumSize(), QSize(1200, 800));
+            } else {
+                QCOMPARE(window.frameGeometry().size(), available.size());
+                QCOMPARE(window.minimumSize(), QSize(1200, available.height() - frame.height()));
+                QCOMPARE(window.rootView()->minimumSize(), QSize(1200, available.height() - frame.height() - bar));
+                QCOMPARE(window.rootView()->height(), window.height() - bar);
+            }
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        platform::Delays::set(platform::Delays::standard());
     }
 
     void windowsHaveTheirOwnRootViews()

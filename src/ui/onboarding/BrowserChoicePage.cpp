@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/onboarding/OnboardingFlow.h"
@@ -22,16 +23,29 @@ BrowserChoicePage::BrowserChoicePage(OnboardingFlow& flow, QWidget* parent)
     , m_flow(flow)
 {
     fillBackground(this, Theme::white());
-    auto* page = new QVBoxLayout(this);
+    // The page scrolls when the window is too short for its cards and Continue.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(Theme::Metrics::none);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    applySlimScrollBar(scroll);
+    outer->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    fillBackground(content, Theme::white());
+    scroll->setWidget(content);
+
+    auto* page = new QVBoxLayout(content);
     page->setContentsMargins(Theme::Metrics::wideColumnPadding);
     page->setSpacing(50);
     page->addStretch(1);
     page->addWidget(pageHeader(std::nullopt, 0, 0, tr("Browser Selection"),
-                               tr("Choose your primary browser to begin analysis"), this));
+                               tr("Choose your primary browser to begin analysis"), content));
 
     const QList<BrowserInfo>& browsers = m_flow.availableBrowsers();
     if (browsers.isEmpty()) {
-        m_empty = new QWidget(this);
+        m_empty = new QWidget(content);
         m_empty->setObjectName(QStringLiteral("emptyState"));
         auto* empty = new QVBoxLayout(m_empty);
         empty->setContentsMargins(0, 60, 0, 60);
@@ -50,7 +64,7 @@ BrowserChoicePage::BrowserChoicePage(OnboardingFlow& flow, QWidget* parent)
         empty->addLayout(lines);
         page->addWidget(m_empty);
     } else {
-        auto* grid = new QWidget(this);
+        auto* grid = new QWidget(content);
         auto* layout = new QGridLayout(grid);
         layout->setContentsMargins(Theme::Metrics::sideInset);
         layout->setHorizontalSpacing(32);
@@ -70,7 +84,7 @@ BrowserChoicePage::BrowserChoicePage(OnboardingFlow& flow, QWidget* parent)
     }
 
     m_continue = new FilledButton({{tr("Continue"), {}, 16, QFont::Medium}, {{}, QStringLiteral("arrow.right"), 14}},
-                                  ButtonLooks::raisedDark(), this);
+                                  ButtonLooks::raisedDark(), content);
     connect(static_cast<QPushButton*>(m_continue), &QPushButton::clicked, this,
             [this] { m_flow.proceedWithSelection(); });
     page->addWidget(m_continue, 0, Qt::AlignHCenter);

@@ -156,13 +156,14 @@ HistorySelectionView::HistorySelectionView(std::optional<SupportedBrowser> selec
     fillBackground(content, Theme::white());
     scroll->setWidget(content);
 
-    // The choices scroll when the window is short; the confirm button stays below them, on
-    // screen at every window size.
+    // The whole page scrolls when the window is short, the confirm button with it, and
+    // keeps at least 40 px of white above the header and below the button. The groups stand
+    // closer than their looks ask for, so that at the window's usual size the button is on
+    // screen without scrolling.
     auto* page = new QVBoxLayout(content);
     page->setContentsMargins(Theme::Metrics::wideColumnPadding);
     page->setSpacing(24);
-    page->addSpacing(16);
-    page->addStretch(1);
+    page->addItem(new QSpacerItem(0, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
     page->addWidget(pageHeader(selectedBrowser, 80, 48, tr("Select Entry Count"),
                                tr("Choose how many recent entries to process for AI analysis"), content));
 
@@ -210,17 +211,12 @@ HistorySelectionView::HistorySelectionView(std::optional<SupportedBrowser> selec
     estimate->addWidget(m_estimate);
     body->addLayout(estimate);
     page->addLayout(body);
-    page->addStretch(1);
 
-    auto* footer = new QWidget(this);
-    fillBackground(footer, Theme::white());
-    auto* footerLayout = new QHBoxLayout(footer);
-    footerLayout->setContentsMargins(60, 16, 60, 24);
-    m_buttonSlot = new QWidget(footer);
+    m_buttonSlot = new QWidget(content);
     auto* slot = new QHBoxLayout(m_buttonSlot);
     slot->setContentsMargins(Theme::Metrics::none);
-    footerLayout->addWidget(m_buttonSlot, 0, Qt::AlignHCenter);
-    outer->addWidget(footer);
+    page->addWidget(m_buttonSlot, 0, Qt::AlignHCenter);
+    page->addItem(new QSpacerItem(0, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
     refresh();
 }
 

@@ -9,6 +9,7 @@
 #include "SignInTestBed.h"
 #include "core/auth/CallbackServer.h"
 #include "core/auth/SignInViewState.h"
+#include "fakes/SmallScreen.h"
 #include "ui/auth/SignInView.h"
 
 using namespace quorvi;
@@ -199,6 +200,43 @@ private Q_SLOTS:
         QVERIFY(next.manualPasteField()->text().isEmpty());
         QVERIFY(next.earlyPasteField()->text().isEmpty());
         QVERIFY(shown(next.signInButton()) && next.signInButton()->isEnabled());
+    }
+
+    // On a 1280x720 screen the manual section stays where the user can reach it, if need
+    // be by scrolling the page, in each state that shows it.
+    void manualSectionReachableOnASmallScreen_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("taking too long") << "taking too long";
+        QTest::newRow("error, then manual input") << "error, then manual input";
+        QTest::newRow("callback port taken") << "callback port taken";
+    }
+    void manualSectionReachableOnASmallScreen()
+    {
+        QFETCH(QString, state);
+        QTcpServer squatter;
+        SignInTestBed bed;
+        if (state == "callback port taken") {
+            QVERIFY(squatter.listen(QHostAddress::LocalHost));
+            bed.callbackPort = squatter.serverPort();
+        }
+        bed.browserAccepts = state != "error, then manual input";
+        auto auth = bed.make({2000, 50, 100});
+        WindowContent content;
+        ui::SignInView view(*auth);
+        content.hold(&view);
+        QVERIFY(QTest::qWaitForWindowExposed(&content));
+        view.signInButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(auth->errorMessage().has_value(), 30000);
+        if (state == "error, then manual input")
+            view.useManualInputButton()->click();
+        QTRY_VERIFY(shown(view.manualSection()));
+        QCoreApplication::processEvents();
+        for (QWidget* control :
+             QList<QWidget*>{view.manualPasteField(), view.manualCompleteButton(), view.backToAutomaticButton()}) {
+            const QString why = unreachable(control, &content);
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+        }
     }
 };
 

@@ -1,5 +1,7 @@
 #include <QDirIterator>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
@@ -10,6 +12,7 @@
 #include "core/onboarding/EmbeddingRun.h"
 #include "core/onboarding/HistoryLoad.h"
 #include "fakes/SampleHistory.h"
+#include "fakes/SmallScreen.h"
 #include "ui/components/Theme.h"
 #include "ui/onboarding/AnalyticsLoadingView.h"
 #include "ui/onboarding/BrowserChoicePage.h"
@@ -209,6 +212,44 @@ private Q_SLOTS:
         QCOMPARE(chosen.first().first().toLongLong(), handed);
     }
 
+    // The size page scrolls as a whole, its confirm button with it, and keeps at least 40 px
+    // of white above its header and below the button, scrolled to either end: at the usual
+    // window size, where it fits, and on a small screen.
+    void sizeChoicePageScrollsWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x860") << QSize(1280, 860);
+        QTest::newRow("1280x720 screen") << kSmallScreenContent;
+    }
+    void sizeChoicePageScrollsWhole()
+    {
+        QFETCH(QSize, size);
+        WindowContent content(size);
+        ui::HistorySelectionView view(SupportedBrowser::chrome, 250000);
+        content.hold(&view);
+        QVERIFY(QTest::qWaitForWindowExposed(&content));
+        auto* scroll = view.findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        QWidget* button = view.confirmButton();
+        QVERIFY(scroll->widget()->isAncestorOf(button));
+        auto* logo = view.findChild<QWidget*>(QStringLiteral("headerLogo"));
+        QVERIFY(logo);
+        QWidget* viewport = scroll->viewport();
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QCOMPARE(viewport->height(), size.height());
+        // The scroll area takes the page's height once the page's layout has settled.
+        const auto above = [&] {
+            bar->setValue(0);
+            return logo->mapTo(viewport, QPoint()).y();
+        };
+        const auto below = [&] {
+            bar->setValue(bar->maximum());
+            return viewport->height() - button->mapTo(viewport, QPoint(0, button->height())).y();
+        };
+        QTRY_VERIFY2(above() >= 40, qPrintable(QString::number(above())));
+        QTRY_VERIFY2(below() >= 40, qPrintable(QString::number(below())));
+    }
+
     void embeddingScreenStates()
     {
         const QList<AdvancedBrowsingEntry> entries = plainHistory({.count = 3, .newest = now});
@@ -306,6 +347,65 @@ private Q_SLOTS:
         QCOMPARE(done.first().at(0).value<std::optional<SupportedBrowser>>(), std::optional(SupportedBrowser::firefox));
         QCOMPARE(done.first().at(1).value<QList<AdvancedBrowsingEntry>>().size(), 30);
         QCOMPARE(done.first().at(2).toLongLong(), 30);
+    }
+
+    // On a 1280x720 screen every page's buttons stay where the user can reach them, if
+    // need be by scrolling the page.
+    void buttonsReachableOnASmallScreen_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("browser choice") << "browser choice";
+        QTest::newRow("size choice") << "size choice";
+        QTest::newRow("embedding, ready") << "embedding, ready";
+        QTest::newRow("embedding, error") << "embedding, error";
+    }
+    void buttonsReachableOnASmallScreen()
+    {
+        QFETCH(QString, page);
+        std::unique_ptr<OnboardingFlow> flow;
+        std::unique_ptr<EmbeddingRun> run;
+        WindowContent content;
+        std::unique_ptr<QWidget> view;
+        QList<QWidget*> buttons;
+        if (page == "browser choice") {
+            // Eight browsers: two rows of cards.
+            flow = std::make_unique<OnboardingFlow>(
+                infos({SupportedBrowser::chrome, SupportedBrowser::safari, SupportedBrowser::firefox,
+                       SupportedBrowser::edge, SupportedBrowser::brave, SupportedBrowser::arc, SupportedBrowser::opera,
+                       SupportedBrowser::vivaldi}),
+                services());
+            flow->selectBrowser(SupportedBrowser::vivaldi);
+            auto* choice = new ui::BrowserChoicePage(*flow);
+            view.reset(choice);
+            buttons << choice->cards().last() << choice->continueButton();
+        } else if (page == "size choice") {
+            auto* size = new ui::HistorySelectionView(SupportedBrowser::chrome, 250000);
+            view.reset(size);
+            buttons << size->options().first() << size->options().last() << size->confirmButton();
+        } else {
+            const bool failing = page.contains("error");
+            if (failing)
+                server->setEmbeddingAnswer(FakeOllamaServer::Answer{500, "{}"});
+            run = std::make_unique<EmbeddingRun>(SupportedBrowser::chrome, plainHistory({.count = 3, .newest = now}), 3,
+                                                 failing, server->baseUrl(), env->defaults(),
+                                                 platform::Delays::uniform(0));
+            view.reset(new ui::EmbeddingGenerationView(*run));
+        }
+        content.hold(view.get());
+        QVERIFY(QTest::qWaitForWindowExposed(&content));
+        if (auto* embedding = qobject_cast<ui::EmbeddingGenerationView*>(view.get())) {
+            if (page.contains("error")) {
+                QTRY_COMPARE_WITH_TIMEOUT(embedding->state(), ui::EmbeddingGenerationView::State::error, 30000);
+                buttons << embedding->tryAgainButton();
+            } else {
+                buttons << embedding->startButton();
+            }
+        }
+        QCoreApplication::processEvents();
+        for (QWidget* button : buttons) {
+            const QString why = unreachable(button, &content);
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+        }
     }
 };
 

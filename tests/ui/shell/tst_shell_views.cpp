@@ -1,5 +1,6 @@
 #include <QEnterEvent>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -9,13 +10,19 @@
 #include "core/state/HistoryLoading.h"
 #include "fakes/MainWindowTestBed.h"
 #include "fakes/SampleHistory.h"
+#include "fakes/SmallScreen.h"
+#include "ui/chat/ChatInputArea.h"
 #include "ui/chat/ChatScreen.h"
 #include "ui/chat/ChatSidebarBlock.h"
+#include "ui/components/FilledButton.h"
 #include "ui/components/QuickActionButton.h"
 #include "ui/components/Theme.h"
+#include "ui/history/HistoryContent.h"
 #include "ui/history/HistorySectionView.h"
 #include "ui/history/HistorySidebarBlock.h"
+#include "ui/history/PaginationControls.h"
 #include "ui/report/ReportPane.h"
+#include "ui/report/ReportSidebarBlock.h"
 #include "ui/settings/SettingsSectionView.h"
 #include "ui/settings/SettingsSidebarBlock.h"
 #include "ui/shell/ModernContentView.h"
@@ -288,6 +295,68 @@ private Q_SLOTS:
         QTRY_VERIFY(!view.sidebarColumn()->isSliding());
         QCOMPARE(view.sidebarColumn()->width(), 280);
         QTRY_COMPARE(view.mainArea()->width(), 1200 - 280);
+    }
+
+    // On a 1280x720 screen the window gives its content less than its usual least height;
+    // every control at the foot of a section stays where the user can reach it.
+    void bottomControlsReachableOnASmallScreen_data()
+    {
+        QTest::addColumn<AppSection>("section");
+        QTest::addColumn<bool>("conversation");
+        QTest::newRow("chat, welcome") << AppSection::chat << false;
+        QTest::newRow("chat, conversation") << AppSection::chat << true;
+        QTest::newRow("history") << AppSection::history << false;
+        QTest::newRow("report") << AppSection::report << false;
+    }
+    void bottomControlsReachableOnASmallScreen()
+    {
+        QFETCH(AppSection, section);
+        QFETCH(bool, conversation);
+        const QList<AdvancedBrowsingEntry> entries
+            = plainHistory({.count = 250, .newest = kNow, .profilePath = QStringLiteral("/c/Default")});
+        SupabaseAuthManager auth(env->defaults());
+        auth.takeOverUser(SupabaseUser{"u", "ada@example.org", QStringLiteral("Ada Lovelace"), std::nullopt, "google",
+                                       std::nullopt, std::nullopt});
+        WindowContent content;
+        ui::ModernContentView view(SupportedBrowser::chrome, entries, entries.size(), auth, services());
+        MainWindowModel& model = view.model();
+        model.aiState().setHasEmbeddings(true);
+        model.frameState().setSelectedSection(section);
+        content.hold(&view);
+        QVERIFY(QTest::qWaitForWindowExposed(&content));
+
+        QList<std::pair<QString, QWidget*>> controls;
+        if (section == AppSection::chat) {
+            if (conversation) {
+                const QString answer = QStringLiteral("You read the reference pages on layouts and painting.\n");
+                model.chatState().setChatMessages({
+                    ChatMessage{QUuid::createUuid(), QStringLiteral("What did I read?"), true, kNow, std::nullopt},
+                    ChatMessage{QUuid::createUuid(), answer.repeated(40), false, kNow, std::nullopt},
+                });
+            }
+            model.chatState().setChatInput(QStringLiteral("And yesterday?"));
+            auto* screen = qobject_cast<ui::ChatScreen*>(view.sectionView());
+            QVERIFY(screen);
+            QCOMPARE(screen->showsWelcome(), !conversation);
+            controls = {{"question field", screen->inputArea()->field()},
+                        {"send button", screen->inputArea()->sendButton()}};
+        } else if (section == AppSection::history) {
+            auto* history = qobject_cast<ui::HistorySectionView*>(view.sectionView());
+            QVERIFY(history);
+            QTRY_VERIFY(model.historyState().totalPages() >= 2 && history->content()->pagination()->isVisible());
+            controls = {{"Previous", history->content()->pagination()->previousButton()},
+                        {"Next", history->content()->pagination()->nextButton()}};
+        } else {
+            auto* block
+                = qobject_cast<ui::report::ReportSidebarBlock*>(view.sidebarColumn()->sidebar()->sectionBlock());
+            QVERIFY(block);
+            controls = {{"Export as PDF", block->exportPdfButton()}, {"Share Report", block->shareButton()}};
+        }
+        QCoreApplication::processEvents();
+        for (const auto& [name, control] : controls) {
+            const QString why = unreachable(control, &content);
+            QVERIFY2(why.isEmpty(), qPrintable(name + ": " + why));
+        }
     }
 };
 
