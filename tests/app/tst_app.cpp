@@ -20,6 +20,7 @@
 #include "app/WindowGroup.h"
 #include "core/auth/CallbackUrl.h"
 #include "core/auth/SupabaseAuthManager.h"
+#include "core/platform/AsyncTask.h"
 #include "core/platform/Delays.h"
 #include "fakes/FakeBrowsers.h"
 #include "fakes/MainWindowTestBed.h"
@@ -249,7 +250,7 @@ private Q_SLOTS:
         }
         // The splash's detection runs on the pool with this test's detector: let it end
         // before the detector goes.
-        QThreadPool::globalInstance()->waitForDone();
+        platform::workThreads()->waitForDone();
         platform::Delays::set(platform::Delays::standard());
     }
 
@@ -296,7 +297,7 @@ private Q_SLOTS:
             QCOMPARE(aboutToQuit.size(), 1);
             QVERIFY(group.windows().isEmpty());
         }
-        QThreadPool::globalInstance()->waitForDone();
+        platform::workThreads()->waitForDone();
         platform::Delays::set(platform::Delays::standard());
     }
 };
