@@ -44,8 +44,11 @@ private Q_SLOTS:
             [&] { finished = true; });
         running.acquire();
 
-        FilledButton button(QStringLiteral("Generate"), ButtonLooks::wideAction(Qt::blue, QString(), 0));
-        button.resize(800, 480); // large enough for the painter to share its fill out
+        // A large translucent face: the painter shares such a fill out among the global pool.
+        FilledButton::Look look = ButtonLooks::wideAction(QColor(0, 0, 255, 128), QString(), 0);
+        look.radius = 0;
+        FilledButton button(QStringLiteral("Generate"), look);
+        button.resize(800, 480);
         const QImage image = button.grab().toImage();
         bool paintWaited = false;
         {
@@ -55,7 +58,8 @@ private Q_SLOTS:
         }
         changed.notify_all();
         QVERIFY2(!paintWaited, "the paint waited for the program's work");
-        QCOMPARE(image.pixelColor(image.rect().center()), QColor(Qt::blue));
+        const QColor middle = image.pixelColor(image.rect().center());
+        QVERIFY2(middle.blue() > middle.red() + 100, qPrintable(middle.name(QColor::HexArgb))); // the face is drawn
         QTRY_VERIFY(finished);
     }
 };
