@@ -15,7 +15,8 @@
 // bandwidth) for BM_SearchWarm10k/100k.
 //
 // After these come the main window's starts on the 100,000-record store, each beside a start
-// with no store (WindowStarts.cpp), and last the onboarding's embedding run and store over
+// with no store (WindowStarts.cpp), then a tick of the background sync over three large
+// Chrome profiles (SyncTicks.cpp), and last the onboarding's embedding run and store over
 // 100,000 entries of a Chrome History, each in a fresh process, beside the same onboarding
 // with nothing to store (OnboardingSave.cpp).
 #include <benchmark/benchmark.h>
@@ -39,6 +40,7 @@
 
 #include "GeneratedStores.h"
 #include "OnboardingSave.h"
+#include "SyncTicks.h"
 #include "WindowStarts.h"
 #include "common/ProcessMemory.h"
 #include "core/ai/EmbeddingCache.h"
@@ -484,6 +486,7 @@ int main(int argc, char** argv)
     // The window's starts and the onboarding run last, in that order: each meets the machine
     // after the store's benchmarks.
     registerWindowStartBenchmarks();
+    registerSyncTickBenchmarks();
     registerOnboardingSaveBenchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -22,6 +22,7 @@
 #include "core/ai/EmbeddingCache.h"
 #include "core/auth/CallbackUrl.h"
 #include "core/auth/SupabaseAuthManager.h"
+#include "core/platform/AsyncTask.h"
 #include "core/platform/Delays.h"
 #include "core/platform/UserDefaultsKeys.h"
 #include "fakes/FakeBrowsers.h"
@@ -347,7 +348,7 @@ private Q_SLOTS:
         }
         // The splash's detection runs on the pool with this test's detector: let it end
         // before the detector goes.
-        QThreadPool::globalInstance()->waitForDone();
+        platform::workThreads()->waitForDone();
         platform::Delays::set(platform::Delays::standard());
     }
 
@@ -439,7 +440,7 @@ private Q_SLOTS:
             QCOMPARE(aboutToQuit.size(), 1);
             QVERIFY(group.windows().isEmpty());
         }
-        QThreadPool::globalInstance()->waitForDone();
+        platform::workThreads()->waitForDone();
         platform::Delays::set(platform::Delays::standard());
     }
 };

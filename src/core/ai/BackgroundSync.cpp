@@ -1,17 +1,21 @@
 #include "core/ai/BackgroundSync.h"
 
+#include <QSet>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "core/ai/AiState.h"
 #include "core/ai/EmbeddingDocument.h"
 #include "core/ai/EmbeddingRequests.h"
 #include "core/ai/EmbeddingStore.h"
+#include "core/ai/EmbeddingThreads.h"
 #include "core/ai/OllamaClient.h"
 #include "core/history/BrowserDetector.h"
 #include "core/history/UrlHelpers.h"
+#include "core/platform/AsyncTask.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Console.h"
 #include "core/platform/UserDefaults.h"
@@ -127,10 +131,6 @@ void BackgroundSync::performBackgroundSync()
     m_tickStart = platform::Clock::current();
     platform::printLine(QStringLiteral("Starting background sync check..."));
     checkForNewHistoryEntries();
-    if (state.newEntriesSinceLastSync() >= 1)
-        generateEmbeddingsForNewEntries([this] { finishTick(); });
-    else
-        finishTick();
 }
 
 void BackgroundSync::finishTick()
@@ -144,59 +144,100 @@ void BackgroundSync::finishTick()
     Q_EMIT tickFinished();
 }
 
-QList<AdvancedBrowsingEntry> BackgroundSync::collectNewEntries(Timestamp after) const
+namespace {
+
+// A selected browser's reader, made on the GUI thread and read on the pool.
+struct BrowserToRead {
+    QString name;
+    std::shared_ptr<const BrowserReader> reader;
+};
+
+// The visits after `after` among the newest rows of every profile of the browsers, as entries.
+QList<AdvancedBrowsingEntry> readNewEntries(const QList<BrowserToRead>& browsers, Timestamp after)
 {
     QList<AdvancedBrowsingEntry> entries;
-    for (const SupportedBrowser browser : m_browsers ? m_browsers() : QList<SupportedBrowser>()) {
-        const QString browserName = displayName(browser);
-        const std::unique_ptr<BrowserReader> reader = m_detector.getBrowserReader(browser);
-        if (!reader)
-            continue;
-        for (const BrowserProfile& profile : reader->getAllProfiles()) {
-            for (const BrowsingEntry& row : reader->getDetailedHistory(profile, kRowsPerProfile, 0)) {
+    for (const BrowserToRead& b : browsers) {
+        for (const BrowserProfile& profile : b.reader->getAllProfiles()) {
+            for (const BrowsingEntry& row : b.reader->getDetailedHistory(profile, BackgroundSync::kRowsPerProfile, 0)) {
                 if (!(row.visitTime > after))
                     continue;
                 const QString domain = extractDomain(row.url);
-                entries.append(makeEntry(browserName, profile.path, row, row.title.isEmpty() ? domain : row.title,
-                                         domain, categorizeURL(row.url)));
+                entries.append(makeEntry(b.name, profile.path, row, row.title.isEmpty() ? domain : row.title, domain,
+                                         categorizeURL(row.url)));
             }
         }
     }
     return entries;
 }
 
+// The entries whose identifier none of the stored elements carries, in their order.
+QList<AdvancedBrowsingEntry> notStored(QList<AdvancedBrowsingEntry> entries, const StoredEmbeddings& stored)
+{
+    QSet<QByteArray> wanted;
+    wanted.reserve(entries.size());
+    for (const AdvancedBrowsingEntry& entry : entries)
+        wanted.insert(entry.idText().toUtf8());
+    QSet<QByteArray> found;
+    for (qsizetype i = 0; i < stored.size() && found.size() < wanted.size(); ++i) {
+        const QByteArrayView id = stored.utf8Id(i);
+        const QByteArray key = QByteArray::fromRawData(id.data(), id.size());
+        if (wanted.contains(key))
+            found.insert(QByteArray(id.data(), id.size()));
+    }
+    if (!found.isEmpty())
+        entries.removeIf([&found](const AdvancedBrowsingEntry& e) { return found.contains(e.idText().toUtf8()); });
+    return entries;
+}
+
+} // namespace
+
 void BackgroundSync::checkForNewHistoryEntries()
 {
     AiState& state = m_state;
     const std::optional<Timestamp> last = state.lastEmbeddingSync();
-    if (!last) {
+    QList<BrowserToRead> browsers;
+    if (last) {
+        for (const SupportedBrowser browser : m_browsers ? m_browsers() : QList<SupportedBrowser>()) {
+            if (std::shared_ptr<const BrowserReader> reader = m_detector.getBrowserReader(browser))
+                browsers.append({displayName(browser), std::move(reader)});
+        }
+    }
+    if (browsers.isEmpty()) {
         state.setNewEntriesSinceLastSync(0);
+        finishTick();
         return;
     }
-    // Counting reads the same rows as collecting; only the number is kept.
-    state.setNewEntriesSinceLastSync(collectNewEntries(*last).size());
+    // The run covers the visits made up to the moment it reads the histories; later ones are
+    // left for the next run. Each profile is copied and read once, on the pool.
+    m_readTime = platform::Clock::current();
+    platform::runThenCallback(
+        this, [browsers, after = *last] { return readNewEntries(browsers, after); },
+        [this](QList<AdvancedBrowsingEntry> entries) {
+            m_state.setNewEntriesSinceLastSync(entries.size());
+            if (entries.isEmpty())
+                finishTick();
+            else
+                generateEmbeddingsForNewEntries(std::move(entries));
+        });
 }
 
-void BackgroundSync::generateEmbeddingsForNewEntries(std::function<void()> done)
+void BackgroundSync::generateEmbeddingsForNewEntries(QList<AdvancedBrowsingEntry> entries)
 {
-    const AiState& state = m_state;
-    const std::optional<Timestamp> last = state.lastEmbeddingSync();
-    if (state.newEntriesSinceLastSync() < 1 || !last) {
-        done();
-        return;
-    }
-    platform::printLine(
-        QStringLiteral("Generating embeddings for %1 new entries...").arg(state.newEntriesSinceLastSync()));
-    // The run covers the visits made up to the moment it reads the histories; later ones are
-    // left for the next run.
-    m_readTime = platform::Clock::current();
-    m_entries = collectNewEntries(*last);
-    if (m_entries.isEmpty()) {
-        done();
-        return;
-    }
-    m_store.preload();
-    embedNext(0, std::move(done));
+    platform::printLine(QStringLiteral("Generating embeddings for %1 new entries...").arg(entries.size()));
+    // A visit stored by a run that failed later is not stored again. The store's elements are
+    // compared once in memory, on the store's threads, over a copy that shares them.
+    m_store.whenLoaded(this, [this, entries = std::move(entries)]() mutable {
+        platform::runThenCallback(
+            this,
+            [entries = std::move(entries), stored = m_store.elements()]() mutable {
+                return notStored(std::move(entries), stored);
+            },
+            [this](QList<AdvancedBrowsingEntry> fresh) {
+                m_entries = std::move(fresh);
+                embedNext(0, [this] { finishTick(); });
+            },
+            EmbeddingThreads::pool());
+    });
 }
 
 void BackgroundSync::embedNext(qsizetype index, std::function<void()> done)

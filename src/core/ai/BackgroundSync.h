@@ -19,7 +19,9 @@ class UserDefaults;
 
 // The periodic sync that embeds the visits made since the last embedding run, in the
 // browsers that its owner names. Its timer lives in the AI state (backgroundSyncTimer).
-// A tick that finds the previous one still running returns at once.
+// A tick that finds the previous one still running returns at once. A tick reads each
+// profile's history once, off the GUI thread, and skips the visits the store already holds
+// (those a failed tick stored before it ended), so no visit is stored twice.
 class BackgroundSync : public QObject {
     Q_OBJECT
 public:
@@ -59,8 +61,7 @@ Q_SIGNALS:
 
 private:
     void checkForNewHistoryEntries();
-    void generateEmbeddingsForNewEntries(std::function<void()> done);
-    QList<AdvancedBrowsingEntry> collectNewEntries(Timestamp after) const;
+    void generateEmbeddingsForNewEntries(QList<AdvancedBrowsingEntry> entries);
     void embedNext(qsizetype index, std::function<void()> done);
     void finishTick();
 

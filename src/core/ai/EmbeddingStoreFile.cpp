@@ -38,8 +38,8 @@ EmbeddingStoreFile::EmbeddingStoreFile(QString path, QString unreadablePath)
 
 EmbeddingStoreFile::~EmbeddingStoreFile()
 {
-    dropPreload();
     flush();
+    dropPreload();
     m_cacheWrite.waitForFinished();
 }
 
@@ -112,23 +112,32 @@ void EmbeddingStoreFile::startCacheWrite(qint64 closeAt, std::optional<quint64> 
 
 void EmbeddingStoreFile::ensureLoaded()
 {
-    if (cacheIsCurrent())
-        return;
-    if (m_preload.isValid()) {
-        LoadResult result = m_preload.takeResult();
-        m_preload = QFuture<LoadResult>();
-        if (result.identity == identify(m_path)) {
-            adopt(std::move(result));
-            return;
+    if (!cacheIsCurrent() && !adoptPreload()) {
+        {
+            // What is on its way to the file is read with it.
+            QMutexLocker lock(&m_mutex);
+            while (m_writerRunning)
+                m_idle.wait(&m_mutex);
         }
+        adopt(loadForUse(m_path));
     }
-    {
-        // What is on its way to the file is read with it.
-        QMutexLocker lock(&m_mutex);
-        while (m_writerRunning)
-            m_idle.wait(&m_mutex);
-    }
-    adopt(loadForUse(m_path));
+    // Appends that waited for the decode go in, in the order they came.
+    for (Append& waiting : std::exchange(m_appends, {}))
+        appendNow(std::move(waiting));
+}
+
+// Takes the background decode's result, waiting for it while it runs, when the file still
+// holds what it read.
+bool EmbeddingStoreFile::adoptPreload()
+{
+    if (!m_preload.isValid())
+        return false;
+    LoadResult result = m_preload.takeResult();
+    m_preload = QFuture<LoadResult>();
+    if (!(result.identity == identify(m_path)))
+        return false;
+    adopt(std::move(result));
+    return true;
 }
 
 const StoredEmbeddings& EmbeddingStoreFile::elements()
@@ -155,17 +164,36 @@ qsizetype EmbeddingStoreFile::count()
 void EmbeddingStoreFile::append(const QList<double>& embedding, const QString& text, Timestamp timestamp,
                                 const QString& entryId, QObject* context, std::function<void(const QString&)> done)
 {
-    ensureLoaded();
-    Job change;
-    change.generation = m_generation;
+    Append next;
     if (done)
-        change.toldAppends.emplace_back(GuiRelay(context), std::move(done));
-    QByteArray element;
-    if (!EmbeddingJson::appendElement(element, entryId, embedding.constData(), embedding.size(), text, timestamp)) {
-        tell(std::move(change.toldAppends),
-             QStringLiteral("The embedding holds a value that cannot be written as JSON"));
+        next.told.emplace_back(GuiRelay(context), std::move(done));
+    if (!EmbeddingJson::appendElement(next.element, entryId, embedding.constData(), embedding.size(), text,
+                                      timestamp)) {
+        tell(std::move(next.told), QStringLiteral("The embedding holds a value that cannot be written as JSON"));
         return;
     }
+    next.id = entryId;
+    next.embedding = embedding;
+    next.utf8Text = text.toUtf8();
+    next.timestamp = timestamp;
+    // A decoded copy that is current takes the element at once. One that is not (a write
+    // failed, or the file was changed from elsewhere) is decoded again in the background,
+    // never here, and the element waits for it behind those that came before.
+    if (m_appends.empty() && cacheIsCurrent()) {
+        appendNow(std::move(next));
+        return;
+    }
+    m_appends.push_back(std::move(next));
+    preload();
+    if (!m_preload.isValid())
+        ensureLoaded(); // current after all: nothing to wait for
+}
+
+void EmbeddingStoreFile::appendNow(Append&& next)
+{
+    Job change;
+    change.generation = m_generation;
+    change.toldAppends = std::move(next.told);
     if (m_unreadable) {
         platform::printLine(QStringLiteral("Stored embeddings could not be read; they were set aside under ")
                             + EmbeddingStore::kUnreadableKey);
@@ -173,14 +201,18 @@ void EmbeddingStoreFile::append(const QList<double>& embedding, const QString& t
         m_unreadable = false;
         m_elements.clear();
     }
-    m_elements.append(entryId, embedding.constData(), embedding.size(), text.toUtf8(), timestamp);
-    change.appends.append(element);
+    m_elements.append(next.id, next.embedding.constData(), next.embedding.size(), next.utf8Text, next.timestamp);
+    change.appends.append(next.element);
     enqueue(std::move(change));
 }
 
 void EmbeddingStoreFile::replaceInMemory(const StoredEmbeddings& elements)
 {
     dropPreload();
+    // Appends still waiting for a decode came before the replacement, which takes their place.
+    for (Append& waiting : std::exchange(m_appends, {}))
+        tell(std::move(waiting.told),
+             QStringLiteral("The stored embeddings were replaced before the element was written"));
     // The copy shares the new elements' memory. The old elements are let go on the store's
     // threads: giving a large store's memory back takes a while.
     StoredEmbeddings old = std::exchange(m_elements, elements);
@@ -239,6 +271,12 @@ void EmbeddingStoreFile::preload()
     const quint64 serial = ++m_preloadSerial;
     const GuiRelay relay(&m_context);
     m_preload = QtConcurrent::run(EmbeddingThreads::pool(), [this, path = m_path, relay, serial] {
+        {
+            // What is on its way to the file is read with it.
+            QMutexLocker lock(&m_mutex);
+            while (m_writerRunning)
+                m_idle.wait(&m_mutex);
+        }
         LoadResult result = loadForUse(path);
         relay.post([this, serial] { preloadFinished(serial); });
         return result;
@@ -260,7 +298,13 @@ void EmbeddingStoreFile::preloadFinished(quint64 serial)
 {
     if (serial != m_preloadSerial)
         return; // a later decode is still running; its end serves the waiting calls
-    ensureLoaded();
+    if (!cacheIsCurrent() && !adoptPreload()) {
+        // The file changed while it was read: it is read again, off this thread.
+        preload();
+        return;
+    }
+    for (Append& waiting : std::exchange(m_appends, {}))
+        appendNow(std::move(waiting));
     auto waiting = std::exchange(m_waiting, {});
     for (auto& [relay, done] : waiting)
         relay.post(std::move(done));
@@ -274,6 +318,8 @@ QString EmbeddingStoreFile::lastWriteError()
 
 void EmbeddingStoreFile::flush()
 {
+    if (!m_appends.empty())
+        ensureLoaded(); // the appends that wait for a decode are written too
     QMutexLocker lock(&m_mutex);
     while (m_writerRunning)
         m_idle.wait(&m_mutex);

@@ -58,8 +58,20 @@ private:
         bool isEmpty() const { return !setAside && !full && appends.isEmpty(); }
     };
 
+    // An element asked to be appended, kept until the decoded copy it goes into is current.
+    struct Append {
+        QByteArray element; // as written
+        QString id;
+        QList<double> embedding;
+        QByteArray utf8Text;
+        Timestamp timestamp;
+        std::vector<Told> told;
+    };
+
     bool cacheIsCurrent();
     void ensureLoaded();
+    bool adoptPreload();
+    void appendNow(Append&& append);
     void adopt(embeddingstore::LoadResult&& result);
     void dropPreload();
     void preloadFinished(quint64 serial);
@@ -85,6 +97,8 @@ private:
     QFuture<void> m_cacheWrite;
     quint64 m_preloadSerial = 0;
     std::vector<std::pair<GuiRelay, std::function<void()>>> m_waiting;
+    // Appends that wait, in order, for the decode running in the background (m_preload).
+    std::vector<Append> m_appends;
     QObject m_context;
 
     // Shared with the writer.

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
+#include <QThreadPool>
+#include <algorithm>
 
 namespace quorvi {
 
@@ -41,5 +43,29 @@ void GuiRelay::post(std::function<void()> call) const
         },
         Qt::QueuedConnection);
 }
+
+namespace platform {
+
+namespace {
+
+struct WorkPool : QThreadPool {
+    WorkPool()
+    {
+        setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        // A thread made later would be made by whoever starts work, the GUI thread among them.
+        setExpiryTimeout(-1);
+    }
+};
+
+Q_GLOBAL_STATIC(WorkPool, workPool)
+
+} // namespace
+
+QThreadPool* workThreads()
+{
+    return workPool();
+}
+
+} // namespace platform
 
 } // namespace quorvi

@@ -30,14 +30,21 @@ private:
 
 namespace platform {
 
-// Runs `work` on the pool and calls `done` with its result on the context's thread, only
-// while the context still lives; `done` takes no argument when `work` returns nothing.
-// The work itself must not touch the context or any state of the GUI thread.
+// The pool the program's own work runs on (history copies and reads, browser detection, the
+// onboarding's loads, an answer laid out for the chat): one thread per core, at least one,
+// kept once made. Qt's global pool is left to Qt, whose raster painter hands large fills to
+// it and waits for them there: work of the program never keeps a paint waiting. The stored
+// embeddings' work has a pool of its own (EmbeddingThreads).
+QThreadPool* workThreads();
+
+// Runs `work` on the pool (the program's own unless another is given) and calls `done` with its result on the context's
+// thread, only while the context still lives; `done` takes no argument when `work` returns nothing. The work itself
+// must not touch the context or any state of the GUI thread.
 //
 //   platform::runThenCallback(this, [path] { return readFile(path); },
 //                             [this](QByteArray bytes) { show(bytes); });
 template <typename Work, typename Done>
-void runThenCallback(QObject* context, Work work, Done done, QThreadPool* pool = QThreadPool::globalInstance())
+void runThenCallback(QObject* context, Work work, Done done, QThreadPool* pool = workThreads())
 {
     const GuiRelay relay(context);
     (void)QtConcurrent::run(pool, [relay, work = std::move(work), done = std::move(done)]() mutable {

@@ -15,7 +15,8 @@
 
 namespace quorvi {
 
-EmbeddingEngine::EmbeddingEngine(AiState& state, const HistoryState& history, platform::UserDefaults& defaults,
+EmbeddingEngine::EmbeddingEngine(AiState& state, const HistoryState& history,
+                                 std::optional<SupportedBrowser> onboardingBrowser, platform::UserDefaults& defaults,
                                  const BrowserDetector& detector, const QUrl& ollamaBaseUrl)
     : m_state(state)
     , m_context(std::make_unique<QObject>())
@@ -23,13 +24,18 @@ EmbeddingEngine::EmbeddingEngine(AiState& state, const HistoryState& history, pl
     m_client = new OllamaClient(ollamaBaseUrl, state.embeddingModel(), m_context.get());
     m_store = std::make_unique<EmbeddingStore>(defaults);
     m_coverage = new CoverageCheck(state, *m_store, defaults, detector, m_context.get());
-    // The sync embeds the summarised browsers that are selected, in the summaries' order.
-    auto browsers = [&history] {
+    // The sync embeds the summarised browsers that are selected, in the summaries' order. A
+    // window opened after an onboarding over a history that was empty then has none selected
+    // until a refresh finds rows; its sync reads the browser chosen at the onboarding, so that
+    // the visits made meanwhile are embedded.
+    auto browsers = [&history, onboardingBrowser] {
         QList<SupportedBrowser> selected;
         for (const BrowserHistoryData& data : history.allBrowserData()) {
             if (history.selectedBrowserProfiles().contains(displayName(data.browser)))
                 selected.append(data.browser);
         }
+        if (selected.isEmpty() && onboardingBrowser)
+            selected.append(*onboardingBrowser);
         return selected;
     };
     m_sync = new BackgroundSync(state, *m_client, *m_store, defaults, detector, browsers, m_context.get());

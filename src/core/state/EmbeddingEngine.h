@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/ai/OllamaClient.h"
+#include "core/models/Browser.h"
 #include "core/models/EmbeddingData.h"
 
 namespace quorvi {
@@ -25,12 +26,13 @@ class UserDefaults;
 // The local AI engine's operations on the main window: the model server test, the restore
 // and coverage check of the embedding state, the background sync and the similarity search.
 // It writes the AI state; of the history it reads only the browsers the background sync
-// embeds (those summarised and selected). Everything runs on the GUI thread; replies
-// arrive asynchronously.
+// embeds (those summarised and selected, else the onboarding's browser). It is used on the
+// GUI thread; replies and what is read or scored off it arrive asynchronously.
 class EmbeddingEngine {
 public:
-    EmbeddingEngine(AiState& state, const HistoryState& history, platform::UserDefaults& defaults,
-                    const BrowserDetector& detector, const QUrl& ollamaBaseUrl);
+    // onboardingBrowser: the browser chosen at the onboarding this window follows, if any.
+    EmbeddingEngine(AiState& state, const HistoryState& history, std::optional<SupportedBrowser> onboardingBrowser,
+                    platform::UserDefaults& defaults, const BrowserDetector& detector, const QUrl& ollamaBaseUrl);
     ~EmbeddingEngine();
 
     // Restores the embedding state from the user defaults.

@@ -24,8 +24,8 @@ MainWindowModel::MainWindowModel(std::optional<SupportedBrowser> preferredBrowse
     m_reports = std::make_unique<ReportService>(*m_frame, *m_history, *m_report);
     m_historyLoading = std::make_unique<HistoryLoading>(*m_frame, *m_history, detector(), *m_reports);
     m_historyBrowsing = std::make_unique<HistoryBrowsing>(*m_frame, *m_history, *m_historyLoading, detector());
-    m_embeddingEngine
-        = std::make_unique<EmbeddingEngine>(*m_ai, *m_history, defaults(), detector(), m_services.ollamaBaseUrl);
+    m_embeddingEngine = std::make_unique<EmbeddingEngine>(*m_ai, *m_history, preferredBrowser, defaults(), detector(),
+                                                          m_services.ollamaBaseUrl);
     EmbeddingEngine& engine = *m_embeddingEngine;
     m_chatAssistant = std::make_unique<ChatAssistant>(
         *m_chat, *m_ai, engine.client(), [&engine](const QString& question, QObject* context, auto done) {

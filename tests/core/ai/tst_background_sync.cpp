@@ -1,6 +1,8 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -10,6 +12,7 @@
 #include "core/ai/EmbeddingDocument.h"
 #include "core/ai/EmbeddingStore.h"
 #include "core/history/UrlHelpers.h"
+#include "core/state/HistoryLoading.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FileSizeLimit.h"
 
@@ -19,6 +22,50 @@ using namespace quorvi::testing;
 namespace {
 const Timestamp kNow = Timestamp::fromUnixSeconds(1.8e9);
 const Timestamp kLastRun = kNow.addSeconds(-3600);
+
+// A reader that counts its history reads and notes any made on the GUI thread.
+class CountingReader : public BrowserReader {
+public:
+    struct Counters {
+        std::atomic<int> reads = 0;
+        std::atomic<bool> readOnGuiThread = false;
+    };
+    CountingReader(std::unique_ptr<BrowserReader> inner, std::shared_ptr<Counters> counters)
+        : m_inner(std::move(inner))
+        , m_counters(std::move(counters))
+    {
+    }
+    QList<BrowserProfile> getAllProfiles() const override { return m_inner->getAllProfiles(); }
+    HistoryReadResult readHistory(const BrowserProfile& profile, qint64 limit, qint64 offset) const override
+    {
+        ++m_counters->reads;
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            m_counters->readOnGuiThread = true;
+        return m_inner->readHistory(profile, limit, offset);
+    }
+
+private:
+    std::unique_ptr<BrowserReader> m_inner;
+    std::shared_ptr<Counters> m_counters;
+};
+
+class CountingDetector : public FakeBrowserDetector {
+public:
+    std::unique_ptr<BrowserReader> getBrowserReader(SupportedBrowser browser) const override
+    {
+        return std::make_unique<CountingReader>(FakeBrowserDetector::getBrowserReader(browser), counters);
+    }
+    std::shared_ptr<CountingReader::Counters> counters = std::make_shared<CountingReader::Counters>();
+};
+
+// The identifiers of the stored elements, each as often as it is stored.
+QStringList storedIds(EmbeddingStore& store)
+{
+    QStringList ids;
+    for (const EmbeddingData& d : store.getStoredEmbeddings())
+        ids << d.id;
+    return ids;
+}
 } // namespace
 
 class TestBackgroundSync : public QObject {
@@ -277,10 +324,10 @@ private Q_SLOTS:
         QCOMPARE(f.env.defaults().dateValue("LastBackgroundSync"), std::optional(kNow));
         QCOMPARE(f.server.requestCount("/api/embeddings"), 2);
 
-        // The next tick embeds the same visits again; the store keeps both copies.
+        // The next tick embeds the visits that were not stored; the one that was is not stored again.
         f.env.takePrinted();
         tick(f);
-        QCOMPARE(m.embeddingEngine().store().count(), 4);
+        QCOMPARE(m.embeddingEngine().store().count(), 3);
         QCOMPARE(m.aiState().lastEmbeddingSync(), std::optional(kNow));
     }
 
@@ -320,6 +367,115 @@ private Q_SLOTS:
         QCOMPARE(f.env.defaults().dateValue("LastEmbeddingSync"), std::optional(kNow));
     }
 
+    // A tick that ends midway (here the model server fails) leaves the stamp where it was;
+    // the ticks after it store the rest, and no visit twice.
+    void visitsStoredBeforeAFailureAreNotStoredAgain()
+    {
+        EngineFixture f;
+        FakeClock clock(kNow);
+        MainWindowModel& m = setUp(f, makeRows(30, kNow.addSeconds(-60)));
+        EmbeddingStore& store = m.embeddingEngine().store();
+        f.server.failEmbeddingAt(11);
+        tick(f);
+        QCOMPARE(store.count(), 10);
+        QCOMPARE(m.aiState().lastEmbeddingSync(), std::optional(kLastRun));
+
+        clock.advance(300);
+        tick(f);
+        QCOMPARE(m.aiState().newEntriesSinceLastSync(), 30); // every visit since the stamp is read
+        QVERIFY(f.env.printed().contains("Successfully generated embeddings for 20 new entries"));
+        QCOMPARE(m.aiState().lastEmbeddingSync(), std::optional(kNow.addSeconds(300)));
+        tick(f); // nothing new
+        QCOMPARE(f.server.requestCount("/api/embeddings"), 31);
+
+        QSet<QString> expected;
+        for (const BrowsingEntry& row : makeRows(30, kNow.addSeconds(-60))) {
+            const QString domain = extractDomain(row.url);
+            expected
+                << makeEntry("Chrome", "/p/chrome/Default", row, row.title, domain, categorizeURL(row.url)).idText();
+        }
+        store.flush();
+        const QStringList onDisk = [&] {
+            QStringList ids;
+            for (const EmbeddingData& d : readPlainly(fileBytes(f.env.defaults().dataFilePath(EmbeddingStore::kKey))))
+                ids << d.id;
+            return ids;
+        }();
+        for (const QStringList& ids : {storedIds(store), onDisk}) {
+            QCOMPARE(ids.size(), 30);
+            QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()), expected);
+        }
+    }
+
+    // Each profile's history is copied and read once a tick, off the GUI thread.
+    void aTickReadsEachProfileOnceOffTheGuiThread()
+    {
+        EngineFixture f;
+        FakeClock clock(kNow);
+        CountingDetector detector;
+        detector.addProfile(SupportedBrowser::chrome, "Default", "/p/chrome/Default", threeNewRows());
+        detector.addProfile(SupportedBrowser::chrome, "Profile 1", "/p/chrome/Profile 1",
+                            makeRows(2, kNow, "https://work.example/"));
+        MainWindowServices services = fakeServices(detector, f.env);
+        services.ollamaBaseUrl = f.server.baseUrl();
+        f.model = std::make_unique<MainWindowModel>(std::nullopt, QList<AdvancedBrowsingEntry>{}, 0, services);
+        MainWindowModel& m = *f.model;
+        m.historyState().setAllBrowserData({BrowserHistoryData{SupportedBrowser::chrome, 2, 0, {}, true}});
+        m.historyState().setSelectedBrowserProfiles({"Chrome"});
+        m.aiState().setHasEmbeddings(true);
+        m.aiState().setOllamaAvailable(true);
+        m.aiState().setLastEmbeddingSync(kLastRun);
+        tick(f);
+        QCOMPARE(m.aiState().newEntriesSinceLastSync(), 5);
+        QCOMPARE(m.embeddingEngine().store().count(), 5);
+        QCOMPARE(detector.counters->reads.load(), 2);
+        QVERIFY(!detector.counters->readOnGuiThread.load());
+    }
+
+    // After an onboarding over a browser whose history was empty, no browser is selected (a
+    // browser is selected for its rows); the sync reads the browser chosen at the onboarding,
+    // so a visit made after it is stored by the next tick. Other browsers stay unread.
+    void aVisitAfterAnEmptyOnboardingIsStored()
+    {
+        EngineFixture f;
+        FakeClock clock(kNow);
+        f.detector.setInstalled({SupportedBrowser::chrome, SupportedBrowser::edge});
+        f.detector.addProfile(SupportedBrowser::chrome, "Default", "/p/chrome/Default", {});
+        f.detector.addProfile(SupportedBrowser::edge, "Default", "/p/edge/Default", threeNewRows());
+        // What the onboarding's run over no entries left.
+        f.env.defaults().setBool("EmbeddingsExist", true);
+        f.env.defaults().setDate("LastEmbeddingSync", kLastRun);
+        f.env.defaults().setInteger("LastSyncHistoryCount", 0);
+        MainWindowServices services = fakeServices(f.detector, f.env);
+        services.ollamaBaseUrl = f.server.baseUrl();
+        f.model
+            = std::make_unique<MainWindowModel>(SupportedBrowser::chrome, QList<AdvancedBrowsingEntry>{}, 0, services);
+        MainWindowModel& m = *f.model;
+        m.onAppear();
+        QVERIFY(m.aiState().backgroundSyncTimer());
+        QTRY_VERIFY(m.aiState().ollamaAvailable());
+        // The history section's load finds no rows and selects nothing.
+        m.historyLoading().loadAllBrowserHistory();
+        QTRY_VERIFY(!m.historyState().isLoadingHistory());
+        QVERIFY(m.historyState().selectedBrowserProfiles().isEmpty());
+        tick(f);
+        QCOMPARE(m.aiState().newEntriesSinceLastSync(), 0);
+
+        // A visit in the chosen browser.
+        const BrowsingEntry visit{"https://news.example/today", "Today", kNow.addSeconds(-30), 1, "Default"};
+        f.detector.setProfiles(
+            SupportedBrowser::chrome,
+            {{{"/p/chrome/Default", "Default", SupportedBrowser::chrome, "/p/chrome/Default"}, {visit}}});
+        clock.advance(120);
+        tick(f);
+        QCOMPARE(m.aiState().newEntriesSinceLastSync(), 1);
+        const AdvancedBrowsingEntry entry = makeEntry("Chrome", "/p/chrome/Default", visit, visit.title,
+                                                      extractDomain(visit.url), categorizeURL(visit.url));
+        QCOMPARE(storedIds(m.embeddingEngine().store()), QStringList{entry.idText()});
+        QCOMPARE(m.aiState().lastEmbeddingSync(), std::optional(kNow.addSeconds(120)));
+        m.onDisappear();
+    }
+
     void repliesWithoutAVectorStillAdvanceTheStamp()
     {
         EngineFixture f;
@@ -351,7 +507,7 @@ private Q_SLOTS:
         m.aiState().setLastEmbeddingSync(kNow.addSeconds(-1e7));
         f.server.setEmbeddingAnswer(FakeOllamaServer::Answer{200, "{}"}); // quick replies
         m.embeddingEngine().backgroundSync().performBackgroundSync();
-        QCOMPARE(m.aiState().newEntriesSinceLastSync(), 1000);
+        QTRY_COMPARE(m.aiState().newEntriesSinceLastSync(), 1000);
         // Stop waiting for the whole run: dropping the window cancels it.
         f.model.reset();
     }

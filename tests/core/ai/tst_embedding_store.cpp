@@ -7,8 +7,10 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -20,10 +22,12 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingJson.h"
 #include "core/ai/EmbeddingStore.h"
+#include "core/ai/EmbeddingThreads.h"
 #include "fakes/FileSizeLimit.h"
 #include "fakes/TestEnvironment.h"
 
@@ -540,6 +544,79 @@ private Q_SLOTS:
         QCOMPARE(store.count(), 21);
         QCOMPARE(readPlainly(fileBytes(path)).size(), 21);
         QVERIFY(env.printed().isEmpty());
+    }
+
+    // An append to a decoded copy that is no longer current (a write failed, or the file was
+    // changed from elsewhere) never decodes the store on the caller's thread: the elements
+    // wait, in the order they came, for a decode on the store's threads, and each is told its
+    // outcome once written.
+    void appendsWaitForADecodeOffTheCallersThread_data()
+    {
+        QTest::addColumn<bool>("failedWrite");
+        QTest::newRow("changed elsewhere") << false;
+        QTest::newRow("after a failed write") << true;
+    }
+    void appendsWaitForADecodeOffTheCallersThread()
+    {
+        QFETCH(bool, failedWrite);
+        TestEnvironment env;
+        const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
+        QList<EmbeddingData> stored;
+        for (int i = 0; i < 20; ++i)
+            stored.append({QStringLiteral("S%1").arg(i), {double(i), 0.5}, "stored", Timestamp::fromUnixSeconds(i)});
+        EmbeddingStore store(env.defaults());
+        QVERIFY(store.replaceAll(stored));
+        store.flush();
+        QCOMPARE(store.count(), 20);
+        QObject context;
+        if (failedWrite) {
+            const FileSizeLimit limit(rlim_t(fileBytes(path).size()));
+            std::optional<QString> lost;
+            store.storeEmbedding({1, 2}, "lost", Timestamp::fromUnixSeconds(60), "N", &context,
+                                 [&lost](const QString& error) { lost = error; });
+            QTRY_VERIFY(lost.has_value());
+            QVERIFY(!lost->isEmpty());
+        } else {
+            stored = {{"Z", {9, 9}, "other", Timestamp::fromUnixSeconds(50)}};
+            QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, *EmbeddingJson::encode(stored)));
+        }
+
+        // Every thread of the store is held: a decode there waits until they are let go.
+        struct Held {
+            QSemaphore started;
+            QSemaphore gate;
+            int threads = EmbeddingThreads::count();
+            Held()
+            {
+                for (int i = 0; i < threads; ++i)
+                    EmbeddingThreads::pool()->start([this] {
+                        started.release();
+                        gate.acquire();
+                    });
+                started.acquire(threads);
+            }
+            ~Held() { release(); }
+            void release() { gate.release(std::exchange(threads, 0)); }
+        } held;
+        QStringList told;
+        const QList<EmbeddingData> added{{"A", {3, 4}, "first", Timestamp::fromUnixSeconds(70)},
+                                         {"B", {5, 6}, "second", Timestamp::fromUnixSeconds(71)}};
+        for (const EmbeddingData& d : added)
+            store.storeEmbedding(d.embedding, d.text, d.timestamp, d.id, &context,
+                                 [&told, id = d.id](const QString& error) { told << id + ':' + error; });
+        bool loaded = false;
+        store.whenLoaded(&context, [&loaded] { loaded = true; });
+        QCoreApplication::processEvents();
+        QVERIFY2(!loaded, "the store was decoded on the caller's thread");
+        QVERIFY(told.isEmpty());
+
+        held.release();
+        QTRY_VERIFY(loaded);
+        stored.append(added);
+        compareLists(store.getStoredEmbeddings(), stored);
+        QTRY_COMPARE(told, QStringList({"A:", "B:"}));
+        store.flush();
+        compareLists(readPlainly(fileBytes(path)), stored);
     }
 
     // The documents are history: the value and its decoded cache are private to the user.

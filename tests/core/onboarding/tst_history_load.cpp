@@ -7,6 +7,7 @@
 
 #include "core/onboarding/HistoryLoad.h"
 #include "core/onboarding/HistoryLoadPlan.h"
+#include "core/platform/AsyncTask.h"
 #include "fakes/FakeBrowsers.h"
 #include "fakes/TestEnvironment.h"
 
@@ -80,7 +81,7 @@ private Q_SLOTS:
     void init() { env = std::make_unique<TestEnvironment>(); }
     void cleanup()
     {
-        QThreadPool::globalInstance()->waitForDone();
+        platform::workThreads()->waitForDone();
         env.reset();
     }
 
@@ -370,7 +371,7 @@ private Q_SLOTS:
         });
         load->startAnalyticsLoading();
         QTRY_VERIFY_WITH_TIMEOUT(!guard, 30000);
-        QThreadPool::globalInstance()->waitForDone();
+        platform::workThreads()->waitForDone();
         // Whatever the jobs posted is queued by now; a zero timer queued after it runs later.
         bool later = false;
         QTimer::singleShot(0, this, [&later] { later = true; });

@@ -6,6 +6,7 @@
 #include "core/onboarding/EmbeddingRun.h"
 #include "core/onboarding/HistoryLoad.h"
 #include "core/onboarding/OnboardingFlow.h"
+#include "core/platform/AsyncTask.h"
 #include "fakes/FakeBrowsers.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeOllamaServer.h"
@@ -70,7 +71,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        QThreadPool::globalInstance()->waitForDone();
+        platform::workThreads()->waitForDone();
         server.reset();
         detector.reset();
         clock.reset();

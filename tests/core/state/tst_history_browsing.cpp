@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include "core/history/UrlHelpers.h"
+#include "core/platform/AsyncTask.h"
 #include "core/platform/DateTexts.h"
 #include "core/state/HistoryBrowsing.h"
 #include "core/state/HistoryLoading.h"
@@ -639,7 +640,7 @@ private Q_SLOTS:
         // The slow, older page arrives late and is dropped.
         QSignalSpy changes(&model.historyState(), &HistoryState::changed);
         detector.gate.release();
-        QThreadPool::globalInstance()->waitForDone();
+        platform::workThreads()->waitForDone();
         QCoreApplication::processEvents();
         QCOMPARE(changes.count(), 0);
         QCOMPARE(model.historyState().currentPage(), 4);

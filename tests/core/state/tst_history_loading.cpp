@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "core/history/UrlHelpers.h"
+#include "core/platform/AsyncTask.h"
 #include "core/platform/Delays.h"
 #include "core/state/HistoryBrowsing.h"
 #include "core/state/HistoryLoading.h"
@@ -91,7 +92,7 @@ class TestHistoryLoading : public QObject, protected MainWindowTestBed {
         // The merge of the selected browsers starts on the next turn of the event loop, is
         // read on the pool and applied once read.
         QCoreApplication::processEvents();
-        QThreadPool::globalInstance()->waitForDone();
+        platform::workThreads()->waitForDone();
         QCoreApplication::processEvents();
     }
 
@@ -436,8 +437,8 @@ private Q_SLOTS:
     // for last is what stays, however long the earlier one's read takes.
     void aSlowerEarlierMergeDoesNotReplaceALaterOne()
     {
-        if (QThreadPool::globalInstance()->maxThreadCount() < 2)
-            QThreadPool::globalInstance()->setMaxThreadCount(2); // the held read takes one
+        if (platform::workThreads()->maxThreadCount() < 2)
+            platform::workThreads()->setMaxThreadCount(2); // the held read takes one
         GatedDetector gated;
         gated.setInstalled({SupportedBrowser::chrome, SupportedBrowser::edge});
         gated.addProfile(SupportedBrowser::chrome, "Default", profileWithHistory(*env, "c"), makeRows(30, kNow));
@@ -460,7 +461,7 @@ private Q_SLOTS:
         QTRY_COMPARE(history.historyEntries().size(), 11);
 
         held->release();
-        QThreadPool::globalInstance()->waitForDone();
+        platform::workThreads()->waitForDone();
         QCoreApplication::processEvents();
         QCOMPARE(history.historyEntries().size(), 11);
         QCOMPARE(browsersOf(history.historyEntries()).count("Edge"), 11);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/onboarding/OnboardingFlow.h"
+#include "core/platform/AsyncTask.h"
 #include "fakes/FakeBrowsers.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeOllamaServer.h"
@@ -33,7 +34,7 @@ struct OnboardingTestBed {
     }
     void tearDown()
     {
-        QThreadPool::globalInstance()->waitForDone();
+        platform::workThreads()->waitForDone();
         server.reset();
         detector.reset();
         clock.reset();

@@ -6,6 +6,7 @@
 #include "OnboardingTestBed.h"
 #include "core/onboarding/EmbeddingRun.h"
 #include "core/onboarding/HistoryLoad.h"
+#include "core/platform/AsyncTask.h"
 #include "fakes/SampleHistory.h"
 #include "fakes/ScreenCapture.h"
 #include "ui/components/AnimatedProgress.h"
@@ -151,7 +152,7 @@ private Q_SLOTS:
         complete.show();
         QTRY_VERIFY_WITH_TIMEOUT(succeeding.embeddingComplete(), 30000);
         save(&complete, "onboarding-09-generation-complete");
-        QThreadPool::globalInstance()->waitForDone();
+        platform::workThreads()->waitForDone();
     }
 };
 
