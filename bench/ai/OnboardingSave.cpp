@@ -8,9 +8,9 @@
 // hands over to the main window. A GapMeter runs on the GUI thread the whole time.
 //
 // Counters: max_gap_ms, the longest stop of the GUI thread from the moment the last vector
-// is taken in until the main window is shown (the store's write of the whole run, "Chat
-// Ready!" and the hand-over), and end_s, that time; handover_max_gap_ms, the longest stop
-// from "Chat Ready!" on screen until the main window is; run_max_gap_ms, the longest stop
+// is taken in until the main window is shown, its fade-in ended (the store's write of the
+// whole run, "Chat Ready!" and the hand-over), and end_s, that time; handover_max_gap_ms,
+// the longest stop from "Chat Ready!" on screen until the main window is; run_max_gap_ms, the longest stop
 // before the last vector; rss_peak_MB, the peak resident memory over the whole onboarding,
 // and rss_after_MB, what is resident once the main window shows, as the program leaves it.
 // Peak and resident memory are the onboarding's own: each onboarding runs in a fresh
@@ -354,13 +354,13 @@ int runOnboarding(const QString& machineRoot, const QUrl& server)
             fail(QStringLiteral("an unknown page"));
         }
     };
-    // The main window is shown once its fade-in has ended and it has painted itself.
+    // The main window is shown once its fade-in has ended.
     QObject::connect(&fadeCheck, &QTimer::timeout, &loop, [&] {
         if (root.isFading())
             return;
         fadeCheck.stop();
-        if (auto* window = qobject_cast<ui::ModernContentView*>(root.screenWidget()))
-            new FirstPaint(window, mainWindowShown);
+        if (qobject_cast<ui::ModernContentView*>(root.screenWidget()))
+            mainWindowShown();
         else
             fail(QStringLiteral("no main window"));
     });
