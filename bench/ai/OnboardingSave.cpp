@@ -1,20 +1,23 @@
 // BM_OnboardingSave100k: the first-run onboarding of a user whose Chrome history holds 100,000
-// visits, shown off screen as the program shows it, with its pauses set to zero: the browser
+// visits, in the program's window (signed in, past its splash screen) shown off screen, with
+// the onboarding's pauses set to zero but for the one after "Chat Ready!": the browser
 // choice, the history load and the size choice (100,000 entries) read the History file
 // through the program's own reader; the embedding page then embeds every entry through the
 // stand-in model server (on a thread of the benchmark's process, answering with vectors as a
-// real embedding model writes them), stores them and shows "Chat Ready!". A GapMeter runs on
-// the GUI thread the whole time.
+// real embedding model writes them), stores them and shows "Chat Ready!", and the window
+// hands over to the main window. A GapMeter runs on the GUI thread the whole time.
 //
 // Counters: max_gap_ms, the longest stop of the GUI thread from the moment the last vector
-// is taken in until "Chat Ready!" is painted (the store's write of the whole run), and
-// end_s, that time; run_max_gap_ms, the longest stop before it; rss_peak_MB, the peak
-// resident memory over the whole onboarding, and rss_after_MB, what is resident once "Chat
-// Ready!" shows, as the program leaves it. Peak and resident memory are the onboarding's
-// own: each onboarding runs in a fresh process of this program (started with a hidden
-// argument) that writes its figures to standard output. The same onboarding with an empty
-// history, so nothing to store, is measured beside it for reference (nostore_max_gap_ms from
-// its run's start until "Chat Ready!", nostore_rss_after_MB).
+// is taken in until the main window is shown, its fade-in ended (the store's write of the
+// whole run, "Chat Ready!" and the hand-over), and end_s, that time; handover_max_gap_ms,
+// the longest stop from "Chat Ready!" on screen until the main window is; run_max_gap_ms, the longest stop
+// before the last vector; rss_peak_MB, the peak resident memory over the whole onboarding,
+// and rss_after_MB, what is resident once the main window shows, as the program leaves it.
+// Peak and resident memory are the onboarding's own: each onboarding runs in a fresh
+// process of this program (started with a hidden argument) that writes its figures to
+// standard output. The same onboarding with an empty history, so nothing to store, is
+// measured beside it for reference (nostore_max_gap_ms from its run's start until the main
+// window, nostore_rss_after_MB).
 #include "OnboardingSave.h"
 
 #include <benchmark/benchmark.h>
@@ -41,22 +44,27 @@
 #include <utility>
 
 #include "HistoryFixtures.h"
+#include "common/FirstPaint.h"
 #include "common/GapMeter.h"
 #include "common/Largest.h"
 #include "common/ModelServerThread.h"
 #include "common/ProcessMemory.h"
+#include "core/auth/SupabaseAuthManager.h"
 #include "core/history/BrowserDetector.h"
 #include "core/onboarding/EmbeddingRun.h"
 #include "core/onboarding/OnboardingFlow.h"
 #include "core/platform/Clock.h"
 #include "core/platform/Folders.h"
 #include "core/platform/UserDefaults.h"
+#include "core/state/RootFlow.h"
 #include "fakes/FakeOllamaServer.h"
 #include "ui/onboarding/BrowserChoicePage.h"
 #include "ui/onboarding/EmbeddingGenerationView.h"
 #include "ui/onboarding/HistorySelectionView.h"
 #include "ui/onboarding/OnboardingBrowserCard.h"
 #include "ui/onboarding/OnboardingView.h"
+#include "ui/shell/AppRootView.h"
+#include "ui/shell/ModernContentView.h"
 
 namespace quorvi::bench {
 
@@ -206,8 +214,9 @@ UserMachine& machineWithoutHistory()
 
 // What one onboarding gave.
 struct OnboardingFigures {
-    double maxGapMs = 0;    // from the last vector until "Chat Ready!"
-    double runMaxGapMs = 0; // before the last vector
+    double maxGapMs = 0;      // from the last vector until the main window
+    double handOverGapMs = 0; // from "Chat Ready!" until the main window
+    double runMaxGapMs = 0;   // before the last vector
     double peakMb = 0;
     double afterMb = 0;
     double endSeconds = 0;
@@ -216,36 +225,18 @@ struct OnboardingFigures {
 
 // The figures as the child writes them, one to a line.
 const std::pair<const char*, double OnboardingFigures::*> kFigureNames[] = {
-    {"max_gap_ms", &OnboardingFigures::maxGapMs}, {"run_max_gap_ms", &OnboardingFigures::runMaxGapMs},
-    {"rss_peak_MB", &OnboardingFigures::peakMb},  {"rss_after_MB", &OnboardingFigures::afterMb},
-    {"end_s", &OnboardingFigures::endSeconds},    {"entries", &OnboardingFigures::entries},
-};
-
-// Calls `painted` once, the first time the widget paints itself: its text is on screen.
-class FirstPaint : public QObject {
-public:
-    FirstPaint(QWidget* widget, std::function<void()> painted)
-        : QObject(widget)
-        , m_painted(std::move(painted))
-    {
-        widget->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && m_painted)
-            std::exchange(m_painted, {})();
-        return false;
-    }
-
-private:
-    std::function<void()> m_painted;
+    {"max_gap_ms", &OnboardingFigures::maxGapMs},
+    {"handover_max_gap_ms", &OnboardingFigures::handOverGapMs},
+    {"run_max_gap_ms", &OnboardingFigures::runMaxGapMs},
+    {"rss_peak_MB", &OnboardingFigures::peakMb},
+    {"rss_after_MB", &OnboardingFigures::afterMb},
+    {"end_s", &OnboardingFigures::endSeconds},
+    {"entries", &OnboardingFigures::entries},
 };
 
 // One onboarding in this process, as a user goes through it: Chrome chosen, 100,000 entries
 // (or, over an empty history, the nothing there is) handed to the embedding page.
-int runOnboarding(const QString& root, const QUrl& server)
+int runOnboarding(const QString& machineRoot, const QUrl& server)
 {
     const auto failed = [](const QString& why) {
         std::printf("%s%s\n", kErrorLine.constData(), qPrintable(why));
@@ -253,32 +244,45 @@ int runOnboarding(const QString& root, const QUrl& server)
         return 1;
     };
     QTemporaryDir own; // the user's settings and the program's temporary files
-    platform::Folders::setApplicationsRoot(root + QStringLiteral("/system"));
-    platform::Folders::setHome(root + QStringLiteral("/home"));
-    platform::Folders::setXdgConfigHome(root + QStringLiteral("/home/.config"));
+    platform::Folders::setApplicationsRoot(machineRoot + QStringLiteral("/system"));
+    platform::Folders::setHome(machineRoot + QStringLiteral("/home"));
+    platform::Folders::setXdgConfigHome(machineRoot + QStringLiteral("/home/.config"));
     platform::Folders::setTemporary(own.path());
     platform::UserDefaults defaults(own.filePath(QStringLiteral("defaults.ini")));
+    // The window's flow reads the onboarding's flag from the standard defaults.
+    platform::UserDefaults::setStandard(&defaults);
     const BrowserDetector detector;
-    const QList<BrowserInfo> browsers = detector.detectInstalledBrowsers(); // as the splash finds them
-    if (browsers.size() != 1 || browsers.first().type != SupportedBrowser::chrome)
+    if (const QList<BrowserInfo> browsers = detector.detectInstalledBrowsers();
+        browsers.size() != 1 || browsers.first().type != SupportedBrowser::chrome)
         return failed(QStringLiteral("Chrome was not found"));
-    OnboardingServices services;
+    AppServices services;
     services.detector = &detector;
     services.defaults = &defaults;
     services.ollamaBaseUrl = server;
-    services.delays = platform::Delays::uniform(0);
+    // No pause is waited for but the one that shows "Chat Ready!" before the main window.
+    platform::Delays delays = platform::Delays::uniform(0);
+    delays.embeddingHandOver = platform::Delays::standard().embeddingHandOver;
+    platform::Delays::set(delays);
+    SupabaseAuthManager auth(defaults);
+    auth.takeOverUser(SupabaseUser{QStringLiteral("u1"), QStringLiteral("ada@example.org"),
+                                   QStringLiteral("Ada Lovelace"), std::nullopt, QStringLiteral("google"), std::nullopt,
+                                   std::nullopt});
 
     ProcessMemory::resetPeak();
-    ui::OnboardingView view(browsers, services);
-    view.resize(1280, 860);
-    GapMeter meter(&view);
+    ui::AppRootView root(auth, services);
+    root.resize(1280, 860);
+    GapMeter meter(&root);
     QEventLoop loop;
     std::optional<QString> error;
     OnboardingFigures figures;
     bool vectorsTaken = false;
+    bool chatReadyShown = false;
     bool ready = false;
     QElapsedTimer end;
+    ui::OnboardingView* view = nullptr;
     EmbeddingRun* run = nullptr;
+    QTimer fadeCheck;
+    fadeCheck.setInterval(10);
 
     const auto fail = [&](const QString& why) {
         if (!error)
@@ -288,11 +292,18 @@ int runOnboarding(const QString& root, const QUrl& server)
     const auto chatReady = [&] {
         if (!vectorsTaken)
             return fail(QStringLiteral("\"Chat Ready!\" showed before every vector was taken in"));
+        chatReadyShown = true;
         figures.maxGapMs = meter.takeLongestMs();
+        figures.entries = double(run->historyData().size());
+    };
+    const auto mainWindowShown = [&] {
+        if (!chatReadyShown)
+            return fail(QStringLiteral("the main window came before \"Chat Ready!\""));
+        figures.handOverGapMs = meter.takeLongestMs();
+        figures.maxGapMs = std::max(figures.maxGapMs, figures.handOverGapMs);
         figures.endSeconds = double(end.nsecsElapsed()) / 1e9;
         figures.afterMb = ProcessMemory::residentMegabytes();
         figures.peakMb = ProcessMemory::peakMegabytes();
-        figures.entries = double(run->historyData().size());
         ready = true;
         loop.quit();
     };
@@ -307,15 +318,15 @@ int runOnboarding(const QString& root, const QUrl& server)
         figures.runMaxGapMs = meter.takeLongestMs();
         end.start();
     };
-    const auto click = [&view](QAbstractButton* button) {
+    const auto click = [&root](QAbstractButton* button) {
         // Later, as a user's click comes: not from within the page change.
-        QTimer::singleShot(0, &view, [button = QPointer<QAbstractButton>(button)] {
+        QTimer::singleShot(0, &root, [button = QPointer<QAbstractButton>(button)] {
             if (button)
                 button->click();
         });
     };
     const auto choose = [&](OnboardingFlow::Page page) {
-        QWidget* current = view.currentPage();
+        QWidget* current = view->currentPage();
         if (auto* choice = qobject_cast<ui::BrowserChoicePage*>(current)) {
             click(choice->cards().first());
             click(qobject_cast<QAbstractButton*>(choice->continueButton()));
@@ -324,12 +335,12 @@ int runOnboarding(const QString& root, const QUrl& server)
                 if (option->timeRange() == HistoryTimeRange::count100k && option->isEnabled())
                     click(option);
             // The button is made again with each choice: the one there after it.
-            QTimer::singleShot(0, &view, [&view, click] {
-                if (auto* size = qobject_cast<ui::HistorySelectionView*>(view.currentPage()))
+            QTimer::singleShot(0, &root, [view = QPointer<ui::OnboardingView>(view), click] {
+                if (auto* size = view ? qobject_cast<ui::HistorySelectionView*>(view->currentPage()) : nullptr)
                     click(size->confirmButton());
             });
         } else if (auto* embedding = qobject_cast<ui::EmbeddingGenerationView*>(current)) {
-            run = view.flow().embeddingRun();
+            run = view->flow().embeddingRun();
             QObject::connect(run, &EmbeddingRun::changed, &loop, runChanged);
             runChanged();
             QLabel* title = nullptr;
@@ -343,14 +354,36 @@ int runOnboarding(const QString& root, const QUrl& server)
             fail(QStringLiteral("an unknown page"));
         }
     };
-    QObject::connect(&view.flow(), &OnboardingFlow::pageChanged, &loop, choose);
+    // The main window is shown once its fade-in has ended.
+    QObject::connect(&fadeCheck, &QTimer::timeout, &loop, [&] {
+        if (root.isFading())
+            return;
+        fadeCheck.stop();
+        if (qobject_cast<ui::ModernContentView*>(root.screenWidget()))
+            mainWindowShown();
+        else
+            fail(QStringLiteral("no main window"));
+    });
+    QObject::connect(&root, &ui::AppRootView::screenChanged, &loop, [&](RootFlow::Screen screen) {
+        if (screen == RootFlow::Screen::onboarding) {
+            view = qobject_cast<ui::OnboardingView*>(root.screenWidget());
+            if (!view)
+                return fail(QStringLiteral("no onboarding"));
+            QObject::connect(&view->flow(), &OnboardingFlow::pageChanged, &loop, choose);
+            choose(view->flow().currentPage());
+        } else if (screen == RootFlow::Screen::mainWindow) {
+            fadeCheck.start();
+        } else {
+            fail(QStringLiteral("an unexpected screen"));
+        }
+    });
     QTimer::singleShot(30 * 60 * 1000, &loop, [&] { fail(QStringLiteral("the onboarding did not finish in time")); });
 
     meter.start();
-    view.show();
-    choose(view.flow().currentPage());
+    root.show();
     loop.exec();
     meter.stop();
+    platform::UserDefaults::setStandard(nullptr);
     if (!ready)
         return failed(error.value_or(QStringLiteral("the onboarding stopped")));
     for (const auto& [name, field] : kFigureNames)
@@ -429,6 +462,7 @@ void BM_OnboardingSave100k(benchmark::State& state)
         references.push_back(*reference);
     }
     state.counters["max_gap_ms"] = largest(onboardings, &OnboardingFigures::maxGapMs);
+    state.counters["handover_max_gap_ms"] = largest(onboardings, &OnboardingFigures::handOverGapMs);
     state.counters["run_max_gap_ms"] = largest(onboardings, &OnboardingFigures::runMaxGapMs);
     state.counters["rss_peak_MB"] = largest(onboardings, &OnboardingFigures::peakMb);
     state.counters["rss_after_MB"] = onboardings.empty() ? 0 : onboardings.back().afterMb;

@@ -1,10 +1,12 @@
 // Starts of the main window, shown off screen, on the 100,000-record store against the
 // stand-in model server: BM_WindowStallCached100k and BM_WindowStallNoCache100k show the
-// window while the store loads, the history loads and a question over the whole store is
-// answered, and report the longest stop of its GUI thread (max_gap_ms) beside the memory the
-// start needs (rss_peak_MB, rss_loaded_MB as the program leaves it) and what it read
-// (read_MB); the same start with no store at all is measured beside each (nostore_max_gap_ms,
-// nostore_rss_peak_MB).
+// window's splash screen of a signed-in user whose onboarding is done, swap it for the main
+// window as the program does, and go on while the store loads, the history loads and a
+// question over the whole store is answered, until the answer is laid out on screen and the
+// decoded cache a start without one writes is written. They report the longest stop of the
+// GUI thread over that span (max_gap_ms) beside the memory the start needs (rss_peak_MB,
+// rss_loaded_MB as the program leaves it) and what it read (read_MB); the same start with no
+// store at all is measured beside each (nostore_max_gap_ms, nostore_rss_peak_MB).
 #include "WindowStarts.h"
 
 #include <benchmark/benchmark.h>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "GeneratedStores.h"
+#include "common/FirstPaint.h"
 #include "common/GapMeter.h"
 #include "common/Largest.h"
 #include "common/ProcessMemory.h"
@@ -30,12 +33,15 @@
 #include "core/ai/SimilaritySearch.h"
 #include "core/auth/SupabaseAuthManager.h"
 #include "core/platform/Clock.h"
+#include "core/platform/Delays.h"
 #include "core/platform/UserDefaults.h"
 #include "core/state/ChatAssistant.h"
 #include "core/state/HistoryState.h"
 #include "core/state/MainWindowModel.h"
+#include "core/state/RootFlow.h"
 #include "fakes/FakeBrowsers.h"
 #include "fakes/FakeOllamaServer.h"
+#include "ui/shell/AppRootView.h"
 #include "ui/shell/ModernContentView.h"
 
 namespace quorvi::bench {
@@ -65,6 +71,7 @@ struct WindowFolder {
     WindowFolder(const StoreOnDisk& disk, bool withStore)
     {
         defaults = std::make_unique<platform::UserDefaults>(dir.path() + QStringLiteral("/defaults.ini"));
+        defaults->setBool(RootFlow::onboardingCompletedKey, true);
         if (withStore) {
             defaults->setBool(platform::DefaultsKey::embeddingsExist, true);
             defaults->setInteger(platform::DefaultsKey::lastSyncHistoryCount, disk.browserRows.size());
@@ -78,12 +85,14 @@ struct WindowFolder {
     }
 };
 
-// One start of the main window of a signed-in user, from the moment it is shown until it has
-// settled: the history section's merged load (1 s after the show) has brought its entries
-// and, over a store, the first question's search has gone into the prompt sent to the model
-// server (a local stand-in). The question is asked 300 ms after the show, as a user would,
-// in the chat section. A GapMeter has the whole window painted about 60 times a second, as
-// animations would, and finds how long the window stood still.
+// One start of the window of a signed-in user who has been through the onboarding, from its
+// splash screen until it has settled: the splash screen hands over to the main window; the
+// history section's merged load (1 s after the main window's show) has brought its entries;
+// over a store, the first question's search has gone into the prompt sent to the model
+// server (a local stand-in), its answer is laid out on screen and the decoded cache a start
+// without one writes is in place. The question is asked 300 ms after the main window's show,
+// as a user would, in the chat section. A GapMeter has the whole window painted about 60
+// times a second, as animations would, and finds how long the window stood still.
 struct StartFigures {
     bool settled = false;
     bool searched = false; // the question was embedded, so its search ran over the store
@@ -94,7 +103,7 @@ struct StartFigures {
 };
 
 StartFigures startWindow(const StoreOnDisk& disk, platform::UserDefaults& defaults, testing::FakeOllamaServer& server,
-                         bool withStore)
+                         bool withStore, const QString& cachePath)
 {
     testing::FakeBrowserDetector detector;
     detector.setInstalled({SupportedBrowser::chrome});
@@ -103,18 +112,30 @@ StartFigures startWindow(const StoreOnDisk& disk, platform::UserDefaults& defaul
     services.defaults = &defaults;
     services.detector = &detector;
     services.ollamaBaseUrl = server.baseUrl();
+    // The window's flow reads the onboarding's flag from the standard defaults.
+    platform::UserDefaults::setStandard(&defaults);
+    // The splash screen's pauses are not waited for; the main window's keep their length.
+    platform::Delays delays = platform::Delays::standard();
+    delays.splashBeforeDetection = 0;
+    delays.splashAfterDetection = 0;
+    platform::Delays::set(delays);
     auto auth = std::make_unique<SupabaseAuthManager>(defaults);
     auth->takeOverUser(SupabaseUser{QStringLiteral("u1"), QStringLiteral("ada@example.org"),
                                     QStringLiteral("Ada Lovelace"), std::nullopt, QStringLiteral("google"),
                                     std::nullopt, std::nullopt});
-    auto window
-        = std::make_unique<ui::ModernContentView>(std::nullopt, QList<AdvancedBrowsingEntry>{}, 0, *auth, services);
-    window->resize(1280, 860);
+    auto root = std::make_unique<ui::AppRootView>(*auth, services);
+    root->resize(1280, 860);
     StartFigures figures;
+    ui::ModernContentView* window = nullptr;
     bool embedded = false;
     bool answered = !withStore;
+    bool laidOut = !withStore;
     QEventLoop loop;
-    const auto settled = [&] { return answered && !window->model().historyState().historyEntries().isEmpty(); };
+    const auto cacheWritten = [&] { return !withStore || QFileInfo::exists(cachePath); };
+    const auto settled = [&] {
+        return window && answered && laidOut && cacheWritten()
+            && !window->model().historyState().historyEntries().isEmpty();
+    };
     const auto quitWhenSettled = [&] {
         if (settled())
             loop.quit();
@@ -126,23 +147,23 @@ StartFigures startWindow(const StoreOnDisk& disk, platform::UserDefaults& defaul
                                                if (path == "/api/generate") {
                                                    answered = true;
                                                    figures.searched = embedded;
-                                                   quitWhenSettled();
                                                }
                                            });
-    const auto history
-        = QObject::connect(&window->model().historyState(), &HistoryState::changed, &loop, quitWhenSettled);
+    // The decoded cache is written on the store's threads: looked for now and then.
+    QTimer cacheCheck;
+    cacheCheck.setInterval(20);
+    QObject::connect(&cacheCheck, &QTimer::timeout, &loop, quitWhenSettled);
+    cacheCheck.start();
     QTimer::singleShot(300000, &loop, &QEventLoop::quit);
-    GapMeter meter(window.get());
+    GapMeter meter(root.get());
     // What earlier benchmarks freed is given back first, as a fresh process would not hold
     // it, and the peak starts from what is resident now.
     ProcessMemory::releaseFreed();
     ProcessMemory::resetPeak();
     const qint64 readBefore = bytesReadSoFar();
 
-    meter.start();
-    window->show();
-    // The question, once 300 ms have passed and the model server has answered the window's
-    // first call (before that the chat answers without a search).
+    // The question, once 300 ms have passed since the main window's show and the model server
+    // has answered its first call (before that the chat answers without a search).
     bool asked = false;
     bool waited = false;
     const auto ask = [&] {
@@ -153,25 +174,51 @@ StartFigures startWindow(const StoreOnDisk& disk, platform::UserDefaults& defaul
         window->model().chatState().setChatInput(QStringLiteral("what did I read about rust lately"));
         window->model().chat().sendChatMessage();
     };
-    const auto available = QObject::connect(&window->model().aiState(), &AiState::changed, &loop, ask);
-    QTimer::singleShot(300, window.get(), [&] {
-        waited = true;
-        ask();
-    });
+    // The answer is laid out once the conversation holds it and the window has painted since.
+    bool answerArrived = false;
+    const auto chatChanged = [&] {
+        const ChatState& chat = window->model().chatState();
+        if (!answered || answerArrived || chat.isWaitingForResponse() || chat.chatMessages().isEmpty()
+            || chat.chatMessages().last().isUser)
+            return;
+        answerArrived = true;
+        new FirstPaint(window, [&] {
+            laidOut = true;
+            quitWhenSettled();
+        });
+    };
+    const auto swapped
+        = QObject::connect(root.get(), &ui::AppRootView::screenChanged, &loop, [&](RootFlow::Screen screen) {
+              if (screen != RootFlow::Screen::mainWindow || window)
+                  return;
+              window = qobject_cast<ui::ModernContentView*>(root->screenWidget());
+              if (!window)
+                  return loop.quit();
+              QObject::connect(&window->model().historyState(), &HistoryState::changed, &loop, quitWhenSettled);
+              QObject::connect(&window->model().aiState(), &AiState::changed, &loop, ask);
+              QObject::connect(&window->model().chatState(), &ChatState::changed, &loop, chatChanged);
+              QTimer::singleShot(300, window, [&] {
+                  waited = true;
+                  ask();
+              });
+          });
+
+    meter.start();
+    root->show();
     loop.exec();
-    QObject::disconnect(available);
 
     meter.stop();
     QObject::disconnect(requests);
-    QObject::disconnect(history);
+    QObject::disconnect(swapped);
     figures.settled = settled();
     figures.maxGapMs = meter.longestMs();
     figures.peakMb = ProcessMemory::peakMegabytes();
     figures.loadedMb = ProcessMemory::residentMegabytes();
     figures.readMb = double(bytesReadSoFar() - readBefore) / (1024.0 * 1024.0);
-    // The decoded cache a start without one writes is finished before the window goes.
-    window.reset();
+    root.reset();
     auth.reset();
+    platform::Delays::set(platform::Delays::standard());
+    platform::UserDefaults::setStandard(nullptr);
     return figures;
 }
 
@@ -224,9 +271,9 @@ void windowStall(benchmark::State& state, bool cached)
         // before a start are: a start's own small writes do not wait behind their write-back.
         ::sync();
         state.ResumeTiming();
-        const StartFigures start = startWindow(disk, *user.defaults, server, true);
+        const StartFigures start = startWindow(disk, *user.defaults, server, true, cachePath);
         state.PauseTiming();
-        const StartFigures reference = startWindow(disk, *empty.defaults, server, false);
+        const StartFigures reference = startWindow(disk, *empty.defaults, server, false, QString());
         state.ResumeTiming();
         if (!start.settled || !reference.settled) {
             state.SkipWithError("the window did not settle");

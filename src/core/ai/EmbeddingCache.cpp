@@ -1,6 +1,7 @@
 #include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingThreads.h"
 #include "core/platform/DurableFiles.h"
+#include "core/platform/PacedWrites.h"
 
 #include <QDir>
 #include <QFile>
@@ -447,15 +448,18 @@ bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonF
     meta.append(QByteArray(valuesOffset(h.metaBytes) - qint64(sizeof h) - h.metaBytes, '\0'));
 
     const auto writeBody = [&](int fd) {
-        bool ok = platform::writeAll(fd, reinterpret_cast<const char*>(&h), sizeof h)
-            && platform::writeAll(fd, meta.constData(), size_t(meta.size()));
+        // Hundreds of megabytes for a large store: written a step at a time, each on the disk
+        // before the next, so the program's own reads meanwhile never wait behind them all.
+        platform::PacedFileWriter paced(fd);
+        bool ok = paced.write(reinterpret_cast<const char*>(&h), sizeof h)
+            && paced.write(meta.constData(), size_t(meta.size()));
         // The vectors, fingerprinted in the slices the reader uses.
         std::vector<quint64> hashes;
         std::unique_ptr<char[]> slice(new char[size_t(kSlice)]);
         qint64 filled = 0;
         const auto flushSlice = [&] {
             hashes.push_back(hashBytes(slice.get(), size_t(filled), quint64(hashes.size())));
-            ok = ok && platform::writeAll(fd, slice.get(), size_t(filled));
+            ok = ok && paced.write(slice.get(), size_t(filled));
             filled = 0;
         };
         for (qsizetype i = 0; i < elements.size() && ok; ++i) {
@@ -473,13 +477,15 @@ bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonF
         }
         if (filled > 0)
             flushSlice();
-        if (!ok)
+        if (!ok || !paced.finish())
             return false;
         h.valuesHash = combine(hashes, h.valueCount * qint64(sizeof(double)));
         h.headerHash = headerHash(h);
         // The header last, once the fingerprints are known.
         return ::lseek(fd, 0, SEEK_SET) == 0 && platform::writeAll(fd, reinterpret_cast<const char*>(&h), sizeof h);
     };
+    // Nobody waits for the cache: its disk work gives way to everyone else's.
+    const platform::BackgroundDiskPriority background;
     // The documents are history: private to the user like the JSON.
     return platform::replaceAtomically(cachePath, writeBody, 0600) == 0;
 }

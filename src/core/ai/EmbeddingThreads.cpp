@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/platform/FreedMemory.h"
+
 #if defined(__linux__)
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -41,6 +43,9 @@ void yieldToTheWindow()
 struct Pool : QThreadPool {
     Pool()
     {
+        // Each thread gets an arena of the allocator's own, where what the store's work frees
+        // would otherwise stay once the allocator has raised its thresholds.
+        platform::keepFreedMemoryReturnable();
         const int threads = std::max(1, QThread::idealThreadCount() - 1);
         setMaxThreadCount(threads);
         setExpiryTimeout(-1);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -31,7 +33,18 @@ public:
     // (made once the leaving one is hidden; taken as a child).
     void fadeTo(const std::function<QWidget*()>& make);
 
-    QWidget* current() const { return m_current; }
+    // As fadeTo(), with the work spread over turns of the event loop, each with the window's
+    // painting and timers between them, for an incoming widget that is heavy to make and
+    // show: the leaving picture is taken and shown now, the widget is made on a later turn
+    // (`made` is told once it is current), shown under the picture on the next and the fade
+    // starts on the one after. The stack is fading from now on; current() is null until the
+    // widget is made, except that asking for it makes and shows it at once. A later change
+    // ends the steps where they are.
+    void fadeToInSteps(std::function<QWidget*()> make, std::function<void()> made = {});
+
+    // The widget held; one that fadeToInSteps() has still to make or show is made and shown
+    // now, for whoever needs it.
+    QWidget* current() const;
     bool isFading() const;
 
 protected:
@@ -40,6 +53,23 @@ protected:
 private:
     void adopt(QWidget* widget);
     void stopFade();
+    void nextStep();
+
+    void makeNow();
+    void showNow();
+
+    // The steps of fadeToInSteps() still to come.
+    enum class Step {
+        none,
+        make,
+        show,
+        fade,
+    };
+    Step m_step = Step::none;
+    QTimer m_stepTimer;
+    QPixmap m_leavingPicture;
+    std::function<QWidget*()> m_make;
+    std::function<void()> m_made;
 
     QPointer<QWidget> m_current;
     QVariantAnimation* m_fade = nullptr;

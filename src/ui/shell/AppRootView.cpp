@@ -10,6 +10,8 @@
 #include "ui/shell/ModernContentView.h"
 #include "ui/shell/SplashScreen.h"
 
+#include <utility>
+
 namespace quorvi::ui {
 
 AppRootView::AppRootView(SupabaseAuthManager& auth, MainWindowServices services, QWidget* parent)
@@ -74,9 +76,16 @@ void AppRootView::updateScreen()
     const Screen next = m_flow->screen();
     if (next == m_screen)
         return;
-    m_screen = next;
+    const Screen leaving = std::exchange(m_screen, next);
     // The leaving screen goes at once; its last picture fades out over the new screen,
     // which fades in whole.
+    if (next == Screen::mainWindow && (leaving == Screen::splash || leaving == Screen::onboarding)) {
+        // The main window a start or an onboarding hands over to (the latter with all the
+        // entries it prepared) is made, shown and faded in on turns of their own, so that
+        // none of them holds the window up long.
+        m_stack->fadeToInSteps([this, next] { return makeScreen(next); }, [this, next] { Q_EMIT screenChanged(next); });
+        return;
+    }
     m_stack->fadeTo([this, next] { return makeScreen(next); });
     Q_EMIT screenChanged(next);
 }

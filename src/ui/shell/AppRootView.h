@@ -37,7 +37,8 @@ public:
     bool isFading() const;
 
 Q_SIGNALS:
-    // A new screen has been put in place (its fade-in has begun).
+    // A new screen has been put in place (its fade-in begins now, or for the main window
+    // after the splash screen or the onboarding within the next turns of the event loop).
     void screenChanged(quorvi::RootFlow::Screen screen);
 
 protected:

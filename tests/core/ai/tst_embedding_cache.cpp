@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
+#include <QScopeGuard>
 #include <QTest>
 #include <cmath>
 #include <fcntl.h>
@@ -8,12 +9,14 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "EmbeddingStoreTestSupport.h"
 #include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingJson.h"
 #include "core/ai/EmbeddingStore.h"
 #include "core/platform/DurableFiles.h"
+#include "core/platform/PacedWrites.h"
 #include "fakes/TestEnvironment.h"
 
 using namespace quorvi;
@@ -315,6 +318,45 @@ private Q_SLOTS:
         compareLists(readAfresh(env), last);
         QVERIFY(QFileInfo::exists(cache));
         compareLists(readAfresh(env), last);
+    }
+
+    // A cache of many megabytes reaches the disk a step at a time: each step is handed over
+    // before anything after it is written, and the steps cover the whole file in order. The
+    // cache they make is whole.
+    void largeCachesReachTheDiskAStepAtATime()
+    {
+        struct Step {
+            qint64 offset;
+            qint64 length;
+            qint64 sizeThen; // of the file as the step was handed over
+        };
+        std::vector<Step> steps;
+        platform::PacedFileWriter::setStepObserver([&steps](int fd, qint64 offset, qint64 length) {
+            struct stat st;
+            steps.push_back({offset, length, ::fstat(fd, &st) == 0 ? qint64(st.st_size) : -1});
+        });
+        const auto stopObserving = qScopeGuard([] { platform::PacedFileWriter::setStepObserver(nullptr); });
+        TestEnvironment env;
+        const QString path = storePath(env);
+        const QString cache = EmbeddingCache::pathFor(path);
+        // About 15 MB of vectors.
+        const QList<EmbeddingData> list = numbered(2500, 768, QStringLiteral("text"));
+        QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, *EmbeddingJson::encode(list)));
+        steps.clear();
+        readOnce(env);
+        QVERIFY(QFileInfo::exists(cache));
+        QVERIFY(steps.size() >= 4);
+        qint64 next = 0;
+        for (const Step& step : steps) {
+            QCOMPARE(step.offset, next);
+            QVERIFY(step.length > 0 && step.length <= platform::PacedFileWriter::kStepBytes);
+            QCOMPARE(step.sizeThen, step.offset + step.length);
+            next += step.length;
+        }
+        QCOMPARE(next, QFileInfo(cache).size());
+        const std::optional<EmbeddingCache::Covered> covered = cachedFor(path);
+        QVERIFY(covered.has_value());
+        QCOMPARE(covered->elements.size(), list.size());
     }
 };
 

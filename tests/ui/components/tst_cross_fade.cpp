@@ -2,6 +2,7 @@
 #include <QPainter>
 #include <QTest>
 #include <QVariantAnimation>
+#include <optional>
 
 #include "ui/components/CrossFadeStack.h"
 
@@ -66,6 +67,46 @@ private Q_SLOTS:
         fade->setCurrentTime(kFadeMs);
         QTRY_VERIFY(!stack.isFading());
         QCOMPARE(qGray(stack.grab().toImage().pixel(100, 60)), 200);
+    }
+
+    // A heavy incoming screen is made, shown and faded in on turns of the event loop of
+    // their own: the call itself only takes the leaving picture, which shows until the fade;
+    // the screen is made on a later turn and shown on a turn after that. Asked for before its
+    // turns, it is made and shown at once.
+    void stepsTakeTurnsOfTheirOwn_data()
+    {
+        QTest::addColumn<bool>("askedFor");
+        QTest::newRow("on its turns") << false;
+        QTest::newRow("asked for at once") << true;
+    }
+    void stepsTakeTurnsOfTheirOwn()
+    {
+        QFETCH(bool, askedFor);
+        CrossFadeStack stack(kFadeMs, nullptr);
+        stack.resize(200, 120);
+        stack.setCurrent(new PlainScreen(255));
+        stack.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+
+        QWidget* incoming = nullptr;
+        std::optional<bool> visibleWhenMade;
+        stack.fadeToInSteps([&incoming] { return incoming = new PlainScreen(0); },
+                            [&] { visibleWhenMade = incoming->isVisible(); });
+        QVERIFY(stack.isFading());
+        QVERIFY(!incoming);
+        QCOMPARE(qGray(stack.grab().toImage().pixel(100, 60)), 255);
+        if (askedFor) {
+            QVERIFY(stack.current());
+            QCOMPARE(stack.current(), incoming);
+            QVERIFY(incoming->isVisible());
+            QVERIFY(stack.isFading());
+        }
+        QTRY_VERIFY(visibleWhenMade.has_value());
+        QVERIFY(!*visibleWhenMade);
+        QCOMPARE(stack.current(), incoming);
+        QTRY_VERIFY(incoming->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!stack.isFading(), 5000);
+        QCOMPARE(qGray(stack.grab().toImage().pixel(100, 60)), 0);
     }
 };
 

@@ -223,6 +223,34 @@ private Q_SLOTS:
         QCOMPARE(mainWindow(*root)->model().historyState().selectedBrowserProfiles(), QSet<QString>{"Edge"});
     }
 
+    // The onboarding's completion hands over to the main window on later turns of the event
+    // loop: the completion itself builds nothing, the onboarding's last picture shows
+    // meanwhile, and the main window that follows holds the onboarding's entries.
+    void onboardingHandsOverOnLaterTurns()
+    {
+        SupabaseAuthManager auth(env->defaults());
+        auth.takeOverUser(kUser);
+        auto root = showRoot(auth);
+        settle(*root, Screen::onboarding);
+        QList<Screen> shown;
+        connect(root.get(), &ui::AppRootView::screenChanged, this, [&shown](Screen s) { shown << s; });
+
+        QList<AdvancedBrowsingEntry> entries;
+        for (const auto& row : makeRows(250, kNow))
+            entries << makeEntry("Edge", "/e/Default", row, row.title, "site.example", "Other");
+        root->flow().completeOnboarding(SupportedBrowser::edge, entries, 250);
+        QCOMPARE(root->currentScreen(), Screen::mainWindow);
+        QVERIFY(root->isFading());
+        QVERIFY(!root->findChild<ui::ModernContentView*>());
+        QVERIFY(shown.isEmpty());
+
+        QTRY_VERIFY(root->findChild<ui::ModernContentView*>());
+        QCOMPARE(shown, QList<Screen>{Screen::mainWindow});
+        settle(*root, Screen::mainWindow);
+        QCOMPARE(mainWindow(*root)->model().frameState().preloadedData(), entries);
+        QCOMPARE(mainWindow(*root)->model().historyState().totalPages(), 3);
+    }
+
     // The chosen browser has no history: the onboarding still ends in the main window, whose
     // chat is ready (no setup notice) and whose background sync runs, to prepare the history
     // that arrives later.
