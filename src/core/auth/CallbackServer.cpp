@@ -9,6 +9,7 @@
 #include <QUrlQuery>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "core/platform/Console.h"
 
@@ -71,6 +72,12 @@ void sendReply(QTcpSocket* socket, const QByteArray& reply)
     socket->disconnectFromHost();
 }
 
+// A connection still open whose reply has not been sent.
+bool awaitsReply(const QTcpSocket* socket)
+{
+    return socket && socket->state() == QAbstractSocket::ConnectedState && !socket->property(kAnswered).toBool();
+}
+
 bool isLineBreak(char32_t c)
 {
     return c == U'\n' || c == U'\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
@@ -87,6 +94,8 @@ CallbackServer::CallbackServer(OnCallback onCallback, quint16 port, QObject* par
 CallbackServer::~CallbackServer()
 {
     stop();
+    // Callbacks still waiting their turn belong to a sign-in this listener no longer serves.
+    answerWaiting();
 }
 
 bool CallbackServer::start()
@@ -155,6 +164,12 @@ int CallbackServer::openConnections() const
     return open;
 }
 
+int CallbackServer::waitingCallbacks() const
+{
+    return int(std::count_if(m_waiting.cbegin(), m_waiting.cend(),
+                             [](const Waiting& waiting) { return awaitsReply(waiting.socket); }));
+}
+
 void CallbackServer::accept(QTcpServer* server)
 {
     while (QTcpSocket* socket = server->nextPendingConnection()) {
@@ -162,14 +177,21 @@ void CallbackServer::accept(QTcpServer* server)
         // neither use up the process's descriptors nor keep the browser's redirect out.
         m_connections.removeIf([](const QPointer<QTcpSocket>& open) { return open.isNull(); });
         while (m_connections.size() >= kMaxConnections) {
-            // The oldest that is still silent; one whose reply is on its way only when all are.
-            qsizetype victim = 0;
+            // The oldest that is still silent; one whose reply is on its way only when all are,
+            // and a callback waiting its turn only when all of them wait.
+            qsizetype victim = -1;
+            qsizetype replied = -1;
             for (qsizetype i = 0; i < m_connections.size(); ++i) {
-                if (!m_connections.at(i)->property(kSocketBuffer).toBool()) {
+                const QTcpSocket* open = m_connections.at(i);
+                if (!open->property(kSocketBuffer).toBool()) {
                     victim = i;
                     break;
                 }
+                if (replied < 0 && !isWaiting(open))
+                    replied = i;
             }
+            if (victim < 0)
+                victim = replied < 0 ? 0 : replied;
             QTcpSocket* dropped = m_connections.takeAt(victim);
             dropped->abort();
             dropped->deleteLater();
@@ -203,13 +225,7 @@ void CallbackServer::onReadyRead(QTcpSocket* socket)
     socket->setProperty(kSocketBuffer, true);
     const Outcome outcome = process(buffer, m_port == 0 ? port() : m_port);
     if (outcome.callback) {
-        // One callback is exchanged at a time: another that comes meanwhile (a program
-        // flooding the port, say) is told at once that the sign-in did not complete, and
-        // costs no backend request.
-        if (m_held && !m_held->property(kAnswered).toBool())
-            sendReply(socket, failurePage);
-        else
-            awaitAnswer(socket, *outcome.callback);
+        enqueue(socket, *outcome.callback);
         return;
     }
     if (outcome.reply.isEmpty()) {
@@ -219,7 +235,62 @@ void CallbackServer::onReadyRead(QTcpSocket* socket)
     sendReply(socket, outcome.reply);
 }
 
-void CallbackServer::awaitAnswer(QTcpSocket* socket, const QUrl& callback)
+bool CallbackServer::isExchanging() const
+{
+    return awaitsReply(m_held);
+}
+
+bool CallbackServer::isWaiting(const QTcpSocket* socket) const
+{
+    return std::any_of(m_waiting.cbegin(), m_waiting.cend(),
+                       [socket](const Waiting& waiting) { return waiting.socket == socket; });
+}
+
+void CallbackServer::enqueue(QTcpSocket* socket, const QUrl& callback)
+{
+    // One callback is exchanged at a time. Another that comes meanwhile waits for that
+    // exchange, as the browser's own may have to when a local program keeps made-up ones
+    // coming; the wait is bounded in number, and in time by the answer limit.
+    m_waiting.removeIf([](const Waiting& waiting) { return !awaitsReply(waiting.socket); });
+    if (isExchanging() && m_waiting.size() >= kMaxWaiting) {
+        sendReply(socket, failurePage);
+        return;
+    }
+    if (auto* idle = socket->findChild<QTimer*>(kIdleTimer, Qt::FindDirectChildrenOnly))
+        idle->stop();
+    // An answer that does not come in time (a handler gone, a store that hangs, exchanges
+    // ahead that take long) leaves the sign-in not completed as far as the browser can tell.
+    auto* limit = new QTimer(socket);
+    limit->setSingleShot(true);
+    const QPointer<CallbackServer> server(this);
+    connect(limit, &QTimer::timeout, socket, [server, socket] {
+        sendReply(socket, failurePage);
+        if (server)
+            server->takeNextWaiting();
+    });
+    limit->start(m_answerLimitMs);
+    m_waiting.append({socket, callback});
+    takeNextWaiting();
+}
+
+void CallbackServer::takeNextWaiting()
+{
+    if (m_advancing)
+        return; // the loop further up the stack goes on once the handler returns
+    const QPointer<CallbackServer> self(this);
+    m_advancing = true;
+    while (!isExchanging() && !m_waiting.isEmpty()) {
+        const Waiting next = m_waiting.takeFirst();
+        if (!awaitsReply(next.socket))
+            continue; // gone, or answered at its limit
+        awaitAnswer(next.socket, next.callback);
+        if (!self)
+            return; // the handler ended the server
+    }
+    m_advancing = false;
+}
+
+void CallbackServer::detach(QTcpSocket* socket)
 {
     // The connection no longer belongs to the server: a sign-in that succeeds stops the
     // server right after answering, and a new attempt may replace it while the exchange
@@ -227,24 +298,40 @@ void CallbackServer::awaitAnswer(QTcpSocket* socket, const QUrl& callback)
     // it count among the open connections: no flood of others can close it.
     socket->setParent(nullptr);
     m_connections.removeAll(QPointer<QTcpSocket>(socket));
+}
+
+void CallbackServer::awaitAnswer(QTcpSocket* socket, const QUrl& callback)
+{
+    detach(socket);
     m_held = socket;
-    if (auto* idle = socket->findChild<QTimer*>(kIdleTimer, Qt::FindDirectChildrenOnly))
-        idle->stop();
+    // A browser that leaves does not keep the callbacks behind it waiting.
+    connect(socket, &QAbstractSocket::disconnected, this, &CallbackServer::takeNextWaiting);
     const QPointer<QTcpSocket> guarded(socket);
-    Answer answer = [guarded](bool signedIn) {
+    const QPointer<CallbackServer> server(this);
+    Answer answer = [guarded, server](bool signedIn) {
+        // After a sign-in the callbacks still waiting have nothing left to complete; after
+        // a failure the next one gets its exchange.
+        if (server && signedIn)
+            server->answerWaiting();
         if (guarded)
             sendReply(guarded, signedIn ? successPage : failurePage);
+        if (server)
+            server->takeNextWaiting();
     };
-    // An answer that does not come in time (a handler gone, a store that hangs) leaves the
-    // sign-in not completed as far as the browser can tell.
-    auto* limit = new QTimer(socket);
-    limit->setSingleShot(true);
-    connect(limit, &QTimer::timeout, socket, [answer] { answer(false); });
-    limit->start(m_answerLimitMs);
     if (m_onCallback)
         m_onCallback(callback, answer);
     else
         answer(false);
+}
+
+void CallbackServer::answerWaiting()
+{
+    for (const Waiting& waiting : std::exchange(m_waiting, {})) {
+        if (!awaitsReply(waiting.socket))
+            continue;
+        detach(waiting.socket); // the reply outlives a server stopped right after
+        sendReply(waiting.socket, failurePage);
+    }
 }
 
 CallbackServer::Outcome CallbackServer::process(const QByteArray& request, quint16 port)

@@ -24,12 +24,17 @@ namespace quorvi {
 // held open until the sign-in it carries has ended: the handler answers it with the
 // success page or with a page saying the sign-in did not complete, so the browser never
 // tells of a success the program does not have. Without an answer within the answer limit
-// the browser gets the second page. One such request is held at a time: a callback that
-// arrives while another waits for its answer gets the second page at once and never
-// reaches the handler. Anything else gets a plain 404. A connection that sends nothing
+// (counted from when the request was read) the browser gets the second page. One such
+// request is held at a time: a callback that arrives while another waits for its answer
+// waits its turn, oldest first, and reaches the handler once the held one is answered
+// without a sign-in or its connection has closed; once one is answered signed in, or the
+// server goes, those still waiting get the second page and never reach the handler. At most kMaxWaiting
+// wait: one more gets the second page at once. A waiting callback whose connection closes
+// leaves the queue. Anything else gets a plain 404. A connection that sends nothing
 // within 10 s is closed, and at most kMaxConnections are open at once besides the held
-// request, which is never closed to make room (the oldest silent one gives way to a new
-// one). Runs on the GUI thread.
+// request, waiting callbacks included; the held request is never closed to make room
+// (the oldest silent one gives way to a new one, a waiting callback last). Runs on the
+// GUI thread.
 class CallbackServer : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +42,7 @@ public:
     static constexpr int kIdleLimitMs = 10000;
     static constexpr int kMaxConnections = 16;
     static constexpr int kAnswerLimitMs = 30000;
+    static constexpr int kMaxWaiting = kMaxConnections / 2;
     // The page the browser shows when the sign-in completed.
     static const QByteArray successPage;
     // The page the browser shows after a refused or failed sign-in.
@@ -64,6 +70,8 @@ public:
     const QString& startError() const { return m_startError; }
     // Connections accepted and not yet closed, less the request held for its answer.
     int openConnections() const;
+    // Callbacks that wait for the held request's exchange to end.
+    int waitingCallbacks() const;
 
     // The idle limit (tests shorten it).
     void setIdleLimit(int milliseconds) { m_idleLimitMs = milliseconds; }
@@ -82,7 +90,18 @@ public:
 private:
     void accept(QTcpServer* server);
     void onReadyRead(QTcpSocket* socket);
+    void enqueue(QTcpSocket* socket, const QUrl& callback);
+    void takeNextWaiting();
     void awaitAnswer(QTcpSocket* socket, const QUrl& callback);
+    void answerWaiting();
+    void detach(QTcpSocket* socket);
+    bool isExchanging() const;
+    bool isWaiting(const QTcpSocket* socket) const;
+
+    struct Waiting {
+        QPointer<QTcpSocket> socket;
+        QUrl callback;
+    };
 
     OnCallback m_onCallback;
     quint16 m_port;
@@ -91,6 +110,8 @@ private:
     QList<QTcpServer*> m_servers;
     QList<QPointer<QTcpSocket>> m_connections; // oldest first
     QPointer<QTcpSocket> m_held;               // the request whose answer the handler owes
+    QList<Waiting> m_waiting;                  // callbacks that came meanwhile, oldest first
+    bool m_advancing = false;                  // takeNextWaiting() runs further up the stack
     QString m_startError;
 };
 

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <algorithm>
+#include <functional>
 
 #include "AuthTestSupport.h"
 #include "core/auth/CallbackServer.h"
@@ -446,8 +447,9 @@ private Q_SLOTS:
     }
 
     // A local program floods the listener with made-up callbacks while the browser's request
-    // waits for its exchange: they are told at once that the sign-in did not complete, cost
-    // no backend request, and cannot push the browser's request out.
+    // waits for its exchange: the first few wait their turn, the rest are told at once that
+    // the sign-in did not complete; none pushes the browser's request out, and once it has
+    // signed in, those waiting are told the same without costing a backend request.
     void madeUpCallbacksDuringAnExchangeLeaveTheBrowsersRequest()
     {
         SupabaseAuthManager::Dependencies d = deps();
@@ -473,15 +475,18 @@ private Q_SLOTS:
             auto socket = std::make_unique<QTcpSocket>();
             socket->connectToHost(QHostAddress::LocalHost, port);
             socket->write("GET /auth/callback?code=made-up-" + QByteArray::number(i) + " HTTP/1.1\r\n\r\n");
+            const int waiting = auth->callbackServer()->waitingCallbacks();
             const int exchanges = backend->count("/auth/v1/token");
-            // Answered and closed, or else taken on to the backend.
+            // Answered and closed, waiting its turn, or else taken on to the backend.
             QTRY_VERIFY_WITH_TIMEOUT(socket->state() == QAbstractSocket::UnconnectedState
+                                         || auth->callbackServer()->waitingCallbacks() > waiting
                                          || backend->count("/auth/v1/token") > exchanges,
                                      30000);
             flood.push_back(std::move(socket));
         }
-        for (const auto& socket : flood)
-            QCOMPARE(socket->readAll(), CallbackServer::failurePage);
+        for (int i = CallbackServer::kMaxWaiting; i < int(flood.size()); ++i)
+            QCOMPARE(flood.at(i)->readAll(), CallbackServer::failurePage);
+        QCOMPARE(auth->callbackServer()->waitingCallbacks(), CallbackServer::kMaxWaiting);
         QCOMPARE(browser.state(), QAbstractSocket::ConnectedState);
         QVERIFY(page.isEmpty());
         QCOMPARE(backend->count("/auth/v1/token"), 1);
@@ -491,6 +496,58 @@ private Q_SLOTS:
         QCOMPARE(page + browser.readAll(), CallbackServer::successPage);
         QVERIFY(auth->isSignedIn());
         QVERIFY(!auth->errorMessage());
+        for (int i = 0; i < CallbackServer::kMaxWaiting; ++i) {
+            QTRY_COMPARE_WITH_TIMEOUT(flood.at(i)->state(), QAbstractSocket::UnconnectedState, 30000);
+            QCOMPARE(flood.at(i)->readAll(), CallbackServer::failurePage);
+        }
+        QCOMPARE(backend->count("/auth/v1/token"), 1);
+    }
+
+    // A local program keeps one made-up callback in flight at all times, sending the next as
+    // soon as the last is answered; the backend refuses each after a while. The browser's
+    // callback, arriving during such an exchange, still signs the user in.
+    void madeUpCallbackAlwaysInFlightLeavesTheSignInToTheBrowser()
+    {
+        SupabaseAuthManager::Dependencies d = deps();
+        d.timings = {}; // the attempt's own deadlines do not pass meanwhile
+        auto auth = make(d);
+        backend->setDelay("/auth/v1/token", 300);
+        auth->signInWithGoogle();
+        QTRY_VERIFY(!opened.isEmpty());
+        const quint16 port = auth->callbackServer()->port();
+
+        std::vector<std::unique_ptr<QTcpSocket>> madeUp;
+        QList<QByteArray> madeUpPages;
+        bool flooding = true;
+        QObject flood; // ends the flood's connections first, however the test ends
+        std::function<void()> sendMadeUp = [&] {
+            madeUp.push_back(std::make_unique<QTcpSocket>());
+            QTcpSocket* socket = madeUp.back().get();
+            const QByteArray code = "made-up-" + QByteArray::number(madeUp.size());
+            connect(socket, &QTcpSocket::disconnected, &flood, [&, socket] {
+                madeUpPages << socket->readAll();
+                if (flooding)
+                    sendMadeUp();
+            });
+            connect(socket, &QTcpSocket::errorOccurred, &flood, [&](QAbstractSocket::SocketError error) {
+                if (error == QAbstractSocket::ConnectionRefusedError)
+                    flooding = false; // the listener has gone: the sign-in is over
+            });
+            connect(socket, &QTcpSocket::connected, &flood,
+                    [socket, code] { socket->write("GET /auth/callback?code=" + code + " HTTP/1.1\r\n\r\n"); });
+            socket->connectToHost(QHostAddress::LocalHost, port);
+        };
+        sendMadeUp();
+        QTRY_COMPARE_WITH_TIMEOUT(backend->count("/auth/v1/token"), 1, 30000); // a made-up one in exchange
+
+        const QString code = approveSignInUrl(*backend, opened.last());
+        QCOMPARE(followRedirect(port, code), CallbackServer::successPage);
+        QVERIFY(auth->isSignedIn());
+        QCOMPARE(auth->currentUser()->email, "ada@example.org");
+        QTRY_VERIFY_WITH_TIMEOUT(!flooding, 30000);
+        QVERIFY(!madeUpPages.isEmpty());
+        for (const QByteArray& madeUpPage : std::as_const(madeUpPages))
+            QCOMPARE(madeUpPage, CallbackServer::failurePage);
     }
 
     void busyCallbackPortGoesOnByThePastedUrl()

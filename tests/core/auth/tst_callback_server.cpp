@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
+#include <QUrlQuery>
 
 #include "core/auth/CallbackServer.h"
 #include "fakes/TestEnvironment.h"
@@ -245,6 +246,118 @@ private Q_SLOTS:
         QVERIFY(!second.startError().isEmpty());
         QVERIFY(!env.printed().isEmpty());
         QVERIFY(env.printed().first().startsWith("Failed to start callback server: "));
+    }
+
+    // Callbacks c0, c1 and c2 come one after another while the first one's exchange runs;
+    // the handler's answers to whichever it holds decide what happens to the others.
+    void callbacksDuringAnExchangeWaitTheirTurn_data()
+    {
+        QTest::addColumn<QStringList>("steps"); // "fail", "succeed", "leave", "server gone"
+        QTest::addColumn<int>("answerLimit");
+        QTest::addColumn<QStringList>("handed"); // the codes that reach the handler, in order
+        QTest::addColumn<QList<QByteArray>>("pages");
+        const QByteArray ok = CallbackServer::successPage;
+        const QByteArray no = CallbackServer::failurePage;
+        QTest::newRow("each failure hands on the next")
+            << QStringList{"fail", "fail", "succeed"} << 60000 << QStringList{"c0", "c1", "c2"}
+            << QList<QByteArray>{no, no, ok};
+        QTest::newRow("a sign-in turns the waiting away")
+            << QStringList{"succeed"} << 60000 << QStringList{"c0"} << QList<QByteArray>{ok, no, no};
+        QTest::newRow("a sign-in after a failure")
+            << QStringList{"fail", "succeed"} << 60000 << QStringList{"c0", "c1"} << QList<QByteArray>{no, ok, no};
+        QTest::newRow("the held one's browser leaves")
+            << QStringList{"leave", "succeed"} << 60000 << QStringList{"c0", "c1"}
+            << QList<QByteArray>{QByteArray(), ok, no};
+        QTest::newRow("server gone during the exchange")
+            << QStringList{"server gone", "succeed"} << 60000 << QStringList{"c0"} << QList<QByteArray>{ok, no, no};
+        QTest::newRow("no answer: each at its limit")
+            << QStringList{} << 300 << QStringList{"c0", "c1", "c2"} << QList<QByteArray>{no, no, no};
+    }
+    void callbacksDuringAnExchangeWaitTheirTurn()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(int, answerLimit);
+        QFETCH(QStringList, handed);
+        QFETCH(QList<QByteArray>, pages);
+        QStringList calls;
+        QList<CallbackServer::Answer> answers;
+        auto server = std::make_unique<CallbackServer>(
+            [&](const QUrl& url, const CallbackServer::Answer& answer) {
+                calls << QUrlQuery(url).queryItemValue("code");
+                answers << answer;
+            },
+            0);
+        server->setAnswerLimit(answerLimit);
+        QVERIFY(server->start());
+        std::vector<std::unique_ptr<QTcpSocket>> clients;
+        QList<QByteArray> received(3);
+        for (int i = 0; i < 3; ++i) {
+            clients.push_back(std::make_unique<QTcpSocket>());
+            QTcpSocket* client = clients.back().get();
+            connect(client, &QTcpSocket::readyRead, this, [&received, client, i] { received[i] += client->readAll(); });
+            client->connectToHost(QHostAddress::LocalHost, server->port());
+            QVERIFY(client->waitForConnected(3000));
+            client->write("GET /auth/callback?code=c" + QByteArray::number(i) + " HTTP/1.1\r\n\r\n");
+            // Read: handed to the handler or waiting (under the short limit c0 may be over).
+            QTRY_COMPARE_WITH_TIMEOUT(calls.size() + server->waitingCallbacks(), i + 1, 30000);
+        }
+        if (!steps.isEmpty())
+            QCOMPARE(calls, QStringList{"c0"});
+        for (const QString& step : steps) {
+            const qsizetype before = calls.size();
+            if (step == "fail" || step == "succeed")
+                answers.last()(step == "succeed");
+            else if (step == "leave")
+                clients.at(before - 1)->abort();
+            else if (step == "server gone")
+                server.reset();
+            if (step == "fail" || step == "leave")
+                QTRY_COMPARE_WITH_TIMEOUT(calls.size(), before + 1, 30000);
+        }
+        for (const auto& client : clients)
+            QTRY_COMPARE_WITH_TIMEOUT(client->state(), QAbstractSocket::UnconnectedState, 30000);
+        for (int i = 0; i < 3; ++i) {
+            if (clients.at(i)->isOpen())
+                received[i] += clients.at(i)->readAll();
+        }
+        QCOMPARE(received, pages);
+        QCOMPARE(calls, handed);
+    }
+
+    // Beyond the waiting allowed, a callback is told at once that the sign-in did not
+    // complete, as while an exchange runs it always was.
+    void waitingCallbacksAreBounded()
+    {
+        QStringList calls;
+        QList<CallbackServer::Answer> answers;
+        CallbackServer server(
+            [&](const QUrl& url, const CallbackServer::Answer& answer) {
+                calls << QUrlQuery(url).queryItemValue("code");
+                answers << answer;
+            },
+            0);
+        QVERIFY(server.start());
+        std::vector<std::unique_ptr<QTcpSocket>> clients;
+        for (int i = 0; i <= CallbackServer::kMaxWaiting + 1; ++i) {
+            clients.push_back(std::make_unique<QTcpSocket>());
+            clients.back()->connectToHost(QHostAddress::LocalHost, server.port());
+            QVERIFY(clients.back()->waitForConnected(3000));
+            clients.back()->write("GET /auth/callback?code=c" + QByteArray::number(i) + " HTTP/1.1\r\n\r\n");
+            if (i == 0)
+                QTRY_COMPARE_WITH_TIMEOUT(calls.size(), 1, 30000);
+            else if (i <= CallbackServer::kMaxWaiting)
+                QTRY_COMPARE_WITH_TIMEOUT(server.waitingCallbacks(), i, 30000);
+        }
+        QTcpSocket& beyond = *clients.back();
+        QTRY_COMPARE_WITH_TIMEOUT(beyond.state(), QAbstractSocket::UnconnectedState, 30000);
+        QCOMPARE(beyond.readAll(), CallbackServer::failurePage);
+        QCOMPARE(server.waitingCallbacks(), CallbackServer::kMaxWaiting);
+        QCOMPARE(server.openConnections(), CallbackServer::kMaxWaiting);
+        QCOMPARE(calls, QStringList{"c0"});
+        // Room again once the held one's exchange has failed: the first waiting one is next.
+        answers.last()(false);
+        QCOMPARE(calls, (QStringList{"c0", "c1"}));
+        QCOMPARE(server.waitingCallbacks(), CallbackServer::kMaxWaiting - 1);
     }
 
     void idleFloodLeavesRoomForTheRedirect()
