@@ -254,6 +254,34 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(path), *EmbeddingJson::encode(after));
     }
 
+    // Memory runs out while a value larger than a window is read, in every item on the store's
+    // threads: the read is reported as failed, the value stays as it is, and the file is let go.
+    void aReadThatRunsOutOfMemoryIsReportedAndClosesTheFile()
+    {
+        TestEnvironment env;
+        const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
+        QList<EmbeddingData> list;
+        for (int i = 0; i < 40; ++i)
+            list.append({QStringLiteral("ID-%1").arg(i), QList<double>(8, 0.5 * i), QString(1 << 20, QChar('a' + i)),
+                         Timestamp::fromUnixSeconds(i)});
+        const QByteArray json = *EmbeddingJson::encode(list);
+        QVERIFY(json.size() > EmbeddingJson::kWindowBytes);
+        QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, json));
+        const auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System).size(); };
+        const qsizetype filesBefore = openFiles();
+        EmbeddingStore store(env.defaults());
+        {
+            EmbeddingThreads::setItemFault([](qsizetype) { throw std::bad_alloc(); });
+            const auto noFault = qScopeGuard([] { EmbeddingThreads::setItemFault({}); });
+            QCOMPARE(store.getStoredEmbeddings().size(), 0);
+        }
+        QCOMPARE(env.takePrinted(),
+                 QStringList{"Stored embeddings could not be read (std::bad_alloc); they were "
+                             "left as they were"});
+        QCOMPARE(openFiles(), filesBefore);
+        QCOMPARE(fileBytes(path), json);
+    }
+
     void leftoverTemporaryFilesGoAtTheNextStart()
     {
         TestEnvironment env;
