@@ -267,8 +267,14 @@ private Q_SLOTS:
         const QByteArray json = *EmbeddingJson::encode(list);
         QVERIFY(json.size() > EmbeddingJson::kWindowBytes);
         QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, json));
-        const auto openFiles = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System).size(); };
-        const qsizetype filesBefore = openFiles();
+        // How often this process has the value's file open.
+        const auto timesOpen = [path] {
+            const QDir fds(QStringLiteral("/proc/self/fd"));
+            int n = 0;
+            for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+                n += QFileInfo(fds.filePath(fd)).symLinkTarget() == QFileInfo(path).canonicalFilePath();
+            return n;
+        };
         EmbeddingStore store(env.defaults());
         {
             EmbeddingThreads::setItemFault([](qsizetype) { throw std::bad_alloc(); });
@@ -278,7 +284,7 @@ private Q_SLOTS:
         QCOMPARE(env.takePrinted(),
                  QStringList{"Stored embeddings could not be read (std::bad_alloc); they were "
                              "left as they were"});
-        QCOMPARE(openFiles(), filesBefore);
+        QCOMPARE(timesOpen(), 0);
         QCOMPARE(fileBytes(path), json);
     }
 
