@@ -101,17 +101,19 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 
 {
     FileReading result;
     StoredEmbeddings* out = decode ? &result.elements : nullptr;
+    // The bytes are fingerprinted as they are read, for the decoded cache (on the windows'
+    // items too: the windows in flight, below, go first).
+    std::optional<EmbeddingCache::Fingerprinter> fingerprinter;
+    if (decode && from == 0)
+        fingerprinter.emplace();
     // Windows are read one after another on this thread while the slices of the ones before
     // are read on the pool; a few are held at a time.
     std::deque<std::unique_ptr<WindowInFlight>> inFlight;
     std::vector<WindowBuffer> spareBuffers;
     // The slices' vectors share a few large blocks.
     const SharedValues values = decode ? StoredEmbeddings::shareValues() : SharedValues();
-    const auto stopAll = [&inFlight] {
-        for (auto& w : inFlight)
-            w->wait();
-        inFlight.clear();
-    };
+    // A window let go ends the items of it that started.
+    const auto stopAll = [&inFlight] { inFlight.clear(); };
     const auto joinOldest = [&]() {
         std::unique_ptr<WindowInFlight> w = std::move(inFlight.front());
         inFlight.pop_front();
@@ -130,10 +132,6 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 
     bool started = false;    // whether "[" was read
     bool grow = false;
     bool mayClose = true; // whether "]" may come next
-    // The bytes are fingerprinted as they are read, for the decoded cache.
-    std::optional<EmbeddingCache::Fingerprinter> fingerprinter;
-    if (decode && from == 0)
-        fingerprinter.emplace();
     const auto done = [&result, &fingerprinter, fd](qint64 covered) {
         if (fingerprinter)
             result.fingerprint = fingerprinter->finish(covered, fd);

@@ -1,6 +1,5 @@
 #include "core/ai/EmbeddingJsonSlices.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -202,18 +201,21 @@ void WindowBuffer::resize(qsizetype size)
 void WindowInFlight::start(bool decode, const std::vector<EmbeddingCache::Fingerprinter::Pending>& toHash)
 {
     slices = planSlices(begin, end, decode ? values : SharedValues());
-    running.reserve(slices.size() + toHash.size());
-    for (SliceRead& s : slices)
-        running.push_back(QtConcurrent::run(EmbeddingThreads::pool(), [&s, decode] { readSlice(s, decode); }));
-    for (const EmbeddingCache::Fingerprinter::Pending& h : toHash)
-        running.push_back(QtConcurrent::run(EmbeddingThreads::pool(), [h] { h.run(); }));
+    hashing = toHash;
+    const qsizetype reads = qsizetype(slices.size());
+    running.emplace(reads + qsizetype(hashing.size()), [this, decode, reads](qsizetype i) {
+        if (i < reads)
+            readSlice(slices[size_t(i)], decode);
+        else
+            hashing[size_t(i - reads)].run();
+    });
 }
 
 void WindowInFlight::wait()
 {
-    for (QFuture<void>& f : running)
-        f.waitForFinished();
-    running.clear();
+    if (running)
+        running->wait();
+    running.reset();
 }
 
 bool WindowInFlight::join(StoredEmbeddings* out, qsizetype* count)
@@ -234,8 +236,7 @@ bool readRunInWindows(const char* begin, const char* end, StoredEmbeddings* out,
         return ok;
     };
     const auto fail = [&inFlight] {
-        for (auto& w : inFlight)
-            w->wait();
+        inFlight.clear(); // each window ends the items of it that started
         return false;
     };
     const char* p = begin;

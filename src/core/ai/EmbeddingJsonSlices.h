@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QFuture>
 #include <QtGlobal>
+#include <optional>
 #include <vector>
 
 #include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingJson.h"
+#include "core/ai/EmbeddingThreads.h"
 #include "core/ai/StoredEmbeddings.h"
 
 // Reading a run of elements in slices on several threads: a large value is cut at element
@@ -81,19 +82,22 @@ private:
     bool m_mapped = false;
 };
 
-// A window whose elements are being read on the store's threads, a slice per task. The
+// A window whose elements are being read on the store's threads, a slice per item. The
 // window's buffer (when it has one of its own) lives here until the slices are joined, in
-// the order of the windows.
+// the order of the windows; a window let go before then ends the items that started first.
 struct WindowInFlight {
     WindowBuffer buffer;
     const char* begin = nullptr;
     const char* end = nullptr;
     SharedValues values; // where the slices' vectors go; shared by all windows of a read
     std::vector<SliceRead> slices;
-    std::vector<QFuture<void>> running;
+    std::vector<EmbeddingCache::Fingerprinter::Pending> hashing;
+    std::optional<EmbeddingThreads::Batch> running; // last: it ends before what it reads goes
 
     // Reads the slices of [begin, end), and runs the fingerprint slices `toHash`, on the pool.
     void start(bool decode, const std::vector<EmbeddingCache::Fingerprinter::Pending>& toHash = {});
+    // Returns once every item has run; throws what a failed one threw (see
+    // EmbeddingThreads::forEach()) once every item that started has ended.
     void wait();
     // Adds the window's elements in order; when a slice boundary was guessed wrong, the
     // window is read again in one piece. False when it is not a run of elements.

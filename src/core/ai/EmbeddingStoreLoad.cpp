@@ -1,6 +1,7 @@
 #include "core/ai/EmbeddingStoreLoad.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <exception>
 #include <fcntl.h>
@@ -47,6 +48,8 @@ LoadResult load(const QString& path, bool decode)
             fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             continue;
+        // Closed as this attempt ends, also when reading throws (no memory for it, say).
+        const auto closeFile = qScopeGuard([fd] { ::close(fd); });
         const qint64 size = result.identity.size;
         // The elements a cache holds of the value's first part, then only what follows it.
         const QString cachePath = EmbeddingCache::pathFor(path);
@@ -72,10 +75,8 @@ LoadResult load(const QString& path, bool decode)
             reading.elements.appendAll(std::move(tail));
             reading.count += reading.elements.size() - afterCache;
         }
-        if (identify(path) != result.identity) {
-            ::close(fd);
+        if (identify(path) != result.identity)
             continue; // changed while reading
-        }
         qint64 closeAt = reading.closeAt;
         if (reading.status == EmbeddingJson::FileReading::Torn) {
             const qint64 end = reading.intactLength;
@@ -98,7 +99,6 @@ LoadResult load(const QString& path, bool decode)
             if (!cached)
                 result.cacheFingerprint = reading.fingerprint;
         }
-        ::close(fd);
         result.unreadable = reading.status == EmbeddingJson::FileReading::Unreadable;
         result.count = reading.count;
         result.elements = std::move(reading.elements);

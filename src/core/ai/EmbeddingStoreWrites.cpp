@@ -3,20 +3,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFuture>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cerrno>
-#include <deque>
 #include <fcntl.h>
+#include <new>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingJson.h"
+#include "core/ai/EmbeddingThreads.h"
 #include "core/platform/DurableFiles.h"
 
 namespace quorvi::embeddingstore {
@@ -106,36 +106,61 @@ bool writeElements(int fd, const StoredEmbeddings& elements, QThreadPool* pool)
     constexpr qsizetype kSliceElements = 128;
     const qsizetype n = elements.size();
     const qsizetype slices = (n + kSliceElements - 1) / kSliceElements;
-    const qsizetype ahead = std::max(2, 2 * pool->maxThreadCount());
-    const auto encode = [&elements, n](qsizetype slice) -> std::optional<QByteArray> {
-        const qsizetype begin = slice * kSliceElements;
-        const qsizetype end = std::min(n, begin + kSliceElements);
-        QByteArray out;
-        out.reserve((end - begin) * (elements.dimension(begin) * 22 + elements.utf8Text(begin).size() + 128));
-        for (qsizetype i = begin; i < end; ++i) {
-            if (i > 0)
-                out.append(',');
-            if (!EmbeddingJson::appendElement(out, elements, i))
-                return std::nullopt;
-        }
-        return out;
+    // The slices are encoded a round at a time, one a thread; the next round is encoded while
+    // this thread writes the one before.
+    const qsizetype round = std::max(1, pool->maxThreadCount());
+    struct Round {
+        qsizetype first = 0;
+        std::vector<std::optional<QByteArray>> bytes;
+        std::optional<EmbeddingThreads::Batch> encoding;
     };
-    std::deque<QFuture<std::optional<QByteArray>>> encoding;
-    qsizetype next = 0;
+    const auto start = [&elements, n, slices, round, pool](Round& r, qsizetype first) {
+        r.first = first;
+        r.bytes.assign(size_t(std::min(round, slices - first)), std::nullopt);
+        r.encoding.emplace(
+            qsizetype(r.bytes.size()),
+            [&elements, n, &r](qsizetype k) {
+                const qsizetype begin = (r.first + k) * kSliceElements;
+                const qsizetype end = std::min(n, begin + kSliceElements);
+                QByteArray out;
+                out.reserve((end - begin) * (elements.dimension(begin) * 22 + elements.utf8Text(begin).size() + 128));
+                for (qsizetype i = begin; i < end; ++i) {
+                    if (i > 0)
+                        out.append(',');
+                    if (!EmbeddingJson::appendElement(out, elements, i))
+                        return; // stays without bytes
+                }
+                r.bytes[size_t(k)] = std::move(out);
+            },
+            pool);
+    };
+    // A round still being encoded reads the elements and its own bytes: it ends (when this
+    // function does) before either may go.
+    Round rounds[2];
     int error = 0;
-    for (qsizetype slice = 0; slice < slices && !error; ++slice) {
-        while (next < slices && qsizetype(encoding.size()) < ahead)
-            encoding.push_back(QtConcurrent::run(pool, encode, next++));
-        const std::optional<QByteArray> bytes = encoding.front().takeResult();
-        encoding.pop_front();
-        if (!bytes)
-            error = EINVAL;
-        else if (!platform::writeAll(fd, bytes->constData(), size_t(bytes->size())))
-            error = errno ? errno : EIO;
+    try {
+        if (slices > 0)
+            start(rounds[0], 0);
+        for (qsizetype first = 0, r = 0; first < slices && !error; first += round, r ^= 1) {
+            Round& current = rounds[r];
+            current.encoding->wait();
+            if (first + round < slices)
+                start(rounds[r ^ 1], first + round);
+            for (const std::optional<QByteArray>& bytes : current.bytes) {
+                if (!bytes)
+                    error = EINVAL;
+                else if (!platform::writeAll(fd, bytes->constData(), size_t(bytes->size())))
+                    error = errno ? errno : EIO;
+                if (error)
+                    break;
+            }
+            current.bytes.clear();
+        }
+    } catch (const std::bad_alloc&) {
+        error = ENOMEM; // a slice's memory, say
     }
-    // Slices still being encoded read the elements: they end before the elements may go.
-    for (QFuture<std::optional<QByteArray>>& f : encoding)
-        f.waitForFinished();
+    for (Round& r : rounds)
+        r.encoding.reset();
     errno = error;
     return error == 0;
 }

@@ -41,8 +41,9 @@ int appendInPlace(int fd, const QList<QByteArray>& elements);
 
 // Writes the elements one after another, separated by commas, as the stored value holds them.
 // They are encoded a slice at a time on `pool`, a few slices ahead of the write, so the
-// encoded value is never in memory whole. False, with errno set, when a write fails or an
-// element cannot be written as JSON (EINVAL).
+// encoded value is never in memory whole. False, with errno set, when a write fails, an
+// element cannot be written as JSON (EINVAL) or the memory for a slice cannot be had (ENOMEM);
+// no slice is still being encoded then.
 bool writeElements(int fd, const StoredEmbeddings& elements, QThreadPool* pool);
 
 // Writes a whole new value durably (see platform::replaceAtomically()), private to the user.

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 #include <functional>
+#include <memory>
 
 class QThreadPool;
 
@@ -22,7 +23,35 @@ public:
     // and returns once all have run. The caller takes part: work started from one of the
     // pool's own threads never waits for a thread that others hold, so it ends however few
     // threads the pool has and however much of its work waits in the same way.
+    // When an item throws, no further item is started; once every item that started has
+    // ended, what the first one threw is thrown here (std::bad_alloc, say).
     static void forEach(qsizetype count, const std::function<void(qsizetype)>& work, QThreadPool* threads = pool());
+
+    // Items run as forEach() runs them, started at once and waited for later: the starting
+    // thread goes on meanwhile, and takes the items no thread has taken yet when it waits.
+    class Batch {
+    public:
+        Batch(qsizetype count, std::function<void(qsizetype)> work, QThreadPool* threads = pool());
+        // A batch not waited for starts no further item and ends once those that started
+        // have; it throws nothing.
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+        // Returns once every item has run, or throws as forEach() does once every item that
+        // started has ended. Once only.
+        void wait();
+
+    private:
+        friend class EmbeddingThreads;
+        std::function<void(qsizetype)> m_work;
+        struct Items;
+        std::unique_ptr<Items> m_items;
+    };
+
+    // Tests make items fail: `fault`, when set, runs before each item of forEach() and of a
+    // Batch, on the item's thread and with its number, and what it throws is the item's.
+    static void setItemFault(std::function<void(qsizetype)> fault);
 };
 
 } // namespace quorvi

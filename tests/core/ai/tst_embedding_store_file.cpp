@@ -3,13 +3,16 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingJson.h"
 #include "core/ai/EmbeddingStore.h"
+#include "core/ai/EmbeddingThreads.h"
 #include "fakes/FileSizeLimit.h"
 #include "fakes/TestEnvironment.h"
 
@@ -200,6 +204,88 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(path), *EmbeddingJson::encode(before));
         compareLists(store.getStoredEmbeddings(), before);
         QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{EmbeddingStore::kKey});
+    }
+
+    // Memory runs out while a slice of a whole value is encoded, on whichever thread: the old
+    // value stays, no temporary file is left, the failure is told, and the next write works.
+    void aSliceThatCannotBeEncodedKeepsTheOldValue_data()
+    {
+        QTest::addColumn<int>("failing"); // the item that fails, counted from 1; 0 for every one
+        QTest::newRow("the first slice") << 1;
+        QTest::newRow("a later slice") << 7;
+        QTest::newRow("the last slice") << 24;
+        QTest::newRow("every slice") << 0;
+    }
+    void aSliceThatCannotBeEncodedKeepsTheOldValue()
+    {
+        QFETCH(int, failing);
+        TestEnvironment env;
+        const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
+        const QList<EmbeddingData> before = mixedElements(3);
+        const QList<EmbeddingData> after = mixedElements(24 * 128);
+        EmbeddingStore store(env.defaults());
+        QVERIFY(store.replaceAll(before));
+        store.flush();
+        QObject context;
+        std::optional<QString> outcome;
+        {
+            std::atomic<int> items{0};
+            EmbeddingThreads::setItemFault([&items, failing](qsizetype) {
+                if (const int n = ++items; failing == 0 || n == failing)
+                    throw std::bad_alloc();
+            });
+            const auto noFault = qScopeGuard([] { EmbeddingThreads::setItemFault({}); });
+            store.replaceAll(StoredEmbeddings::fromList(after), &context,
+                             [&outcome](const QString& error) { outcome = error; });
+            QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+            QVERIFY(items.load() >= std::max(failing, 1));
+        }
+        QCOMPARE(*outcome, QString::fromLocal8Bit(std::strerror(ENOMEM)));
+        QCOMPARE(fileBytes(path), *EmbeddingJson::encode(before));
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{EmbeddingStore::kKey});
+        compareLists(store.getStoredEmbeddings(), before);
+
+        outcome.reset();
+        store.replaceAll(StoredEmbeddings::fromList(after), &context,
+                         [&outcome](const QString& error) { outcome = error; });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+        QCOMPARE(*outcome, QString());
+        store.flush();
+        QCOMPARE(fileBytes(path), *EmbeddingJson::encode(after));
+    }
+
+    // Memory runs out while a value larger than a window is read, in every item on the store's
+    // threads: the read is reported as failed, the value stays as it is, and the file is let go.
+    void aReadThatRunsOutOfMemoryIsReportedAndClosesTheFile()
+    {
+        TestEnvironment env;
+        const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
+        QList<EmbeddingData> list;
+        for (int i = 0; i < 40; ++i)
+            list.append({QStringLiteral("ID-%1").arg(i), QList<double>(8, 0.5 * i), QString(1 << 20, QChar('a' + i)),
+                         Timestamp::fromUnixSeconds(i)});
+        const QByteArray json = *EmbeddingJson::encode(list);
+        QVERIFY(json.size() > EmbeddingJson::kWindowBytes);
+        QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, json));
+        // How often this process has the value's file open.
+        const auto timesOpen = [path] {
+            const QDir fds(QStringLiteral("/proc/self/fd"));
+            int n = 0;
+            for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+                n += QFileInfo(fds.filePath(fd)).symLinkTarget() == QFileInfo(path).canonicalFilePath();
+            return n;
+        };
+        EmbeddingStore store(env.defaults());
+        {
+            EmbeddingThreads::setItemFault([](qsizetype) { throw std::bad_alloc(); });
+            const auto noFault = qScopeGuard([] { EmbeddingThreads::setItemFault({}); });
+            QCOMPARE(store.getStoredEmbeddings().size(), 0);
+        }
+        QCOMPARE(env.takePrinted(),
+                 QStringList{"Stored embeddings could not be read (std::bad_alloc); they were "
+                             "left as they were"});
+        QCOMPARE(timesOpen(), 0);
+        QCOMPARE(fileBytes(path), json);
     }
 
     void leftoverTemporaryFilesGoAtTheNextStart()

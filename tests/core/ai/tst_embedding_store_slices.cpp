@@ -1,19 +1,23 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <unistd.h>
 
 #include "EmbeddingStoreTestSupport.h"
 #include "core/ai/EmbeddingJson.h"
 #include "core/ai/EmbeddingJsonSlices.h"
 #include "core/ai/EmbeddingStore.h"
+#include "core/ai/EmbeddingThreads.h"
 #include "fakes/TestEnvironment.h"
 
 using namespace quorvi;
@@ -153,6 +157,58 @@ private Q_SLOTS:
         const auto decoded = EmbeddingJson::decode(json);
         QVERIFY(decoded.has_value());
         compareLists(decoded->toList(), plain);
+    }
+
+    // Memory runs out in a window's slice while the windows after it are being read: the read
+    // throws it once the items that started have ended (the store reports the failed load),
+    // and nothing of the windows is touched after that (a sanitizer build sees any touch).
+    void aWindowThatFailsEndsTheReadOnceStartedItemsHave_data()
+    {
+        QTest::addColumn<bool>("fromAFile");
+        QTest::addColumn<int>("failing"); // the item that fails, counted from 1; 0 for every one
+        for (const bool fromAFile : {true, false}) {
+            const char* where = fromAFile ? "from a file" : "in memory";
+            QTest::addRow("%s, the first window", where) << fromAFile << 1;
+            QTest::addRow("%s, a later window", where) << fromAFile << 20;
+            QTest::addRow("%s, every window", where) << fromAFile << 0;
+        }
+    }
+    void aWindowThatFailsEndsTheReadOnceStartedItemsHave()
+    {
+        QFETCH(bool, fromAFile);
+        QFETCH(int, failing);
+        QList<EmbeddingData> list;
+        for (int i = 0; i < 2000; ++i)
+            list.append({QStringLiteral("ID-%1").arg(i), QList<double>(16, std::sin(i) * 1e-2),
+                         QStringLiteral("doc %1").arg(i), Timestamp::fromUnixSeconds(1.7e9 + i)});
+        const QByteArray json = *EmbeddingJson::encode(list);
+        constexpr qsizetype kWindow = 4096;
+        QVERIFY(json.size() > 50 * kWindow);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("value");
+        QVERIFY(writeBytes(path, json));
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+        QVERIFY(fd >= 0);
+        const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+        const auto read = [&]() -> QList<EmbeddingData> {
+            if (fromAFile)
+                return EmbeddingJson::readFile(fd, json.size(), true, kWindow).elements.toList();
+            StoredEmbeddings elements;
+            qsizetype n = 0;
+            EmbeddingJson::detail::readRunInWindows(json.constData() + 1, json.constData() + json.size() - 1, &elements,
+                                                    &n, kWindow);
+            return elements.toList();
+        };
+        {
+            std::atomic<int> items{0};
+            EmbeddingThreads::setItemFault([&items, failing](qsizetype) {
+                if (const int n = ++items; failing == 0 || n == failing)
+                    throw std::bad_alloc();
+            });
+            const auto noFault = qScopeGuard([] { EmbeddingThreads::setItemFault({}); });
+            QVERIFY_THROWS_EXCEPTION(std::bad_alloc, read());
+        }
+        compareLists(read(), list);
     }
 };
 

@@ -1,12 +1,78 @@
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 #include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "core/ai/EmbeddingThreads.h"
 
 using namespace quorvi;
+
+namespace {
+
+// Items that hold their thread until released, counting those that run.
+struct HeldItems {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int started = 0;
+    int running = 0;
+    bool released = false;
+
+    void enter()
+    {
+        const std::lock_guard lock(mutex);
+        ++started;
+        ++running;
+        changed.notify_all();
+    }
+    void leave()
+    {
+        const std::lock_guard lock(mutex);
+        --running;
+    }
+    void waitUntilStarted(int n)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this, n] { return started >= n; });
+    }
+    void waitUntilReleased()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return released; });
+    }
+    void release()
+    {
+        const std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    int runningNow()
+    {
+        const std::lock_guard lock(mutex);
+        return running;
+    }
+};
+
+// A thread of the test's own that is joined however the test ends.
+struct Joined {
+    std::thread thread;
+    HeldItems& items;
+    ~Joined()
+    {
+        items.release();
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+} // namespace
 
 // Work cut into items on the store's threads, started from those very threads.
 class TestEmbeddingThreads : public QObject {
@@ -47,6 +113,116 @@ private Q_SLOTS:
             for (int i = 0; i < items; ++i)
                 QCOMPARE(counts[size_t(i)].load(), 1);
         }
+    }
+
+    // An item throws (no memory for its buffer, say) while the others that started still run,
+    // on the thread that called forEach() or on one of the pool's; a run started as a batch
+    // and waited for later likewise. No item is left running when the call ends, and what
+    // the item threw comes out of it.
+    void aFailedItemEndsTheRunOnceEveryStartedItemHas_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<bool>("onTheCaller");
+        QTest::addColumn<bool>("asBatch");
+        for (const int threads : {1, 2, 4}) {
+            for (const bool asBatch : {false, true}) {
+                const char* how = asBatch ? "batch" : "forEach";
+                QTest::addRow("%s, %d thread%s, the caller's item", how, threads, threads > 1 ? "s" : "")
+                    << threads << true << asBatch;
+                QTest::addRow("%s, %d thread%s, a helper's item", how, threads, threads > 1 ? "s" : "")
+                    << threads << false << asBatch;
+            }
+        }
+    }
+    void aFailedItemEndsTheRunOnceEveryStartedItemHas()
+    {
+        QFETCH(int, threads);
+        QFETCH(bool, onTheCaller);
+        QFETCH(bool, asBatch);
+        QThreadPool pool;
+        pool.setMaxThreadCount(threads);
+        constexpr int kItems = 100;
+        HeldItems items;
+        std::atomic<bool> chosen{false};
+        std::atomic<bool> thrown{false};
+        std::atomic<QThread*> caller{nullptr};
+        std::optional<int> runningAtTheEnd;
+        bool threwBadAlloc = false;
+        // Every thread takes one item and holds it; the chosen one throws once all have.
+        const auto work = [&](qsizetype) {
+            items.enter();
+            const bool isCaller = QThread::currentThread() == caller.load();
+            if (isCaller == onTheCaller && !chosen.exchange(true)) {
+                items.waitUntilStarted(threads + 1);
+                items.leave();
+                thrown = true;
+                throw std::bad_alloc();
+            }
+            items.waitUntilReleased();
+            items.leave();
+        };
+        Joined run{std::thread([&] {
+                       caller = QThread::currentThread();
+                       try {
+                           if (asBatch) {
+                               EmbeddingThreads::Batch batch(kItems, work, &pool);
+                               items.waitUntilStarted(threads); // the pool's, before this thread takes any
+                               batch.wait();
+                           } else {
+                               EmbeddingThreads::forEach(kItems, work, &pool);
+                           }
+                       } catch (const std::bad_alloc&) {
+                           threwBadAlloc = true;
+                       }
+                       runningAtTheEnd = items.runningNow();
+                   }),
+                   items};
+        QTRY_VERIFY_WITH_TIMEOUT(thrown.load(), 30000);
+        items.release(); // the items still held end now, whether or not the call waits for them
+        run.thread.join();
+        QVERIFY(threwBadAlloc);
+        QCOMPARE(runningAtTheEnd, std::optional<int>(0));
+        pool.waitForDone();
+    }
+
+    // A batch let go before it was waited for (its starter threw, say) starts no further item
+    // and is gone only once the items that started have ended.
+    void aBatchLetGoEndsOnceItsStartedItemsHave_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("one thread") << 1;
+        QTest::newRow("two threads") << 2;
+        QTest::newRow("four threads") << 4;
+    }
+    void aBatchLetGoEndsOnceItsStartedItemsHave()
+    {
+        QFETCH(int, threads);
+        QThreadPool pool;
+        pool.setMaxThreadCount(threads);
+        HeldItems items;
+        std::atomic<bool> lettingGo{false};
+        std::optional<int> runningAtTheEnd;
+        Joined run{std::thread([&] {
+                       std::optional<EmbeddingThreads::Batch> batch;
+                       batch.emplace(
+                           100,
+                           [&items](qsizetype) {
+                               items.enter();
+                               items.waitUntilReleased();
+                               items.leave();
+                           },
+                           &pool);
+                       items.waitUntilStarted(threads);
+                       lettingGo = true;
+                       batch.reset();
+                       runningAtTheEnd = items.runningNow();
+                   }),
+                   items};
+        QTRY_VERIFY_WITH_TIMEOUT(lettingGo.load(), 30000);
+        items.release();
+        run.thread.join();
+        QCOMPARE(runningAtTheEnd, std::optional<int>(0));
+        pool.waitForDone();
     }
 };
 
