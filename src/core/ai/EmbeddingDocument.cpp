@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <optional>
 
-#include "core/ai/HexDigit.h"
+#include "core/platform/HexDigit.h"
 #include "core/platform/DateTexts.h"
 
 namespace quorvi {

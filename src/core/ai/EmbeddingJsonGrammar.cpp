@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "core/ai/HexDigit.h"
+#include "core/platform/HexDigit.h"
 
 namespace quorvi::EmbeddingJson::detail {
 

@@ -10,23 +10,13 @@
 #include <QStringList>
 
 #include "core/platform/DurableFiles.h"
+#include "core/platform/HexDigit.h"
 
 namespace quorvi::platform::settingsformat {
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-int hexValue(char16_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 int octalValue(char c)
 {
@@ -79,7 +69,7 @@ void appendText(const QString& text, QByteArray& out)
         const char16_t c = text.at(i).unicode();
         if (c == ';' || c == ',' || c == '=')
             quoted = true;
-        if (afterNumber && hexValue(c) >= 0) {
+        if (afterNumber && hexDigitValue(c) >= 0) {
             out += "\\x" + QByteArray::number(c, 16);
             continue;
         }
@@ -273,7 +263,7 @@ QString nameOf(QByteArrayView written)
         char16_t value = 0;
         bool number = first + digits <= text.size();
         for (qsizetype d = 0; number && d < digits; ++d) {
-            const int v = hexValue(text.at(first + d).unicode());
+            const int v = hexDigitValue(text.at(first + d).unicode());
             number = v >= 0;
             value = char16_t(value * 16 + v);
         }
@@ -338,12 +328,12 @@ bool readValue(QByteArrayView value, QString& text, QStringList& list)
             const bool hex = code == 'x';
             if (hex && i >= size)
                 return finish();
-            if (!known && ((hex && hexValue(uchar(value.at(i))) >= 0) || octalValue(code) >= 0)) {
+            if (!known && ((hex && hexDigitValue(uchar(value.at(i))) >= 0) || octalValue(code) >= 0)) {
                 // A character by its number: hex digits after 'x', or octal digits.
                 char16_t number = hex ? 0 : char16_t(octalValue(code));
                 const int base = hex ? 16 : 8;
                 int digit = 0;
-                while (i < size && (digit = hex ? hexValue(uchar(value.at(i))) : octalValue(value.at(i))) >= 0) {
+                while (i < size && (digit = hex ? hexDigitValue(uchar(value.at(i))) : octalValue(value.at(i))) >= 0) {
                     number = char16_t(number * base + digit);
                     ++i;
                 }

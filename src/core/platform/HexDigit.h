@@ -3,7 +3,7 @@
 namespace quorvi {
 
 // The value of one hexadecimal digit (either case), or -1 when the character is none.
-constexpr int hexDigitValue(char c)
+constexpr int hexDigitValue(char16_t c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
