@@ -40,10 +40,9 @@
 #include <functional>
 #include <memory>
 #include <random>
-#include <sqlite3.h>
 #include <utility>
 
-#include "HistoryFixtures.h"
+#include "HistoryFiles.h"
 #include "common/FirstPaint.h"
 #include "common/GapMeter.h"
 #include "common/Largest.h"
@@ -107,11 +106,6 @@ private:
     bool m_ready = false;
 };
 
-bool succeeded(int rc)
-{
-    return rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW;
-}
-
 // Visits in time order. As in the browser's own file, a page gets its row in urls on its
 // first visit; every tenth visit opens a new page, the others return to a popular page or to
 // one opened lately.
@@ -129,21 +123,7 @@ bool UserMachine::writeHistory(const QString& path, int visits)
     constexpr int kHosts = int(std::size(hosts));
     constexpr int kWords = int(std::size(words));
 
-    sqlite3* db = nullptr;
-    bool ok = succeeded(sqlite3_open(QFile::encodeName(path).constData(), &db))
-        && succeeded(sqlite3_exec(db, testing::kChromiumHistorySchema, nullptr, nullptr, nullptr))
-        && succeeded(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
-    sqlite3_stmt* visit = nullptr;
-    sqlite3_stmt* url = nullptr;
-    ok = ok
-        && succeeded(sqlite3_prepare_v2(db,
-                                        "INSERT INTO visits(url, visit_time, transition, visit_duration)"
-                                        " VALUES(?, ?, ?, ?)",
-                                        -1, &visit, nullptr))
-        && succeeded(sqlite3_prepare_v2(db,
-                                        "INSERT INTO urls(id, url, title, visit_count, typed_count,"
-                                        " last_visit_time) VALUES(?, ?, ?, ?, ?, ?)",
-                                        -1, &url, nullptr));
+    ChromiumHistoryWriter history(path);
 
     const int urls = (visits + kVisitsPerUrl - 1) / kVisitsPerUrl;
     std::vector<int> visitCounts(size_t(urls) + 1, 0);
@@ -154,7 +134,7 @@ bool UserMachine::writeHistory(const QString& path, int visits)
     const qint64 newest = platform::Clock::current().addSeconds(-60.0).unixMicros() + Timestamp::kWebKitToUnixMicros;
     const qint64 span = 365LL * 86400 * 1000000;
     int opened = 0;
-    for (int i = 0; ok && i < visits; ++i) {
+    for (int i = 0; history.ok() && i < visits; ++i) {
         int page;
         if (i % kVisitsPerUrl == 0)
             page = ++opened;
@@ -166,14 +146,10 @@ bool UserMachine::writeHistory(const QString& path, int visits)
         const qint64 time = newest - span + span / visits * (i + 1) - qint64(unit(random) * 1e6);
         ++visitCounts[size_t(page)];
         lastVisit[size_t(page)] = time;
-        sqlite3_bind_int64(visit, 1, page);
-        sqlite3_bind_int64(visit, 2, time);
-        sqlite3_bind_int64(visit, 3, 805306368 + int(unit(random) * 8)); // a link, its chain's start and end
-        sqlite3_bind_int64(visit, 4, qint64(unit(random) * 120e6));
-        ok = succeeded(sqlite3_step(visit));
-        sqlite3_reset(visit);
+        const qint64 transition = 805306368 + int(unit(random) * 8); // a link, its chain's start and end
+        history.addVisit(page, time, transition, qint64(unit(random) * 120e6));
     }
-    for (int id = 1; ok && id <= opened; ++id) {
+    for (int id = 1; history.ok() && id <= opened; ++id) {
         const char* host = hosts[id % kHosts];
         const char* a = words[(id * 7) % kWords];
         const char* b = words[(id * 13 + 5) % kWords];
@@ -181,23 +157,9 @@ bool UserMachine::writeHistory(const QString& path, int visits)
         const QByteArray text = QStringLiteral("https://%1/%2/%3-%4-%5?ref=feed").arg(host, a, b, c).arg(id).toUtf8();
         QString title = QStringLiteral("%1 and %2: notes on %3, part %4").arg(a, b, c).arg(id % 40 + 1);
         title[0] = title[0].toUpper();
-        const QByteArray titleText = title.toUtf8();
-        sqlite3_bind_int64(url, 1, id);
-        sqlite3_bind_text(url, 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(url, 3, titleText.constData(), int(titleText.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(url, 4, visitCounts[size_t(id)]);
-        sqlite3_bind_int64(url, 5, 0);
-        sqlite3_bind_int64(url, 6, lastVisit[size_t(id)]);
-        ok = succeeded(sqlite3_step(url));
-        sqlite3_reset(url);
+        history.addUrl(id, text, title.toUtf8(), visitCounts[size_t(id)], lastVisit[size_t(id)]);
     }
-    sqlite3_finalize(visit);
-    sqlite3_finalize(url);
-    ok = ok && succeeded(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
-    if (!ok)
-        std::fprintf(stderr, "writing the History file failed: %s\n", sqlite3_errmsg(db));
-    sqlite3_close(db);
-    return ok;
+    return history.finish();
 }
 
 UserMachine& machineWithHistory()

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "GeneratedStores.h"
-#include "HistoryFixtures.h"
+#include "HistoryFiles.h"
 #include "common/GapMeter.h"
 #include "common/Largest.h"
 #include "common/ModelServerThread.h"
@@ -71,21 +71,7 @@ qint64 chromiumTime(Timestamp t)
 // A History of `visits` visits over the last year, the newest `newest`.
 bool writeHistory(const QString& path, int visits, Timestamp newest)
 {
-    sqlite3* db = nullptr;
-    bool ok = succeeded(sqlite3_open(QFile::encodeName(path).constData(), &db))
-        && succeeded(sqlite3_exec(db, testing::kChromiumHistorySchema, nullptr, nullptr, nullptr))
-        && succeeded(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
-    sqlite3_stmt* visit = nullptr;
-    sqlite3_stmt* url = nullptr;
-    ok = ok
-        && succeeded(sqlite3_prepare_v2(db,
-                                        "INSERT INTO visits(url, visit_time, transition, visit_duration)"
-                                        " VALUES(?, ?, ?, ?)",
-                                        -1, &visit, nullptr))
-        && succeeded(sqlite3_prepare_v2(db,
-                                        "INSERT INTO urls(id, url, title, visit_count, typed_count,"
-                                        " last_visit_time) VALUES(?, ?, ?, ?, ?, ?)",
-                                        -1, &url, nullptr));
+    ChromiumHistoryWriter history(path);
     std::mt19937_64 random(42);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const qint64 last = chromiumTime(newest);
@@ -93,7 +79,7 @@ bool writeHistory(const QString& path, int visits, Timestamp newest)
     int opened = 0;
     std::vector<qint64> lastVisit(size_t(visits / kVisitsPerUrl) + 2, 0);
     std::vector<int> counts(lastVisit.size(), 0);
-    for (int i = 0; ok && i < visits; ++i) {
+    for (int i = 0; history.ok() && i < visits; ++i) {
         int page;
         if (i % kVisitsPerUrl == 0)
             page = ++opened;
@@ -102,14 +88,9 @@ bool writeHistory(const QString& path, int visits, Timestamp newest)
         const qint64 time = last - span + span / visits * (i + 1);
         ++counts[size_t(page)];
         lastVisit[size_t(page)] = time;
-        sqlite3_bind_int64(visit, 1, page);
-        sqlite3_bind_int64(visit, 2, time);
-        sqlite3_bind_int64(visit, 3, 805306368);
-        sqlite3_bind_int64(visit, 4, qint64(unit(random) * 120e6));
-        ok = succeeded(sqlite3_step(visit));
-        sqlite3_reset(visit);
+        history.addVisit(page, time, 805306368, qint64(unit(random) * 120e6));
     }
-    for (int id = 1; ok && id <= opened; ++id) {
+    for (int id = 1; history.ok() && id <= opened; ++id) {
         const QByteArray text = QStringLiteral("https://www.site%1.example.com/articles/%2/reading-about-topic-%3")
                                     .arg(id % 4000)
                                     .arg(id)
@@ -117,20 +98,9 @@ bool writeHistory(const QString& path, int visits, Timestamp newest)
                                     .toUtf8();
         const QByteArray title
             = QStringLiteral("Article %1 on site %2 - a page title of ordinary length").arg(id).arg(id % 4000).toUtf8();
-        sqlite3_bind_int64(url, 1, id);
-        sqlite3_bind_text(url, 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(url, 3, title.constData(), int(title.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(url, 4, counts[size_t(id)]);
-        sqlite3_bind_int64(url, 5, 0);
-        sqlite3_bind_int64(url, 6, lastVisit[size_t(id)]);
-        ok = succeeded(sqlite3_step(url));
-        sqlite3_reset(url);
+        history.addUrl(id, text, title, counts[size_t(id)], lastVisit[size_t(id)]);
     }
-    sqlite3_finalize(visit);
-    sqlite3_finalize(url);
-    ok = ok && succeeded(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
-    sqlite3_close(db);
-    return ok;
+    return history.finish();
 }
 
 // Visits to new pages at `time`, as the browser adds them while the user browses.
