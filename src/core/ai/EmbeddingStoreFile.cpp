@@ -113,12 +113,7 @@ void EmbeddingStoreFile::startCacheWrite(qint64 closeAt, std::optional<quint64> 
 void EmbeddingStoreFile::ensureLoaded()
 {
     if (!cacheIsCurrent() && !adoptPreload()) {
-        {
-            // What is on its way to the file is read with it.
-            QMutexLocker lock(&m_mutex);
-            while (m_writerRunning)
-                m_idle.wait(&m_mutex);
-        }
+        waitForWriter(); // what is on its way to the file is read with it
         adopt(loadForUse(m_path));
     }
     // Appends that waited for the decode go in, in the order they came.
@@ -271,12 +266,7 @@ void EmbeddingStoreFile::preload()
     const quint64 serial = ++m_preloadSerial;
     const GuiRelay relay(&m_context);
     m_preload = QtConcurrent::run(EmbeddingThreads::pool(), [this, path = m_path, relay, serial] {
-        {
-            // What is on its way to the file is read with it.
-            QMutexLocker lock(&m_mutex);
-            while (m_writerRunning)
-                m_idle.wait(&m_mutex);
-        }
+        waitForWriter(); // what is on its way to the file is read with it
         LoadResult result = loadForUse(path);
         relay.post([this, serial] { preloadFinished(serial); });
         return result;
@@ -320,6 +310,11 @@ void EmbeddingStoreFile::flush()
 {
     if (!m_appends.empty())
         ensureLoaded(); // the appends that wait for a decode are written too
+    waitForWriter();
+}
+
+void EmbeddingStoreFile::waitForWriter()
+{
     QMutexLocker lock(&m_mutex);
     while (m_writerRunning)
         m_idle.wait(&m_mutex);

@@ -79,6 +79,8 @@ private:
     void enqueue(Job&& change);
     static void tell(std::vector<Told>&& told, const QString& reason);
     void startWriterLocked();
+    // Returns once no write is under way.
+    void waitForWriter();
     void runWriter();
     int write(const Job& job);
     void replaceInMemory(const StoredEmbeddings& elements);

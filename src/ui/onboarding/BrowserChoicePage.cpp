@@ -2,7 +2,6 @@
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/onboarding/OnboardingFlow.h"
@@ -24,17 +23,7 @@ BrowserChoicePage::BrowserChoicePage(OnboardingFlow& flow, QWidget* parent)
 {
     fillBackground(this, Theme::white());
     // The page scrolls when the window is too short for its cards and Continue.
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(Theme::Metrics::none);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    applySlimScrollBar(scroll);
-    outer->addWidget(scroll);
-    auto* content = new QWidget(scroll);
-    fillBackground(content, Theme::white());
-    scroll->setWidget(content);
+    QWidget* content = scrollingPageContent(this);
 
     auto* page = new QVBoxLayout(content);
     page->setContentsMargins(Theme::Metrics::wideColumnPadding);

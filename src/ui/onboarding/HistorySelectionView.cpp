@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/onboarding/HistorySizeChoice.h"
@@ -143,18 +142,7 @@ HistorySelectionView::HistorySelectionView(std::optional<SupportedBrowser> selec
     , m_total(totalHistoryCount)
 {
     fillBackground(this, Theme::white());
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(Theme::Metrics::none);
-    outer->setSpacing(0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    applySlimScrollBar(scroll);
-    outer->addWidget(scroll, 1);
-    auto* content = new QWidget(scroll);
-    fillBackground(content, Theme::white());
-    scroll->setWidget(content);
+    QWidget* content = scrollingPageContent(this);
 
     // The whole page scrolls when the window is short, the confirm button with it, and
     // keeps at least 40 px of white above the header and below the button. The groups stand

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "ui/components/Labels.h"
@@ -90,6 +91,23 @@ QWidget* pageHeader(std::optional<SupportedBrowser> browser, int tile, int logo,
     lines->addWidget(sub);
     layout->addLayout(lines);
     return header;
+}
+
+QWidget* scrollingPageContent(QWidget* page)
+{
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(Theme::Metrics::none);
+    outer->setSpacing(0);
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    applySlimScrollBar(scroll);
+    outer->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    fillBackground(content, Theme::white());
+    scroll->setWidget(content);
+    return content;
 }
 
 } // namespace quorvi::ui::onboarding

@@ -25,5 +25,8 @@ QWidget* logoTile(SupportedBrowser browser, int tile, int logo, QWidget* parent)
 // and the subtitle.
 QWidget* pageHeader(std::optional<SupportedBrowser> browser, int tile, int logo, const QString& title,
                     const QString& subtitle, QWidget* parent);
+// Fills a white page with a frameless area that scrolls up and down when the window is too
+// short for it; returns the white widget to lay the page out in.
+QWidget* scrollingPageContent(QWidget* page);
 
 } // namespace quorvi::ui::onboarding
