@@ -218,6 +218,12 @@ void BackgroundSync::checkForNewHistoryEntries()
                 finishTick();
             else
                 generateEmbeddingsForNewEntries(std::move(entries));
+        },
+        // A read that fails ends the run as a failed request does; the visits are read again.
+        [this](const std::exception_ptr& failure) {
+            platform::printLine(QStringLiteral("Failed to read new history entries: ")
+                                + platform::describeFailure(failure));
+            finishTick();
         });
 }
 
@@ -235,6 +241,11 @@ void BackgroundSync::generateEmbeddingsForNewEntries(QList<AdvancedBrowsingEntry
             [this](QList<AdvancedBrowsingEntry> fresh) {
                 m_entries = std::move(fresh);
                 embedNext(0, [this] { finishTick(); });
+            },
+            [this](const std::exception_ptr& failure) {
+                platform::printLine(QStringLiteral("Failed to generate embeddings for new entries: ")
+                                    + platform::describeFailure(failure));
+                finishTick();
             },
             EmbeddingThreads::pool());
     });

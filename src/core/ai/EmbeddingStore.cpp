@@ -3,6 +3,7 @@
 #include "core/ai/EmbeddingStoreFile.h"
 #include "core/ai/EmbeddingThreads.h"
 #include "core/platform/AsyncTask.h"
+#include "core/platform/Console.h"
 #include "core/platform/UserDefaults.h"
 
 namespace quorvi {
@@ -49,9 +50,16 @@ void EmbeddingStore::storedIdsLater(QObject* context, std::function<void(const Q
 {
     m_file->whenLoaded(context, [file = m_file, context, done = std::move(done)]() mutable {
         // A copy shares the elements and may be read on another thread while the store goes on.
+        // A set that cannot be made counts as a store that cannot be read: nothing is stored.
         platform::runThenCallback(
             context, [elements = file->elements()] { return idsOf(elements); },
-            [done = std::move(done)](QSet<QString> ids) { done(ids); }, EmbeddingThreads::pool());
+            [done](QSet<QString> ids) { done(ids); },
+            [done](const std::exception_ptr& failure) {
+                platform::printLine(QStringLiteral("Failed to list the stored embeddings: ")
+                                    + platform::describeFailure(failure));
+                done({});
+            },
+            EmbeddingThreads::pool());
     });
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/platform/AsyncTask.h"
 #include "core/platform/FreedMemory.h"
 
 #if defined(__linux__)
@@ -50,14 +51,22 @@ struct Pool : QThreadPool {
         // Each thread gets an arena of the allocator's own, where what the store's work frees
         // would otherwise stay once the allocator has raised its thresholds.
         platform::keepFreedMemoryReturnable();
-        const int threads = std::max(1, QThread::idealThreadCount() - 1);
-        setMaxThreadCount(threads);
+        setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
         setExpiryTimeout(-1);
+        startThreads(this);
+    }
+
+    // Makes every thread at once, each yielding to the window: when the pool is made, and
+    // again when it is first used under a later application object (the threads end with
+    // the one before).
+    static void startThreads(QThreadPool* pool)
+    {
+        const int threads = pool->maxThreadCount();
         // Each starting task holds its thread until all have started, so each gets its own.
         const auto started = std::make_shared<QSemaphore>();
         const auto go = std::make_shared<QSemaphore>();
         for (int i = 0; i < threads; ++i) {
-            start([started, go] {
+            pool->start([started, go] {
                 yieldToTheWindow();
                 started->release();
                 go->acquire();
@@ -74,7 +83,9 @@ Q_GLOBAL_STATIC(Pool, storePool)
 
 QThreadPool* EmbeddingThreads::pool()
 {
-    return storePool();
+    QThreadPool* const pool = storePool();
+    platform::endWithTheApplication(pool, &Pool::startThreads);
+    return pool;
 }
 
 int EmbeddingThreads::count()

@@ -17,6 +17,14 @@ const QString ChatAnswering::kNoResponseApology
     = QStringLiteral("Sorry, I couldn't generate a response. Please try again.");
 
 ChatAnswering::ChatAnswering(OllamaClient& client, Search search)
+    : ChatAnswering(client, FallibleSearch([search = std::move(search)](const QString& question, QObject* context,
+                                                                        auto done, auto) {
+        search(question, context, std::move(done));
+    }))
+{
+}
+
+ChatAnswering::ChatAnswering(OllamaClient& client, FallibleSearch search)
     : m_client(client)
     , m_search(std::move(search))
 {
@@ -59,18 +67,26 @@ void ChatAnswering::ask(const QString& question, const QString& model, QObject* 
                         std::function<void(const ChatMessage&)> done)
 {
     QPointer<QObject> guard(context);
-    m_search(question, context, [this, guard, question, model, done](const QList<EmbeddingData>& hits) {
-        if (!guard)
-            return;
-        // One instant for the whole prompt, so both of its dates agree.
-        const Timestamp now = platform::Clock::current();
-        const QStringList sections = ChatPrompt::sectionTexts(ChatPrompt::contextSections(hits, now));
-        const QString prompt = ChatPrompt::buildPrompt(question, sections.join(QStringLiteral("\n\n")), now);
-        m_client.postJson(QStringLiteral("/api/generate"), generateRequest(model, prompt), guard.data(),
-                          [sections, done](const OllamaReply& reply) {
-                              done(messageFor(reply, sections, platform::Clock::current()));
-                          });
-    });
+    m_search(
+        question, context,
+        [this, guard, question, model, done](const QList<EmbeddingData>& hits) {
+            if (!guard)
+                return;
+            // One instant for the whole prompt, so both of its dates agree.
+            const Timestamp now = platform::Clock::current();
+            const QStringList sections = ChatPrompt::sectionTexts(ChatPrompt::contextSections(hits, now));
+            const QString prompt = ChatPrompt::buildPrompt(question, sections.join(QStringLiteral("\n\n")), now);
+            m_client.postJson(QStringLiteral("/api/generate"), generateRequest(model, prompt), guard.data(),
+                              [sections, done](const OllamaReply& reply) {
+                                  done(messageFor(reply, sections, platform::Clock::current()));
+                              });
+        },
+        // A search that failed is answered as a server that cannot be reached is.
+        [guard, done] {
+            if (!guard)
+                return;
+            done(ChatMessage{newUuid(), kTroubleApology, false, platform::Clock::current(), std::nullopt});
+        });
 }
 
 } // namespace quorvi

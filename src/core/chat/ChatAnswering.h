@@ -24,11 +24,17 @@ public:
     // The similarity search: the best stored entries for a question, delivered later; never fails.
     using Search = std::function<void(const QString& question, QObject* context,
                                       std::function<void(const QList<EmbeddingData>&)> done)>;
+    // A search that may fail: it then calls `failed` instead of `done`, and the question is
+    // answered with the trouble apology, as when the model server cannot be reached.
+    using FallibleSearch
+        = std::function<void(const QString& question, QObject* context,
+                             std::function<void(const QList<EmbeddingData>&)> done, std::function<void()> failed)>;
 
     static const QString kTroubleApology;    // no usable reply at all
     static const QString kNoResponseApology; // JSON without a text "response"
 
     ChatAnswering(OllamaClient& client, Search search);
+    ChatAnswering(OllamaClient& client, FallibleSearch search);
 
     // Asks the question with the given model. `done` gets the answer (with the context
     // sections) or an apology; it runs later on the GUI thread, and not at all once
@@ -43,7 +49,7 @@ public:
 
 private:
     OllamaClient& m_client;
-    Search m_search;
+    FallibleSearch m_search;
 };
 
 } // namespace quorvi

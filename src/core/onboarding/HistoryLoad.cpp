@@ -98,7 +98,9 @@ void HistoryLoad::accessBrowserDatabase(const BrowserInfo& browserInfo, qint64 s
             Q_EMIT changed();
             updateProgress(2, 0.4);
             processHistoryEntries(std::move(read.rows), name);
-        });
+        },
+        // A read that fails ends the load as one without a reader does.
+        [this] { completeLoading(); });
 }
 
 void HistoryLoad::processHistoryEntries(QList<HistoryLoadPlan::Row> rows, const QString& browserName)
@@ -128,7 +130,8 @@ void HistoryLoad::processHistoryEntries(QList<HistoryLoadPlan::Row> rows, const 
             Q_EMIT changed();
             updateProgress(3, 0.75);
             categorizeAndStore(std::move(entries));
-        });
+        },
+        [this] { completeLoading(); });
 }
 
 void HistoryLoad::categorizeAndStore(QList<AdvancedBrowsingEntry> entries)
@@ -150,7 +153,8 @@ void HistoryLoad::categorizeAndStore(QList<AdvancedBrowsingEntry> entries)
                     QTimer::singleShot(m_delays.loadCompletionMark, this, [this] { completeLoading(); });
                 });
             });
-        });
+        },
+        [this] { completeLoading(); });
 }
 
 void HistoryLoad::updateProgress(int step, double progress)

@@ -124,6 +124,12 @@ void OnboardingFlow::readMoreHistory(qint64 target)
                 m_loadedHistoryData = std::move(entries);
             if (m_run)
                 m_run->setEntries(preparedEntries());
+        },
+        // A read that fails finds no more rows: the run goes on with what was loaded.
+        [this] {
+            m_readingMore = false;
+            if (m_run)
+                m_run->setEntries(preparedEntries());
         });
 }
 

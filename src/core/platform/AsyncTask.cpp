@@ -5,6 +5,8 @@
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 namespace quorvi {
 
@@ -59,11 +61,106 @@ struct WorkPool : QThreadPool {
 
 Q_GLOBAL_STATIC(WorkPool, workPool)
 
+// The pools waited for as the application object ends, and whether that end is under way.
+struct PoolEnds {
+    struct Pool {
+        QThreadPool* pool;
+        void (*restart)(QThreadPool*);
+        bool waited; // since it was last restarted
+    };
+    std::mutex mutex;
+    std::vector<Pool> pools;
+    bool routineAdded = false; // for the application object that lives now
+    // The application object whose end has begun, until it is gone.
+    QPointer<QCoreApplication> ending;
+
+    // Under the mutex.
+    bool handsOut() const { return QCoreApplication::instance() && ending.isNull(); }
+};
+
+// Never destroyed: the pools it names are Qt statics, which may go in any order at exit.
+PoolEnds& poolEnds()
+{
+    static PoolEnds* const ends = new PoolEnds;
+    return *ends;
+}
+
+// Runs in the application object's destructor.
+void waitForThePools()
+{
+    PoolEnds& ends = poolEnds();
+    std::vector<QThreadPool*> pools;
+    {
+        const std::lock_guard lock(ends.mutex);
+        ends.ending = QCoreApplication::instance();
+        for (const PoolEnds::Pool& p : ends.pools)
+            pools.push_back(p.pool);
+    }
+    // Work that starts more work meanwhile is waited for too; the threads end with it.
+    for (QThreadPool* pool : pools)
+        pool->waitForDone();
+    const std::lock_guard lock(ends.mutex);
+    for (PoolEnds::Pool& p : ends.pools)
+        p.waited = true;
+    ends.routineAdded = false;
+}
+
 } // namespace
 
 QThreadPool* workThreads()
 {
-    return workPool();
+    QThreadPool* const pool = workPool();
+    endWithTheApplication(pool);
+    return pool;
+}
+
+void endWithTheApplication(QThreadPool* pool, void (*restart)(QThreadPool*))
+{
+    PoolEnds& ends = poolEnds();
+    {
+        const std::lock_guard lock(ends.mutex);
+        auto known = std::find_if(ends.pools.begin(), ends.pools.end(),
+                                  [pool](const PoolEnds::Pool& p) { return p.pool == pool; });
+        if (known == ends.pools.end())
+            known = ends.pools.insert(ends.pools.end(), PoolEnds::Pool{pool, restart, false});
+        if (!ends.handsOut())
+            return;
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (!ends.routineAdded) {
+            qAddPostRoutine(&waitForThePools);
+            ends.routineAdded = true;
+        }
+        if (!known->waited || QThread::currentThread() != app->thread() || pool->activeThreadCount() != 0)
+            return;
+        known->waited = false;
+    }
+    // Outside the lock: a restart may wait for the pool's threads, whose work may hand pools out.
+    if (restart)
+        restart(pool);
+}
+
+bool handsOutWork()
+{
+    PoolEnds& ends = poolEnds();
+    const std::lock_guard lock(ends.mutex);
+    return ends.handsOut();
+}
+
+QString describeFailure(const std::exception_ptr& failure)
+{
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("an unknown failure");
+}
+
+void unhandledWorkFailure(const std::exception_ptr& failure)
+{
+    qFatal("Work on a pool failed and its caller takes no failure: %s", qPrintable(describeFailure(failure)));
 }
 
 } // namespace platform

@@ -8,7 +8,8 @@
 
 namespace quorvi {
 
-ChatAssistant::ChatAssistant(ChatState& state, const AiState& ai, OllamaClient& client, ChatAnswering::Search search)
+ChatAssistant::ChatAssistant(ChatState& state, const AiState& ai, OllamaClient& client,
+                             ChatAnswering::FallibleSearch search)
     : m_state(state)
     , m_ai(ai)
     , m_context(std::make_unique<QObject>())

@@ -17,7 +17,7 @@ class ChatAssistant {
 public:
     // Reads the chat model and whether embeddings are stored from the AI state; asks through
     // the model server's client with the given similarity search.
-    ChatAssistant(ChatState& state, const AiState& ai, OllamaClient& client, ChatAnswering::Search search);
+    ChatAssistant(ChatState& state, const AiState& ai, OllamaClient& client, ChatAnswering::FallibleSearch search);
     ~ChatAssistant();
 
     // Replaces the recent-chat list with its three fixed sample items.

@@ -117,13 +117,22 @@ void EmbeddingEngine::checkExistingEmbeddings()
 }
 
 void EmbeddingEngine::searchSimilarContent(const QString& question, QObject* context,
-                                           std::function<void(const QList<EmbeddingData>&)> done)
+                                           std::function<void(const QList<EmbeddingData>&)> done,
+                                           std::function<void()> failed)
 {
     QPointer<QObject> guard(context);
     const bool hadContext = context != nullptr;
     auto deliver = [guard, hadContext, done](const QList<EmbeddingData>& results) {
         if (!hadContext || guard)
             done(results);
+    };
+    auto fail = [guard, hadContext, done, failed] {
+        if (hadContext && !guard)
+            return;
+        if (failed)
+            failed();
+        else
+            done({});
     };
     const AiState& state = m_state;
     if (!state.hasEmbeddings() || !state.ollamaAvailable()) {
@@ -134,7 +143,7 @@ void EmbeddingEngine::searchSimilarContent(const QString& question, QObject* con
     m_store->preload();
     generateQueryEmbedding(
         *m_client, question, m_context.get(),
-        [this, question, deliver](const std::optional<OllamaError>& error, const QList<double>& vector) {
+        [this, question, deliver, fail](const std::optional<OllamaError>& error, const QList<double>& vector) {
             if (error) {
                 deliver({});
                 return;
@@ -143,13 +152,14 @@ void EmbeddingEngine::searchSimilarContent(const QString& question, QObject* con
             // decode still running (started at window show) is waited for. The scoring runs
             // on the store's threads over a copy, which shares the elements, so the window
             // goes on meanwhile.
-            m_store->whenLoaded(m_context.get(), [this, question, deliver, vector] {
+            m_store->whenLoaded(m_context.get(), [this, question, deliver, fail, vector] {
                 platform::runThenCallback(
                     m_context.get(),
                     [elements = m_store->elements(), vector, question, now = platform::Clock::current()] {
                         return SimilaritySearch::search(elements, vector, question, now);
                     },
-                    [deliver](QList<EmbeddingData> results) { deliver(results); }, EmbeddingThreads::pool());
+                    [deliver](QList<EmbeddingData> results) { deliver(results); }, [fail] { fail(); },
+                    EmbeddingThreads::pool());
             });
         });
 }

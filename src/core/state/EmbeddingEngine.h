@@ -53,9 +53,11 @@ public:
 
     // The ten stored entries most like the question, best first; empty without embeddings,
     // without a tested server or when the question cannot be embedded. `done` runs later on
-    // the GUI thread, not at all once `context` is gone.
+    // the GUI thread, not at all once `context` is gone. When the scoring itself fails (out of
+    // memory, say), `failed` runs instead, in the same way; without it, `done` gets an empty list.
     void searchSimilarContent(const QString& question, QObject* context,
-                              std::function<void(const QList<EmbeddingData>&)> done);
+                              std::function<void(const QList<EmbeddingData>&)> done,
+                              std::function<void()> failed = {});
     // Embeds a history entry's document and stores it (see EmbeddingRequests.h).
     void generateEmbeddingForText(const QString& text, Timestamp timestamp, const QString& entryId, QObject* context,
                                   std::function<void(const std::optional<OllamaError>&)> done);

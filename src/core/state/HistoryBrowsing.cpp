@@ -351,7 +351,8 @@ void HistoryBrowsing::loadPage(int page)
             this, [prepared, span] { return std::optional(prepared.mid(span.first, span.count)); },
             [this, request](std::optional<QList<AdvancedBrowsingEntry>> entries) {
                 applyPage(request, std::move(entries));
-            });
+            },
+            [this, request] { applyPage(request, std::nullopt); });
         return;
     }
 
@@ -371,7 +372,9 @@ void HistoryBrowsing::loadPage(int page)
         },
         [this, request](std::optional<QList<AdvancedBrowsingEntry>> entries) {
             applyPage(request, std::move(entries));
-        });
+        },
+        // A read that fails ends the load as one without a reader does.
+        [this, request] { applyPage(request, std::nullopt); });
 }
 
 void HistoryBrowsing::applyPage(quint64 request, std::optional<QList<AdvancedBrowsingEntry>> entries)

@@ -168,18 +168,20 @@ void HistoryLoading::readBrowsers(qint64 limit, bool prepareMerge, std::function
     }
     const quint64 request = ++m_summaryRequest;
     m_preparedMerge.reset();
+    const auto apply = [this, request, withEntries, then = std::move(then)](BrowsersRead read) {
+        if (request != m_summaryRequest)
+            return; // a later load replaces this one
+        m_history.setAllBrowserData(read.summaries);
+        m_history.setHistoryCategories(categoryNames());
+        if (withEntries)
+            m_preparedMerge = std::move(read.entries);
+        if (then)
+            then();
+    };
+    // A read that fails counts as histories that cannot be read: nothing is found.
     platform::runThenCallback(
         m_context.get(), [browsers, cap, withEntries] { return readBrowsersOnPool(browsers, cap, withEntries); },
-        [this, request, withEntries, then = std::move(then)](BrowsersRead read) {
-            if (request != m_summaryRequest)
-                return; // a later load replaces this one
-            m_history.setAllBrowserData(read.summaries);
-            m_history.setHistoryCategories(categoryNames());
-            if (withEntries)
-                m_preparedMerge = std::move(read.entries);
-            if (then)
-                then();
-        });
+        apply, [apply] { apply(BrowsersRead{}); });
 }
 
 void HistoryLoading::selectBrowsersWithData()
@@ -230,13 +232,14 @@ void HistoryLoading::loadUniversalHistory()
         if (std::shared_ptr<const BrowserReader> reader = m_detector.getBrowserReader(browser))
             browsers.append({browser, name, std::move(reader)});
     }
+    const auto apply = [this, request](QList<AdvancedBrowsingEntry> entries) {
+        if (request != m_mergeRequest)
+            return; // a later load or clear replaces this one
+        applyMerged(std::move(entries));
+    };
     platform::runThenCallback(
-        m_context.get(), [browsers] { return readMerged(browsers, kRowsPerProfile); },
-        [this, request](QList<AdvancedBrowsingEntry> entries) {
-            if (request != m_mergeRequest)
-                return; // a later load or clear replaces this one
-            applyMerged(std::move(entries));
-        });
+        m_context.get(), [browsers] { return readMerged(browsers, kRowsPerProfile); }, apply,
+        [apply] { apply({}); });
 }
 
 void HistoryLoading::applyMerged(QList<AdvancedBrowsingEntry> entries)

@@ -28,8 +28,9 @@ MainWindowModel::MainWindowModel(std::optional<SupportedBrowser> preferredBrowse
                                                           m_services.ollamaBaseUrl);
     EmbeddingEngine& engine = *m_embeddingEngine;
     m_chatAssistant = std::make_unique<ChatAssistant>(
-        *m_chat, *m_ai, engine.client(), [&engine](const QString& question, QObject* context, auto done) {
-            engine.searchSimilarContent(question, context, std::move(done));
+        *m_chat, *m_ai, engine.client(),
+        [&engine](const QString& question, QObject* context, auto done, auto failed) {
+            engine.searchSimilarContent(question, context, std::move(done), std::move(failed));
         });
     connect(m_frame, &FrameState::changed, this, &MainWindowModel::onFrameChanged);
 }

@@ -180,6 +180,11 @@ QWidget* ChatMessageView::makeLongAnswer()
             document->setParent(m_longAnswer);
             m_longAnswer->setDocument(document.get());
             m_answerShown = true;
+        },
+        // A layout that fails on the pool is done here: the answer is shown all the same.
+        [this] {
+            m_longAnswer->setPlainText(ChatText::longAnswerText(m_message.content));
+            m_answerShown = true;
         });
     return m_longAnswer;
 }

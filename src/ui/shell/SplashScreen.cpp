@@ -60,14 +60,16 @@ void SplashScreen::startAnimationSequence()
 void SplashScreen::performBrowserDetection()
 {
     const BrowserDetector* detector = &m_detector;
-    platform::runThenCallback(
-        this, [detector] { return detector->detectInstalledBrowsers(); },
-        [this](QList<BrowserInfo> browsers) {
-            QTimer::singleShot(platform::Delays::current().splashAfterDetection, this, [this, browsers] {
-                if (auto done = std::exchange(m_onDetectionComplete, nullptr))
-                    done(browsers);
-            });
+    const auto detected = [this](QList<BrowserInfo> browsers) {
+        QTimer::singleShot(platform::Delays::current().splashAfterDetection, this, [this, browsers] {
+            if (auto done = std::exchange(m_onDetectionComplete, nullptr))
+                done(browsers);
         });
+    };
+    // A detection that fails finds no browser.
+    platform::runThenCallback(
+        this, [detector] { return detector->detectInstalledBrowsers(); }, detected,
+        [detected] { detected({}); });
 }
 
 void SplashScreen::paintEvent(QPaintEvent*)

@@ -1,8 +1,15 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThreadPool>
+#include <algorithm>
+#include <new>
 
 #include "core/ai/AiTestSupport.h"
+#include "core/ai/EmbeddingStore.h"
+#include "core/ai/EmbeddingThreads.h"
+#include "core/ai/SimilaritySearch.h"
 #include "core/chat/ChatAnswering.h"
 #include "core/chat/RecentChats.h"
 #include "core/state/ChatAssistant.h"
@@ -137,6 +144,36 @@ private Q_SLOTS:
         QCOMPARE(state().chatMessages().size(), messagesAfter);
         QCOMPARE(state().recentChats().size(), filed);
         QVERIFY(!state().isWaitingForResponse());
+    }
+
+    void searchThatFailsIsAnsweredWithTheApology()
+    {
+        // A store large enough to be scored on the store's threads, one slice a thread: two
+        // elements and a question of as many values as make two slices.
+        QThreadPool* threads = EmbeddingThreads::pool();
+        const int threadCount = threads->maxThreadCount();
+        const auto restoreThreads = qScopeGuard([threads, threadCount] { threads->setMaxThreadCount(threadCount); });
+        threads->setMaxThreadCount(std::max(threadCount, 2));
+        const qsizetype dimension = qsizetype(1024) * 768;
+        QVERIFY(SimilaritySearch::sliceCount(2 * dimension) >= 2);
+        EmbeddingStore& store = fx->engine().store();
+        store.storeEmbedding({1, 0}, QStringLiteral("one"), kNow, QStringLiteral("A"));
+        store.storeEmbedding({0, 1}, QStringLiteral("two"), kNow, QStringLiteral("B"));
+        QList<double> vector(dimension, 0.0);
+        vector[0] = 1;
+        fx->server.setVectorFor(QStringLiteral("what did I read?"), vector);
+        fx->aiState().setOllamaAvailable(true);
+
+        EmbeddingThreads::setItemFault([](qsizetype) { throw std::bad_alloc(); });
+        const auto noFault = qScopeGuard([] { EmbeddingThreads::setItemFault({}); });
+        ask(QStringLiteral("what did I read?"));
+        QTRY_COMPARE(state().chatMessages().size(), 2);
+        QCOMPARE(state().chatMessages()[1].content, ChatAnswering::kTroubleApology);
+        QVERIFY(!state().chatMessages()[1].isUser);
+        QVERIFY(!state().isWaitingForResponse());
+        QVERIFY(state().recentChats().isEmpty());
+        QCOMPARE(fx->server.requestCount("/api/embeddings"), 1);
+        QCOMPARE(fx->server.requestCount("/api/generate"), 0);
     }
 
     void twoQuestionsBothGetAnswers()

@@ -2,7 +2,10 @@
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
 #include "core/platform/AsyncTask.h"
 
@@ -14,6 +17,7 @@ private slots:
     void deliversTheResultOnTheContextsThread();
     void deliversNothingOnceTheContextIsGone();
     void relayKeepsTheOrderOfPosts();
+    void deliversAFailureInsteadOfTheResult();
 };
 
 void TestAsyncTask::deliversTheResultOnTheContextsThread()
@@ -79,6 +83,54 @@ void TestAsyncTask::relayKeepsTheOrderOfPosts()
     QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 100, 30000);
     for (int i = 0; i < 100; ++i)
         QCOMPARE(seen.at(i), i);
+}
+
+// Work that throws has its failure delivered as a result is: on the context's thread, only
+// while the context lives, with what was thrown or with nothing.
+void TestAsyncTask::deliversAFailureInsteadOfTheResult()
+{
+    QObject context;
+    std::optional<QString> valueFailure;
+    bool voidFailed = false;
+    bool delivered = false;
+    QThread* failedThread = nullptr;
+    platform::runThenCallback(
+        &context, []() -> int { throw std::runtime_error("no rows"); }, [&delivered](int) { delivered = true; },
+        [&](const std::exception_ptr& failure) {
+            failedThread = QThread::currentThread();
+            valueFailure = platform::describeFailure(failure);
+        });
+    platform::runThenCallback(
+        &context, [] { throw 1; }, [&delivered] { delivered = true; }, [&voidFailed] { voidFailed = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(valueFailure.has_value(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(voidFailed, 30000);
+    QCOMPARE(*valueFailure, QStringLiteral("no rows"));
+    QCOMPARE(failedThread, QThread::currentThread());
+    QVERIFY(!delivered);
+    QCOMPARE(platform::describeFailure(std::make_exception_ptr(1)), QStringLiteral("an unknown failure"));
+
+    // Nothing once the context is gone. One thread runs both tasks, so the marker's delivery
+    // comes after the failure's would have.
+    QThreadPool one;
+    one.setMaxThreadCount(1);
+    auto gone = std::make_unique<QObject>();
+    QSemaphore release;
+    bool called = false;
+    platform::runThenCallback(
+        gone.get(),
+        [&release]() -> int {
+            release.acquire();
+            throw std::runtime_error("late");
+        },
+        [&called](int) { called = true; }, [&called] { called = true; }, &one);
+    gone.reset();
+    release.release();
+    bool markerDone = false;
+    platform::runThenCallback(
+        &context, [] {}, [&markerDone] { markerDone = true; }, [] {}, &one);
+    QTRY_VERIFY_WITH_TIMEOUT(markerDone, 30000);
+    QCoreApplication::processEvents();
+    QVERIFY(!called);
 }
 
 QTEST_GUILESS_MAIN(TestAsyncTask)

@@ -4,6 +4,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
+#include <new>
 
 #include "core/history/UrlHelpers.h"
 #include "core/platform/AsyncTask.h"
@@ -36,12 +37,14 @@ QStringList browsersOf(const QList<AdvancedBrowsingEntry>& entries)
 }
 
 // A reader that counts its reads and, given a gate, lets them through only once the gate
-// opens, noting whether they ran on another thread than the GUI thread.
+// opens, noting whether they ran on another thread than the GUI thread; told to fail, each
+// read throws.
 class GatedReader : public BrowserReader {
 public:
     struct Counters {
         std::atomic<int> reads = 0;
         std::atomic<bool> readOffGuiThread = false;
+        std::atomic<bool> fail = false;
     };
     GatedReader(std::unique_ptr<BrowserReader> inner, std::shared_ptr<QSemaphore> gate,
                 std::shared_ptr<Counters> counters)
@@ -55,6 +58,8 @@ public:
     {
         ++m_counters->reads;
         m_counters->readOffGuiThread = QThread::currentThread() != QCoreApplication::instance()->thread();
+        if (m_counters->fail)
+            throw std::bad_alloc();
         if (m_gate) {
             m_gate->acquire();
             m_gate->release();
@@ -465,6 +470,31 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(history.historyEntries().size(), 11);
         QCOMPARE(browsersOf(history.historyEntries()).count("Edge"), 11);
+    }
+
+    // A read that fails on the pool ends the load as histories that cannot be read do: the
+    // load ends with nothing found, and a merge that fails leaves no entries.
+    void readsThatFailEndTheLoadWithNothing()
+    {
+        GatedDetector failing;
+        failing.setInstalled({SupportedBrowser::chrome});
+        failing.addProfile(SupportedBrowser::chrome, "Default", profileWithHistory(*env, "c"), makeRows(30, kNow));
+        MainWindowServices s = services();
+        s.detector = &failing;
+        MainWindowModel model(std::nullopt, {}, 0, s);
+        model.historyLoading().detectInstalledBrowsers();
+        HistoryState& history = model.historyState();
+        loadAll(model);
+        QCOMPARE(history.historyEntries().size(), 30);
+
+        failing.counters->fail = true;
+        model.historyLoading().loadUniversalHistory();
+        QTRY_VERIFY(history.historyEntries().isEmpty());
+
+        model.historyLoading().loadAllBrowserHistory();
+        QTRY_VERIFY(!history.isLoadingHistory());
+        QVERIFY(history.allBrowserData().isEmpty());
+        QVERIFY(history.historyEntries().isEmpty());
     }
 
     void profilesKeepAnExistingSelection()
