@@ -64,6 +64,33 @@ private Q_SLOTS:
         QCOMPARE(flow.currentPage(), OnboardingFlow::Page::historyLoad);
     }
 
+    // On a 1280x720 screen with five browsers, choosing a card of the second row brings in
+    // Continue below the fold: the page scrolls so that it shows whole, with the page's bottom
+    // gap (40 px) under it to hold its shadow.
+    void chosenCardBringsContinueIntoView()
+    {
+        OnboardingFlow flow(infos(allSupportedBrowsers().mid(0, 5)), services());
+        WindowContent content;
+        auto* page = new ui::BrowserChoicePage(flow);
+        content.hold(page);
+        QVERIFY(QTest::qWaitForWindowExposed(&content));
+        auto* scroll = page->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        QWidget* viewport = scroll->viewport();
+        ui::OnboardingBrowserCard* card = page->cards().last();
+        const QString why = unreachable(card, &content); // scrolled to, as the user would
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QWidget* button = page->continueButton();
+        QVERIFY(button->isHidden());
+
+        QTest::mouseClick(card, Qt::LeftButton);
+        QVERIFY(card->isSelected());
+        const auto top = [&] { return button->mapTo(viewport, QPoint()).y(); };
+        const auto below = [&] { return viewport->height() - (top() + button->height()); };
+        QTRY_VERIFY2(button->isVisible() && top() >= 0 && below() >= 40,
+                     qPrintable(QStringLiteral("top %1, %2 px below").arg(top()).arg(below())));
+    }
+
     // The caption under a browser's name is black at half strength on the white card, chosen
     // or not: the darkest pixel of its letters is a mid gray, not black.
     void availableCaptionIsHalfBlack()
