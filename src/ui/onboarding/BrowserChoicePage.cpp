@@ -1,7 +1,9 @@
 #include "ui/onboarding/BrowserChoicePage.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/onboarding/OnboardingFlow.h"
@@ -17,6 +19,11 @@ namespace quorvi::ui {
 
 using namespace onboarding;
 
+namespace {
+// The least white under the page's last part, Continue's shadow included.
+constexpr int kBottomGap = 40;
+} // namespace
+
 BrowserChoicePage::BrowserChoicePage(OnboardingFlow& flow, QWidget* parent)
     : QWidget(parent)
     , m_flow(flow)
@@ -24,6 +31,7 @@ BrowserChoicePage::BrowserChoicePage(OnboardingFlow& flow, QWidget* parent)
     fillBackground(this, Theme::white());
     // The page scrolls when the window is too short for its cards and Continue.
     QWidget* content = scrollingPageContent(this);
+    m_scroll = findChild<QScrollArea*>();
 
     auto* page = new QVBoxLayout(content);
     page->setContentsMargins(Theme::Metrics::wideColumnPadding);
@@ -77,7 +85,8 @@ BrowserChoicePage::BrowserChoicePage(OnboardingFlow& flow, QWidget* parent)
     connect(static_cast<QPushButton*>(m_continue), &QPushButton::clicked, this,
             [this] { m_flow.proceedWithSelection(); });
     page->addWidget(m_continue, 0, Qt::AlignHCenter);
-    page->addStretch(1);
+    page->addItem(new QSpacerItem(0, kBottomGap, QSizePolicy::Minimum, QSizePolicy::MinimumExpanding));
+    page->setStretch(page->count() - 1, 1);
 
     connect(&m_flow, &OnboardingFlow::selectionChanged, this, &BrowserChoicePage::refresh);
     refresh();
@@ -87,7 +96,21 @@ void BrowserChoicePage::refresh()
 {
     for (OnboardingBrowserCard* card : m_cards)
         card->setSelected(m_flow.selectedBrowser() == card->browser());
+    const bool appears = m_continue->isHidden() && m_flow.selectedBrowser().has_value();
     m_continue->setVisible(m_flow.selectedBrowser().has_value());
+    if (appears && isVisible())
+        scrollToContinue();
+}
+
+void BrowserChoicePage::scrollToContinue()
+{
+    // Continue comes in under the cards, below the fold when the window is short. The page is
+    // laid out with it at once and the scroll area sized to the page, then the page scrolls so
+    // that Continue shows with the bottom gap under it.
+    m_scroll->widget()->layout()->activate();
+    QEvent layoutRequest(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scroll, &layoutRequest);
+    m_scroll->ensureWidgetVisible(m_continue, 0, kBottomGap);
 }
 
 } // namespace quorvi::ui

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QWidget>
 
+class QScrollArea;
+
 namespace quorvi {
 class OnboardingFlow;
 }
@@ -26,8 +28,10 @@ public:
 
 private:
     void refresh();
+    void scrollToContinue();
 
     OnboardingFlow& m_flow;
+    QScrollArea* m_scroll = nullptr;
     QList<OnboardingBrowserCard*> m_cards;
     QWidget* m_continue = nullptr;
     QWidget* m_empty = nullptr;

@@ -144,19 +144,18 @@ HistorySelectionView::HistorySelectionView(std::optional<SupportedBrowser> selec
     fillBackground(this, Theme::white());
     QWidget* content = scrollingPageContent(this);
 
-    // The whole page scrolls when the window is short, the confirm button with it, and
-    // keeps at least 40 px of white above the header and below the button. The groups stand
-    // closer than their looks ask for, so that at the window's usual size the button is on
-    // screen without scrolling.
+    // The whole page scrolls, the confirm button with it, and keeps at least 40 px of white
+    // above the header and below the button. At the window's usual size the button is below
+    // the fold: the scroll bar shows and the user scrolls down to it.
     auto* page = new QVBoxLayout(content);
     page->setContentsMargins(Theme::Metrics::wideColumnPadding);
-    page->setSpacing(24);
+    page->setSpacing(50);
     page->addItem(new QSpacerItem(0, 40, QSizePolicy::Minimum, QSizePolicy::Expanding));
     page->addWidget(pageHeader(selectedBrowser, 80, 48, tr("Select Entry Count"),
                                tr("Choose how many recent entries to process for AI analysis"), content));
 
     auto* body = new QVBoxLayout;
-    body->setSpacing(24);
+    body->setSpacing(32);
     auto* found = new QVBoxLayout;
     found->setSpacing(16);
     m_found = centredLabel(tr("Found %1 total entries").arg(formatNumber(m_total)), 20, QFont::Medium, Theme::black(),
@@ -167,7 +166,7 @@ HistorySelectionView::HistorySelectionView(std::optional<SupportedBrowser> selec
     body->addLayout(found);
 
     auto* choose = new QVBoxLayout;
-    choose->setSpacing(16);
+    choose->setSpacing(24);
     choose->addWidget(centredLabel(tr("Select number of entries to process:"), 16, QFont::Medium,
                                    Theme::black(Theme::Opacity::bodyText), content));
     auto* gridHolder = new QWidget(content);

@@ -53,6 +53,7 @@ SettingsSectionView::SettingsSectionView(const FrameState& frame, const AiState&
             setViewportMargins(0, 0, gutter, 0);
     });
     setViewportMargins(0, 0, bar->sizeHint().width(), 0);
+    connect(bar, &QScrollBar::valueChanged, this, &SettingsSectionView::releaseHeldHeight);
 
     auto* page = new QWidget;
     fillBackground(page, Theme::white());
@@ -150,6 +151,7 @@ QWidget* SettingsSectionView::buildSyncCard()
     m_syncSwitch = new ToggleSwitch(Theme::systemGreen(), content);
     m_syncSwitch->setObjectName(QStringLiteral("syncSwitch"));
     connect(m_syncSwitch, &QAbstractButton::clicked, this, [this] {
+        holdPageHeight();
         m_engine.toggleBackgroundSync();
         showSync();
     });
@@ -268,6 +270,28 @@ void SettingsSectionView::showBrowsers()
     const auto& browsers = m_frame.installedBrowsers();
     for (int i = 0; i < browsers.size(); ++i)
         m_grid->addWidget(new BrowserCard(browsers.at(i), m_gridHost), i / 3, i % 3);
+}
+
+// Turning sync off hides the rows under the switch. Were the page to shrink by them while
+// scrolled down, the scroll position would be clamped and the switch would jump away from
+// the pointer; so the page keeps its height (white at its end) until the user scrolls back
+// up to where the page without that white would reach.
+void SettingsSectionView::holdPageHeight()
+{
+    if (verticalScrollBar()->value() > 0)
+        widget()->setMinimumHeight(widget()->height());
+}
+
+void SettingsSectionView::releaseHeldHeight()
+{
+    QWidget* page = widget();
+    if (page->minimumHeight() == 0)
+        return;
+    int natural = page->minimumSizeHint().height();
+    if (page->layout()->hasHeightForWidth())
+        natural = qMax(natural, page->layout()->totalHeightForWidth(page->width()));
+    if (verticalScrollBar()->value() + viewport()->height() <= qMax(natural, viewport()->height()))
+        page->setMinimumHeight(0);
 }
 
 void SettingsSectionView::showSync()

@@ -48,6 +48,8 @@ private:
     void onAiStateChanged(AiState::Field field);
     void showBrowsers();
     void showSync();
+    void holdPageHeight();
+    void releaseHeldHeight();
 
     const FrameState& m_frame;
     const AiState& m_ai;

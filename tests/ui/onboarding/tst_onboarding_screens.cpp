@@ -1,5 +1,7 @@
 #include <QImage>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <functional>
 
@@ -37,6 +39,16 @@ class TestOnboardingScreens : public QObject, OnboardingTestBed {
         return true;
     }
 
+    // The texts of the page's labels that are cut off as the page stands.
+    static QStringList clippedLabels(QWidget* page)
+    {
+        QStringList clipped;
+        for (QLabel* label : page->findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty() && !fullyShown(label, page))
+                clipped << label->text();
+        return clipped;
+    }
+
     // Saves the page at the default window size; nothing on it may be cut off, and its
     // primary action (asked for once the page is on screen) must be there without scrolling.
     void save(QWidget* widget, const QString& name, std::function<QWidget*()> primaryAction = {})
@@ -44,16 +56,41 @@ class TestOnboardingScreens : public QObject, OnboardingTestBed {
         const QString path = saveScreen(widget, name);
         QVERIFY2(!path.isEmpty(), qPrintable(name));
         QCOMPARE(QImage(path).size(), QSize(1280, 860));
-        QStringList clipped;
-        for (QLabel* label : widget->findChildren<QLabel*>())
-            if (label->isVisible() && !label->text().isEmpty() && !fullyShown(label, widget))
-                clipped << label->text();
+        const QStringList clipped = clippedLabels(widget);
         QVERIFY2(clipped.isEmpty(), qPrintable(name + ": " + clipped.join(" | ")));
         if (primaryAction) {
             QWidget* primary = primaryAction();
             QVERIFY2(primary && primary->isVisible(), qPrintable(name));
             QVERIFY2(fullyShown(primary, widget), qPrintable(name));
         }
+    }
+
+    // Saves a page taller than the default window twice: as it opens, at its top with its
+    // scroll bar shown, and scrolled to its end (name + "-end"). No label is cut off in both
+    // pictures, and at the end the primary action is whole with at least 40 px of white below.
+    void saveScrolling(QWidget* widget, const QString& name, std::function<QWidget*()> primaryAction)
+    {
+        QVERIFY2(!saveScreen(widget, name).isEmpty(), qPrintable(name));
+        auto* scroll = widget->findChild<QScrollArea*>();
+        QVERIFY2(scroll, qPrintable(name));
+        QScrollBar* bar = scroll->verticalScrollBar();
+        // The scroll area sizes the page once the page's layout has settled.
+        QTRY_VERIFY2(bar->isVisible() && bar->maximum() > 0, qPrintable(name));
+        QCOMPARE(bar->value(), 0);
+        const QStringList clippedAtTop = clippedLabels(widget);
+
+        bar->setValue(bar->maximum());
+        QVERIFY2(!saveScreen(widget, name + "-end").isEmpty(), qPrintable(name));
+        QStringList clippedInBoth;
+        for (const QString& text : clippedLabels(widget))
+            if (clippedAtTop.contains(text))
+                clippedInBoth << text;
+        QVERIFY2(clippedInBoth.isEmpty(), qPrintable(name + ": " + clippedInBoth.join(" | ")));
+        QWidget* primary = primaryAction();
+        QVERIFY2(primary && primary->isVisible() && fullyShown(primary, widget), qPrintable(name));
+        const int below
+            = scroll->viewport()->height() - primary->mapTo(scroll->viewport(), QPoint(0, primary->height())).y();
+        QVERIFY2(below >= 40, qPrintable(QStringLiteral("%1: %2 px below").arg(name).arg(below)));
     }
 
     // Every progress bar and ring on the page has finished its animation.
@@ -115,8 +152,9 @@ private Q_SLOTS:
 
     void sizeChoice()
     {
+        // Taller than the window: the button is reached by scrolling down.
         ui::HistorySelectionView view(SupportedBrowser::chrome, 42000);
-        save(&view, "onboarding-06-size-choice", [&view] { return view.confirmButton(); });
+        saveScrolling(&view, "onboarding-06-size-choice", [&view] { return view.confirmButton(); });
     }
 
     void embedding()

@@ -64,6 +64,33 @@ private Q_SLOTS:
         QCOMPARE(flow.currentPage(), OnboardingFlow::Page::historyLoad);
     }
 
+    // On a 1280x720 screen with five browsers, choosing a card of the second row brings in
+    // Continue below the fold: the page scrolls so that it shows whole, with the page's bottom
+    // gap (40 px) under it to hold its shadow.
+    void chosenCardBringsContinueIntoView()
+    {
+        OnboardingFlow flow(infos(allSupportedBrowsers().mid(0, 5)), services());
+        WindowContent content;
+        auto* page = new ui::BrowserChoicePage(flow);
+        content.hold(page);
+        QVERIFY(QTest::qWaitForWindowExposed(&content));
+        auto* scroll = page->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        QWidget* viewport = scroll->viewport();
+        ui::OnboardingBrowserCard* card = page->cards().last();
+        const QString why = unreachable(card, &content); // scrolled to, as the user would
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QWidget* button = page->continueButton();
+        QVERIFY(button->isHidden());
+
+        QTest::mouseClick(card, Qt::LeftButton);
+        QVERIFY(card->isSelected());
+        const auto top = [&] { return button->mapTo(viewport, QPoint()).y(); };
+        const auto below = [&] { return viewport->height() - (top() + button->height()); };
+        QTRY_VERIFY2(button->isVisible() && top() >= 0 && below() >= 40,
+                     qPrintable(QStringLiteral("top %1, %2 px below").arg(top()).arg(below())));
+    }
+
     // The caption under a browser's name is black at half strength on the white card, chosen
     // or not: the darkest pixel of its letters is a mid gray, not black.
     void availableCaptionIsHalfBlack()
@@ -248,6 +275,54 @@ private Q_SLOTS:
         };
         QTRY_VERIFY2(above() >= 40, qPrintable(QString::number(above())));
         QTRY_VERIFY2(below() >= 40, qPrintable(QString::number(below())));
+    }
+
+    // At the window's usual size the size page keeps the room between its groups (50 on the
+    // page, 32 in the body, 24 above the choices) and scrolls: its scroll bar shows and the
+    // button is below the fold until the user scrolls down to it.
+    void sizeChoicePageKeepsItsSpacing()
+    {
+        WindowContent content(QSize(1280, 860));
+        ui::HistorySelectionView view(SupportedBrowser::chrome, 250000);
+        content.hold(&view);
+        QVERIFY(QTest::qWaitForWindowExposed(&content));
+        auto* scroll = view.findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        QWidget* page = scroll->widget();
+        auto label = [&view](const QString& text) -> QWidget* {
+            for (QLabel* l : view.findChildren<QLabel*>())
+                if (l->text() == text)
+                    return l;
+            return nullptr;
+        };
+        auto* logo = view.findChild<QWidget*>(QStringLiteral("headerLogo"));
+        QVERIFY(logo);
+        QWidget* button = view.confirmButton(); // made anew each time the page is shown
+        const struct {
+            const char* between;
+            QWidget* upper;
+            QWidget* lower;
+            int gap;
+        } gaps[] = {
+            {"header and body", logo->parentWidget(), label("Found 250,000 total entries"), 50},
+            {"found and choices", label("Processing more entries provides better AI insights but takes longer"),
+             label("Select number of entries to process:"), 32},
+            {"choices' heading and grid", label("Select number of entries to process:"),
+             view.options().first()->parentWidget(), 24},
+            {"choices and estimate", view.options().first()->parentWidget(), label("Estimated processing time:"), 32},
+            {"body and button", label(view.estimateText()), button, 50},
+        };
+        auto top = [page](QWidget* w) { return w->mapTo(page, QPoint()).y(); };
+        for (const auto& g : gaps) {
+            QVERIFY2(g.upper && g.lower, g.between);
+            const auto gap = [&] { return top(g.lower) - (top(g.upper) + g.upper->height()); };
+            QTRY_VERIFY2(gap() == g.gap, qPrintable(QStringLiteral("%1: %2 px").arg(g.between).arg(gap())));
+        }
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible());
+        QCOMPARE(bar->value(), 0);
+        // The scroll area sizes the page once the page's layout has settled.
+        QTRY_VERIFY(button->mapTo(scroll->viewport(), QPoint(0, button->height())).y() > scroll->viewport()->height());
     }
 
     void embeddingScreenStates()

@@ -18,8 +18,10 @@
 #include "core/platform/Delays.h"
 #include "core/platform/Folders.h"
 #include "core/state/ChatAssistant.h"
+#include "core/state/HistoryLoading.h"
 #include "core/state/MainWindowModel.h"
 #include "fakes/MainWindowTestBed.h"
+#include "fakes/SmallScreen.h"
 #include "ui/components/Dialogs.h"
 #include "ui/components/QuickActionButton.h"
 #include "ui/components/ToggleSwitch.h"
@@ -33,6 +35,33 @@ using namespace quorvi::testing;
 
 namespace {
 const Timestamp kNow = Timestamp::fromUnixSeconds(1'741'183'629);
+
+// Runs the layouts that wait, and those they ask for in turn, until none waits: the widgets
+// then stand where the user sees them.
+class LayoutSettler : public QObject {
+public:
+    static void settle()
+    {
+        LayoutSettler counter;
+        qApp->installEventFilter(&counter);
+        do {
+            counter.m_ran = 0;
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        } while (counter.m_ran > 0);
+        qApp->removeEventFilter(&counter);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++m_ran;
+        return false;
+    }
+
+private:
+    int m_ran = 0;
+};
 } // namespace
 
 class TestSettingsView : public QObject, protected MainWindowTestBed {
@@ -148,6 +177,50 @@ private Q_SLOTS:
         for (int i = 0; i < view.intervalMenu()->count(); ++i)
             seconds << view.intervalMenu()->itemData(i).toDouble();
         QCOMPARE(seconds, BackgroundSync::offeredIntervals());
+    }
+
+    // At 1280x720 with the page scrolled to its end, turning Auto-sync off hides the rows
+    // under the switch; the page keeps its height, so the switch stays under the pointer and
+    // a second click at the same spot turns sync on again. Scrolled back up, the page gives
+    // the rows' room back.
+    void syncSwitchStaysUnderThePointer()
+    {
+        detector.setInstalled(allSupportedBrowsers());
+        model->historyLoading().detectInstalledBrowsers();
+        WindowContent content;
+        auto* view = new ui::SettingsSectionView(model->frameState(), model->aiState(), model->historyLoading(),
+                                                 model->embeddingEngine(), model->chat());
+        content.hold(view);
+        QVERIFY(QTest::qWaitForWindowExposed(&content));
+        LayoutSettler::settle();
+        QScrollBar* bar = view->verticalScrollBar();
+        QWidget* sw = view->syncSwitch();
+        const int fullRange = bar->maximum();
+        QVERIFY2(fullRange > view->syncDetails()->height(), qPrintable(QString::number(fullRange)));
+        bar->setValue(fullRange);
+        const QPoint spot = sw->mapTo(&content, sw->rect().center());
+        // Clicks what is under the pointer at the spot; returns what that was.
+        const auto clickAtSpot = [&]() -> QWidget* {
+            QWidget* under = content.childAt(spot);
+            if (under)
+                QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&content, spot));
+            LayoutSettler::settle();
+            return under;
+        };
+
+        QCOMPARE(clickAtSpot(), sw);
+        QVERIFY(!model->aiState().isBackgroundSyncEnabled());
+        QVERIFY(!view->syncDetails()->isVisible());
+        QCOMPARE(sw->mapTo(&content, sw->rect().center()), spot);
+        QCOMPARE(clickAtSpot(), sw);
+        QVERIFY(model->aiState().isBackgroundSyncEnabled());
+        QCOMPARE(sw->mapTo(&content, sw->rect().center()), spot);
+
+        QCOMPARE(clickAtSpot(), sw);
+        QVERIFY(!model->aiState().isBackgroundSyncEnabled());
+        bar->setValue(0);
+        LayoutSettler::settle();
+        QVERIFY2(bar->maximum() < fullRange, qPrintable(QString::number(bar->maximum())));
     }
 
     void intervalChosenInOneWindowShowsInTheNext()
