@@ -241,7 +241,7 @@ private Q_SLOTS:
 
     // The size page scrolls as a whole, its confirm button with it, and keeps at least 40 px
     // of white above its header and below the button, scrolled to either end: at the usual
-    // window size, where it fits, and on a small screen.
+    // window size and on a small screen.
     void sizeChoicePageScrollsWhole_data()
     {
         QTest::addColumn<QSize>("size");
