@@ -60,6 +60,7 @@ const QByteArray CallbackServer::notFoundReply = QByteArrayLiteral(
 namespace {
 const char* kSocketBuffer = "quorviRequest";
 const char* kAnswered = "quorviAnswered";
+const char* kTrailing = "quorviTrailing";
 const QString kIdleTimer = QStringLiteral("idleLimit");
 const QString kAnswerTimer = QStringLiteral("answerLimit");
 
@@ -78,6 +79,23 @@ void sendReply(QTcpSocket* socket, const QByteArray& reply)
 bool awaitsReply(const QTcpSocket* socket)
 {
     return socket && socket->state() == QAbstractSocket::ConnectedState && !socket->property(kAnswered).toBool();
+}
+
+// Reads and drops what the connection has sent after its request; one that keeps sending
+// is closed.
+void discardTrailing(QTcpSocket* socket)
+{
+    qint64 trailing = socket->property(kTrailing).toLongLong();
+    char sink[4096];
+    while (socket->bytesAvailable() > 0) {
+        const qint64 read = socket->read(sink, sizeof sink);
+        if (read <= 0)
+            break;
+        trailing += read;
+    }
+    socket->setProperty(kTrailing, trailing);
+    if (trailing > CallbackServer::kMaxTrailingBytes)
+        socket->abort();
 }
 
 bool isLineBreak(char32_t c)
@@ -201,6 +219,8 @@ void CallbackServer::accept(QTcpServer* server)
         m_connections.append(socket);
         // The connection belongs to the server object, not to the listener that stop() drops.
         socket->setParent(this);
+        // Qt keeps no more than a request's worth of what has come and not been read yet.
+        socket->setReadBufferSize(kMaxRequestBytes);
         auto* idle = new QTimer(socket);
         idle->setObjectName(kIdleTimer);
         idle->setSingleShot(true);
@@ -215,8 +235,10 @@ void CallbackServer::accept(QTcpServer* server)
 
 void CallbackServer::onReadyRead(QTcpSocket* socket)
 {
-    if (socket->property(kSocketBuffer).toBool())
-        return; // answered already: a second request on the connection is never read
+    if (socket->property(kSocketBuffer).toBool()) {
+        discardTrailing(socket); // read already: a second request on the connection is never read
+        return;
+    }
     QByteArray buffer = socket->property("quorviBytes").toByteArray();
     buffer += socket->read(kMaxRequestBytes - buffer.size());
     const bool lineComplete = buffer.contains('\n') || buffer.contains('\r');
@@ -225,6 +247,7 @@ void CallbackServer::onReadyRead(QTcpSocket* socket)
         return;
     }
     socket->setProperty(kSocketBuffer, true);
+    discardTrailing(socket);
     const Outcome outcome = process(buffer, m_port == 0 ? port() : m_port);
     if (outcome.callback) {
         enqueue(socket, *outcome.callback);

@@ -36,11 +36,15 @@ namespace quorvi {
 // that sends nothing within 10 s is closed, and at most kMaxConnections are open at once
 // besides the held request, waiting callbacks included; the held request is never closed
 // to make room (the oldest silent one gives way to a new one, a waiting callback last).
-// Runs on the GUI thread.
+// What a connection sends after its request is read and dropped, never kept; one that
+// sends more than kMaxTrailingBytes is closed, the held request too. Runs on the GUI thread.
 class CallbackServer : public QObject {
     Q_OBJECT
 public:
     static constexpr qsizetype kMaxRequestBytes = 8192;
+    // What a connection may send after its request (the rest of its headers) before it is
+    // closed; none of it is kept.
+    static constexpr qint64 kMaxTrailingBytes = 256 * 1024;
     static constexpr int kIdleLimitMs = 10000;
     static constexpr int kMaxConnections = 16;
     static constexpr int kAnswerLimitMs = 30000;
