@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -59,7 +60,9 @@ const QByteArray CallbackServer::notFoundReply = QByteArrayLiteral(
 namespace {
 const char* kSocketBuffer = "quorviRequest";
 const char* kAnswered = "quorviAnswered";
+const char* kTrailing = "quorviTrailing";
 const QString kIdleTimer = QStringLiteral("idleLimit");
+const QString kAnswerTimer = QStringLiteral("answerLimit");
 
 // Sends a reply and closes the connection once it is written; a connection answered
 // before keeps its first reply.
@@ -76,6 +79,23 @@ void sendReply(QTcpSocket* socket, const QByteArray& reply)
 bool awaitsReply(const QTcpSocket* socket)
 {
     return socket && socket->state() == QAbstractSocket::ConnectedState && !socket->property(kAnswered).toBool();
+}
+
+// Reads and drops what the connection has sent after its request; one that keeps sending
+// is closed.
+void discardTrailing(QTcpSocket* socket)
+{
+    qint64 trailing = socket->property(kTrailing).toLongLong();
+    char sink[4096];
+    while (socket->bytesAvailable() > 0) {
+        const qint64 read = socket->read(sink, sizeof sink);
+        if (read <= 0)
+            break;
+        trailing += read;
+    }
+    socket->setProperty(kTrailing, trailing);
+    if (trailing > CallbackServer::kMaxTrailingBytes)
+        socket->abort();
 }
 
 bool isLineBreak(char32_t c)
@@ -199,6 +219,8 @@ void CallbackServer::accept(QTcpServer* server)
         m_connections.append(socket);
         // The connection belongs to the server object, not to the listener that stop() drops.
         socket->setParent(this);
+        // Qt keeps no more than a request's worth of what has come and not been read yet.
+        socket->setReadBufferSize(kMaxRequestBytes);
         auto* idle = new QTimer(socket);
         idle->setObjectName(kIdleTimer);
         idle->setSingleShot(true);
@@ -213,8 +235,10 @@ void CallbackServer::accept(QTcpServer* server)
 
 void CallbackServer::onReadyRead(QTcpSocket* socket)
 {
-    if (socket->property(kSocketBuffer).toBool())
-        return; // answered already: a second request on the connection is never read
+    if (socket->property(kSocketBuffer).toBool()) {
+        discardTrailing(socket); // read already: a second request on the connection is never read
+        return;
+    }
     QByteArray buffer = socket->property("quorviBytes").toByteArray();
     buffer += socket->read(kMaxRequestBytes - buffer.size());
     const bool lineComplete = buffer.contains('\n') || buffer.contains('\r');
@@ -223,6 +247,7 @@ void CallbackServer::onReadyRead(QTcpSocket* socket)
         return;
     }
     socket->setProperty(kSocketBuffer, true);
+    discardTrailing(socket);
     const Outcome outcome = process(buffer, m_port == 0 ? port() : m_port);
     if (outcome.callback) {
         enqueue(socket, *outcome.callback);
@@ -237,7 +262,7 @@ void CallbackServer::onReadyRead(QTcpSocket* socket)
 
 bool CallbackServer::isExchanging() const
 {
-    return awaitsReply(m_held);
+    return m_exchanging;
 }
 
 bool CallbackServer::isWaiting(const QTcpSocket* socket) const
@@ -258,16 +283,13 @@ void CallbackServer::enqueue(QTcpSocket* socket, const QUrl& callback)
     }
     if (auto* idle = socket->findChild<QTimer*>(kIdleTimer, Qt::FindDirectChildrenOnly))
         idle->stop();
-    // An answer that does not come in time (a handler gone, a store that hangs, exchanges
-    // ahead that take long) leaves the sign-in not completed as far as the browser can tell.
+    // A turn or an answer that does not come in time (exchanges ahead that take long, a
+    // store that hangs) leaves the sign-in not completed as far as the browser can tell.
+    // It leaves the exchange alone: only its end lets the next callback in.
     auto* limit = new QTimer(socket);
+    limit->setObjectName(kAnswerTimer);
     limit->setSingleShot(true);
-    const QPointer<CallbackServer> server(this);
-    connect(limit, &QTimer::timeout, socket, [server, socket] {
-        sendReply(socket, failurePage);
-        if (server)
-            server->takeNextWaiting();
-    });
+    connect(limit, &QTimer::timeout, socket, [socket] { sendReply(socket, failurePage); });
     limit->start(m_answerLimitMs);
     m_waiting.append({socket, callback});
     takeNextWaiting();
@@ -303,12 +325,20 @@ void CallbackServer::detach(QTcpSocket* socket)
 void CallbackServer::awaitAnswer(QTcpSocket* socket, const QUrl& callback)
 {
     detach(socket);
-    m_held = socket;
-    // A browser that leaves does not keep the callbacks behind it waiting.
-    connect(socket, &QAbstractSocket::disconnected, this, &CallbackServer::takeNextWaiting);
+    // The exchange has the whole answer limit, however long the callback waited for it.
+    if (auto* limit = socket->findChild<QTimer*>(kAnswerTimer, Qt::FindDirectChildrenOnly))
+        limit->start(m_answerLimitMs);
+    // The exchange runs until the handler answers, also when the browser leaves before:
+    // a second one started meanwhile could fail after the first signed in, or the reverse.
+    m_exchanging = true;
     const QPointer<QTcpSocket> guarded(socket);
     const QPointer<CallbackServer> server(this);
-    Answer answer = [guarded, server](bool signedIn) {
+    auto answered = std::make_shared<bool>(false);
+    Answer answer = [guarded, server, answered](bool signedIn) {
+        if (std::exchange(*answered, true))
+            return; // only the first answer ends the exchange
+        if (server)
+            server->m_exchanging = false;
         // After a sign-in the callbacks still waiting have nothing left to complete; after
         // a failure the next one gets its exchange.
         if (server && signedIn)

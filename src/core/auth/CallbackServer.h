@@ -24,21 +24,27 @@ namespace quorvi {
 // held open until the sign-in it carries has ended: the handler answers it with the
 // success page or with a page saying the sign-in did not complete, so the browser never
 // tells of a success the program does not have. Without an answer within the answer limit
-// (counted from when the request was read) the browser gets the second page. One such
-// request is held at a time: a callback that arrives while another waits for its answer
-// waits its turn, oldest first, and reaches the handler once the held one is answered
-// without a sign-in or its connection has closed; once one is answered signed in, or the
-// server goes, those still waiting get the second page and never reach the handler. At most kMaxWaiting
-// wait: one more gets the second page at once. A waiting callback whose connection closes
-// leaves the queue. Anything else gets a plain 404. A connection that sends nothing
-// within 10 s is closed, and at most kMaxConnections are open at once besides the held
-// request, waiting callbacks included; the held request is never closed to make room
-// (the oldest silent one gives way to a new one, a waiting callback last). Runs on the
-// GUI thread.
+// (counted from when its exchange started) the browser gets the second page; the exchange
+// goes on until the handler answers. One exchange runs at a time: a callback that arrives
+// meanwhile waits its turn, oldest first, and reaches the handler once the running
+// exchange has ended without a sign-in (the handler has answered, whether or not that
+// browser is still there); once one is answered signed in, or the server goes, those still
+// waiting get the second page and never reach the handler. A callback waits at most the
+// answer limit (counted from when its request was read), then gets the second page.
+// At most kMaxWaiting wait: one more gets the second page at once. A waiting callback
+// whose connection closes leaves the queue. Anything else gets a plain 404. A connection
+// that sends nothing within 10 s is closed, and at most kMaxConnections are open at once
+// besides the held request, waiting callbacks included; the held request is never closed
+// to make room (the oldest silent one gives way to a new one, a waiting callback last).
+// What a connection sends after its request is read and dropped, never kept; one that
+// sends more than kMaxTrailingBytes is closed, the held request too. Runs on the GUI thread.
 class CallbackServer : public QObject {
     Q_OBJECT
 public:
     static constexpr qsizetype kMaxRequestBytes = 8192;
+    // What a connection may send after its request (the rest of its headers) before it is
+    // closed; none of it is kept.
+    static constexpr qint64 kMaxTrailingBytes = 256 * 1024;
     static constexpr int kIdleLimitMs = 10000;
     static constexpr int kMaxConnections = 16;
     static constexpr int kAnswerLimitMs = 30000;
@@ -70,12 +76,13 @@ public:
     const QString& startError() const { return m_startError; }
     // Connections accepted and not yet closed, less the request held for its answer.
     int openConnections() const;
-    // Callbacks that wait for the held request's exchange to end.
+    // Callbacks that wait for the running exchange to end.
     int waitingCallbacks() const;
 
     // The idle limit (tests shorten it).
     void setIdleLimit(int milliseconds) { m_idleLimitMs = milliseconds; }
-    // How long a request that brought a callback URL waits for its answer.
+    // How long a request that brought a callback URL waits for its turn, and then for its
+    // exchange's answer.
     void setAnswerLimit(int milliseconds) { m_answerLimitMs = milliseconds; }
 
     // What a request's raw bytes get: the callback URL it yields, whose answer comes from
@@ -109,7 +116,7 @@ private:
     int m_answerLimitMs = kAnswerLimitMs;
     QList<QTcpServer*> m_servers;
     QList<QPointer<QTcpSocket>> m_connections; // oldest first
-    QPointer<QTcpSocket> m_held;               // the request whose answer the handler owes
+    bool m_exchanging = false;                 // the handler owes a callback its answer
     QList<Waiting> m_waiting;                  // callbacks that came meanwhile, oldest first
     bool m_advancing = false;                  // takeNextWaiting() runs further up the stack
     QString m_startError;

@@ -284,7 +284,9 @@ void SupabaseAuthManager::exchangeCallback(const QString& url, const CallbackSer
         if (!self)
             return;
         if (result.session) {
-            // The signed-in event has taken the user over already.
+            // A failure an earlier callback left on screen no longer stands. The signed-in
+            // event has taken the user over already.
+            self->setErrorMessage(std::nullopt);
             self->takeOverUser(mapSupabaseUser(result.session->user));
             answer(true);
             self->stopCallbackServer();

@@ -10,6 +10,7 @@
 #include "AuthTestSupport.h"
 #include "core/auth/CallbackServer.h"
 #include "core/auth/KeychainCleanup.h"
+#include "core/auth/SignInViewState.h"
 #include "core/auth/SupabaseAuthManager.h"
 #include "core/auth/SupabaseUserMapping.h"
 #include "core/state/RootFlow.h"
@@ -548,6 +549,120 @@ private Q_SLOTS:
         QVERIFY(!madeUpPages.isEmpty());
         for (const QByteArray& madeUpPage : std::as_const(madeUpPages))
             QCOMPARE(madeUpPage, CallbackServer::failurePage);
+    }
+
+    // A callback whose exchange is slow and then fails, and the browser's behind it: the
+    // first one's browser leaves meanwhile. The browser's callback is exchanged only once
+    // the first exchange has failed, so that failure does not follow the sign-in.
+    void browserLeavingDuringAnExchangeDoesNotLetTheNextOneOvertake()
+    {
+        SupabaseAuthManager::Dependencies d = deps();
+        d.requestTimeout = 60000;
+        d.timings = {}; // the attempt's own deadlines do not pass meanwhile
+        auto auth = make(d);
+        SignInViewState view(*auth);
+        bool failureShown = false;
+        connect(auth.get(), &SupabaseAuthManager::errorMessageChanged, this, [&] {
+            failureShown = failureShown || auth->errorMessage().value_or(QString()).startsWith("Authentication failed");
+        });
+        backend->failNext("/auth/v1/token",
+                          {400, R"({"error":"invalid_grant","error_description":"Code expired"})", 2000});
+        auth->signInWithGoogle();
+        QTRY_VERIFY(!opened.isEmpty());
+        const quint16 port = auth->callbackServer()->port();
+        QTcpSocket first;
+        first.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(first.waitForConnected(3000));
+        first.write("GET /auth/callback?code=stale HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(backend->count("/auth/v1/token"), 1, 30000);
+
+        QTcpSocket browser;
+        QByteArray page;
+        connect(&browser, &QTcpSocket::readyRead, this, [&] { page += browser.readAll(); });
+        browser.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(browser.waitForConnected(3000));
+        browser.write("GET /auth/callback?code=" + approveSignInUrl(*backend, opened.last()).toUtf8()
+                      + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(auth->callbackServer()->waitingCallbacks(), 1, 30000);
+        first.abort();
+
+        // Both exchanges have ended: the first one's failure came, and the sign-in.
+        QTRY_VERIFY_WITH_TIMEOUT(failureShown && auth->isSignedIn(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(browser.state() != QAbstractSocket::ConnectedState, 30000);
+        QCOMPARE(page + browser.readAll(), CallbackServer::successPage);
+        QCOMPARE(backend->count("/auth/v1/token"), 2);
+        QVERIFY(auth->isSignedIn());
+        QVERIFY(!auth->isLoading());
+        QVERIFY(!auth->isManualInputOffered());
+        QVERIFY(!view.showManualInput());
+        QCOMPARE(auth->errorMessage(), std::nullopt);
+    }
+
+    // A connection keeps sending after its callback while that callback waits: the listener
+    // keeps none of it and closes the connection, and the sign-in completes. The browser's
+    // own request carries long headers and asks to keep the connection, as browsers do.
+    void callbackFollowedByAStreamIsClosedAndTheSignInCompletes_data()
+    {
+        QTest::addColumn<bool>("browserStreams"); // else a made-up callback behind it does
+        QTest::newRow("the browser's callback, held") << true;
+        QTest::newRow("a made-up callback, waiting") << false;
+    }
+    void callbackFollowedByAStreamIsClosedAndTheSignInCompletes()
+    {
+        QFETCH(bool, browserStreams);
+        SupabaseAuthManager::Dependencies d = deps();
+        d.requestTimeout = 60000; // the exchange ends when the test releases it
+        d.timings = {};
+        auto auth = make(d);
+        backend->hold("/auth/v1/token");
+        auth->signInWithGoogle();
+        QTRY_VERIFY(!opened.isEmpty());
+        const QPointer<CallbackServer> server = auth->callbackServer();
+        const quint16 port = server->port();
+        QTcpSocket browser;
+        QByteArray page;
+        connect(&browser, &QTcpSocket::readyRead, this, [&] { page += browser.readAll(); });
+        browser.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(browser.waitForConnected(3000));
+        browser.write("GET /auth/callback?code=" + approveSignInUrl(*backend, opened.last()).toUtf8()
+                      + " HTTP/1.1\r\nHost: localhost:" + QByteArray::number(port)
+                      + "\r\nConnection: keep-alive\r\nCookie: session=" + QByteArray(20000, 'c') + "\r\n\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(backend->count("/auth/v1/token"), 1, 30000);
+
+        QTcpSocket madeUp;
+        QTcpSocket& streaming = browserStreams ? browser : madeUp;
+        if (!browserStreams) {
+            madeUp.connectToHost(QHostAddress::LocalHost, port);
+            QVERIFY(madeUp.waitForConnected(3000));
+            madeUp.write("GET /auth/callback?code=made-up HTTP/1.1\r\n\r\n");
+            QTRY_COMPARE_WITH_TIMEOUT(server->waitingCallbacks(), 1, 30000);
+        }
+        // What the listener holds of its connections' input while the stream comes.
+        qint64 mostBuffered = 0;
+        qint64 sent = 0;
+        const QByteArray chunk(64 * 1024, 'x');
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                if (server)
+                    for (const QTcpSocket* socket : server->findChildren<QTcpSocket*>())
+                        mostBuffered = std::max(mostBuffered, socket->bytesAvailable());
+                if (streaming.state() != QAbstractSocket::ConnectedState)
+                    return true;
+                if (sent < 64 * CallbackServer::kMaxTrailingBytes && streaming.bytesToWrite() < chunk.size())
+                    sent += streaming.write(chunk);
+                return false;
+            }(),
+            30000);
+        QVERIFY(mostBuffered <= CallbackServer::kMaxRequestBytes);
+
+        backend->release("/auth/v1/token");
+        QTRY_VERIFY_WITH_TIMEOUT(auth->isSignedIn(), 30000);
+        QVERIFY(!auth->errorMessage());
+        QCOMPARE(backend->count("/auth/v1/token"), 1);
+        if (!browserStreams) {
+            QTRY_VERIFY_WITH_TIMEOUT(browser.state() != QAbstractSocket::ConnectedState, 30000);
+            QCOMPARE(page + browser.readAll(), CallbackServer::successPage);
+        }
     }
 
     void busyCallbackPortGoesOnByThePastedUrl()

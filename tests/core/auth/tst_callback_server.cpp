@@ -265,13 +265,19 @@ private Q_SLOTS:
             << QStringList{"succeed"} << 60000 << QStringList{"c0"} << QList<QByteArray>{ok, no, no};
         QTest::newRow("a sign-in after a failure")
             << QStringList{"fail", "succeed"} << 60000 << QStringList{"c0", "c1"} << QList<QByteArray>{no, ok, no};
-        QTest::newRow("the held one's browser leaves")
-            << QStringList{"leave", "succeed"} << 60000 << QStringList{"c0", "c1"}
+        // A browser that leaves ends nothing: its exchange runs on, and only its end lets
+        // the next one in.
+        QTest::newRow("the held one's browser leaves, its exchange fails")
+            << QStringList{"leave", "fail", "succeed"} << 60000 << QStringList{"c0", "c1"}
             << QList<QByteArray>{QByteArray(), ok, no};
+        QTest::newRow("the held one's browser leaves, its exchange signs in")
+            << QStringList{"leave", "succeed"} << 60000 << QStringList{"c0"} << QList<QByteArray>{QByteArray(), no, no};
         QTest::newRow("server gone during the exchange")
             << QStringList{"server gone", "succeed"} << 60000 << QStringList{"c0"} << QList<QByteArray>{ok, no, no};
-        QTest::newRow("no answer: each at its limit")
-            << QStringList{} << 300 << QStringList{"c0", "c1", "c2"} << QList<QByteArray>{no, no, no};
+        // Nor does the held one's limit: the exchange still runs, and those behind it are
+        // told at their own limits.
+        QTest::newRow("no answer: each told at its limit")
+            << QStringList{} << 300 << QStringList{"c0"} << QList<QByteArray>{no, no, no};
     }
     void callbacksDuringAnExchangeWaitTheirTurn()
     {
@@ -298,8 +304,17 @@ private Q_SLOTS:
             client->connectToHost(QHostAddress::LocalHost, server->port());
             QVERIFY(client->waitForConnected(3000));
             client->write("GET /auth/callback?code=c" + QByteArray::number(i) + " HTTP/1.1\r\n\r\n");
-            // Read: handed to the handler or waiting (under the short limit c0 may be over).
-            QTRY_COMPARE_WITH_TIMEOUT(calls.size() + server->waitingCallbacks(), i + 1, 30000);
+            // Read: handed to the handler, waiting, or (under the short limit) told already.
+            auto read = [&] {
+                int count = server->waitingCallbacks();
+                for (int j = 0; j <= i; ++j)
+                    count += calls.contains("c" + QString::number(j))
+                            || clients.at(j)->state() != QAbstractSocket::ConnectedState
+                        ? 1
+                        : 0;
+                return count;
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(read(), i + 1, 30000);
         }
         if (!steps.isEmpty())
             QCOMPARE(calls, QStringList{"c0"});
@@ -307,11 +322,14 @@ private Q_SLOTS:
             const qsizetype before = calls.size();
             if (step == "fail" || step == "succeed")
                 answers.last()(step == "succeed");
-            else if (step == "leave")
+            else if (step == "leave") {
                 clients.at(before - 1)->abort();
-            else if (step == "server gone")
+                // By the time a later request is answered the listener has seen it go.
+                QVERIFY(exchange(QHostAddress::LocalHost, server->port(), "GET /favicon.ico HTTP/1.1\r\n\r\n")
+                            .startsWith("HTTP/1.1 404"));
+            } else if (step == "server gone")
                 server.reset();
-            if (step == "fail" || step == "leave")
+            if (step == "fail")
                 QTRY_COMPARE_WITH_TIMEOUT(calls.size(), before + 1, 30000);
         }
         for (const auto& client : clients)
@@ -322,6 +340,49 @@ private Q_SLOTS:
         }
         QCOMPARE(received, pages);
         QCOMPARE(calls, handed);
+    }
+
+    // A callback that waited its turn for long still has the whole answer limit for its own
+    // exchange. c0's answer limit is short; c1 waits behind it; c2 waits too and, told at
+    // its limit (longer than c1's wait limit and shorter than what c1's exchange has left),
+    // marks the moment c1's exchange ends with a sign-in.
+    void callbackHandedOnHasTheWholeAnswerLimit()
+    {
+        QStringList calls;
+        QList<CallbackServer::Answer> answers;
+        CallbackServer server(
+            [&](const QUrl& url, const CallbackServer::Answer& answer) {
+                calls << QUrlQuery(url).queryItemValue("code");
+                answers << answer;
+            },
+            0);
+        QVERIFY(server.start());
+        std::vector<std::unique_ptr<QTcpSocket>> clients;
+        QList<QByteArray> received(3);
+        const int limits[] = {300, 1000, 1500};
+        for (int i = 0; i < 3; ++i) {
+            server.setAnswerLimit(limits[i]);
+            clients.push_back(std::make_unique<QTcpSocket>());
+            QTcpSocket* client = clients.back().get();
+            connect(client, &QTcpSocket::readyRead, this, [&received, client, i] { received[i] += client->readAll(); });
+            client->connectToHost(QHostAddress::LocalHost, server.port());
+            QVERIFY(client->waitForConnected(3000));
+            client->write("GET /auth/callback?code=c" + QByteArray::number(i) + " HTTP/1.1\r\n\r\n");
+            QTRY_COMPARE_WITH_TIMEOUT(calls.size() + server.waitingCallbacks(), i + 1, 30000);
+        }
+        server.setAnswerLimit(2000);
+        // c0's browser is told at its limit; its exchange then fails, and c1's starts.
+        QTRY_COMPARE_WITH_TIMEOUT(clients.at(0)->state(), QAbstractSocket::UnconnectedState, 30000);
+        QCOMPARE(calls, QStringList{"c0"});
+        answers.at(0)(false);
+        QCOMPARE(calls, (QStringList{"c0", "c1"}));
+        QTRY_COMPARE_WITH_TIMEOUT(clients.at(2)->state(), QAbstractSocket::UnconnectedState, 30000);
+        answers.at(1)(true);
+        QTRY_COMPARE_WITH_TIMEOUT(clients.at(1)->state(), QAbstractSocket::UnconnectedState, 30000);
+        QCOMPARE(
+            received,
+            (QList<QByteArray>{CallbackServer::failurePage, CallbackServer::successPage, CallbackServer::failurePage}));
+        QCOMPARE(calls, (QStringList{"c0", "c1"}));
     }
 
     // Beyond the waiting allowed, a callback is told at once that the sign-in did not
