@@ -51,7 +51,12 @@ void EmbeddingStore::storedIdsLater(QObject* context, std::function<void(const Q
         // A copy shares the elements and may be read on another thread while the store goes on.
         platform::runThenCallback(
             context, [elements = file->elements()] { return idsOf(elements); },
-            [done = std::move(done)](QSet<QString> ids) { done(ids); }, EmbeddingThreads::pool());
+            [done = std::move(done)](QSet<QString> ids) {
+                done(ids);
+                // A large set takes tens of milliseconds to free: the store's threads free it.
+                (void)QtConcurrent::run(EmbeddingThreads::pool(), [ids = std::move(ids)] {});
+            },
+            EmbeddingThreads::pool());
     });
 }
 
