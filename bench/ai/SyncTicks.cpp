@@ -395,10 +395,11 @@ void BM_CoverageCheck3x600k(benchmark::State& state)
     });
     model.frameState().setSelectedSection(AppSection::settings);
     ui::SettingsSidebarBlock* block = nullptr;
-    settled = settled && waitUntil([&] {
+    const auto inSettings = [&] {
         block = window->findChild<ui::SettingsSidebarBlock*>();
         return block && !block->quickActions().isEmpty();
-    });
+    };
+    settled = settled && waitUntil(inSettings);
     if (!settled) {
         state.SkipWithError("the window did not settle");
         return;

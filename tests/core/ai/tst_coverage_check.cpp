@@ -403,9 +403,9 @@ private Q_SLOTS:
         QStringList seen;
         for (const AdvancedBrowsingEntry& e : f.aiState().allBrowserHistoryEntries())
             seen << e.browser + QLatin1Char(' ') + e.url;
-        QCOMPARE(seen, QStringList({"Chrome https://c.example/0", "Chrome https://w.example/0",
-                                    "Chrome https://c.example/1", "Chrome https://w.example/1",
-                                    "Chrome https://c.example/2"}));
+        QCOMPARE(seen,
+                 QStringList({"Chrome https://c.example/0", "Chrome https://w.example/0", "Chrome https://c.example/1",
+                              "Chrome https://w.example/1", "Chrome https://c.example/2"}));
         QCOMPARE(f.aiState().totalHistoryCount(), 5);
         QCOMPARE(f.aiState().embeddedHistoryCount(), 4);
         QCOMPARE(f.aiState().embeddingCompletionRate(), 0.8);
