@@ -11,6 +11,14 @@
 // long right after each tick (what the machine itself costs), and read_ms, the time the three
 // profiles' copies and reads of a tick take made one after another on one thread (the stop
 // they made when a tick read the histories on the GUI thread, twice).
+//
+// BM_CoverageCheck3x600k: "Test Ollama" pressed in the Settings section of the same window,
+// over the same three profiles and store, until the coverage check it starts has set its
+// figures (the model server found with both models, the newest 2,000 visits of each profile
+// read and counted against the store). Counters as above: max_gap_ms over the span from the
+// press, idle_max_gap_ms at rest for as long right after it, and read_ms, the three profiles'
+// copies and reads of the check made one after another on one thread (the stop they made when
+// the check read them on the GUI thread).
 #include "SyncTicks.h"
 
 #include <benchmark/benchmark.h>
@@ -22,6 +30,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
 #include <sqlite3.h>
@@ -34,6 +44,7 @@
 #include "common/ModelServerThread.h"
 #include "core/ai/AiState.h"
 #include "core/ai/BackgroundSync.h"
+#include "core/ai/CoverageCheck.h"
 #include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingStore.h"
 #include "core/auth/SupabaseAuthManager.h"
@@ -42,9 +53,12 @@
 #include "core/platform/Folders.h"
 #include "core/platform/UserDefaults.h"
 #include "core/state/EmbeddingEngine.h"
+#include "core/state/FrameState.h"
 #include "core/state/HistoryState.h"
 #include "core/state/MainWindowModel.h"
 #include "fakes/FakeOllamaServer.h"
+#include "ui/components/QuickActionButton.h"
+#include "ui/settings/SettingsSidebarBlock.h"
 #include "ui/shell/ModernContentView.h"
 
 namespace quorvi::bench {
@@ -179,16 +193,23 @@ struct SyncMachine {
     }
 };
 
-// The three profiles' copies and reads of one tick, one after another on this thread.
-double readAllProfilesMs(const BrowserDetector& detector)
+// The user's machine, made once for the benchmarks that read it.
+SyncMachine& syncMachine()
+{
+    static SyncMachine machine;
+    return machine;
+}
+
+// The three profiles' copies and reads of `rows` rows each, one after another on this thread.
+double readAllProfilesMs(const BrowserDetector& detector, qint64 rows = BackgroundSync::kRowsPerProfile)
 {
     QElapsedTimer timer;
     timer.start();
     const std::unique_ptr<BrowserReader> reader = detector.getBrowserReader(SupportedBrowser::chrome);
-    qsizetype rows = 0;
+    qsizetype read = 0;
     for (const BrowserProfile& profile : reader->getAllProfiles())
-        rows += reader->getDetailedHistory(profile, BackgroundSync::kRowsPerProfile, 0).size();
-    benchmark::DoNotOptimize(rows);
+        read += reader->getDetailedHistory(profile, rows, 0).size();
+    benchmark::DoNotOptimize(read);
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -200,7 +221,7 @@ struct TickFigures {
 
 void BM_SyncTick3x600k(benchmark::State& state)
 {
-    static SyncMachine machine;
+    SyncMachine& machine = syncMachine();
     if (!machine.ready) {
         state.SkipWithError("cannot make the user's machine");
         return;
@@ -309,11 +330,148 @@ void BM_SyncTick3x600k(benchmark::State& state)
     platform::Folders::reset();
 }
 
+// Runs the event loop until `ready` holds (checked every 50 ms) or five minutes have passed.
+bool waitUntil(const std::function<bool()>& ready)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (ready())
+            loop.quit();
+    });
+    poll.start(50);
+    QTimer::singleShot(300000, &loop, &QEventLoop::quit);
+    if (!ready())
+        loop.exec();
+    return ready();
+}
+
+// The window at rest for `ms`, measured.
+double idleMaxGapMs(GapMeter& meter, qint64 ms)
+{
+    QEventLoop rest;
+    QTimer::singleShot(int(ms), &rest, &QEventLoop::quit);
+    meter.start();
+    rest.exec();
+    meter.stop();
+    return meter.longestMs();
+}
+
+void BM_CoverageCheck3x600k(benchmark::State& state)
+{
+    SyncMachine& machine = syncMachine();
+    if (!machine.ready) {
+        state.SkipWithError("cannot make the user's machine");
+        return;
+    }
+    machine.useFolders();
+    ModelServerThread server;
+    if (!server.isListening()) {
+        state.SkipWithError("no server");
+        return;
+    }
+    const BrowserDetector detector;
+    MainWindowServices services;
+    services.defaults = machine.defaults.get();
+    services.detector = &detector;
+    services.ollamaBaseUrl = server.url();
+    auto auth = std::make_unique<SupabaseAuthManager>(*machine.defaults);
+    auth->takeOverUser(SupabaseUser{QStringLiteral("u1"), QStringLiteral("ada@example.org"),
+                                    QStringLiteral("Ada Lovelace"), std::nullopt, QStringLiteral("google"),
+                                    std::nullopt, std::nullopt});
+    auto window
+        = std::make_unique<ui::ModernContentView>(std::nullopt, QList<AdvancedBrowsingEntry>{}, 0, *auth, services);
+    window->resize(1280, 860);
+    MainWindowModel& model = window->model();
+    CoverageCheck& check = model.embeddingEngine().coverageCheck();
+
+    // Shown, with the history section's entries loaded, the model server found and the store
+    // in memory; then in the Settings section.
+    window->show();
+    bool loaded = false;
+    model.embeddingEngine().store().whenLoaded(window.get(), [&loaded] { loaded = true; });
+    bool settled = waitUntil([&] {
+        return loaded && model.aiState().ollamaAvailable() && !model.historyState().historyEntries().isEmpty();
+    });
+    model.frameState().setSelectedSection(AppSection::settings);
+    ui::SettingsSidebarBlock* block = nullptr;
+    const auto inSettings = [&] {
+        block = window->findChild<ui::SettingsSidebarBlock*>();
+        return block && !block->quickActions().isEmpty();
+    };
+    settled = settled && waitUntil(inSettings);
+    if (!settled) {
+        state.SkipWithError("the window did not settle");
+        return;
+    }
+    ui::QuickActionButton* testOllama = block->quickActions().first();
+    if (testOllama->text() != QStringLiteral("Test Ollama")) {
+        state.SkipWithError("no Test Ollama button");
+        return;
+    }
+
+    GapMeter meter(window.get());
+    std::vector<TickFigures> checks;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TickFigures figures;
+        figures.readMs = readAllProfilesMs(detector, CoverageCheck::kRowsPerProfile);
+        // Each press meets the window as the first did: embeddings present, at rest.
+        model.aiState().setHasEmbeddings(true);
+        idleMaxGapMs(meter, 200);
+        state.ResumeTiming();
+
+        QEventLoop loop;
+        bool finished = false;
+        const auto connection = QObject::connect(&check, &CoverageCheck::finished, &loop, [&] {
+            finished = true;
+            loop.quit();
+        });
+        // The scan's total before the check narrows it to the span that is embedded.
+        qint64 scanned = 0;
+        const auto counting = QObject::connect(&model.aiState(), &AiState::changed, &loop, [&](AiState::Field field) {
+            if (field == AiState::Field::totalHistoryCount)
+                scanned = std::max(scanned, model.aiState().totalHistoryCount());
+        });
+        QTimer::singleShot(300000, &loop, &QEventLoop::quit);
+        QElapsedTimer span;
+        span.start();
+        meter.start();
+        testOllama->click();
+        loop.exec();
+        meter.stop();
+        QObject::disconnect(connection);
+        QObject::disconnect(counting);
+        figures.maxGapMs = meter.longestMs();
+        const qint64 spanMs = span.elapsed();
+
+        state.PauseTiming();
+        figures.idleMaxGapMs = idleMaxGapMs(meter, spanMs);
+        const bool counted = scanned == kProfiles * CoverageCheck::kRowsPerProfile;
+        state.ResumeTiming();
+        if (!finished || !counted) {
+            state.SkipWithError("the check did not count the three profiles");
+            break;
+        }
+        checks.push_back(figures);
+    }
+    state.counters["max_gap_ms"] = largest(checks, &TickFigures::maxGapMs);
+    state.counters["read_ms"] = largest(checks, &TickFigures::readMs);
+    state.counters["idle_max_gap_ms"] = largest(checks, &TickFigures::idleMaxGapMs);
+    window.reset();
+    auth.reset();
+    platform::Folders::reset();
+}
+
 } // namespace
 
 void registerSyncTickBenchmarks()
 {
     benchmark::RegisterBenchmark("BM_SyncTick3x600k", BM_SyncTick3x600k)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_CoverageCheck3x600k", BM_CoverageCheck3x600k)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3)
         ->UseRealTime();

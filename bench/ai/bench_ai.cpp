@@ -16,9 +16,9 @@
 //
 // After these come the main window's starts on the 100,000-record store, each beside a start
 // with no store (WindowStarts.cpp), then a tick of the background sync over three large
-// Chrome profiles (SyncTicks.cpp), and last the onboarding's embedding run and store over
-// 100,000 entries of a Chrome History, each in a fresh process, beside the same onboarding
-// with nothing to store (OnboardingSave.cpp).
+// Chrome profiles and Test Ollama's coverage check over the same (SyncTicks.cpp), and last
+// the onboarding's embedding run and store over 100,000 entries of a Chrome History, each in
+// a fresh process, beside the same onboarding with nothing to store (OnboardingSave.cpp).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

@@ -4,11 +4,14 @@
 #include <QHash>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "core/ai/AiState.h"
 #include "core/ai/EmbeddingStore.h"
 #include "core/history/BrowserDetector.h"
 #include "core/history/UrlHelpers.h"
+#include "core/platform/AsyncTask.h"
 #include "core/platform/UserDefaults.h"
 
 namespace quorvi {
@@ -67,6 +70,31 @@ bool CoverageCheck::checkExistingEmbeddings()
     return true;
 }
 
+namespace {
+
+// The newest rows of each profile of a browser that has a history file, as entries: one list
+// per profile, in the reader's order. Runs on the pool.
+QList<QList<AdvancedBrowsingEntry>> readProfiles(const BrowserReader& reader, SupportedBrowser browser)
+{
+    const QString browserName = displayName(browser);
+    QList<QList<AdvancedBrowsingEntry>> profiles;
+    for (const BrowserProfile& profile : reader.getAllProfiles()) {
+        if (!QFileInfo::exists(profile.path + QLatin1Char('/') + historyFileName(browser)))
+            continue;
+        QList<AdvancedBrowsingEntry>& entries = profiles.emplace_back();
+        for (const BrowsingEntry& row : reader.getDetailedHistory(profile, CoverageCheck::kRowsPerProfile, 0)) {
+            if (row.url.isEmpty())
+                continue;
+            const QString domain = extractDomain(row.url);
+            entries.append(makeEntry(browserName, profile.path, row, row.title.isEmpty() ? domain : row.title, domain,
+                                     categorizeURL(row.url)));
+        }
+    }
+    return profiles;
+}
+
+} // namespace
+
 void CoverageCheck::scanBrowser(qsizetype index)
 {
     if (index >= m_browsers.size()) {
@@ -74,22 +102,23 @@ void CoverageCheck::scanBrowser(qsizetype index)
         return;
     }
     const SupportedBrowser browser = m_browsers.at(index).type;
-    if (const std::unique_ptr<BrowserReader> reader = m_detector.getBrowserReader(browser)) {
-        const QString browserName = displayName(browser);
-        for (const BrowserProfile& profile : reader->getAllProfiles()) {
-            if (!QFileInfo::exists(profile.path + QLatin1Char('/') + historyFileName(browser)))
-                continue;
-            for (const BrowsingEntry& row : reader->getDetailedHistory(profile, kRowsPerProfile, 0)) {
-                if (row.url.isEmpty())
-                    continue;
-                const QString domain = extractDomain(row.url);
-                m_collected.append(makeEntry(browserName, profile.path, row, row.title.isEmpty() ? domain : row.title,
-                                             domain, categorizeURL(row.url)));
-            }
-            m_state.setTotalHistoryCount(m_collected.size());
-        }
+    const std::shared_ptr<const BrowserReader> reader = m_detector.getBrowserReader(browser);
+    if (!reader) {
+        QTimer::singleShot(0, this, [this, index] { scanBrowser(index + 1); });
+        return;
     }
-    QTimer::singleShot(0, this, [this, index] { scanBrowser(index + 1); });
+    // The browser's profiles are copied and read on the pool; their entries come back here.
+    platform::runThenCallback(
+        this, [reader, browser] { return readProfiles(*reader, browser); },
+        [this, index](QList<QList<AdvancedBrowsingEntry>> profiles) {
+            for (QList<AdvancedBrowsingEntry>& entries : profiles) {
+                m_collected.append(std::move(entries));
+                m_state.setTotalHistoryCount(m_collected.size());
+            }
+            QTimer::singleShot(0, this, [this, index] { scanBrowser(index + 1); });
+        },
+        // A browser whose profiles cannot be read adds no rows, as an unreadable profile does.
+        [this, index] { QTimer::singleShot(0, this, [this, index] { scanBrowser(index + 1); }); });
 }
 
 void CoverageCheck::finishScan()

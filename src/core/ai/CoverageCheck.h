@@ -17,7 +17,8 @@ class UserDefaults;
 
 // Whether the stored embeddings count as present (hasEmbeddings), with the
 // coverage figures: the restore of what the onboarding recorded, and the check that reads
-// every installed browser's newest history and counts how much of it is embedded.
+// every installed browser's newest history (on the pool, a browser at a time) and counts how
+// much of it is embedded.
 class CoverageCheck : public QObject {
     Q_OBJECT
 public:

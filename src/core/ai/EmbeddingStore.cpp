@@ -53,7 +53,11 @@ void EmbeddingStore::storedIdsLater(QObject* context, std::function<void(const Q
         // A set that cannot be made counts as a store that cannot be read: nothing is stored.
         platform::runThenCallback(
             context, [elements = file->elements()] { return idsOf(elements); },
-            [done](QSet<QString> ids) { done(ids); },
+            [done](QSet<QString> ids) {
+                done(ids);
+                // A large set takes tens of milliseconds to free: the store's threads free it.
+                (void)QtConcurrent::run(EmbeddingThreads::pool(), [ids = std::move(ids)] {});
+            },
             [done](const std::exception_ptr& failure) {
                 platform::printLine(QStringLiteral("Failed to list the stored embeddings: ")
                                     + platform::describeFailure(failure));

@@ -1,10 +1,16 @@
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
 
 #include "AiTestSupport.h"
 #include "core/ai/CoverageCheck.h"
 #include "core/ai/EmbeddingStore.h"
 #include "core/history/UrlHelpers.h"
+#include "core/platform/AsyncTask.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -19,6 +25,51 @@ QString idOf(const QString& profilePath, const BrowsingEntry& row, const QString
     return uuidText(entryIdentifier(browser, profilePath, row.url, row.visitTime));
 }
 
+// Passes for the history reads of the readers a GatedDetector hands out.
+struct ReadGate {
+    QSemaphore waiting; // a read off the GUI thread has begun and waits for a pass
+    QSemaphore passes;
+    std::atomic<int> readsDone = 0;
+    std::atomic<bool> readOnGuiThread = false;
+};
+
+// A reader whose history reads off the GUI thread wait for a pass from the test, as a slow
+// copy of a large history would keep them; a read on the GUI thread is only noted.
+class GatedReader : public BrowserReader {
+public:
+    GatedReader(std::unique_ptr<BrowserReader> inner, std::shared_ptr<ReadGate> gate)
+        : m_inner(std::move(inner))
+        , m_gate(std::move(gate))
+    {
+    }
+    QList<BrowserProfile> getAllProfiles() const override { return m_inner->getAllProfiles(); }
+    HistoryReadResult readHistory(const BrowserProfile& profile, qint64 limit, qint64 offset) const override
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            m_gate->readOnGuiThread = true;
+        } else {
+            m_gate->waiting.release();
+            m_gate->passes.acquire();
+        }
+        HistoryReadResult result = m_inner->readHistory(profile, limit, offset);
+        ++m_gate->readsDone;
+        return result;
+    }
+
+private:
+    std::unique_ptr<BrowserReader> m_inner;
+    std::shared_ptr<ReadGate> m_gate;
+};
+
+class GatedDetector : public FakeBrowserDetector {
+public:
+    std::unique_ptr<BrowserReader> getBrowserReader(SupportedBrowser browser) const override
+    {
+        return std::make_unique<GatedReader>(FakeBrowserDetector::getBrowserReader(browser), gate);
+    }
+    std::shared_ptr<ReadGate> gate = std::make_shared<ReadGate>();
+};
+
 } // namespace
 
 class TestCoverageCheck : public QObject {
@@ -28,11 +79,18 @@ private:
     static QString addProfile(EngineFixture& f, const QString& name, const QList<BrowsingEntry>& rows,
                               SupportedBrowser browser = SupportedBrowser::chrome, bool historyFile = true)
     {
+        return addProfile(f, f.detector, name, rows, browser, historyFile);
+    }
+    // The same, handed out by another detector.
+    static QString addProfile(EngineFixture& f, FakeBrowserDetector& detector, const QString& name,
+                              const QList<BrowsingEntry>& rows, SupportedBrowser browser = SupportedBrowser::chrome,
+                              bool historyFile = true)
+    {
         const QString path = f.env.makeDir(QStringLiteral("home/") + displayName(browser) + QLatin1Char('/') + name);
         if (historyFile)
             f.env.makeFile(QStringLiteral("home/") + displayName(browser) + QLatin1Char('/') + name
                            + QStringLiteral("/History"));
-        f.detector.addProfile(browser, name, path, rows);
+        detector.addProfile(browser, name, path, rows);
         return path;
     }
 
@@ -300,6 +358,68 @@ private Q_SLOTS:
         QCOMPARE(entries.last().visitTime, all[39999]);
         for (qsizetype i = 1; i < entries.size(); ++i)
             QVERIFY(!(entries[i].visitTime > entries[i - 1].visitTime));
+    }
+
+    // The profiles are copied and read on the pool: the window goes on while a slow read
+    // runs, and the figures are those the check has always set. A window closed while a read
+    // runs takes no delivery of it.
+    void profilesAreReadOffTheGuiThread()
+    {
+        EngineFixture f;
+        GatedDetector detector;
+        const std::shared_ptr<ReadGate> gate = detector.gate;
+        const auto letReadsEnd = qScopeGuard([gate] { gate->passes.release(1000); });
+        detector.setInstalled({SupportedBrowser::chrome, SupportedBrowser::arc});
+        const QList<BrowsingEntry> personal = makeRows(3, kNewest, "https://c.example/");
+        const QList<BrowsingEntry> work = makeRows(2, kNewest.addSeconds(-10), "https://w.example/");
+        const QString personalPath = addProfile(f, detector, "Default", personal);
+        const QString workPath = addProfile(f, detector, "Work", work);
+        addProfile(f, detector, "Arc", makeRows(2, kNewest.addSeconds(-30), "https://a.example/"),
+                   SupportedBrowser::arc);
+        {
+            EmbeddingStore store(f.env.defaults());
+            for (const BrowsingEntry& row : personal)
+                store.storeEmbedding({1}, "doc", row.visitTime, idOf(personalPath, row));
+            store.storeEmbedding({1}, "doc", work[0].visitTime, idOf(workPath, work[0]));
+        }
+        f.env.defaults().setDate("LastEmbeddingSync", kNewest);
+        MainWindowServices services = fakeServices(detector, f.env);
+        services.ollamaBaseUrl = f.server.baseUrl();
+        f.model = std::make_unique<MainWindowModel>(std::nullopt, QList<AdvancedBrowsingEntry>{}, 0, services);
+        CoverageCheck& check = f.engine().coverageCheck();
+
+        QSignalSpy done(&check, &CoverageCheck::finished);
+        QVERIFY(check.checkExistingEmbeddings());
+        QTRY_VERIFY(gate->waiting.available() > 0 || !done.isEmpty());
+        QVERIFY(!gate->readOnGuiThread);
+        bool turned = false;
+        QTimer::singleShot(0, this, [&turned] { turned = true; });
+        QTRY_VERIFY(turned);
+        QVERIFY(check.isRunning());
+        QVERIFY(done.isEmpty());
+        gate->passes.release(3);
+        QTRY_COMPARE(done.count(), 1);
+        QVERIFY(!gate->readOnGuiThread);
+        QStringList seen;
+        for (const AdvancedBrowsingEntry& e : f.aiState().allBrowserHistoryEntries())
+            seen << e.browser + QLatin1Char(' ') + e.url;
+        QCOMPARE(seen,
+                 QStringList({"Chrome https://c.example/0", "Chrome https://w.example/0", "Chrome https://c.example/1",
+                              "Chrome https://w.example/1", "Chrome https://c.example/2"}));
+        QCOMPARE(f.aiState().totalHistoryCount(), 5);
+        QCOMPARE(f.aiState().embeddedHistoryCount(), 4);
+        QCOMPARE(f.aiState().embeddingCompletionRate(), 0.8);
+        QCOMPARE(f.aiState().newHistoryCount(), 0);
+        QCOMPARE(f.aiState().hasEmbeddings(), false);
+
+        QVERIFY(check.checkExistingEmbeddings());
+        QTRY_VERIFY(gate->waiting.available() > 3);
+        const int readsBefore = gate->readsDone;
+        f.model.reset();
+        gate->passes.release(2); // Chrome's two profiles
+        QTRY_COMPARE(gate->readsDone.load(), readsBefore + 2);
+        platform::workThreads()->waitForDone();
+        QCoreApplication::processEvents(); // what the read posts back finds no check
     }
 
     void aSecondCheckWhileOneRunsIsRefused()
