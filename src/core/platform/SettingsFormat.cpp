@@ -9,6 +9,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringList>
+#include <cerrno>
+#include <utility>
 
 #include "core/platform/DurableFiles.h"
 #include "core/platform/HexDigit.h"
@@ -469,10 +471,16 @@ bool readDevice(QIODevice& device, QSettings::SettingsMap& values)
     return true;
 }
 
+thread_local int t_writeError = 0;
+
 bool writeDevice(QIODevice& device, const QSettings::SettingsMap& values)
 {
     auto* file = qobject_cast<QFileDevice*>(&device);
-    return file && fillNewFile(*file, encode(values));
+    errno = 0;
+    if (file && fillNewFile(*file, encode(values)))
+        return true;
+    t_writeError = errno;
+    return false;
 }
 
 } // namespace
@@ -482,6 +490,11 @@ QSettings::Format format()
     static const QSettings::Format registered
         = QSettings::registerFormat(QStringLiteral("conf"), readDevice, writeDevice, Qt::CaseSensitive);
     return registered;
+}
+
+int takeWriteError()
+{
+    return std::exchange(t_writeError, 0);
 }
 
 QByteArray encode(const QSettings::SettingsMap& values)
