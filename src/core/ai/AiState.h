@@ -32,6 +32,7 @@ public:
         lastBackgroundCheck,
         backgroundSyncInterval,
         newEntriesSinceLastSync,
+        settingsWriteFailure,
     };
     Q_ENUM(Field)
 
@@ -58,6 +59,10 @@ private:
     QUORVI_STATE_FIELD(std::optional<Timestamp>, lastBackgroundCheck, LastBackgroundCheck)
     QUORVI_STATE_FIELD(double, backgroundSyncInterval, BackgroundSyncInterval, 300.0)
     QUORVI_STATE_FIELD(qint64, newEntriesSinceLastSync, NewEntriesSinceLastSync, 0)
+    // Why the last change of the background sync's switch or interval could not be written
+    // (the Settings section shows it); none once a change is written. The value stays in
+    // effect and pending, and is written with the next write of the settings.
+    QUORVI_STATE_FIELD(std::optional<QString>, settingsWriteFailure, SettingsWriteFailure)
 };
 
 } // namespace quorvi

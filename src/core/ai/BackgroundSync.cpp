@@ -106,6 +106,7 @@ void BackgroundSync::toggleBackgroundSync()
     else
         stopBackgroundSync();
     m_defaults.setBool(platform::DefaultsKey::backgroundSyncEnabled, enabled);
+    writeSettings();
 }
 
 void BackgroundSync::setBackgroundSyncInterval(double seconds)
@@ -118,6 +119,21 @@ void BackgroundSync::setBackgroundSyncInterval(double seconds)
         if (state.isBackgroundSyncEnabled() && state.hasEmbeddings())
             startBackgroundSync();
     }
+    writeSettings();
+}
+
+void BackgroundSync::writeSettings()
+{
+    // Written at once and checked, so a full disk is told now instead of losing the change
+    // quietly at a later write. A change that failed stays pending in the defaults, so the
+    // next write carries it too.
+    if (m_defaults.sync()) {
+        m_state.setSettingsWriteFailure(std::nullopt);
+        return;
+    }
+    const QString reason = m_defaults.syncFailureReason();
+    m_state.setSettingsWriteFailure(kWriteFailurePrefix + QStringLiteral("The settings file could not be written")
+                                    + (reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(" (%1).").arg(reason)));
 }
 
 void BackgroundSync::performBackgroundSync()

@@ -27,6 +27,9 @@ class BackgroundSync : public QObject {
 public:
     static constexpr qint64 kRowsPerProfile = 1000;
     static constexpr int kPauseMs = 100;
+    // The start of the message told when a change of the switch or the interval cannot be
+    // written; the reason follows.
+    static inline const QString kWriteFailurePrefix = QStringLiteral("Failed to save settings: ");
     // An interval the user can choose, with the name the Settings menu shows for it.
     struct IntervalChoice {
         QString label;
@@ -48,6 +51,9 @@ public:
 
     void startBackgroundSync();
     void stopBackgroundSync();
+    // The switch and the interval: each change is written at once; one that cannot be
+    // written stays in effect, is told through the state's settingsWriteFailure and is
+    // written with the next write.
     void toggleBackgroundSync();
     void setBackgroundSyncInterval(double seconds);
 
@@ -60,6 +66,7 @@ Q_SIGNALS:
     void tickFinished();
 
 private:
+    void writeSettings();
     void checkForNewHistoryEntries();
     void generateEmbeddingsForNewEntries(QList<AdvancedBrowsingEntry> entries);
     void embedNext(qsizetype index, std::function<void()> done);

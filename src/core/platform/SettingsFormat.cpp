@@ -7,7 +7,10 @@
 #include <QRect>
 #include <QSize>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QStringList>
+#include <cerrno>
+#include <utility>
 
 #include "core/platform/DurableFiles.h"
 #include "core/platform/HexDigit.h"
@@ -55,10 +58,14 @@ void appendName(QStringView name, QByteArray& out)
 
 // A text value: control characters, quotes and backslashes escaped, the rest in UTF-8 (in
 // a text that holds bytes, every character past ASCII escaped), in quotes when it holds a
-// separator or begins or ends with a space.
+// separator or begins or ends with a space. The UTF-8 comes from one encoder fed a character
+// at a time, as QSettings writes it: half of a surrogate pair waits in it for the other half
+// (past escaped characters too); without one it becomes U+FFFD, or nothing at the end of the
+// text or at its start.
 void appendText(const QString& text, QByteArray& out)
 {
     const qsizetype start = out.size();
+    QStringEncoder utf8(QStringEncoder::Utf8);
     const bool holdsBytes
         = text.startsWith("@ByteArray("_L1) || text.startsWith("@Variant("_L1) || text.startsWith("@DateTime("_L1);
     bool quoted = false;
@@ -97,11 +104,8 @@ void appendText(const QString& text, QByteArray& out)
                 afterNumber = true;
             } else if (holdsBytes) {
                 out += char(c);
-            } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-                out += QStringView(text).sliced(i, 2).toUtf8();
-                ++i;
             } else {
-                out += QStringView(text).sliced(i, 1).toUtf8();
+                out += QByteArray(utf8(QStringView(text).sliced(i, 1)));
             }
         }
     }
@@ -238,7 +242,9 @@ bool nextLine(QByteArrayView text, qsizetype& pos, Line& line)
     return i > start;
 }
 
-// A group's or key's name as appendName() writes it; a '%' that starts no number stays.
+// A group's or key's name as appendName() writes it; a '%' that starts no number stays. The
+// two or four characters after it are read as QSettings reads them, as a number in base 16
+// by QString's own reading, which also takes a sign, spaces, a "0x" and digits before a NUL.
 QString nameOf(QByteArrayView written)
 {
     const QString text = QString::fromUtf8(written);
@@ -260,13 +266,8 @@ QString nameOf(QByteArrayView written)
         const bool wide = text.at(i + 1) == u'U';
         const qsizetype first = wide ? i + 2 : i + 1;
         const qsizetype digits = wide ? 4 : 2;
-        char16_t value = 0;
         bool number = first + digits <= text.size();
-        for (qsizetype d = 0; number && d < digits; ++d) {
-            const int v = hexDigitValue(text.at(first + d).unicode());
-            number = v >= 0;
-            value = char16_t(value * 16 + v);
-        }
+        const ushort value = number ? QStringView(text).sliced(first, digits).toUShort(&number, 16) : 0;
         if (!number) {
             name += u'%';
             ++i;
@@ -385,6 +386,26 @@ bool readValue(QByteArrayView value, QString& text, QStringList& list)
     return finish();
 }
 
+// The numbers of a tagged rectangle, size or point, split as QSettings splits them: an item
+// ends at a space and at a ')', which does not start a new one, so that "4)x)" gives the
+// items "4" and "4x" and the text has one number too many for its kind.
+QList<int> numbersOf(QStringView text, qsizetype open)
+{
+    QList<int> numbers;
+    QString item;
+    for (const QChar c : text.sliced(open + 1)) {
+        if (c == u')') {
+            numbers.append(item.toInt());
+        } else if (c == u' ') {
+            numbers.append(item.toInt());
+            item.clear();
+        } else {
+            item += c;
+        }
+    }
+    return numbers;
+}
+
 // What a text stands for: a tagged value of its kind, a text that began with '@' (written
 // with it doubled), or the text itself.
 QVariant valueOfText(const QString& text)
@@ -405,22 +426,16 @@ QVariant valueOfText(const QString& text)
             stream >> result;
             return result;
         }
-        const auto numbers = [&text](qsizetype open) {
-            QList<int> out;
-            for (const QStringView part : QStringView(text).sliced(open + 1).chopped(1).split(u' '))
-                out.append(part.toInt());
-            return out;
-        };
         if (text.startsWith("@Rect("_L1)) {
-            const QList<int> n = numbers(5);
+            const QList<int> n = numbersOf(text, 5);
             if (n.size() == 4)
                 return QRect(n[0], n[1], n[2], n[3]);
         } else if (text.startsWith("@Size("_L1)) {
-            const QList<int> n = numbers(5);
+            const QList<int> n = numbersOf(text, 5);
             if (n.size() == 2)
                 return QSize(n[0], n[1]);
         } else if (text.startsWith("@Point("_L1)) {
-            const QList<int> n = numbers(6);
+            const QList<int> n = numbersOf(text, 6);
             if (n.size() == 2)
                 return QPoint(n[0], n[1]);
         } else if (text == "@Invalid()"_L1) {
@@ -456,10 +471,16 @@ bool readDevice(QIODevice& device, QSettings::SettingsMap& values)
     return true;
 }
 
+thread_local int t_writeError = 0;
+
 bool writeDevice(QIODevice& device, const QSettings::SettingsMap& values)
 {
     auto* file = qobject_cast<QFileDevice*>(&device);
-    return file && fillNewFile(*file, encode(values));
+    errno = 0;
+    if (file && fillNewFile(*file, encode(values)))
+        return true;
+    t_writeError = errno;
+    return false;
 }
 
 } // namespace
@@ -469,6 +490,11 @@ QSettings::Format format()
     static const QSettings::Format registered
         = QSettings::registerFormat(QStringLiteral("conf"), readDevice, writeDevice, Qt::CaseSensitive);
     return registered;
+}
+
+int takeWriteError()
+{
+    return std::exchange(t_writeError, 0);
 }
 
 QByteArray encode(const QSettings::SettingsMap& values)

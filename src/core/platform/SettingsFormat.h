@@ -27,6 +27,10 @@ QByteArray encode(const QSettings::SettingsMap& values);
 // skipped, as QSettings skips it.
 QSettings::SettingsMap decode(QByteArrayView text);
 
+// The system's error number (errno) of this thread's last write in this format that failed
+// while its new file was filled, or 0; the call clears it.
+int takeWriteError();
+
 } // namespace settingsformat
 
 } // namespace quorvi::platform

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <atomic>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,19 +90,23 @@ void createPrivateFile(const QString& path)
 // The settings file is INI text, as QSettings writes it, in a format that writes it only
 // whole (see SettingsFormat.h); on macOS the system's own store keeps the settings.
 UserDefaults::UserDefaults()
+    : m_open([] {
 #if defined(Q_OS_DARWIN)
-    : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quorvi"),
-                                             QStringLiteral("Quorvi")))
+        return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quorvi"),
+                                           QStringLiteral("Quorvi"));
 #else
-    : m_settings(std::make_unique<QSettings>(settingsformat::format(), QSettings::UserScope, QStringLiteral("Quorvi"),
-                                             QStringLiteral("Quorvi")))
+        return std::make_unique<QSettings>(settingsformat::format(), QSettings::UserScope, QStringLiteral("Quorvi"),
+                                           QStringLiteral("Quorvi"));
 #endif
+    })
+    , m_settings(m_open())
 {
     createPrivateFile(m_settings->fileName());
 }
 
 UserDefaults::UserDefaults(const QString& iniFilePath)
-    : m_settings(std::make_unique<QSettings>(iniFilePath, settingsformat::format()))
+    : m_open([iniFilePath] { return std::make_unique<QSettings>(iniFilePath, settingsformat::format()); })
+    , m_settings(m_open())
 {
     createPrivateFile(m_settings->fileName());
 }
@@ -271,8 +276,33 @@ bool UserDefaults::sync()
 {
     // A write that failed left the file as it was (the format writes only whole files) and
     // keeps the changes for the next one.
+    settingsformat::takeWriteError();
+    errno = 0;
     m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    if (m_settings->status() != QSettings::NoError) {
+        // This write or an earlier one failed: QSettings keeps an object's first error for
+        // the object's whole life. The changes not yet written are kept per file, shared by
+        // every object on it, so a new object takes them over without an error and tries
+        // them once more (as it opens the file, or at its sync). Its status tells of that
+        // write alone, and it replaces this one for the writes that follow.
+        settingsformat::takeWriteError();
+        errno = 0;
+        std::unique_ptr<QSettings> fresh = m_open();
+        if (fresh->status() == QSettings::NoError)
+            fresh->sync();
+        m_settings = std::move(fresh);
+    }
+    if (m_settings->status() == QSettings::NoError) {
+        m_syncFailureReason.clear();
+        return true;
+    }
+    // The format's own part of the write knows its reason; one that failed before it (the
+    // lock file, the new file's creation) leaves the system's in errno.
+    int error = settingsformat::takeWriteError();
+    if (error == 0)
+        error = errno;
+    m_syncFailureReason = error != 0 ? systemReason(error) : QString();
+    return false;
 }
 
 QString UserDefaults::fileName() const

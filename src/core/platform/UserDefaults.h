@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -62,8 +63,12 @@ public:
     QString dataFilePath(const QString& key) const;
 
     // Writes pending changes to permanent storage; false when the settings file could not be
-    // written, whole: it then holds what it held before.
+    // written, whole: it then holds what it held before, and the changes stay pending for the
+    // next write. Each call tells of its own write, whatever earlier ones did.
     bool sync();
+    // The system's reason why the last sync() failed ("No space left on device"); empty after
+    // one that worked, or when the system gave none.
+    QString syncFailureReason() const { return m_syncFailureReason; }
     // Where the settings file lives.
     QString fileName() const;
     // The folders the settings and the data values are written in (each write leaves a
@@ -71,7 +76,9 @@ public:
     QStringList writeFolders() const;
 
 private:
+    std::function<std::unique_ptr<QSettings>()> m_open; // a new object on the same store
     std::unique_ptr<QSettings> m_settings;
+    QString m_syncFailureReason;
 };
 
 } // namespace quorvi::platform

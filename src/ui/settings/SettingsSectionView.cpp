@@ -158,6 +158,22 @@ QWidget* SettingsSectionView::buildSyncCard()
     row->addWidget(m_syncSwitch);
     stack->addLayout(row);
 
+    // Right below the switch row, whether the interval rows show or not: a change of the
+    // switch or the interval that could not be written, tinted red as the onboarding's errors.
+    m_writeFailureBox = new QWidget(content);
+    m_writeFailureBox->setObjectName(QStringLiteral("writeFailureBox"));
+    m_writeFailureBox->setAttribute(Qt::WA_StyledBackground);
+    m_writeFailureBox->setStyleSheet(QStringLiteral("#writeFailureBox { background: %1; border-radius: 8px; }")
+                                         .arg(Theme::css(Theme::withAlpha(Theme::systemRed(), 0.1))));
+    auto* failureBox = new QVBoxLayout(m_writeFailureBox);
+    failureBox->setContentsMargins(12, 8, 12, 8);
+    m_writeFailure = makeLabel(QString(), 12, QFont::Normal, Theme::systemRed(), m_writeFailureBox);
+    m_writeFailure->setObjectName(QStringLiteral("settingsWriteFailure"));
+    m_writeFailure->setWordWrap(true);
+    m_writeFailure->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    failureBox->addWidget(m_writeFailure);
+    stack->addWidget(m_writeFailureBox);
+
     m_syncDetails = new QWidget(content);
     auto* details = new QVBoxLayout(m_syncDetails);
     details->setContentsMargins(Theme::Metrics::smallTopGap);
@@ -256,7 +272,8 @@ void SettingsSectionView::onAiStateChanged(AiState::Field field)
     case AiState::Field::isBackgroundSyncEnabled:
     case AiState::Field::backgroundSyncInterval:
     case AiState::Field::lastBackgroundCheck:
-    case AiState::Field::newEntriesSinceLastSync: showSync(); break;
+    case AiState::Field::newEntriesSinceLastSync:
+    case AiState::Field::settingsWriteFailure: showSync(); break;
     default: break;
     }
 }
@@ -300,6 +317,8 @@ void SettingsSectionView::showSync()
     m_syncSwitch->setChecked(s.isBackgroundSyncEnabled());
     m_syncSwitch->update();
     m_syncDetails->setVisible(s.isBackgroundSyncEnabled());
+    m_writeFailure->setText(s.settingsWriteFailure().value_or(QString()));
+    m_writeFailureBox->setVisible(s.settingsWriteFailure().has_value());
 
     int index = -1;
     for (int i = 0; i < BackgroundSync::intervalChoices().size(); ++i) {

@@ -34,6 +34,9 @@ public:
     ToggleSwitch* syncSwitch() const { return m_syncSwitch; }
     QComboBox* intervalMenu() const { return m_interval; }
     QWidget* syncDetails() const { return m_syncDetails; }
+    // The message under the switch row when a change of the switch or interval could not be
+    // written (hidden otherwise).
+    QLabel* writeFailureMessage() const { return m_writeFailure; }
     QWidget* lastCheckRow() const { return m_lastCheckRow; }
     QWidget* newEntriesRow() const { return m_newEntriesRow; }
     QLabel* newEntriesValue() const { return m_newEntriesValue; }
@@ -60,6 +63,8 @@ private:
     QGridLayout* m_grid = nullptr;
     QWidget* m_gridHost = nullptr;
     ToggleSwitch* m_syncSwitch = nullptr;
+    QWidget* m_writeFailureBox = nullptr;
+    QLabel* m_writeFailure = nullptr;
     QComboBox* m_interval = nullptr;
     QWidget* m_syncDetails = nullptr;
     QWidget* m_lastCheckRow = nullptr;

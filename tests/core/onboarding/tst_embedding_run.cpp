@@ -12,9 +12,11 @@
 #include "core/ai/EmbeddingStore.h"
 #include "core/onboarding/EmbeddingRun.h"
 #include "core/onboarding/HistorySizeChoice.h"
+#include "core/platform/SettingsFormat.h"
 #include "core/platform/UserDefaults.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeOllamaServer.h"
+#include "fakes/FileSizeLimit.h"
 #include "fakes/SampleHistory.h"
 #include "fakes/TestEnvironment.h"
 
@@ -325,6 +327,42 @@ private Q_SLOTS:
         QVERIFY(!run.embeddingComplete());
         QCOMPARE(server->requestCount("/api/tags"), 0);
         QCOMPARE(done.count(), 0);
+    }
+
+    // The disk has room for the store but not for the settings: the run fails with the
+    // settings' message. Once room is made, Try Again embeds and stores everything again,
+    // writes the settings and completes.
+    void settingsWrittenOnceThereIsRoom()
+    {
+        platform::UserDefaults& defaults = env->defaults();
+        // Settings larger than the store of one entry, so that only they find no room.
+        defaults.setString(platform::DefaultsKey::supabaseAnonKey, QString(64 * 1024, u'k'));
+        QVERIFY(defaults.sync());
+        const qint64 room = QFileInfo(defaults.fileName()).size();
+        auto run = makeRun(entries(1));
+        QSignalSpy done(run.get(), &EmbeddingRun::completed);
+        {
+            const FileSizeLimit limit{rlim_t(room)};
+            run->startEmbeddingGeneration();
+            QTRY_VERIFY_WITH_TIMEOUT(run->errorMessage().has_value() || run->embeddingComplete(), 30000);
+        }
+        QCOMPARE(
+            run->errorMessage(),
+            std::optional(EmbeddingRun::kFailurePrefix + QStringLiteral("The settings file could not be written.")));
+        QCOMPARE(storedIds().size(), 1);
+
+        run->retry();
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.count(), 1);
+        QVERIFY(run->embeddingComplete());
+        QCOMPARE(run->errorMessage(), std::nullopt);
+        QCOMPARE(server->embeddedPrompts().size(), 2);
+        // What the file on the disk holds.
+        QFile file(defaults.fileName());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QSettings::SettingsMap stored = platform::settingsformat::decode(file.readAll());
+        QCOMPARE(stored.value("EmbeddingsExist"), "bool:true");
+        QCOMPARE(stored.value("LastSyncHistoryCount"), "int:1");
     }
 
     // A browser without history (or the size 0): the run completes without a request. Where

@@ -131,6 +131,50 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QCOMPARE(settingsformat::decode(text), readByQSettings(text, dir.filePath("read.ini")));
     }
+
+    // Hand-edited lines that QSettings reads in its own way: a key's escape that Qt's number
+    // reading takes (a sign, spaces, a "0x", a NUL after the digits), a tagged value that
+    // only looks like a rectangle, and texts that hold half of a surrogate pair. Read through
+    // each format, they give the same keys and values; after a later change, each format
+    // writes the same bytes.
+    void handEditedLinesReadAndWriteAsInQSettings_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("key escape with a sign") << QByteArray("a%+1b=1\n");
+        QTest::newRow("key escape with a space") << QByteArray("a% 1b=1\n[g% 1]\nc=2\n");
+        QTest::newRow("key escape with 0x") << QByteArray("a%U0x41=1\nb%0x=2\n");
+        QTest::newRow("key escape before a NUL") << QByteArray("a%2\0=1\n", 7);
+        QTest::newRow("key escapes that stay") << QByteArray("a%-1=1\nb%G1=2\nc%1=3\nd%U12=4\n");
+        QTest::newRow("text after a rectangle") << QByteArray("a=@Rect(1 2 3 4)x)\nb=@Rect(1 2)3 4)\n"
+                                                              "c=@Size(5 6)7)\nd=@Point(1)2)\n");
+        QTest::newRow("half surrogate pairs") << QByteArray("a=x\\xd800y\nb=\\xdc00\nc=x\\xd800\n"
+                                                            "d=\\xd83d\\xde00\ne=\\xd800\\n\\xdc00\n"
+                                                            "f=\\xd800\\xd800z\n");
+    }
+    void handEditedLinesReadAndWriteAsInQSettings()
+    {
+        QFETCH(QByteArray, text);
+        QTemporaryDir dir;
+        const QString qtFile = dir.filePath("qt.ini");
+        const QString ownFile = dir.filePath("own.ini");
+        QVERIFY(writeFile(qtFile, text));
+        QVERIFY(writeFile(ownFile, text));
+        {
+            QSettings qt(qtFile, QSettings::IniFormat);
+            QSettings own(ownFile, settingsformat::format());
+            QCOMPARE(own.allKeys(), qt.allKeys());
+            for (const QString& key : qt.allKeys())
+                QCOMPARE(own.value(key), qt.value(key));
+            // A change the program makes later, under a key that both formats write last.
+            qt.setValue("zz", 1);
+            own.setValue("zz", 1);
+            qt.sync();
+            own.sync();
+            QCOMPARE(qt.status(), QSettings::NoError);
+            QCOMPARE(own.status(), QSettings::NoError);
+        }
+        QCOMPARE(readFile(ownFile), readFile(qtFile));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSettingsFormat)

@@ -2,10 +2,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
 
+#include "core/platform/SettingsFormat.h"
 #include "core/platform/UserDefaults.h"
 #include "fakes/FileSizeLimit.h"
 
@@ -226,6 +229,46 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Quorvi.conf"});
         const UserDefaults reopened(file);
         QCOMPARE(reopened.boolValue(DefaultsKey::onboardingCompleted), std::optional(true));
+    }
+
+    // A write that fails on a full disk (no room at all, or room for the lock file the write
+    // takes first only) says so with the system's reason, once: after room is made, the
+    // next write is judged on its own, says it worked and writes its change and the one that
+    // failed; a write with nothing left to write says so too.
+    void aWriteAfterAFailedOneIsJudgedOnItsOwn_data()
+    {
+        QTest::addColumn<int>("room"); // bytes a file may grow to
+        QTest::newRow("no room") << 0;
+        QTest::newRow("room for the lock file") << 512;
+    }
+    void aWriteAfterAFailedOneIsJudgedOnItsOwn()
+    {
+        QFETCH(int, room);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("Quorvi.conf");
+        UserDefaults defaults(file);
+        writeSettings(defaults, 1);
+        QVERIFY(defaults.sync());
+        const QByteArray before = fileBytes(file);
+        QVERIFY(before.size() > 512);
+
+        defaults.setBool(DefaultsKey::backgroundSyncEnabled, false);
+        {
+            const testing::FileSizeLimit limit{rlim_t(room)};
+            QVERIFY(!defaults.sync());
+        }
+        QCOMPARE(defaults.syncFailureReason(), QString::fromLocal8Bit(std::strerror(EFBIG)));
+        QCOMPARE(fileBytes(file), before);
+
+        defaults.setDouble(DefaultsKey::backgroundSyncInterval, 1800);
+        QVERIFY(defaults.sync());
+        QCOMPARE(defaults.syncFailureReason(), QString());
+        const QSettings::SettingsMap stored = settingsformat::decode(fileBytes(file));
+        QCOMPARE(stored.value(DefaultsKey::backgroundSyncEnabled), "bool:false");
+        QCOMPARE(stored.value(DefaultsKey::backgroundSyncInterval), "double:1800");
+        QCOMPARE(stored.value(DefaultsKey::onboardingCompleted), "bool:true");
+        QVERIFY(defaults.sync());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Quorvi.conf"});
     }
 
     void keysAreTheStoredNames()

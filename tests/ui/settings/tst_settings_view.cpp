@@ -12,14 +12,18 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 
 #include "core/ai/BackgroundSync.h"
 #include "core/models/WeeklyReport.h"
 #include "core/platform/Delays.h"
 #include "core/platform/Folders.h"
+#include "core/platform/SettingsFormat.h"
 #include "core/state/ChatAssistant.h"
 #include "core/state/HistoryLoading.h"
 #include "core/state/MainWindowModel.h"
+#include "fakes/FileSizeLimit.h"
 #include "fakes/MainWindowTestBed.h"
 #include "fakes/SmallScreen.h"
 #include "ui/components/Dialogs.h"
@@ -62,6 +66,13 @@ protected:
 private:
     int m_ran = 0;
 };
+
+// The values the settings file holds on the disk (not what a settings object has pending).
+QSettings::SettingsMap storedSettings(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? platform::settingsformat::decode(file.readAll()) : QSettings::SettingsMap{};
+}
 } // namespace
 
 class TestSettingsView : public QObject, protected MainWindowTestBed {
@@ -238,6 +249,48 @@ private Q_SLOTS:
         ui::SettingsSectionView view(next->frameState(), next->aiState(), next->historyLoading(),
                                      next->embeddingEngine(), next->chat());
         QCOMPARE(view.intervalMenu()->currentText(), "30 minutes");
+    }
+
+    // The switch turned off on a full disk (no room at all, or room for the lock file that
+    // the write takes first only): the section tells why under the switch row, the switch
+    // stays off and the file keeps what it held. Once there is room, the next change writes
+    // both values and the message goes.
+    void aChangeThatCannotBeWrittenIsTold_data()
+    {
+        QTest::addColumn<int>("room"); // bytes a file may grow to
+        QTest::newRow("no room") << 0;
+        QTest::newRow("room for the lock file") << 512;
+    }
+    void aChangeThatCannotBeWrittenIsTold()
+    {
+        QFETCH(int, room);
+        platform::UserDefaults& defaults = env->defaults();
+        defaults.setString(platform::DefaultsKey::supabaseAnonKey, QString(1000, u'k')); // more than the room
+        QVERIFY(defaults.sync());
+        const QSettings::SettingsMap before = storedSettings(defaults.fileName());
+        ui::SettingsSectionView view(model->frameState(), model->aiState(), model->historyLoading(),
+                                     model->embeddingEngine(), model->chat());
+        view.show();
+        QVERIFY(!view.writeFailureMessage()->isVisible());
+        {
+            const FileSizeLimit limit{rlim_t(room)};
+            view.syncSwitch()->click();
+        }
+        QVERIFY(!model->aiState().isBackgroundSyncEnabled());
+        QVERIFY(!view.syncSwitch()->isChecked());
+        QVERIFY(view.writeFailureMessage()->isVisible());
+        QCOMPARE(view.writeFailureMessage()->text(),
+                 "Failed to save settings: The settings file could not be written ("
+                     + QString::fromLocal8Bit(std::strerror(EFBIG)) + ").");
+        QCOMPARE(storedSettings(defaults.fileName()), before);
+
+        QComboBox* menu = view.intervalMenu();
+        menu->setCurrentIndex(3);
+        Q_EMIT menu->activated(3);
+        QVERIFY(!view.writeFailureMessage()->isVisible());
+        const QSettings::SettingsMap after = storedSettings(defaults.fileName());
+        QCOMPARE(after.value("BackgroundSyncEnabled"), "bool:false");
+        QCOMPARE(after.value("BackgroundSyncInterval"), "double:1800");
     }
 
     // The interval menu's popup keeps its texts clear of its border and gives each entry
