@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <memory>
 #include <random>
@@ -36,6 +37,7 @@
 #include "core/ai/BackgroundSync.h"
 #include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingStore.h"
+#include "core/ai/EmbeddingThreads.h"
 #include "core/auth/SupabaseAuthManager.h"
 #include "core/history/BrowserDetector.h"
 #include "core/platform/Clock.h"
@@ -168,6 +170,7 @@ struct SyncMachine {
         QThread::msleep(unsigned(EmbeddingCache::kChangeTimeGrainNs / 1000000));
         EmbeddingStore first(*defaults);
         ready = ready && first.elements().size() == disk.count;
+        EmbeddingThreads::pool()->waitForDone(); // the cache is written while the store lasts
     }
 
     void useFolders() const
