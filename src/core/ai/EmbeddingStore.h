@@ -67,6 +67,11 @@ public:
     // Nothing runs once `context` is gone.
     void storeEmbedding(const QList<double>& embedding, const QString& text, Timestamp timestamp,
                         const QString& entryId, QObject* context, std::function<void(const QString& error)> done);
+    // The same for an element stored once for its identifier: when an element with it is
+    // stored by the time this one goes in (after every element asked for before it, in the
+    // store's order), nothing is added, and `done` is told as that element's write ends.
+    void storeEmbeddingOnce(const QList<double>& embedding, const QString& text, Timestamp timestamp,
+                            const QString& entryId, QObject* context, std::function<void(const QString& error)> done);
     // Replaces the whole store (the onboarding's write). False when the list cannot be
     // written as JSON; the store is then unchanged.
     bool replaceAll(const QList<EmbeddingData>& list);

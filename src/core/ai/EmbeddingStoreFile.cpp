@@ -75,7 +75,7 @@ bool EmbeddingStoreFile::cacheIsCurrent()
     }
     if (!m_loaded)
         return false;
-    if (m_writerRunning || !m_pending.isEmpty())
+    if (m_writerRunning || m_pending.writes())
         return true; // our own change is on its way to the file
     return identify(m_path) == m_identity;
 }
@@ -185,9 +185,11 @@ qsizetype EmbeddingStoreFile::count()
 }
 
 void EmbeddingStoreFile::append(const QList<double>& embedding, const QString& text, Timestamp timestamp,
-                                const QString& entryId, QObject* context, std::function<void(const QString&)> done)
+                                const QString& entryId, QObject* context, std::function<void(const QString&)> done,
+                                bool once)
 {
     Append next;
+    next.once = once;
     if (done)
         next.told.emplace_back(GuiRelay(context), std::move(done));
     if (!EmbeddingJson::appendElement(next.element, entryId, embedding.constData(), embedding.size(), text,
@@ -214,6 +216,18 @@ void EmbeddingStoreFile::append(const QList<double>& embedding, const QString& t
 
 void EmbeddingStoreFile::appendNow(Append&& next)
 {
+    if (next.once && !m_unreadable && holds(next.id)) {
+        // Stored already: told once the writes on their way, which may hold it, have ended.
+        QMutexLocker lock(&m_mutex);
+        if (!m_writerRunning) {
+            lock.unlock();
+            tell(std::move(next.told), QString());
+            return;
+        }
+        for (Told& entry : next.told)
+            m_pending.toldAppends.push_back(std::move(entry));
+        return;
+    }
     Job change;
     change.generation = m_generation;
     change.toldAppends = std::move(next.told);
@@ -227,6 +241,16 @@ void EmbeddingStoreFile::appendNow(Append&& next)
     m_elements.append(next.id, next.embedding.constData(), next.embedding.size(), next.utf8Text, next.timestamp);
     change.appends.append(next.element);
     enqueue(std::move(change));
+}
+
+bool EmbeddingStoreFile::holds(const QString& id) const
+{
+    const QByteArray utf8 = id.toUtf8();
+    for (qsizetype i = m_elements.size(); i-- > 0;) {
+        if (m_elements.utf8Id(i) == QByteArrayView(utf8))
+            return true;
+    }
+    return false;
 }
 
 void EmbeddingStoreFile::replaceInMemory(const StoredEmbeddings& elements)
@@ -438,6 +462,11 @@ void EmbeddingStoreFile::runWriter()
                 return;
             }
             std::swap(job, m_pending);
+            if (!job.writes()) {
+                // Only elements found stored already: they end as the write before them did.
+                tell(std::move(job.toldAppends), m_lastError);
+                continue;
+            }
         }
         const int error = write(job);
         const bool replaced = job.full.has_value();

@@ -33,8 +33,10 @@ public:
     const StoredEmbeddings& elements();
     qsizetype count();
     // `done`, when given, is told the element's outcome (see EmbeddingStore::storeEmbedding()).
+    // `once`: nothing is added when an element with the identifier is stored by the time this
+    // one goes in (see EmbeddingStore::storeEmbeddingOnce()).
     void append(const QList<double>& embedding, const QString& text, Timestamp timestamp, const QString& entryId,
-                QObject* context = nullptr, std::function<void(const QString&)> done = {});
+                QObject* context = nullptr, std::function<void(const QString&)> done = {}, bool once = false);
     bool replaceAll(StoredEmbeddings elements);
     void replaceAll(StoredEmbeddings elements, QObject* context, std::function<void(const QString&)> done);
     void preload();
@@ -57,7 +59,8 @@ private:
         std::vector<Told> toldAppends;
         quint64 generation = 0; // of the decoded copy `full` stands for
         bool unread = false;    // `appends` were added without the decoded copy
-        bool isEmpty() const { return !setAside && !full && appends.isEmpty(); }
+        bool writes() const { return setAside || full || !appends.isEmpty(); }
+        bool isEmpty() const { return !writes() && toldAppends.empty(); }
     };
 
     // An element asked to be appended, kept until the decoded copy it goes into is current.
@@ -68,6 +71,7 @@ private:
         QByteArray utf8Text;
         Timestamp timestamp;
         std::vector<Told> told;
+        bool once = false; // not added when its identifier is stored by then
     };
 
     // What the background decode may reach of its file: nothing once the file is gone.
@@ -84,6 +88,7 @@ private:
     void ensureLoaded();
     bool adoptPreload();
     void appendNow(Append&& append);
+    bool holds(const QString& id) const;
     void writeWaitingAppends();
     void adopt(embeddingstore::LoadResult&& result);
     void dropPreload();
