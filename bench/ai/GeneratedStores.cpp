@@ -4,12 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QThreadPool>
 #include <algorithm>
 
 #include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingDocument.h"
 #include "core/ai/EmbeddingJson.h"
 #include "core/ai/EmbeddingStore.h"
+#include "core/ai/EmbeddingThreads.h"
 #include "core/platform/Clock.h"
 #include "core/platform/UserDefaults.h"
 
@@ -96,6 +98,7 @@ StoreOnDisk::StoreOnDisk(int records)
     QThread::msleep(unsigned(EmbeddingCache::kChangeTimeGrainNs / 1000000));
     EmbeddingStore store(defaults);
     store.elements();
+    EmbeddingThreads::pool()->waitForDone(); // the cache is written while the store lasts
 }
 
 QString StoreOnDisk::copy(QTemporaryDir& into) const

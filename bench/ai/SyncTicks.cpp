@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -47,6 +48,7 @@
 #include "core/ai/CoverageCheck.h"
 #include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingStore.h"
+#include "core/ai/EmbeddingThreads.h"
 #include "core/auth/SupabaseAuthManager.h"
 #include "core/history/BrowserDetector.h"
 #include "core/platform/Clock.h"
@@ -182,6 +184,7 @@ struct SyncMachine {
         QThread::msleep(unsigned(EmbeddingCache::kChangeTimeGrainNs / 1000000));
         EmbeddingStore first(*defaults);
         ready = ready && first.elements().size() == disk.count;
+        EmbeddingThreads::pool()->waitForDone(); // the cache is written while the store lasts
     }
 
     void useFolders() const

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "core/ai/AiState.h"
 #include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingStore.h"
+#include "core/ai/EmbeddingThreads.h"
 #include "core/ai/SimilaritySearch.h"
 #include "core/auth/SupabaseAuthManager.h"
 #include "core/platform/Clock.h"
@@ -255,7 +257,8 @@ void windowStall(benchmark::State& state, bool cached)
         // cache's quick check can then trust the value's change time.
         QThread::msleep(unsigned(EmbeddingCache::kChangeTimeGrainNs / 1000000));
         EmbeddingStore first(*user.defaults);
-        first.elements(); // the cache is written before the store goes
+        first.elements();
+        EmbeddingThreads::pool()->waitForDone(); // the cache is written while the store lasts
     }
     std::vector<StartFigures> starts;
     std::vector<StartFigures> references;

@@ -31,6 +31,7 @@
 #include <QJsonObject>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentMap>
 #include <functional>
@@ -442,9 +443,11 @@ void BM_FirstQuestionNoCache100k(benchmark::State& state)
         state.PauseTiming();
         if (!answered)
             state.SkipWithError("no answer");
-        // The decoded cache is written after the answer; the last store waits for it.
+        // The decoded cache is written after the answer; the last store gives it up, which
+        // ends at its next step.
         model.reset();
         store.reset();
+        EmbeddingThreads::pool()->waitForDone();
         defaults.reset();
         dir.reset();
         state.ResumeTiming();

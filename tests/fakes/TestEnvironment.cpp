@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
+#include "core/ai/EmbeddingThreads.h"
 #include "core/platform/Console.h"
 #include "core/platform/Folders.h"
 
@@ -26,6 +28,9 @@ TestEnvironment::TestEnvironment()
 
 TestEnvironment::~TestEnvironment()
 {
+    // What a store let go without waiting for it (a decode, a cache write) ends while its
+    // sandbox and this print sink are still there.
+    EmbeddingThreads::pool()->waitForDone();
     platform::setPrintSink({});
     platform::UserDefaults::setStandard(nullptr);
     platform::Folders::reset();

@@ -21,7 +21,8 @@ class UserDefaults;
 // browsers that its owner names. Its timer lives in the AI state (backgroundSyncTimer).
 // A tick that finds the previous one still running returns at once. A tick reads each
 // profile's history once, off the GUI thread, and skips the visits the store already holds
-// (those a failed tick stored before it ended), so no visit is stored twice.
+// (those a failed tick stored before it ended); the store checks each visit again as it goes
+// in, so no visit is stored twice, not even by the syncs of two windows at once.
 class BackgroundSync : public QObject {
     Q_OBJECT
 public:

@@ -406,9 +406,10 @@ std::optional<quint64> Fingerprinter::finish(qint64 length, int fd) const
 }
 
 bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonFd, qint64 coveredLength,
-           qint64 readSinceNs, std::optional<quint64> jsonFingerprint)
+           qint64 readSinceNs, std::optional<quint64> jsonFingerprint, const std::atomic<bool>* abandoned)
 {
-    if (elements.isEmpty())
+    const auto goesOn = [abandoned] { return !abandoned || !abandoned->load(); };
+    if (elements.isEmpty() || !goesOn())
         return false;
     // The change time before any byte is read, so that a change while they are read shows.
     struct stat st;
@@ -416,7 +417,7 @@ bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonF
         return false;
     const std::optional<quint64> json = jsonFingerprint ? jsonFingerprint : fingerprint(jsonFd, coveredLength);
     const std::optional<quint64> edges = edgesFingerprint(jsonFd, coveredLength);
-    if (!json || !edges)
+    if (!json || !edges || !goesOn())
         return false;
     Header h{};
     std::memcpy(h.magic, kMagic, sizeof kMagic);
@@ -459,7 +460,7 @@ bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonF
         qint64 filled = 0;
         const auto flushSlice = [&] {
             hashes.push_back(hashBytes(slice.get(), size_t(filled), quint64(hashes.size())));
-            ok = ok && paced.write(slice.get(), size_t(filled));
+            ok = ok && goesOn() && paced.write(slice.get(), size_t(filled));
             filled = 0;
         };
         for (qsizetype i = 0; i < elements.size() && ok; ++i) {
@@ -477,7 +478,7 @@ bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonF
         }
         if (filled > 0)
             flushSlice();
-        if (!ok || !paced.finish())
+        if (!ok || !goesOn() || !paced.finish())
             return false;
         h.valuesHash = combine(hashes, h.valueCount * qint64(sizeof(double)));
         h.headerHash = headerHash(h);

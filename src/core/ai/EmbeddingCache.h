@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -119,9 +120,11 @@ std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSiz
 // is now: the caller makes sure it has not changed since, not even in its change time.
 // `readSinceNs` is the platform::fileClockNowNs() taken before the file's status was first
 // taken for the reading that `elements` and the fingerprint come from. False when it cannot
-// be written (nothing else depends on it).
+// be written (nothing else depends on it), or when `abandoned` was set before its end: it
+// is then given up at the next step, and its temporary file removed.
 bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonFd, qint64 coveredLength,
-           qint64 readSinceNs, std::optional<quint64> jsonFingerprint = std::nullopt);
+           qint64 readSinceNs, std::optional<quint64> jsonFingerprint = std::nullopt,
+           const std::atomic<bool>* abandoned = nullptr);
 
 // After the application's own write past the covered part of the open JSON file: a cache
 // that was current for it just before (when its change time was `changedBeforeNs`) stays

@@ -22,7 +22,7 @@ void generateEmbeddingForText(OllamaClient& client, EmbeddingStore& store, const
                          done(std::nullopt);
                          return;
                      }
-                     store.storeEmbedding(
+                     store.storeEmbeddingOnce(
                          *result.vector, text, timestamp, entryId, context,
                          [done = std::move(done)](const QString& notStored) {
                              if (notStored.isEmpty())

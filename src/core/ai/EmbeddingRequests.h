@@ -16,7 +16,8 @@ class EmbeddingStore;
 // The two uses of the embeddings request.
 
 // Embeds a history entry's document and stores the vector with the document, the visit time
-// and the entry's identifier text. A reply without a vector stores nothing and is no error;
+// and the entry's identifier text, unless an element with that identifier is stored by then
+// (EmbeddingStore::storeEmbeddingOnce()). A reply without a vector stores nothing and is no error;
 // `done` gets the error of a failed request (transport, status other than 200, body that is
 // not JSON), or a notStored error when the vector could not be stored durably. It runs
 // once the store's write has ended, so no error means the element is on disk.

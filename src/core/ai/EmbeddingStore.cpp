@@ -80,6 +80,13 @@ void EmbeddingStore::storeEmbedding(const QList<double>& embedding, const QStrin
     m_file->append(embedding, text, timestamp, entryId, context, std::move(done));
 }
 
+void EmbeddingStore::storeEmbeddingOnce(const QList<double>& embedding, const QString& text, Timestamp timestamp,
+                                        const QString& entryId, QObject* context,
+                                        std::function<void(const QString& error)> done)
+{
+    m_file->append(embedding, text, timestamp, entryId, context, std::move(done), true);
+}
+
 bool EmbeddingStore::replaceAll(const QList<EmbeddingData>& list)
 {
     return m_file->replaceAll(StoredEmbeddings::fromList(list));

@@ -28,7 +28,8 @@ class EmbeddingStoreFile;
 // cut off keeps its complete elements and is mended when next read. A read always sees every
 // stored element.
 // Pending writes are finished before the last store over a file goes away and when the
-// application quits. Used on the GUI thread.
+// application quits; a decode or a decoded cache's write under way is then let go, never
+// waited for. Used on the GUI thread.
 class EmbeddingStore {
 public:
     static inline const QString kKey = platform::DefaultsKey::chatEmbeddings;
@@ -45,7 +46,7 @@ public:
     // The same, decoded in memory; valid until the next change of the store.
     const StoredEmbeddings& elements();
     // The number of stored elements (0 when the value cannot be read), without decoding the
-    // vectors when they are not in memory yet.
+    // vectors when they are not in memory yet, and without waiting for a decode under way.
     qsizetype count();
     // The distinct identifiers of the stored elements.
     QSet<QString> storedIds();
@@ -66,6 +67,11 @@ public:
     // Nothing runs once `context` is gone.
     void storeEmbedding(const QList<double>& embedding, const QString& text, Timestamp timestamp,
                         const QString& entryId, QObject* context, std::function<void(const QString& error)> done);
+    // The same for an element stored once for its identifier: when an element with it is
+    // stored by the time this one goes in (after every element asked for before it, in the
+    // store's order), nothing is added, and `done` is told as that element's write ends.
+    void storeEmbeddingOnce(const QList<double>& embedding, const QString& text, Timestamp timestamp,
+                            const QString& entryId, QObject* context, std::function<void(const QString& error)> done);
     // Replaces the whole store (the onboarding's write). False when the list cannot be
     // written as JSON; the store is then unchanged.
     bool replaceAll(const QList<EmbeddingData>& list);

@@ -29,18 +29,28 @@ EmbeddingStoreFile::EmbeddingStoreFile(QString path, QString unreadablePath)
     , m_unreadablePath(std::move(unreadablePath))
 {
     m_pool.setMaxThreadCount(1);
-    // What a write killed midway left (none of this process's is under way yet).
+    m_reach->file = this;
+    // What a write killed midway left (none of this process's is under way yet, but for a
+    // cache write that an earlier file over the same path gave up: it ends at its next step).
     platform::removeLeftoverTemporaries(m_path);
     platform::removeLeftoverTemporaries(EmbeddingCache::pathFor(m_path));
+    // At quit every change is written, and what only saves later work is let go.
     if (QCoreApplication* app = QCoreApplication::instance())
-        QObject::connect(app, &QCoreApplication::aboutToQuit, &m_context, [this] { flush(); });
+        QObject::connect(app, &QCoreApplication::aboutToQuit, &m_context, [this] {
+            flush();
+            dropPreload();
+            abandonCacheWrite();
+        });
 }
 
 EmbeddingStoreFile::~EmbeddingStoreFile()
 {
     flush();
+    // A decode still under way is let go, not waited for, and a cache write given up.
     dropPreload();
-    m_cacheWrite.waitForFinished();
+    abandonCacheWrite();
+    QMutexLocker lock(&m_reach->mutex);
+    m_reach->file = nullptr;
 }
 
 std::shared_ptr<EmbeddingStoreFile> EmbeddingStoreFile::forPath(const QString& path, const QString& unreadablePath)
@@ -65,17 +75,21 @@ bool EmbeddingStoreFile::cacheIsCurrent()
     }
     if (!m_loaded)
         return false;
-    if (m_writerRunning || !m_pending.isEmpty())
+    if (m_writerRunning || m_pending.writes())
         return true; // our own change is on its way to the file
     return identify(m_path) == m_identity;
 }
 
+// Lets the background decode go without waiting for it: its result is never taken, and one
+// that has not started yet does not run. Calls that waited for it are served by what makes
+// the decoded copy current next.
 void EmbeddingStoreFile::dropPreload()
 {
-    if (m_preload.isValid()) {
-        m_preload.waitForFinished();
-        m_preload = QFuture<LoadResult>();
-    }
+    if (!m_preload.isValid())
+        return;
+    m_preloadAbandoned->store(true);
+    m_preload = QFuture<LoadResult>();
+    ++m_preloadSerial; // its end, should it come, is nobody's
 }
 
 void EmbeddingStoreFile::adopt(LoadResult&& result)
@@ -104,10 +118,21 @@ void EmbeddingStoreFile::startCacheWrite(qint64 closeAt, std::optional<quint64> 
         QMutexLocker lock(&m_mutex);
         identity = m_identity;
     }
-    m_cacheWrite = QtConcurrent::run(
-        EmbeddingThreads::pool(), [path = m_path, elements = m_elements, closeAt, fingerprint, identity, readSinceNs] {
-            writeCache(path, elements, closeAt, fingerprint, identity, readSinceNs);
-        });
+    m_cacheWriteAbandoned = std::make_shared<std::atomic<bool>>(false);
+    m_cacheWrite = QtConcurrent::run(EmbeddingThreads::pool(),
+                                     [path = m_path, elements = m_elements, closeAt, fingerprint, identity, readSinceNs,
+                                      abandoned = m_cacheWriteAbandoned] {
+                                         writeCache(path, elements, closeAt, fingerprint, identity, readSinceNs,
+                                                    abandoned.get());
+                                     });
+}
+
+// A cache write under way stops at its next step and leaves no file: the cache only saves
+// a later start some work.
+void EmbeddingStoreFile::abandonCacheWrite()
+{
+    if (m_cacheWriteAbandoned)
+        m_cacheWriteAbandoned->store(true);
 }
 
 void EmbeddingStoreFile::ensureLoaded()
@@ -143,23 +168,28 @@ const StoredEmbeddings& EmbeddingStoreFile::elements()
 
 qsizetype EmbeddingStoreFile::count()
 {
-    if (cacheIsCurrent() || m_preload.isValid())
+    if (cacheIsCurrent())
         return elements().size();
+    // A decode under way is not waited for: the file's elements are counted without it (or
+    // known from an earlier count of the same file), with those that wait for the decode.
+    const qsizetype waiting = qsizetype(m_appends.size());
     const FileIdentity identity = identify(m_path);
     if (!identity.exists)
-        return 0;
+        return waiting;
     if (m_countCache && m_countCache->first == identity)
-        return m_countCache->second;
+        return m_countCache->second + waiting;
     const LoadResult counted = load(m_path, false);
     if (counted.identity.exists && !counted.unreadable)
         m_countCache = std::make_pair(counted.identity, counted.count);
-    return counted.count;
+    return counted.count + waiting;
 }
 
 void EmbeddingStoreFile::append(const QList<double>& embedding, const QString& text, Timestamp timestamp,
-                                const QString& entryId, QObject* context, std::function<void(const QString&)> done)
+                                const QString& entryId, QObject* context, std::function<void(const QString&)> done,
+                                bool once)
 {
     Append next;
+    next.once = once;
     if (done)
         next.told.emplace_back(GuiRelay(context), std::move(done));
     if (!EmbeddingJson::appendElement(next.element, entryId, embedding.constData(), embedding.size(), text,
@@ -186,6 +216,18 @@ void EmbeddingStoreFile::append(const QList<double>& embedding, const QString& t
 
 void EmbeddingStoreFile::appendNow(Append&& next)
 {
+    if (next.once && !m_unreadable && holds(next.id)) {
+        // Stored already: told once the writes on their way, which may hold it, have ended.
+        QMutexLocker lock(&m_mutex);
+        if (!m_writerRunning) {
+            lock.unlock();
+            tell(std::move(next.told), QString());
+            return;
+        }
+        for (Told& entry : next.told)
+            m_pending.toldAppends.push_back(std::move(entry));
+        return;
+    }
     Job change;
     change.generation = m_generation;
     change.toldAppends = std::move(next.told);
@@ -199,6 +241,16 @@ void EmbeddingStoreFile::appendNow(Append&& next)
     m_elements.append(next.id, next.embedding.constData(), next.embedding.size(), next.utf8Text, next.timestamp);
     change.appends.append(next.element);
     enqueue(std::move(change));
+}
+
+bool EmbeddingStoreFile::holds(const QString& id) const
+{
+    const QByteArray utf8 = id.toUtf8();
+    for (qsizetype i = m_elements.size(); i-- > 0;) {
+        if (m_elements.utf8Id(i) == QByteArrayView(utf8))
+            return true;
+    }
+    return false;
 }
 
 void EmbeddingStoreFile::replaceInMemory(const StoredEmbeddings& elements)
@@ -216,6 +268,9 @@ void EmbeddingStoreFile::replaceInMemory(const StoredEmbeddings& elements)
     m_unreadable = false;
     m_loaded = true;
     ++m_generation;
+    // Calls that waited for the decode dropped above find the copy current now.
+    for (auto& [relay, done] : std::exchange(m_waiting, {}))
+        relay.post(std::move(done));
 }
 
 // The decoded copy no longer matches the file (a replacement failed): the next read decodes
@@ -265,12 +320,27 @@ void EmbeddingStoreFile::preload()
         return;
     const quint64 serial = ++m_preloadSerial;
     const GuiRelay relay(&m_context);
-    m_preload = QtConcurrent::run(EmbeddingThreads::pool(), [this, path = m_path, relay, serial] {
-        waitForWriter(); // what is on its way to the file is read with it
-        LoadResult result = loadForUse(path);
-        relay.post([this, serial] { preloadFinished(serial); });
-        return result;
-    });
+    m_preloadAbandoned = std::make_shared<std::atomic<bool>>(false);
+    // The relay runs preloadFinished() only while m_context, and so this file, lives.
+    m_preload = QtConcurrent::run(
+        EmbeddingThreads::pool(),
+        [self = this, reach = m_reach, abandoned = m_preloadAbandoned, path = m_path, relay, serial] {
+            if (abandoned->load())
+                return LoadResult();
+            {
+                // What is on its way to the file is read with it.
+                QMutexLocker lock(&reach->mutex);
+                if (reach->file)
+                    reach->file->waitForWriter();
+            }
+            if (abandoned->load())
+                return LoadResult();
+            QMutexLocker reading(&reach->reading);
+            LoadResult result = loadForUse(path);
+            reading.unlock();
+            relay.post([self, serial] { self->preloadFinished(serial); });
+            return result;
+        });
 }
 
 void EmbeddingStoreFile::whenLoaded(QObject* context, std::function<void()> done)
@@ -308,9 +378,34 @@ QString EmbeddingStoreFile::lastWriteError()
 
 void EmbeddingStoreFile::flush()
 {
-    if (!m_appends.empty())
-        ensureLoaded(); // the appends that wait for a decode are written too
+    // The appends that wait for a decode are written too: into the decoded copy when it is
+    // current (a decode that has ended is taken), else without it. One still running is not
+    // waited for.
+    if (!m_appends.empty()) {
+        if (cacheIsCurrent() || (m_preload.isValid() && m_preload.isFinished() && adoptPreload())) {
+            for (Append& waiting : std::exchange(m_appends, {}))
+                appendNow(std::move(waiting));
+        } else {
+            writeWaitingAppends();
+        }
+    }
     waitForWriter();
+}
+
+// The appends that wait for a decode go to the end of the file as they are, in their order;
+// the decoded copy, which lacks them, is read anew when next asked for.
+void EmbeddingStoreFile::writeWaitingAppends()
+{
+    Job change;
+    change.generation = m_generation;
+    change.unread = true;
+    for (Append& waiting : std::exchange(m_appends, {})) {
+        change.appends.append(waiting.element);
+        for (Told& entry : waiting.told)
+            change.toldAppends.push_back(std::move(entry));
+    }
+    forgetMemory();
+    enqueue(std::move(change));
 }
 
 void EmbeddingStoreFile::waitForWriter()
@@ -343,6 +438,7 @@ void EmbeddingStoreFile::enqueue(Job&& change)
         m_pending.toldAppends.push_back(std::move(entry));
     m_pending.generation = change.generation;
     m_pending.setAside = m_pending.setAside || change.setAside;
+    m_pending.unread = m_pending.unread || change.unread;
     m_pending.appends.append(change.appends);
     if (!m_writerRunning)
         startWriterLocked();
@@ -366,6 +462,11 @@ void EmbeddingStoreFile::runWriter()
                 return;
             }
             std::swap(job, m_pending);
+            if (!job.writes()) {
+                // Only elements found stored already: they end as the write before them did.
+                tell(std::move(job.toldAppends), m_lastError);
+                continue;
+            }
         }
         const int error = write(job);
         const bool replaced = job.full.has_value();
@@ -407,29 +508,49 @@ void EmbeddingStoreFile::runWriter()
     }
 }
 
+int EmbeddingStoreFile::appendToValue(const QList<QByteArray>& elements)
+{
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat before;
+    const bool known = ::fstat(fd, &before) == 0;
+    const int error = appendInPlace(fd, elements);
+    // Written only past what the decoded cache covers, failed or not.
+    if (known)
+        EmbeddingCache::noteOwnWrite(EmbeddingCache::pathFor(m_path), fd, platform::changeTimeNs(before));
+    ::close(fd);
+    return error;
+}
+
 int EmbeddingStoreFile::write(const Job& job)
 {
     if (const int error = makeFolderFor(m_path))
         return error;
-    if (job.setAside && QFileInfo::exists(m_path)) {
+    bool setAside = job.setAside;
+    if (!job.full && !setAside) {
+        int error = appendToValue(job.appends);
+        if (error == EILSEQ && job.unread) {
+            // Elements added without the decoded copy find an end that no readable value has:
+            // the value is read as a read does (one read at a time), which mends an append cut
+            // off, and one that cannot be read is set aside.
+            QMutexLocker reading(&m_reach->reading);
+            setAside = load(m_path, false).unreadable;
+            if (setAside)
+                platform::printLine(QStringLiteral("Stored embeddings could not be read; they were set aside under ")
+                                    + EmbeddingStore::kUnreadableKey);
+            else
+                error = appendToValue(job.appends);
+        }
+        // ENOENT: no value yet. Another failure leaves a value that is only not writable now:
+        // tried again later rather than lost.
+        if (!setAside && error != ENOENT)
+            return error;
+    }
+    if (setAside && QFileInfo::exists(m_path)) {
         QFile::remove(m_unreadablePath);
         if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(m_unreadablePath).constData()) != 0)
             return errno;
-    }
-    if (!job.full) {
-        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CLOEXEC);
-        if (fd >= 0) {
-            struct stat before;
-            const bool known = ::fstat(fd, &before) == 0;
-            const int error = appendInPlace(fd, job.appends);
-            // Written only past what the decoded cache covers, failed or not.
-            if (known)
-                EmbeddingCache::noteOwnWrite(EmbeddingCache::pathFor(m_path), fd, platform::changeTimeNs(before));
-            ::close(fd);
-            return error;
-        }
-        if (errno != ENOENT)
-            return errno; // there is a value, only not writable now: try again later rather than lose it
     }
     // A new value: written whole beside the old one and renamed into its place.
     return writeWholeFile(m_path, [&job](int fd) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QThreadPool>
 #include <QWaitCondition>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,8 +33,10 @@ public:
     const StoredEmbeddings& elements();
     qsizetype count();
     // `done`, when given, is told the element's outcome (see EmbeddingStore::storeEmbedding()).
+    // `once`: nothing is added when an element with the identifier is stored by the time this
+    // one goes in (see EmbeddingStore::storeEmbeddingOnce()).
     void append(const QList<double>& embedding, const QString& text, Timestamp timestamp, const QString& entryId,
-                QObject* context = nullptr, std::function<void(const QString&)> done = {});
+                QObject* context = nullptr, std::function<void(const QString&)> done = {}, bool once = false);
     bool replaceAll(StoredEmbeddings elements);
     void replaceAll(StoredEmbeddings elements, QObject* context, std::function<void(const QString&)> done);
     void preload();
@@ -55,7 +58,9 @@ private:
         // Told the outcome of `appends`, which are written (or fail) together.
         std::vector<Told> toldAppends;
         quint64 generation = 0; // of the decoded copy `full` stands for
-        bool isEmpty() const { return !setAside && !full && appends.isEmpty(); }
+        bool unread = false;    // `appends` were added without the decoded copy
+        bool writes() const { return setAside || full || !appends.isEmpty(); }
+        bool isEmpty() const { return !writes() && toldAppends.empty(); }
     };
 
     // An element asked to be appended, kept until the decoded copy it goes into is current.
@@ -66,16 +71,30 @@ private:
         QByteArray utf8Text;
         Timestamp timestamp;
         std::vector<Told> told;
+        bool once = false; // not added when its identifier is stored by then
     };
+
+    // What the background decode may reach of its file: nothing once the file is gone.
+    struct Reach {
+        QMutex mutex;
+        EmbeddingStoreFile* file = nullptr;
+        // Held while the decode reads the file, and while the writer reads it itself (see
+        // write()): one mends a cut-off append, the other finds it mended.
+        QMutex reading;
+    };
+    using Abandon = std::shared_ptr<std::atomic<bool>>;
 
     bool cacheIsCurrent();
     void ensureLoaded();
     bool adoptPreload();
     void appendNow(Append&& append);
+    bool holds(const QString& id) const;
+    void writeWaitingAppends();
     void adopt(embeddingstore::LoadResult&& result);
     void dropPreload();
     void preloadFinished(quint64 serial);
     void startCacheWrite(qint64 closeAt, std::optional<quint64> fingerprint, qint64 readSinceNs);
+    void abandonCacheWrite();
     void enqueue(Job&& change);
     static void tell(std::vector<Told>&& told, const QString& reason);
     void startWriterLocked();
@@ -83,6 +102,7 @@ private:
     void waitForWriter();
     void runWriter();
     int write(const Job& job);
+    int appendToValue(const QList<QByteArray>& elements);
     void replaceInMemory(const StoredEmbeddings& elements);
     void forgetMemory();
 
@@ -96,7 +116,10 @@ private:
     StoredEmbeddings m_elements;
     std::optional<std::pair<embeddingstore::FileIdentity, qsizetype>> m_countCache;
     QFuture<embeddingstore::LoadResult> m_preload;
+    Abandon m_preloadAbandoned;
     QFuture<void> m_cacheWrite;
+    Abandon m_cacheWriteAbandoned;
+    std::shared_ptr<Reach> m_reach = std::make_shared<Reach>();
     quint64 m_preloadSerial = 0;
     std::vector<std::pair<GuiRelay, std::function<void()>>> m_waiting;
     // Appends that wait, in order, for the decode running in the background (m_preload).

@@ -14,8 +14,22 @@
 
 namespace quorvi::embeddingstore {
 
+namespace {
+std::function<void()>& decodeHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+} // namespace
+
+void setDecodeHook(std::function<void()> hook)
+{
+    decodeHook() = std::move(hook);
+}
+
 void writeCache(const QString& path, const StoredEmbeddings& elements, qint64 closeAt,
-                std::optional<quint64> fingerprint, const FileIdentity& identity, qint64 readSinceNs)
+                std::optional<quint64> fingerprint, const FileIdentity& identity, qint64 readSinceNs,
+                const std::atomic<bool>* abandoned)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -23,7 +37,7 @@ void writeCache(const QString& path, const StoredEmbeddings& elements, qint64 cl
     const QString cachePath = EmbeddingCache::pathFor(path);
     if (identify(path) == identity) {
         try {
-            EmbeddingCache::write(cachePath, elements, fd, closeAt, readSinceNs, fingerprint);
+            EmbeddingCache::write(cachePath, elements, fd, closeAt, readSinceNs, fingerprint, abandoned);
         } catch (...) {
             // No memory for it, say: the cache is only a saving.
         }
@@ -109,6 +123,8 @@ LoadResult load(const QString& path, bool decode)
 
 LoadResult loadForUse(const QString& path)
 {
+    if (const std::function<void()>& hook = decodeHook())
+        hook();
     const FileIdentity identity = identify(path);
     QString reason;
     try {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
+#include <functional>
 #include <optional>
 
 #include "core/ai/EmbeddingStoreWrites.h"
@@ -23,9 +25,11 @@ struct LoadResult {
 };
 
 // Writes the decoded cache of a value read earlier (see LoadResult), unless the value has
-// changed since.
+// changed since. Once `abandoned` is set, the write stops at its next step and leaves no
+// file behind.
 void writeCache(const QString& path, const StoredEmbeddings& elements, qint64 closeAt,
-                std::optional<quint64> fingerprint, const FileIdentity& identity, qint64 readSinceNs);
+                std::optional<quint64> fingerprint, const FileIdentity& identity, qint64 readSinceNs,
+                const std::atomic<bool>* abandoned = nullptr);
 
 // Reads the stored value (only counting it without `decode`). A value whose end was cut off
 // by an interrupted append keeps its complete elements: the file is mended on the spot.
@@ -35,5 +39,9 @@ LoadResult load(const QString& path, bool decode);
 // runs out, say), with one printed line, it gives an empty value that stays as it is on disk
 // (not set aside) until it changes.
 LoadResult loadForUse(const QString& path);
+
+// Tests hold or watch the decode: `hook`, when set, runs on the decoding thread as each
+// loadForUse() begins. Not to be set while a decode runs.
+void setDecodeHook(std::function<void()> hook);
 
 } // namespace quorvi::embeddingstore

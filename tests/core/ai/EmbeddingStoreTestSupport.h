@@ -3,13 +3,20 @@
 // Helpers shared by the embedding store's tests.
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
+#include <atomic>
 #include <sys/stat.h>
 
+#include "core/ai/EmbeddingStoreLoad.h"
+#include "core/ai/EmbeddingThreads.h"
 #include "core/models/EmbeddingData.h"
 
 namespace quorvi::testing {
@@ -55,5 +62,46 @@ inline void compareLists(const QList<EmbeddingData>& actual, const QList<Embeddi
         QCOMPARE(actual[i].embedding, expected[i].embedding);
     }
 }
+
+// While it lives, every decode of a store that starts on the store's threads is held as it
+// begins, until release(). A decode on the GUI thread is only noted (holding it there would
+// hold the test). A decode held longer than a test could need is let go and noted, so that a
+// call that waits for it fails the test instead of hanging it.
+struct HeldDecode {
+    QSemaphore running; // one for each decode that began and is held
+    QSemaphore gate;
+    std::atomic<bool> released{false};
+    std::atomic<bool> onGuiThread{false};
+    std::atomic<bool> gaveUp{false};
+
+    HeldDecode()
+    {
+        embeddingstore::setDecodeHook([this] {
+            if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+                onGuiThread = true;
+                return;
+            }
+            if (released)
+                return;
+            running.release();
+            if (!gate.tryAcquire(1, 15000))
+                gaveUp = true;
+        });
+    }
+    ~HeldDecode()
+    {
+        release();
+        EmbeddingThreads::pool()->waitForDone();
+        embeddingstore::setDecodeHook({});
+    }
+    HeldDecode(const HeldDecode&) = delete;
+    HeldDecode& operator=(const HeldDecode&) = delete;
+
+    void release()
+    {
+        if (!released.exchange(true))
+            gate.release(1000);
+    }
+};
 
 } // namespace quorvi::testing

@@ -10,6 +10,7 @@
 #include "EmbeddingStoreTestSupport.h"
 #include "core/ai/BackgroundSync.h"
 #include "core/ai/EmbeddingDocument.h"
+#include "core/ai/EmbeddingJson.h"
 #include "core/ai/EmbeddingStore.h"
 #include "core/history/UrlHelpers.h"
 #include "core/state/HistoryLoading.h"
@@ -405,6 +406,54 @@ private Q_SLOTS:
             QCOMPARE(ids.size(), 30);
             QCOMPARE(QSet<QString>(ids.cbegin(), ids.cend()), expected);
         }
+    }
+
+    // Each window (File > New Window) runs a sync of its own over the one store. Two ticks
+    // that both find the same three visits new (here both read the store's elements from
+    // the same decode) store each visit once, and both windows take the visits for done.
+    void twoWindowsSyncingAtOnceStoreEachVisitOnce()
+    {
+        EngineFixture f;
+        FakeClock clock(kNow);
+        const QString path = f.env.defaults().dataFilePath(EmbeddingStore::kKey);
+        const EmbeddingData old{"OLD", FakeOllamaServer::vectorFor("old"), "old", kLastRun.addSeconds(-60)};
+        QVERIFY(f.env.defaults().setDataValue(EmbeddingStore::kKey, *EmbeddingJson::encode({old})));
+        HeldDecode held;
+        MainWindowModel& first = setUp(f, threeNewRows());
+        MainWindowServices services = fakeServices(f.detector, f.env);
+        services.ollamaBaseUrl = f.server.baseUrl();
+        MainWindowModel second(std::nullopt, {}, 0, services);
+        second.historyState().setAllBrowserData({BrowserHistoryData{SupportedBrowser::chrome, 1, 0, {}, true}});
+        second.historyState().setSelectedBrowserProfiles({"Chrome"});
+        second.aiState().setHasEmbeddings(true);
+        second.aiState().setOllamaAvailable(true);
+        second.aiState().setLastEmbeddingSync(kLastRun);
+
+        QSignalSpy firstDone(&first.embeddingEngine().backgroundSync(), &BackgroundSync::tickFinished);
+        QSignalSpy secondDone(&second.embeddingEngine().backgroundSync(), &BackgroundSync::tickFinished);
+        first.embeddingEngine().backgroundSync().performBackgroundSync();
+        second.embeddingEngine().backgroundSync().performBackgroundSync();
+        QTRY_COMPARE(f.env.printed().count("Generating embeddings for 3 new entries..."), 2);
+        held.release();
+        QTRY_COMPARE_WITH_TIMEOUT(firstDone.size() + secondDone.size(), 2, 15000);
+        QCOMPARE(f.env.printed().count("Successfully generated embeddings for 3 new entries"), 2);
+
+        QStringList expected{old.id};
+        for (const BrowsingEntry& row : threeNewRows().first(3)) {
+            const QString domain = extractDomain(row.url);
+            expected
+                << makeEntry("Chrome", "/p/chrome/Default", row, row.title, domain, categorizeURL(row.url)).idText();
+        }
+        second.embeddingEngine().store().flush();
+        QStringList onDisk;
+        for (const EmbeddingData& d : readPlainly(fileBytes(path)))
+            onDisk << d.id;
+        QCOMPARE(onDisk, expected);
+        QCOMPARE(storedIds(first.embeddingEngine().store()), expected);
+        for (MainWindowModel* m : {&first, &second})
+            QCOMPARE(m->aiState().lastEmbeddingSync(), std::optional(kNow));
+        QCOMPARE(f.env.defaults().dateValue("LastEmbeddingSync"), std::optional(kNow));
+        QVERIFY(!held.gaveUp);
     }
 
     // Each profile's history is copied and read once a tick, off the GUI thread.

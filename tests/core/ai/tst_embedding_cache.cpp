@@ -1,8 +1,12 @@
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 #include <cmath>
 #include <fcntl.h>
 #include <limits>
@@ -15,6 +19,7 @@
 #include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingJson.h"
 #include "core/ai/EmbeddingStore.h"
+#include "core/ai/EmbeddingThreads.h"
 #include "core/platform/DurableFiles.h"
 #include "core/platform/PacedWrites.h"
 #include "fakes/TestEnvironment.h"
@@ -44,18 +49,27 @@ QString storePath(TestEnvironment& env)
     return env.defaults().dataFilePath(EmbeddingStore::kKey);
 }
 
-// A start that reads the store once: it leaves the decoded cache, written by the time the
-// store is gone.
+// The decoded cache is written on the store's threads; a store that goes away gives up a
+// write still under way.
+void waitForCacheWrites()
+{
+    EmbeddingThreads::pool()->waitForDone();
+}
+
+// A start that reads the store once and lasts until the decoded cache is written.
 void readOnce(TestEnvironment& env)
 {
     EmbeddingStore store(env.defaults());
     store.elements();
+    waitForCacheWrites();
 }
 
 QList<EmbeddingData> readAfresh(TestEnvironment& env)
 {
     EmbeddingStore store(env.defaults());
-    return store.getStoredEmbeddings();
+    QList<EmbeddingData> read = store.getStoredEmbeddings();
+    waitForCacheWrites();
+    return read;
 }
 
 // What the cache beside the value gives for it as it is now.
@@ -147,6 +161,7 @@ private Q_SLOTS:
             store.whenLoaded(&context, [&loaded] { loaded = true; });
             QTRY_VERIFY(loaded);
             compareLists(store.getStoredEmbeddings(), list);
+            waitForCacheWrites();
         } // and the store goes away as usual
         const auto rebuilt = cachedFor(path);
         QVERIFY(rebuilt.has_value());
@@ -318,6 +333,36 @@ private Q_SLOTS:
         compareLists(readAfresh(env), last);
         QVERIFY(QFileInfo::exists(cache));
         compareLists(readAfresh(env), last);
+    }
+
+    // At quit a cache write under way is given up at its next step: neither the cache nor its
+    // temporary file is left (the cache only saves the next start some work).
+    void quitGivesUpACacheWriteUnderWay()
+    {
+        TestEnvironment env;
+        const QString path = storePath(env);
+        // About 15 MB of vectors: several steps.
+        QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey,
+                                            *EmbeddingJson::encode(numbered(2500, 768, QStringLiteral("text")))));
+        QSemaphore stepped;
+        QSemaphore gate;
+        platform::PacedFileWriter::setStepObserver([&stepped, &gate](int, qint64, qint64) {
+            stepped.release();
+            gate.acquire();
+        });
+        const auto stopObserving = qScopeGuard([&gate] {
+            gate.release(1000);
+            waitForCacheWrites();
+            platform::PacedFileWriter::setStepObserver(nullptr);
+        });
+        EmbeddingStore store(env.defaults());
+        store.elements();
+        QVERIFY(stepped.tryAcquire(1, 15000)); // the cache's first step is written
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        gate.release(1000);
+        waitForCacheWrites();
+        QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{EmbeddingStore::kKey});
     }
 
     // A cache of many megabytes reaches the disk a step at a time: each step is handed over

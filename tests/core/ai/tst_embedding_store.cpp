@@ -295,7 +295,9 @@ private Q_SLOTS:
         const QString cache = EmbeddingCache::pathFor(path);
         const auto readAfresh = [&](TestEnvironment& e) {
             EmbeddingStore store(e.defaults());
-            return store.getStoredEmbeddings();
+            QList<EmbeddingData> read = store.getStoredEmbeddings();
+            EmbeddingThreads::pool()->waitForDone(); // the cache that read writes
+            return read;
         };
         QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, *EmbeddingJson::encode(first)));
         QVERIFY(elsewhere.defaults().setDataValue(EmbeddingStore::kKey, *EmbeddingJson::encode(other)));
@@ -619,6 +621,72 @@ private Q_SLOTS:
         compareLists(readPlainly(fileBytes(path)), stored);
     }
 
+    // A decode running on the store's threads is never waited for: a count answers from the
+    // file and the elements that wait for the decode, a replacement lets the decode go, and at
+    // quit, or as the last store goes, the elements that wait for it are written without it.
+    // The store is never decoded on the caller's thread.
+    void aRunningDecodeIsNeverWaitedFor_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("count") << "count";
+        QTest::newRow("replacement") << "replacement";
+        QTest::newRow("quit") << "quit";
+        QTest::newRow("last store gone") << "last store gone";
+    }
+    void aRunningDecodeIsNeverWaitedFor()
+    {
+        QFETCH(QString, call);
+        TestEnvironment env;
+        const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
+        QList<EmbeddingData> stored;
+        for (int i = 0; i < 20; ++i)
+            stored.append({QStringLiteral("S%1").arg(i), {double(i), 0.5}, "stored", Timestamp::fromUnixSeconds(i)});
+        const QList<EmbeddingData> added{{"A", {3, 4}, "first", Timestamp::fromUnixSeconds(70)},
+                                         {"B", {5, 6}, "second", Timestamp::fromUnixSeconds(71)}};
+        const QList<EmbeddingData> replacement{{"R", {7, 8}, "new", Timestamp::fromUnixSeconds(80)}};
+        QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, *EmbeddingJson::encode(stored)));
+
+        HeldDecode held;
+        auto store = std::make_unique<EmbeddingStore>(env.defaults());
+        store->preload();
+        QVERIFY(held.running.tryAcquire(1, 15000));
+        QObject context;
+        QStringList told;
+        for (const EmbeddingData& d : added)
+            store->storeEmbedding(d.embedding, d.text, d.timestamp, d.id, &context,
+                                  [&told, id = d.id](const QString& error) { told << id + ':' + error; });
+        if (call == "count") {
+            QCOMPARE(store->count(), stored.size() + added.size());
+        } else if (call == "replacement") {
+            QVERIFY(store->replaceAll(replacement));
+        } else if (call == "quit") {
+            QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        } else {
+            store.reset();
+        }
+        QVERIFY2(!held.gaveUp, "the call waited for the decode");
+        if (call == "quit" || call == "last store gone") // on disk, the decode still held
+            compareLists(readPlainly(fileBytes(path)), stored + added);
+
+        held.release();
+        const QList<EmbeddingData> expected = call == "replacement" ? replacement : stored + added;
+        if (store) {
+            const QString replaced
+                = QStringLiteral("The stored embeddings were replaced before the element was written");
+            QTRY_COMPARE(told,
+                         call == "replacement" ? QStringList({"A:" + replaced, "B:" + replaced})
+                                               : QStringList({"A:", "B:"}));
+            bool loaded = false;
+            store->whenLoaded(&context, [&loaded] { loaded = true; });
+            QTRY_VERIFY(loaded);
+            compareLists(store->getStoredEmbeddings(), expected);
+            store->flush();
+        }
+        compareLists(readPlainly(fileBytes(path)), expected);
+        QVERIFY2(!held.onGuiThread, "the store was decoded on the caller's thread");
+        QVERIFY(!held.gaveUp);
+    }
+
     // The documents are history: the value and its decoded cache are private to the user.
     void storedFilesArePrivate()
     {
@@ -629,7 +697,11 @@ private Q_SLOTS:
             EmbeddingStore store(env.defaults());
             store.storeEmbedding({1, 2}, "first", Timestamp::fromUnixSeconds(1), "A");
         }
-        QCOMPARE(EmbeddingStore(env.defaults()).getStoredEmbeddings().size(), 1); // writes the cache
+        {
+            EmbeddingStore store(env.defaults());
+            QCOMPARE(store.getStoredEmbeddings().size(), 1); // writes the cache
+            EmbeddingThreads::pool()->waitForDone();
+        }
         QVERIFY(QFileInfo::exists(EmbeddingCache::pathFor(path)));
         ::umask(oldMask);
         for (const QString& file : {path, EmbeddingCache::pathFor(path)}) {
