@@ -310,7 +310,9 @@ private Q_SLOTS:
                 QCOMPARE(window.rootView()->height(), window.height() - bar);
             }
         }
-        QThreadPool::globalInstance()->waitForDone();
+        // The splash's detection runs on the program's pool with this test's detector: let
+        // it end before the detector goes.
+        platform::workThreads()->waitForDone();
         platform::Delays::set(platform::Delays::standard());
     }
 
@@ -393,7 +395,7 @@ private Q_SLOTS:
         }
         for (const QString& file : kept)
             QVERIFY2(QFileInfo::exists(file), qPrintable(file));
-        QThreadPool::globalInstance()->waitForDone();
+        platform::workThreads()->waitForDone();
         platform::Delays::set(platform::Delays::standard());
     }
 

@@ -1,5 +1,6 @@
 #include <QDirIterator>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -441,7 +442,8 @@ private Q_SLOTS:
         std::unique_ptr<EmbeddingRun> run;
         WindowContent content;
         std::unique_ptr<QWidget> view;
-        QList<QWidget*> buttons;
+        // Guarded: a button the page replaces before the check shows as missing.
+        QList<QPointer<QWidget>> buttons;
         if (page == "browser choice") {
             // Eight browsers: two rows of cards.
             flow = std::make_unique<OnboardingFlow>(
@@ -456,7 +458,7 @@ private Q_SLOTS:
         } else if (page == "size choice") {
             auto* size = new ui::HistorySelectionView(SupportedBrowser::chrome, 250000);
             view.reset(size);
-            buttons << size->options().first() << size->options().last() << size->confirmButton();
+            buttons << size->options().first() << size->options().last();
         } else {
             const bool failing = page.contains("error");
             if (failing)
@@ -468,6 +470,9 @@ private Q_SLOTS:
         }
         content.hold(view.get());
         QVERIFY(QTest::qWaitForWindowExposed(&content));
+        // The size page makes its button anew as it is shown: take the one the user sees.
+        if (auto* size = qobject_cast<ui::HistorySelectionView*>(view.get()))
+            buttons << size->confirmButton();
         if (auto* embedding = qobject_cast<ui::EmbeddingGenerationView*>(view.get())) {
             if (page.contains("error")) {
                 QTRY_COMPARE_WITH_TIMEOUT(embedding->state(), ui::EmbeddingGenerationView::State::error, 30000);
