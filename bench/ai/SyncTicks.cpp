@@ -216,6 +216,28 @@ double readAllProfilesMs(const BrowserDetector& detector, qint64 rows = Backgrou
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// A signed-in user's main window over the machine's files, talking to the model server at
+// `serverUrl`, 1280x860 and not yet shown.
+struct SignedInWindow {
+    SignedInWindow(SyncMachine& machine, const BrowserDetector& detector, const QUrl& serverUrl)
+    {
+        services.defaults = machine.defaults.get();
+        services.detector = &detector;
+        services.ollamaBaseUrl = serverUrl;
+        auth = std::make_unique<SupabaseAuthManager>(*machine.defaults);
+        auth->takeOverUser(SupabaseUser{QStringLiteral("u1"), QStringLiteral("ada@example.org"),
+                                        QStringLiteral("Ada Lovelace"), std::nullopt, QStringLiteral("google"),
+                                        std::nullopt, std::nullopt});
+        window = std::make_unique<ui::ModernContentView>(std::nullopt, QList<AdvancedBrowsingEntry>{}, 0, *auth,
+                                                         services);
+        window->resize(1280, 860);
+    }
+
+    MainWindowServices services;
+    std::unique_ptr<SupabaseAuthManager> auth;
+    std::unique_ptr<ui::ModernContentView> window;
+};
+
 struct TickFigures {
     double maxGapMs = 0;
     double readMs = 0;
@@ -236,17 +258,8 @@ void BM_SyncTick3x600k(benchmark::State& state)
         return;
     }
     const BrowserDetector detector;
-    MainWindowServices services;
-    services.defaults = machine.defaults.get();
-    services.detector = &detector;
-    services.ollamaBaseUrl = server.url();
-    auto auth = std::make_unique<SupabaseAuthManager>(*machine.defaults);
-    auth->takeOverUser(SupabaseUser{QStringLiteral("u1"), QStringLiteral("ada@example.org"),
-                                    QStringLiteral("Ada Lovelace"), std::nullopt, QStringLiteral("google"),
-                                    std::nullopt, std::nullopt});
-    auto window
-        = std::make_unique<ui::ModernContentView>(std::nullopt, QList<AdvancedBrowsingEntry>{}, 0, *auth, services);
-    window->resize(1280, 860);
+    SignedInWindow signedIn(machine, detector, server.url());
+    std::unique_ptr<ui::ModernContentView>& window = signedIn.window;
     MainWindowModel& model = window->model();
     EmbeddingStore& store = model.embeddingEngine().store();
     BackgroundSync& sync = model.embeddingEngine().backgroundSync();
@@ -329,7 +342,7 @@ void BM_SyncTick3x600k(benchmark::State& state)
     state.counters["read_ms"] = largest(ticks, &TickFigures::readMs);
     state.counters["idle_max_gap_ms"] = largest(ticks, &TickFigures::idleMaxGapMs);
     window.reset();
-    auth.reset();
+    signedIn.auth.reset();
     platform::Folders::reset();
 }
 
@@ -374,17 +387,8 @@ void BM_CoverageCheck3x600k(benchmark::State& state)
         return;
     }
     const BrowserDetector detector;
-    MainWindowServices services;
-    services.defaults = machine.defaults.get();
-    services.detector = &detector;
-    services.ollamaBaseUrl = server.url();
-    auto auth = std::make_unique<SupabaseAuthManager>(*machine.defaults);
-    auth->takeOverUser(SupabaseUser{QStringLiteral("u1"), QStringLiteral("ada@example.org"),
-                                    QStringLiteral("Ada Lovelace"), std::nullopt, QStringLiteral("google"),
-                                    std::nullopt, std::nullopt});
-    auto window
-        = std::make_unique<ui::ModernContentView>(std::nullopt, QList<AdvancedBrowsingEntry>{}, 0, *auth, services);
-    window->resize(1280, 860);
+    SignedInWindow signedIn(machine, detector, server.url());
+    std::unique_ptr<ui::ModernContentView>& window = signedIn.window;
     MainWindowModel& model = window->model();
     CoverageCheck& check = model.embeddingEngine().coverageCheck();
 
@@ -462,7 +466,7 @@ void BM_CoverageCheck3x600k(benchmark::State& state)
     state.counters["read_ms"] = largest(checks, &TickFigures::readMs);
     state.counters["idle_max_gap_ms"] = largest(checks, &TickFigures::idleMaxGapMs);
     window.reset();
-    auth.reset();
+    signedIn.auth.reset();
     platform::Folders::reset();
 }
 

@@ -17,6 +17,7 @@
 #include "core/state/EmbeddingEngine.h"
 #include "core/state/FrameState.h"
 #include "core/state/HistoryLoading.h"
+#include "ui/components/RoundedPanel.h"
 #include "ui/components/SymbolIcons.h"
 #include "ui/components/SymbolLabel.h"
 #include "ui/components/Theme.h"
@@ -160,11 +161,7 @@ QWidget* SettingsSectionView::buildSyncCard()
 
     // Right below the switch row, whether the interval rows show or not: a change of the
     // switch or the interval that could not be written, tinted red as the onboarding's errors.
-    m_writeFailureBox = new QWidget(content);
-    m_writeFailureBox->setObjectName(QStringLiteral("writeFailureBox"));
-    m_writeFailureBox->setAttribute(Qt::WA_StyledBackground);
-    m_writeFailureBox->setStyleSheet(QStringLiteral("#writeFailureBox { background: %1; border-radius: 8px; }")
-                                         .arg(Theme::css(Theme::withAlpha(Theme::systemRed(), 0.1))));
+    m_writeFailureBox = new RoundedPanel(Theme::withAlpha(Theme::systemRed(), 0.1), 8, content);
     auto* failureBox = new QVBoxLayout(m_writeFailureBox);
     failureBox->setContentsMargins(12, 8, 12, 8);
     m_writeFailure = makeLabel(QString(), 12, QFont::Normal, Theme::systemRed(), m_writeFailureBox);
