@@ -321,10 +321,10 @@ int runOnboarding(const QString& machineRoot, const QUrl& server)
             || chat.chatMessages().last().isUser)
             return;
         answerArrived = true;
-        // Over a store, the answer names what the search found in it.
-        const std::optional<QStringList>& found = chat.chatMessages().last().relevantContext;
-        if (!found || (figures.entries > 0 && found->isEmpty()))
-            return fail(QStringLiteral("the question was not searched"));
+        // The model server's answer, not an apology (that the question was embedded, so its
+        // search ran over the store, the server's records tell).
+        if (!chat.chatMessages().last().relevantContext)
+            return fail(QStringLiteral("the question was not answered"));
         new FirstPaint(window, [&] {
             laidOut = true;
             figures.firstQuestionMs = double(sinceShown.nsecsElapsed()) / 1e6;
@@ -488,6 +488,9 @@ void BM_OnboardingSave100k(benchmark::State& state)
         QString error;
         const std::optional<OnboardingFigures> onboarding = onboardInFreshProcess(full, server.url(), error);
         state.PauseTiming();
+        bool searched = false;
+        server.onServerThread(
+            [&searched](testing::FakeOllamaServer& s) { searched = s.embeddedPrompts().contains(kQuestion); });
         const std::optional<OnboardingFigures> reference
             = onboarding ? onboardInFreshProcess(empty, server.url(), error) : std::nullopt;
         // The server's records of the requests are not kept from one onboarding to the next.
@@ -499,6 +502,10 @@ void BM_OnboardingSave100k(benchmark::State& state)
         }
         if (onboarding->entries != kVisits || reference->entries != 0) {
             state.SkipWithError("the onboarding did not embed the entries it was meant to");
+            break;
+        }
+        if (!searched) {
+            state.SkipWithError("the question was not searched");
             break;
         }
         onboardings.push_back(*onboarding);
