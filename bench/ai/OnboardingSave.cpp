@@ -9,7 +9,7 @@
 // the model server's first answer in), a question over the whole store is asked in the chat
 // section. The onboarding goes on until the program rests: the main window's store is in
 // memory, the question's answer is laid out on screen, the history section holds its entries
-// and the decoded cache of the store is written. A GapMeter runs on the GUI thread the whole
+// and loads none and the decoded cache of the store is written. A GapMeter runs on the GUI thread the whole
 // time.
 //
 // Counters: max_gap_ms, the longest stop of the GUI thread from the moment the last vector
@@ -291,7 +291,7 @@ int runOnboarding(const QString& machineRoot, const QUrl& server)
     // and (over a store) its decoded cache written.
     const auto quitWhenRested = [&] {
         const bool stored = figures.entries > 0;
-        if (ready || !window || !storeReady || !laidOut
+        if (ready || !window || !storeReady || !laidOut || window->model().historyState().isLoadingHistory()
             || (stored && (!QFileInfo::exists(cachePath) || window->model().historyState().historyEntries().isEmpty())))
             return;
         restCheck.stop();
