@@ -5,19 +5,26 @@
 // through the program's own reader; the embedding page then embeds every entry through the
 // stand-in model server (on a thread of the benchmark's process, answering with vectors as a
 // real embedding model writes them), stores them and shows "Chat Ready!", and the window
-// hands over to the main window. A GapMeter runs on the GUI thread the whole time.
+// hands over to the main window. As soon as the main window is shown (its fade-in ended and
+// the model server's first answer in), a question over the whole store is asked in the chat
+// section. The onboarding goes on until the program rests: the main window's store is in
+// memory, the question's answer is laid out on screen, the history section holds its entries
+// and loads none and the decoded cache of the store is written. A GapMeter runs on the GUI thread the whole
+// time.
 //
 // Counters: max_gap_ms, the longest stop of the GUI thread from the moment the last vector
-// is taken in until the main window is shown, its fade-in ended (the store's write of the
-// whole run, "Chat Ready!" and the hand-over), and end_s, that time; handover_max_gap_ms,
-// the longest stop from "Chat Ready!" on screen until the main window is; run_max_gap_ms, the longest stop
-// before the last vector; rss_peak_MB, the peak resident memory over the whole onboarding,
-// and rss_after_MB, what is resident once the main window shows, as the program leaves it.
-// Peak and resident memory are the onboarding's own: each onboarding runs in a fresh
-// process of this program (started with a hidden argument) that writes its figures to
-// standard output. The same onboarding with an empty history, so nothing to store, is
-// measured beside it for reference (nostore_max_gap_ms from its run's start until the main
-// window, nostore_rss_after_MB).
+// is taken in until the program rests (the store's write of the whole run, "Chat Ready!",
+// the hand-over and the main window's first work), and end_s, that time;
+// handover_max_gap_ms, the longest stop from "Chat Ready!" on screen until the main window
+// is shown; run_max_gap_ms, the longest stop before the last vector; first_question_ms, the
+// time from the main window shown until the answer to the question is laid out; rss_peak_MB,
+// the peak resident memory over the whole onboarding until the program rests, and
+// rss_after_MB, what is resident then, as the program leaves it. Peak and resident memory
+// are the onboarding's own: each onboarding runs in a fresh process of this program (started
+// with a hidden argument) that writes its figures to standard output. The same onboarding
+// with an empty history, so nothing to store, is measured beside it for reference
+// (nostore_max_gap_ms from its run's start until it rests, with the question answered over
+// its empty store; nostore_rss_after_MB).
 #include "OnboardingSave.h"
 
 #include <benchmark/benchmark.h>
@@ -29,6 +36,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QProcess>
@@ -48,6 +56,9 @@
 #include "common/Largest.h"
 #include "common/ModelServerThread.h"
 #include "common/ProcessMemory.h"
+#include "core/ai/AiState.h"
+#include "core/ai/EmbeddingCache.h"
+#include "core/ai/EmbeddingStore.h"
 #include "core/auth/SupabaseAuthManager.h"
 #include "core/history/BrowserDetector.h"
 #include "core/onboarding/EmbeddingRun.h"
@@ -55,6 +66,11 @@
 #include "core/platform/Clock.h"
 #include "core/platform/Folders.h"
 #include "core/platform/UserDefaults.h"
+#include "core/state/ChatAssistant.h"
+#include "core/state/ChatState.h"
+#include "core/state/EmbeddingEngine.h"
+#include "core/state/HistoryState.h"
+#include "core/state/MainWindowModel.h"
 #include "core/state/RootFlow.h"
 #include "fakes/FakeOllamaServer.h"
 #include "ui/onboarding/BrowserChoicePage.h"
@@ -174,11 +190,15 @@ UserMachine& machineWithoutHistory()
     return machine;
 }
 
+// A question over the whole store: no date in it narrows the search.
+const QString kQuestion = QStringLiteral("what did I read about rust");
+
 // What one onboarding gave.
 struct OnboardingFigures {
-    double maxGapMs = 0;      // from the last vector until the main window
+    double maxGapMs = 0;      // from the last vector until the program rests
     double handOverGapMs = 0; // from "Chat Ready!" until the main window
     double runMaxGapMs = 0;   // before the last vector
+    double firstQuestionMs = 0;
     double peakMb = 0;
     double afterMb = 0;
     double endSeconds = 0;
@@ -187,17 +207,15 @@ struct OnboardingFigures {
 
 // The figures as the child writes them, one to a line.
 const std::pair<const char*, double OnboardingFigures::*> kFigureNames[] = {
-    {"max_gap_ms", &OnboardingFigures::maxGapMs},
-    {"handover_max_gap_ms", &OnboardingFigures::handOverGapMs},
-    {"run_max_gap_ms", &OnboardingFigures::runMaxGapMs},
-    {"rss_peak_MB", &OnboardingFigures::peakMb},
-    {"rss_after_MB", &OnboardingFigures::afterMb},
-    {"end_s", &OnboardingFigures::endSeconds},
-    {"entries", &OnboardingFigures::entries},
+    {"max_gap_ms", &OnboardingFigures::maxGapMs},        {"handover_max_gap_ms", &OnboardingFigures::handOverGapMs},
+    {"run_max_gap_ms", &OnboardingFigures::runMaxGapMs}, {"first_question_ms", &OnboardingFigures::firstQuestionMs},
+    {"rss_peak_MB", &OnboardingFigures::peakMb},         {"rss_after_MB", &OnboardingFigures::afterMb},
+    {"end_s", &OnboardingFigures::endSeconds},           {"entries", &OnboardingFigures::entries},
 };
 
 // One onboarding in this process, as a user goes through it: Chrome chosen, 100,000 entries
-// (or, over an empty history, the nothing there is) handed to the embedding page.
+// (or, over an empty history, the nothing there is) handed to the embedding page, and the
+// question asked as soon as the main window shows.
 int runOnboarding(const QString& machineRoot, const QUrl& server)
 {
     const auto failed = [](const QString& why) {
@@ -245,6 +263,17 @@ int runOnboarding(const QString& machineRoot, const QUrl& server)
     EmbeddingRun* run = nullptr;
     QTimer fadeCheck;
     fadeCheck.setInterval(10);
+    // The main window, from its fade-in's end until the program rests.
+    ui::ModernContentView* window = nullptr;
+    QElapsedTimer sinceShown;
+    bool storeReady = false;
+    bool asked = false;
+    bool answerArrived = false;
+    bool laidOut = false;
+    const QString cachePath = EmbeddingCache::pathFor(defaults.dataFilePath(EmbeddingStore::kKey));
+    // The decoded cache is written on the store's threads: looked for now and then.
+    QTimer restCheck;
+    restCheck.setInterval(20);
 
     const auto fail = [&](const QString& why) {
         if (!error)
@@ -258,16 +287,68 @@ int runOnboarding(const QString& machineRoot, const QUrl& server)
         figures.maxGapMs = meter.takeLongestMs();
         figures.entries = double(run->historyData().size());
     };
-    const auto mainWindowShown = [&] {
-        if (!chatReadyShown)
-            return fail(QStringLiteral("the main window came before \"Chat Ready!\""));
-        figures.handOverGapMs = meter.takeLongestMs();
-        figures.maxGapMs = std::max(figures.maxGapMs, figures.handOverGapMs);
+    // At rest: the store in memory, the answer laid out, the history section's entries in
+    // and (over a store) its decoded cache written.
+    const auto quitWhenRested = [&] {
+        const bool stored = figures.entries > 0;
+        if (ready || !window || !storeReady || !laidOut || window->model().historyState().isLoadingHistory()
+            || (stored && (!QFileInfo::exists(cachePath) || window->model().historyState().historyEntries().isEmpty())))
+            return;
+        restCheck.stop();
+        figures.maxGapMs = std::max(figures.maxGapMs, meter.takeLongestMs());
         figures.endSeconds = double(end.nsecsElapsed()) / 1e9;
         figures.afterMb = ProcessMemory::residentMegabytes();
         figures.peakMb = ProcessMemory::peakMegabytes();
         ready = true;
         loop.quit();
+    };
+    // The question, once the main window is shown and the model server has answered its first
+    // call (before that the chat answers without a search).
+    const auto ask = [&] {
+        if (asked || !window || !sinceShown.isValid() || !window->model().aiState().ollamaAvailable())
+            return;
+        asked = true;
+        window->model().frameState().setSelectedSection(AppSection::chat);
+        window->model().chatState().setChatInput(kQuestion);
+        window->model().chat().sendChatMessage();
+        if (window->model().chatState().chatMessages().isEmpty())
+            fail(QStringLiteral("the chat did not take the question"));
+    };
+    // The answer is laid out once the conversation holds it and the window has painted since.
+    const auto chatChanged = [&] {
+        const ChatState& chat = window->model().chatState();
+        if (!asked || answerArrived || chat.isWaitingForResponse() || chat.chatMessages().isEmpty()
+            || chat.chatMessages().last().isUser)
+            return;
+        answerArrived = true;
+        // The model server's answer, not an apology (that the question was embedded, so its
+        // search ran over the store, the server's records tell).
+        if (!chat.chatMessages().last().relevantContext)
+            return fail(QStringLiteral("the question was not answered"));
+        new FirstPaint(window, [&] {
+            laidOut = true;
+            figures.firstQuestionMs = double(sinceShown.nsecsElapsed()) / 1e6;
+            quitWhenRested();
+        });
+    };
+    const auto mainWindowShown = [&] {
+        if (!chatReadyShown)
+            return fail(QStringLiteral("the main window came before \"Chat Ready!\""));
+        figures.handOverGapMs = meter.takeLongestMs();
+        figures.maxGapMs = std::max(figures.maxGapMs, figures.handOverGapMs);
+        sinceShown.start();
+        window = qobject_cast<ui::ModernContentView*>(root.screenWidget());
+        MainWindowModel& model = window->model();
+        QObject::connect(&model.aiState(), &AiState::changed, &loop, ask);
+        QObject::connect(&model.chatState(), &ChatState::changed, &loop, chatChanged);
+        QObject::connect(&model.historyState(), &HistoryState::changed, &loop, quitWhenRested);
+        model.embeddingEngine().store().whenLoaded(&loop, [&] {
+            storeReady = true;
+            quitWhenRested();
+        });
+        QObject::connect(&restCheck, &QTimer::timeout, &loop, quitWhenRested);
+        restCheck.start();
+        ask();
     };
     // Once the run holds a vector for every entry (over no entries: once it starts).
     const auto runChanged = [&] {
@@ -407,6 +488,9 @@ void BM_OnboardingSave100k(benchmark::State& state)
         QString error;
         const std::optional<OnboardingFigures> onboarding = onboardInFreshProcess(full, server.url(), error);
         state.PauseTiming();
+        bool searched = false;
+        server.onServerThread(
+            [&searched](testing::FakeOllamaServer& s) { searched = s.embeddedPrompts().contains(kQuestion); });
         const std::optional<OnboardingFigures> reference
             = onboarding ? onboardInFreshProcess(empty, server.url(), error) : std::nullopt;
         // The server's records of the requests are not kept from one onboarding to the next.
@@ -420,12 +504,17 @@ void BM_OnboardingSave100k(benchmark::State& state)
             state.SkipWithError("the onboarding did not embed the entries it was meant to");
             break;
         }
+        if (!searched) {
+            state.SkipWithError("the question was not searched");
+            break;
+        }
         onboardings.push_back(*onboarding);
         references.push_back(*reference);
     }
     state.counters["max_gap_ms"] = largest(onboardings, &OnboardingFigures::maxGapMs);
     state.counters["handover_max_gap_ms"] = largest(onboardings, &OnboardingFigures::handOverGapMs);
     state.counters["run_max_gap_ms"] = largest(onboardings, &OnboardingFigures::runMaxGapMs);
+    state.counters["first_question_ms"] = largest(onboardings, &OnboardingFigures::firstQuestionMs);
     state.counters["rss_peak_MB"] = largest(onboardings, &OnboardingFigures::peakMb);
     state.counters["rss_after_MB"] = onboardings.empty() ? 0 : onboardings.back().afterMb;
     state.counters["end_s"] = largest(onboardings, &OnboardingFigures::endSeconds);

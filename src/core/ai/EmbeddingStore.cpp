@@ -109,6 +109,11 @@ void EmbeddingStore::preload()
     m_file->preload();
 }
 
+void EmbeddingStore::handOver()
+{
+    EmbeddingStoreFile::handOver(m_file);
+}
+
 void EmbeddingStore::whenLoaded(QObject* context, std::function<void()> done)
 {
     m_file->whenLoaded(context, std::move(done));

@@ -87,6 +87,14 @@ public:
 
     // Starts decoding the stored value in the background, so a later read finds it in memory.
     void preload();
+    // Hands the decoded copy to the next store made, which takes it over instead of reading
+    // the file again (the main window's store after the onboarding's save): it stays in
+    // memory once this store goes. The next store keeps it only while the file holds exactly
+    // what it shows (the last write succeeded and nothing has changed the file since), and
+    // then writes the decoded cache a read would have written; otherwise the copy is let go
+    // before the file is read again. Held until the next store over any file is made, the
+    // next hand-over or the application's end.
+    void handOver();
     // Runs `done` on the GUI thread once the decoded copy is in memory and current, starting
     // the decode in the background when needed; calls made while a decode runs all wait for
     // that one. Nothing runs once `context` is gone.

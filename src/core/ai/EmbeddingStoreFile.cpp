@@ -53,14 +53,85 @@ EmbeddingStoreFile::~EmbeddingStoreFile()
     m_reach->file = nullptr;
 }
 
+namespace {
+// The file a store handed over, kept for the next store made (GUI thread only).
+std::shared_ptr<EmbeddingStoreFile>& handedOverFile()
+{
+    static std::shared_ptr<EmbeddingStoreFile> file;
+    return file;
+}
+
+void releaseHandedOverFile()
+{
+    handedOverFile().reset();
+}
+} // namespace
+
 std::shared_ptr<EmbeddingStoreFile> EmbeddingStoreFile::forPath(const QString& path, const QString& unreadablePath)
 {
     static QHash<QString, std::weak_ptr<EmbeddingStoreFile>> files;
-    if (auto existing = files.value(path).lock())
+    // A file handed over goes once this store has it, or as this store is made over another.
+    const std::shared_ptr<EmbeddingStoreFile> handed = std::exchange(handedOverFile(), {});
+    if (auto existing = files.value(path).lock()) {
+        if (existing == handed)
+            existing->takeOver();
         return existing;
+    }
     auto file = std::make_shared<EmbeddingStoreFile>(path, unreadablePath);
     files.insert(path, file);
     return file;
+}
+
+void EmbeddingStoreFile::handOver(std::shared_ptr<EmbeddingStoreFile> file)
+{
+    static bool releasedAtEnd = false;
+    if (!std::exchange(releasedAtEnd, true))
+        qAddPostRoutine(releaseHandedOverFile); // as the application object ends
+    handedOverFile() = std::move(file);
+}
+
+void EmbeddingStoreFile::takeOver()
+{
+    // Before the file's status is taken below: what a cache made of the copy records.
+    const qint64 checkedSinceNs = platform::fileClockNowNs();
+    if (!cacheIsCurrent()) {
+        // The file no longer holds the decoded copy (a write failed, or it was changed
+        // elsewhere): the copy goes now, on the store's threads, rather than stay beside the
+        // one read in its place.
+        if (m_loaded) {
+            StoredEmbeddings old = std::exchange(m_elements, {});
+            forgetMemory();
+            if (!old.isEmpty())
+                EmbeddingThreads::pool()->start([old = std::move(old)]() mutable { old.clear(); });
+        }
+        return;
+    }
+    // The copy came from the store's own write, which leaves no decoded cache: the one a read
+    // would have written is written now, in the background.
+    if (m_unreadable || m_elements.isEmpty() || m_preload.isValid()
+        || (m_cacheWrite.isValid() && !m_cacheWrite.isFinished()))
+        return;
+    FileIdentity identity;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_writerRunning || !m_pending.isEmpty())
+            return; // the file is still to hold it
+        identity = m_identity;
+    }
+    if (identity.size < 2 || QFileInfo::exists(EmbeddingCache::pathFor(m_path)))
+        return;
+    m_cacheWrite
+        = QtConcurrent::run(EmbeddingThreads::pool(), [path = m_path, elements = m_elements, identity, checkedSinceNs] {
+              // The value as the store writes it: the elements, then the closing bracket last.
+              const qint64 closeAt = qint64(identity.size) - 1;
+              const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+              char last = 0;
+              const bool closed = fd >= 0 && ::pread(fd, &last, 1, closeAt) == 1 && last == ']';
+              if (fd >= 0)
+                  ::close(fd);
+              if (closed)
+                  writeCache(path, elements, closeAt, std::nullopt, identity, checkedSinceNs);
+          });
 }
 
 bool EmbeddingStoreFile::cacheIsCurrent()

@@ -29,6 +29,8 @@ public:
     ~EmbeddingStoreFile();
 
     static std::shared_ptr<EmbeddingStoreFile> forPath(const QString& path, const QString& unreadablePath);
+    // Keeps `file` for the next store made (see EmbeddingStore::handOver()).
+    static void handOver(std::shared_ptr<EmbeddingStoreFile> file);
 
     const StoredEmbeddings& elements();
     qsizetype count();
@@ -85,6 +87,8 @@ private:
     using Abandon = std::shared_ptr<std::atomic<bool>>;
 
     bool cacheIsCurrent();
+    // A store made after a hand-over takes the file over.
+    void takeOver();
     void ensureLoaded();
     bool adoptPreload();
     void appendNow(Append&& append);

@@ -227,7 +227,12 @@ void EmbeddingRun::finish()
     m_embeddingComplete = true;
     m_errorMessage.reset();
     Q_EMIT changed();
-    QTimer::singleShot(m_delays.embeddingHandOver, this, [this] { Q_EMIT completed(true); });
+    QTimer::singleShot(m_delays.embeddingHandOver, this, [this] {
+        // The main window that follows takes over the saved elements rather than read them back.
+        if (m_store)
+            m_store->handOver();
+        Q_EMIT completed(true);
+    });
 }
 
 } // namespace quorvi

@@ -81,7 +81,9 @@ public:
 
 Q_SIGNALS:
     void changed();
-    // Success, once, 1 s after the completion step; never sent for a failed run.
+    // Success, once, 1 s after the completion step; never sent for a failed run. The store
+    // is handed over first (EmbeddingStore::handOver()), so the next store made takes over
+    // the saved elements.
     void completed(bool success);
 
 private:

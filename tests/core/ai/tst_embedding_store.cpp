@@ -815,6 +815,75 @@ private Q_SLOTS:
         QCOMPARE(readPlainly(*env.defaults().dataValue(EmbeddingStore::kKey)).size(), 2);
     }
 
+    // A store handed over leaves its decoded copy to the next store made, which reads nothing
+    // back and writes the decoded cache a read would have written. A copy the file no longer
+    // holds (its last write failed, or the file changed since) is not taken over: the next
+    // store reads the file.
+    void nextStoreTakesOverAHandedOverCopy_data()
+    {
+        QTest::addColumn<QString>("since");
+        QTest::newRow("file unchanged") << "nothing";
+        QTest::newRow("last write failed") << "failed write";
+        QTest::newRow("file changed elsewhere") << "changed elsewhere";
+    }
+    void nextStoreTakesOverAHandedOverCopy()
+    {
+        QFETCH(QString, since);
+        TestEnvironment env;
+        const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
+        const QString cache = EmbeddingCache::pathFor(path);
+        QList<EmbeddingData> saved;
+        QList<EmbeddingData> other;
+        for (int i = 0; i < 20; ++i) {
+            saved.append({QStringLiteral("S%1").arg(i), {double(i), 0.5}, "saved", Timestamp::fromUnixSeconds(i)});
+            other.append({QStringLiteral("O%1").arg(i), {0.25, double(i)}, "other", Timestamp::fromUnixSeconds(i)});
+        }
+        QObject context;
+        std::optional<QString> outcome;
+        // Shares the handed-over copy's memory, so that no read lands where it lies.
+        StoredEmbeddings kept;
+        {
+            EmbeddingStore store(env.defaults());
+            const auto replace = [&](const QList<EmbeddingData>& list) {
+                outcome.reset();
+                store.replaceAll(list, &context, [&outcome](const QString& error) { outcome = error; });
+                QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+            };
+            replace(saved);
+            QCOMPARE(*outcome, QString());
+            kept = store.elements();
+            if (since == "failed write") {
+                const FileSizeLimit limit(64);
+                replace(other); // the decoded copy holds it, the file does not
+                QCOMPARE(*outcome, QString::fromLocal8Bit(std::strerror(EFBIG)));
+            }
+            store.handOver();
+        }
+        if (since == "changed elsewhere")
+            QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, *EmbeddingJson::encode(other)));
+
+        EmbeddingStore next(env.defaults());
+        if (since == "changed elsewhere") {
+            compareLists(next.getStoredEmbeddings(), other);
+            return;
+        }
+        QCOMPARE(next.count(), 20);
+        compareLists(next.getStoredEmbeddings(), saved);
+        if (since == "failed write")
+            return;
+        QCOMPARE(next.elements().vector(0), kept.vector(0)); // the same memory: nothing was read
+        // The cache, renamed into place once written whole, covers the whole value.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(cache), 30000);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const qint64 size = QFileInfo(path).size();
+        const std::optional<EmbeddingCache::Covered> covered = EmbeddingCache::read(cache, fd, size);
+        ::close(fd);
+        QVERIFY(covered.has_value());
+        QCOMPARE(covered->coveredLength, size - 1);
+        compareLists(covered->elements.toList(), saved);
+    }
+
     void dataValuesStayInTheirFolder()
     {
         TestEnvironment env;

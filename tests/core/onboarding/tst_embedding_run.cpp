@@ -197,6 +197,27 @@ private Q_SLOTS:
         QCOMPARE(env->defaults().integerValue("LastSyncHistoryCount"), std::optional<qint64>(51));
     }
 
+    // Once the run has completed and gone (the onboarding's screen leaves), the next store
+    // made, the main window's, takes over the saved elements instead of reading them back.
+    void nextStoreTakesOverTheSavedElements()
+    {
+        StoredEmbeddings saved;
+        {
+            // Made before the run: the run's save goes into the copy it shares.
+            EmbeddingStore beside(env->defaults());
+            auto run = makeRun(entries(51));
+            QSignalSpy done(run.get(), &EmbeddingRun::completed);
+            run->startEmbeddingGeneration();
+            QVERIFY(done.wait(30000));
+            saved = beside.elements();
+        }
+        QCOMPARE(saved.size(), 51);
+        EmbeddingStore next(env->defaults());
+        QCOMPARE(next.count(), 51);
+        QCOMPARE(next.elements().vector(50), saved.vector(50)); // the same memory: nothing read back
+        QCOMPARE(next.getStoredEmbeddings().last().id, saved.id(50));
+    }
+
     void failedRequestStopsTheRunAndStoresNothing()
     {
         storeEarlierEmbeddings();
