@@ -120,18 +120,21 @@ void EmbeddingStoreFile::takeOver()
     }
     if (identity.size < 2 || QFileInfo::exists(EmbeddingCache::pathFor(m_path)))
         return;
-    m_cacheWrite
-        = QtConcurrent::run(EmbeddingThreads::pool(), [path = m_path, elements = m_elements, identity, checkedSinceNs] {
-              // The value as the store writes it: the elements, then the closing bracket last.
-              const qint64 closeAt = qint64(identity.size) - 1;
-              const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-              char last = 0;
-              const bool closed = fd >= 0 && ::pread(fd, &last, 1, closeAt) == 1 && last == ']';
-              if (fd >= 0)
-                  ::close(fd);
-              if (closed)
-                  writeCache(path, elements, closeAt, std::nullopt, identity, checkedSinceNs);
-          });
+    // Given up at quit or as the file object goes, as the cache write after a read is.
+    m_cacheWriteAbandoned = std::make_shared<std::atomic<bool>>(false);
+    m_cacheWrite = QtConcurrent::run(
+        EmbeddingThreads::pool(),
+        [path = m_path, elements = m_elements, identity, checkedSinceNs, abandoned = m_cacheWriteAbandoned] {
+            // The value as the store writes it: the elements, then the closing bracket last.
+            const qint64 closeAt = qint64(identity.size) - 1;
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            char last = 0;
+            const bool closed = fd >= 0 && ::pread(fd, &last, 1, closeAt) == 1 && last == ']';
+            if (fd >= 0)
+                ::close(fd);
+            if (closed)
+                writeCache(path, elements, closeAt, std::nullopt, identity, checkedSinceNs, abandoned.get());
+        });
 }
 
 bool EmbeddingStoreFile::cacheIsCurrent()
