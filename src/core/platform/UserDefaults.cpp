@@ -272,6 +272,29 @@ bool UserDefaults::setDataValue(const QString& key, const QByteArray& value)
         == 0;
 }
 
+namespace {
+// Why a write of `path` fails, found by trying its steps: the file opened for writing, then a
+// new file made beside it and a block written to it (removed again). 0 when all of it works.
+int writeFailureOf(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    const int existing = ::open(encoded.constData(), O_WRONLY | O_CLOEXEC);
+    if (existing >= 0)
+        ::close(existing);
+    else if (errno != ENOENT)
+        return errno;
+    const QByteArray probe = temporaryFileName(encoded, 0);
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    static const char block[4096] = {};
+    const int error = writeAll(fd, block, sizeof block) ? 0 : errno;
+    ::close(fd);
+    ::unlink(probe.constData());
+    return error;
+}
+} // namespace
+
 bool UserDefaults::sync()
 {
     // A write that failed left the file as it was (the format writes only whole files) and
@@ -296,11 +319,12 @@ bool UserDefaults::sync()
         m_syncFailureReason.clear();
         return true;
     }
-    // The format's own part of the write knows its reason; one that failed before it (the
-    // lock file, the new file's creation) leaves the system's in errno.
+    // The format's own part of the write knows its reason. One that failed before it (the
+    // lock file, the new file's creation) is found by trying those steps again: errno no
+    // longer tells, as QSettings looks for other settings files after the failure.
     int error = settingsformat::takeWriteError();
     if (error == 0)
-        error = errno;
+        error = writeFailureOf(m_settings->fileName());
     m_syncFailureReason = error != 0 ? systemReason(error) : QString();
     return false;
 }

@@ -271,6 +271,30 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Quorvi.conf"});
     }
 
+    // The program's own store: a failed write tells the system's reason, not what Qt's look
+    // for other settings files after the failure left behind.
+    void aFailedWriteOfTheOwnStoreTellsItsReason()
+    {
+        QTemporaryDir dir;
+        QSettings::setPath(settingsformat::format(), QSettings::UserScope, dir.path());
+        {
+            UserDefaults defaults;
+            QVERIFY(defaults.fileName().startsWith(dir.path()));
+            writeSettings(defaults, 1);
+            QVERIFY(defaults.sync());
+            defaults.setBool(DefaultsKey::backgroundSyncEnabled, false);
+            {
+                const testing::FileSizeLimit limit{0};
+                QVERIFY(!defaults.sync());
+            }
+            QCOMPARE(defaults.syncFailureReason(), QString::fromLocal8Bit(std::strerror(EFBIG)));
+            QVERIFY(defaults.sync());
+            // The reason was found without leaving anything beside the file.
+            QCOMPARE(QFileInfo(defaults.fileName()).dir().entryList(QDir::Files | QDir::Hidden),
+                     QStringList{"Quorvi.conf"});
+        }
+    }
+
     void keysAreTheStoredNames()
     {
         using namespace DefaultsKey;
