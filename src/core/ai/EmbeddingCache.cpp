@@ -28,6 +28,8 @@ constexpr char kMagic[8] = {'Q', 'V', 'E', 'M', 'B', 'C', '0', '4'};
 // The bytes at either end of the covered part that are compared when the JSON is still the
 // same file, changed since only by the application's appends past the covered part.
 constexpr qint64 kEdge = qint64(64) << 10;
+// Bytes of what is kept of the elements written at a time.
+constexpr qsizetype kMetaPiece = qsizetype(1) << 20;
 constexpr quint64 kByteOrder = 0x0102030405060708ULL;
 // The fixed part of an element's record among the identifiers and documents: its dimension,
 // norm, time and the lengths of its identifier and document.
@@ -81,6 +83,78 @@ quint64 hashBytes(const char* p, size_t n, quint64 seed)
     h ^= h >> 32;
     return h;
 }
+
+// hashBytes() of a byte run fed in pieces of any size: the same fingerprint, without the run
+// in memory at once.
+class StreamingHash {
+public:
+    explicit StreamingHash(quint64 seed)
+        : m_a(seed + kP1 + kP2)
+        , m_b(seed + kP2)
+        , m_c(seed)
+        , m_d(seed - kP1)
+    {
+    }
+
+    void feed(const char* p, size_t n)
+    {
+        m_length += n;
+        if (m_carried > 0) {
+            const size_t k = std::min(n, 32 - m_carried);
+            std::memcpy(m_carry + m_carried, p, k);
+            m_carried += k;
+            p += k;
+            n -= k;
+            if (m_carried < 32)
+                return;
+            mixBlock(m_carry);
+            m_carried = 0;
+        }
+        for (; n >= 32; p += 32, n -= 32)
+            mixBlock(p);
+        std::memcpy(m_carry, p, n);
+        m_carried = n;
+    }
+
+    quint64 finish() const
+    {
+        quint64 h = rotl(m_a, 1) + rotl(m_b, 7) + rotl(m_c, 12) + rotl(m_d, 18);
+        size_t i = 0;
+        for (; i + 8 <= m_carried; i += 8) {
+            quint64 w;
+            std::memcpy(&w, m_carry + i, 8);
+            h ^= mix(0, w);
+            h = rotl(h, 27) * kP1 + kP3;
+        }
+        for (; i < m_carried; ++i) {
+            h ^= quint64(static_cast<unsigned char>(m_carry[i])) * kP3;
+            h = rotl(h, 11) * kP1;
+        }
+        h ^= quint64(m_length);
+        h ^= h >> 33;
+        h *= kP2;
+        h ^= h >> 29;
+        h *= kP3;
+        h ^= h >> 32;
+        return h;
+    }
+
+private:
+    void mixBlock(const char* p)
+    {
+        quint64 w[4];
+        std::memcpy(w, p, 32);
+        m_a = mix(m_a, w[0]);
+        m_b = mix(m_b, w[1]);
+        m_c = mix(m_c, w[2]);
+        m_d = mix(m_d, w[3]);
+    }
+
+    quint64 m_a, m_b, m_c, m_d;
+    char m_carry[32] = {};
+    size_t m_carried = 0;
+    size_t m_length = 0;
+};
 
 quint64 combine(const std::vector<quint64>& slices, qint64 length)
 {
@@ -431,29 +505,44 @@ bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonF
     h.jsonEdges = *edges;
     h.count = elements.size();
 
-    QByteArray meta;
-    for (qsizetype i = 0; i < elements.size(); ++i) {
-        const QByteArrayView id = elements.utf8Id(i);
-        const QByteArrayView text = elements.utf8Text(i);
-        put(meta, qint64(elements.dimension(i)));
-        put(meta, elements.norm(i));
-        put(meta, elements.timestamp(i).unixMicros());
-        put(meta, qint32(id.size()));
-        put(meta, qint32(text.size()));
-        meta.append(id);
-        meta.append(text);
+    for (qsizetype i = 0; i < elements.size(); ++i)
         h.valueCount += elements.dimension(i);
-    }
-    h.metaBytes = meta.size();
-    h.metaHash = hashBytes(meta.constData(), size_t(meta.size()), 3);
-    meta.append(QByteArray(valuesOffset(h.metaBytes) - qint64(sizeof h) - h.metaBytes, '\0'));
 
     const auto writeBody = [&](int fd) {
         // Hundreds of megabytes for a large store: written a step at a time, each on the disk
         // before the next, so the program's own reads meanwhile never wait behind them all.
         platform::PacedFileWriter paced(fd);
-        bool ok = paced.write(reinterpret_cast<const char*>(&h), sizeof h)
-            && paced.write(meta.constData(), size_t(meta.size()));
+        // The header is written again at the end, once its fingerprints are known.
+        bool ok = paced.write(reinterpret_cast<const char*>(&h), sizeof h);
+        // What is kept of each element, written a piece at a time: for a large store tens of
+        // megabytes that need never be in memory at once.
+        StreamingHash metaHash(3);
+        h.metaBytes = 0;
+        QByteArray meta;
+        meta.reserve(kMetaPiece + 4096);
+        const auto flushMeta = [&] {
+            metaHash.feed(meta.constData(), size_t(meta.size()));
+            h.metaBytes += meta.size();
+            ok = ok && goesOn() && paced.write(meta.constData(), size_t(meta.size()));
+            meta.resize(0);
+        };
+        for (qsizetype i = 0; i < elements.size() && ok; ++i) {
+            const QByteArrayView id = elements.utf8Id(i);
+            const QByteArrayView text = elements.utf8Text(i);
+            put(meta, qint64(elements.dimension(i)));
+            put(meta, elements.norm(i));
+            put(meta, elements.timestamp(i).unixMicros());
+            put(meta, qint32(id.size()));
+            put(meta, qint32(text.size()));
+            meta.append(id);
+            meta.append(text);
+            if (meta.size() >= kMetaPiece)
+                flushMeta();
+        }
+        flushMeta();
+        h.metaHash = metaHash.finish();
+        meta.fill('\0', valuesOffset(h.metaBytes) - qint64(sizeof h) - h.metaBytes);
+        ok = ok && paced.write(meta.constData(), size_t(meta.size()));
         // The vectors, fingerprinted in the slices the reader uses.
         std::vector<quint64> hashes;
         std::unique_ptr<char[]> slice(new char[size_t(kSlice)]);

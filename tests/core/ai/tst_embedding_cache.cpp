@@ -368,6 +368,23 @@ private Q_SLOTS:
     // A cache of many megabytes reaches the disk a step at a time: each step is handed over
     // before anything after it is written, and the steps cover the whole file in order. The
     // cache they make is whole.
+    // Identifiers and documents of several megabytes, whose records are written a piece at a
+    // time and fingerprinted across the pieces: the cache is read back whole.
+    void longDocumentsAreCachedAcrossPieces()
+    {
+        TestEnvironment env;
+        const QString path = storePath(env);
+        // Documents of 4,000 characters and more, of lengths that end anywhere in a word.
+        const QList<EmbeddingData> list = numbered(1000, 4, QString(4001, QChar('d')));
+        QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, *EmbeddingJson::encode(list)));
+        readOnce(env);
+        const std::optional<EmbeddingCache::Covered> covered = cachedFor(path);
+        QVERIFY(covered.has_value());
+        QVERIFY(headerOf(EmbeddingCache::pathFor(path)).metaBytes > 3 * (qint64(1) << 20));
+        compareLists(covered->elements.toList(), list);
+        QCOMPARE(readAfresh(env).size(), list.size());
+    }
+
     void largeCachesReachTheDiskAStepAtATime()
     {
         struct Step {
