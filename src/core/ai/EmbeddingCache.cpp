@@ -50,42 +50,9 @@ inline quint64 mix(quint64 acc, quint64 in)
     return rotl(acc, 31) * kP1;
 }
 
-// A fast 64-bit fingerprint of a byte run; it tells changed bytes apart, it is no protection
-// against someone who wants a collision (who could change the JSON itself anyway).
-quint64 hashBytes(const char* p, size_t n, quint64 seed)
-{
-    quint64 a = seed + kP1 + kP2, b = seed + kP2, c = seed, d = seed - kP1;
-    size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        quint64 w[4];
-        std::memcpy(w, p + i, 32);
-        a = mix(a, w[0]);
-        b = mix(b, w[1]);
-        c = mix(c, w[2]);
-        d = mix(d, w[3]);
-    }
-    quint64 h = rotl(a, 1) + rotl(b, 7) + rotl(c, 12) + rotl(d, 18);
-    for (; i + 8 <= n; i += 8) {
-        quint64 w;
-        std::memcpy(&w, p + i, 8);
-        h ^= mix(0, w);
-        h = rotl(h, 27) * kP1 + kP3;
-    }
-    for (; i < n; ++i) {
-        h ^= quint64(static_cast<unsigned char>(p[i])) * kP3;
-        h = rotl(h, 11) * kP1;
-    }
-    h ^= quint64(n);
-    h ^= h >> 33;
-    h *= kP2;
-    h ^= h >> 29;
-    h *= kP3;
-    h ^= h >> 32;
-    return h;
-}
-
-// hashBytes() of a byte run fed in pieces of any size: the same fingerprint, without the run
-// in memory at once.
+// A fast 64-bit fingerprint of a byte run, fed in pieces of any size (the same fingerprint
+// however it is cut); it tells changed bytes apart, it is no protection against someone who
+// wants a collision (who could change the JSON itself anyway).
 class StreamingHash {
 public:
     explicit StreamingHash(quint64 seed)
@@ -110,8 +77,21 @@ public:
             mixBlock(m_carry);
             m_carried = 0;
         }
-        for (; n >= 32; p += 32, n -= 32)
-            mixBlock(p);
+        // The lanes in locals: stores to members could alias the bytes read, and would be
+        // made every block.
+        quint64 a = m_a, b = m_b, c = m_c, d = m_d;
+        for (; n >= 32; p += 32, n -= 32) {
+            quint64 w[4];
+            std::memcpy(w, p, 32);
+            a = mix(a, w[0]);
+            b = mix(b, w[1]);
+            c = mix(c, w[2]);
+            d = mix(d, w[3]);
+        }
+        m_a = a;
+        m_b = b;
+        m_c = c;
+        m_d = d;
         std::memcpy(m_carry, p, n);
         m_carried = n;
     }
@@ -155,6 +135,14 @@ private:
     size_t m_carried = 0;
     size_t m_length = 0;
 };
+
+// The fingerprint of a byte run in memory.
+quint64 hashBytes(const char* p, size_t n, quint64 seed)
+{
+    StreamingHash hash(seed);
+    hash.feed(p, n);
+    return hash.finish();
+}
 
 quint64 combine(const std::vector<quint64>& slices, qint64 length)
 {
