@@ -56,10 +56,7 @@ inline quint64 mix(quint64 acc, quint64 in)
 class StreamingHash {
 public:
     explicit StreamingHash(quint64 seed)
-        : m_a(seed + kP1 + kP2)
-        , m_b(seed + kP2)
-        , m_c(seed)
-        , m_d(seed - kP1)
+        : m_lanes{seed + kP1 + kP2, seed + kP2, seed, seed - kP1}
     {
     }
 
@@ -74,31 +71,23 @@ public:
             n -= k;
             if (m_carried < 32)
                 return;
-            mixBlock(m_carry);
+            mixBlock(m_lanes, m_carry);
             m_carried = 0;
         }
         // The lanes in locals: stores to members could alias the bytes read, and would be
         // made every block.
-        quint64 a = m_a, b = m_b, c = m_c, d = m_d;
-        for (; n >= 32; p += 32, n -= 32) {
-            quint64 w[4];
-            std::memcpy(w, p, 32);
-            a = mix(a, w[0]);
-            b = mix(b, w[1]);
-            c = mix(c, w[2]);
-            d = mix(d, w[3]);
-        }
-        m_a = a;
-        m_b = b;
-        m_c = c;
-        m_d = d;
+        quint64 lanes[4];
+        std::memcpy(lanes, m_lanes, sizeof lanes);
+        for (; n >= 32; p += 32, n -= 32)
+            mixBlock(lanes, p);
+        std::memcpy(m_lanes, lanes, sizeof lanes);
         std::memcpy(m_carry, p, n);
         m_carried = n;
     }
 
     quint64 finish() const
     {
-        quint64 h = rotl(m_a, 1) + rotl(m_b, 7) + rotl(m_c, 12) + rotl(m_d, 18);
+        quint64 h = rotl(m_lanes[0], 1) + rotl(m_lanes[1], 7) + rotl(m_lanes[2], 12) + rotl(m_lanes[3], 18);
         size_t i = 0;
         for (; i + 8 <= m_carried; i += 8) {
             quint64 w;
@@ -120,17 +109,15 @@ public:
     }
 
 private:
-    void mixBlock(const char* p)
+    static void mixBlock(quint64 (&lanes)[4], const char* p)
     {
         quint64 w[4];
         std::memcpy(w, p, 32);
-        m_a = mix(m_a, w[0]);
-        m_b = mix(m_b, w[1]);
-        m_c = mix(m_c, w[2]);
-        m_d = mix(m_d, w[3]);
+        for (int k = 0; k < 4; ++k)
+            lanes[k] = mix(lanes[k], w[k]);
     }
 
-    quint64 m_a, m_b, m_c, m_d;
+    quint64 m_lanes[4];
     char m_carry[32] = {};
     size_t m_carried = 0;
     size_t m_length = 0;
