@@ -244,6 +244,18 @@ struct TickFigures {
     double idleMaxGapMs = 0;
 };
 
+// Sets the largest figures of the runs as the counters, then closes the window and lets its
+// folders go.
+void reportAndClose(benchmark::State& state, const std::vector<TickFigures>& runs, SignedInWindow& signedIn)
+{
+    state.counters["max_gap_ms"] = largest(runs, &TickFigures::maxGapMs);
+    state.counters["read_ms"] = largest(runs, &TickFigures::readMs);
+    state.counters["idle_max_gap_ms"] = largest(runs, &TickFigures::idleMaxGapMs);
+    signedIn.window.reset();
+    signedIn.auth.reset();
+    platform::Folders::reset();
+}
+
 void BM_SyncTick3x600k(benchmark::State& state)
 {
     SyncMachine& machine = syncMachine();
@@ -338,12 +350,7 @@ void BM_SyncTick3x600k(benchmark::State& state)
         }
         ticks.push_back(figures);
     }
-    state.counters["max_gap_ms"] = largest(ticks, &TickFigures::maxGapMs);
-    state.counters["read_ms"] = largest(ticks, &TickFigures::readMs);
-    state.counters["idle_max_gap_ms"] = largest(ticks, &TickFigures::idleMaxGapMs);
-    window.reset();
-    signedIn.auth.reset();
-    platform::Folders::reset();
+    reportAndClose(state, ticks, signedIn);
 }
 
 // Runs the event loop until `ready` holds (checked every 50 ms) or five minutes have passed.
@@ -462,12 +469,7 @@ void BM_CoverageCheck3x600k(benchmark::State& state)
         }
         checks.push_back(figures);
     }
-    state.counters["max_gap_ms"] = largest(checks, &TickFigures::maxGapMs);
-    state.counters["read_ms"] = largest(checks, &TickFigures::readMs);
-    state.counters["idle_max_gap_ms"] = largest(checks, &TickFigures::idleMaxGapMs);
-    window.reset();
-    signedIn.auth.reset();
-    platform::Folders::reset();
+    reportAndClose(state, checks, signedIn);
 }
 
 } // namespace
