@@ -92,6 +92,51 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("top %1, %2 px below").arg(top()).arg(below())));
     }
 
+    // Choosing a card brings in Continue; wherever it comes in not wholly in view, the page
+    // scrolls to show it with the bottom gap (40 px) under it, also when the page fitted the
+    // window before (and only Continue and its gap overflow). As it opens, the page keeps at
+    // least 40 px of white above its header.
+    void browserChoiceKeepsItsGaps_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("browsers");
+        QTest::newRow("1200x800, eight browsers") << QSize(1200, 800) << 8;
+        QTest::newRow("1280x720 screen, five browsers") << kSmallScreenContent << 5;
+    }
+    void browserChoiceKeepsItsGaps()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, browsers);
+        OnboardingFlow flow(infos(allSupportedBrowsers().mid(0, browsers)), services());
+        WindowContent content(size);
+        auto* page = new ui::BrowserChoicePage(flow);
+        content.hold(page);
+        QVERIFY(QTest::qWaitForWindowExposed(&content));
+        auto* scroll = page->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        QWidget* viewport = scroll->viewport();
+        auto* title = page->findChild<QLabel*>(QStringLiteral("pageTitle"));
+        QVERIFY(title);
+        const auto above = [&] { return title->mapTo(viewport, QPoint()).y(); };
+        // The scroll area takes the page's height once the page's layout has settled.
+        QTRY_VERIFY2(scroll->verticalScrollBar()->value() == 0 && above() >= 40,
+                     qPrintable(QStringLiteral("%1 px above the header").arg(above())));
+
+        ui::OnboardingBrowserCard* card = page->cards().last();
+        const QString why = unreachable(card, &content); // scrolled to, as the user would
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QTest::mouseClick(card, Qt::LeftButton);
+        QVERIFY(card->isSelected());
+        QWidget* button = page->continueButton();
+        const auto top = [&] { return button->mapTo(viewport, QPoint()).y(); };
+        const auto below = [&] { return viewport->height() - (top() + button->height()); };
+        QTRY_VERIFY2(button->isVisible() && top() >= 0 && below() >= 40,
+                     qPrintable(QStringLiteral("Continue at %1 in a viewport %2 high, %3 px below")
+                                    .arg(top())
+                                    .arg(viewport->height())
+                                    .arg(below())));
+    }
+
     // The caption under a browser's name is black at half strength on the white card, chosen
     // or not: the darkest pixel of its letters is a mid gray, not black.
     void availableCaptionIsHalfBlack()
