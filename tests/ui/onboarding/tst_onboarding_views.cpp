@@ -323,6 +323,49 @@ private Q_SLOTS:
         QTRY_VERIFY2(below() >= 40, qPrintable(QString::number(below())));
     }
 
+    // On a 1280x720 screen the six choices stand in two columns of one width, each card's
+    // lines 16 px inside its top and bottom edges.
+    void sizeChoiceCardsInEqualColumns()
+    {
+        WindowContent content;
+        ui::HistorySelectionView view(SupportedBrowser::chrome, 250000);
+        content.hold(&view);
+        QVERIFY(QTest::qWaitForWindowExposed(&content));
+        const QList<ui::HistoryTimeRangeOption*> options = view.options();
+        QCOMPARE(options.size(), 6);
+        const auto geometries = [&] {
+            QStringList out;
+            for (auto* option : options) {
+                const QRect r = option->geometry();
+                out << QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+            }
+            return out.join(QStringLiteral(" | "));
+        };
+        const auto inEqualColumns = [&] {
+            for (int i = 0; i < options.size(); ++i)
+                if (options[i]->width() != options[0]->width() || options[i]->x() != options[i % 2]->x()
+                    || options[i]->y() != options[i - i % 2]->y())
+                    return false;
+            return options[1]->x() > options[0]->geometry().right();
+        };
+        QTRY_VERIFY2(inEqualColumns(), qPrintable(geometries()));
+        for (auto* option : options) {
+            int top = option->height();
+            int bottom = 0;
+            for (QLabel* label : option->findChildren<QLabel*>()) {
+                if (label->isHidden())
+                    continue;
+                top = qMin(top, label->y());
+                bottom = qMax(bottom, label->geometry().bottom() + 1);
+            }
+            QVERIFY2(top == 16 && option->height() - bottom == 16,
+                     qPrintable(QStringLiteral("%1: %2 px above the lines, %3 below")
+                                    .arg(option->text())
+                                    .arg(top)
+                                    .arg(option->height() - bottom)));
+        }
+    }
+
     // At the window's usual size the size page keeps the room between its groups (50 on the
     // page, 32 in the body, 24 above the choices) and scrolls: its scroll bar shows and the
     // button is below the fold until the user scrolls down to it.
