@@ -112,6 +112,7 @@ constexpr QMargins sidebarCardPadding(16, 20, 16, 20); // a card or notice in a 
 constexpr QMargins rowInset(16, 0, 16, 0);             // a sidebar row or heading, a button's content
 constexpr QMargins sideInset(20, 0, 20, 0);            // a row kept off the sides of a wider column
 constexpr QMargins rowPadding(16, 12, 16, 12);         // a bubble or a full-width row
+constexpr QMargins choicePadding(16, 16, 16, 16);      // a choice card in a grid of them
 constexpr QMargins badgePadding(16, 8, 16, 8);         // a badge or pill
 constexpr QMargins chipPadding(12, 8, 12, 8);          // a small row of a list
 } // namespace Metrics

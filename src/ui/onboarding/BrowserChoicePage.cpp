@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "core/onboarding/OnboardingFlow.h"
@@ -20,6 +21,8 @@ namespace quorvi::ui {
 using namespace onboarding;
 
 namespace {
+// The least white above the header.
+constexpr int kTopGap = 40;
 // The least white under the page's last part, Continue's shadow included.
 constexpr int kBottomGap = 40;
 } // namespace
@@ -36,7 +39,8 @@ BrowserChoicePage::BrowserChoicePage(OnboardingFlow& flow, QWidget* parent)
     auto* page = new QVBoxLayout(content);
     page->setContentsMargins(Theme::Metrics::wideColumnPadding);
     page->setSpacing(50);
-    page->addStretch(1);
+    page->addItem(new QSpacerItem(0, kTopGap, QSizePolicy::Minimum, QSizePolicy::MinimumExpanding));
+    page->setStretch(0, 1);
     page->addWidget(pageHeader(std::nullopt, 0, 0, tr("Browser Selection"),
                                tr("Choose your primary browser to begin analysis"), content));
 
@@ -104,13 +108,18 @@ void BrowserChoicePage::refresh()
 
 void BrowserChoicePage::scrollToContinue()
 {
-    // Continue comes in under the cards, below the fold when the window is short. The page is
-    // laid out with it at once and the scroll area sized to the page, then the page scrolls so
-    // that Continue shows with the bottom gap under it.
+    // Continue comes in under the cards, below the fold when the window is short, or in view
+    // with the page now a little taller than the window and its gap cut off. The page is laid
+    // out with it at once and the scroll area sized to the page, then the page scrolls so that
+    // Continue shows with the bottom gap under it. (QScrollArea::ensureWidgetVisible leaves a
+    // widget that is in view where it is, however little of the margin shows.)
     m_scroll->widget()->layout()->activate();
     QEvent layoutRequest(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(m_scroll, &layoutRequest);
-    m_scroll->ensureWidgetVisible(m_continue, 0, kBottomGap);
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    const int end = m_continue->mapTo(m_scroll->widget(), QPoint(0, m_continue->height())).y() + kBottomGap;
+    if (end > bar->value() + m_scroll->viewport()->height())
+        bar->setValue(end - m_scroll->viewport()->height());
 }
 
 } // namespace quorvi::ui

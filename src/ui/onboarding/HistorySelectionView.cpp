@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/onboarding/HistorySizeChoice.h"
 #include "ui/components/ButtonLooks.h"
@@ -75,7 +76,7 @@ HistoryTimeRangeOption::HistoryTimeRangeOption(HistoryTimeRange range, QWidget* 
     setCursor(Qt::PointingHandCursor);
     setText(timeRangeLabel(range));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(Theme::Metrics::rowPadding);
+    row->setContentsMargins(Theme::Metrics::choicePadding);
     row->setSpacing(16);
     m_badge = new SymbolBadge(HistorySizeChoice::symbolName(range), this);
     row->addWidget(m_badge, 0, Qt::AlignVCenter);
@@ -175,6 +176,9 @@ HistorySelectionView::HistorySelectionView(std::optional<SupportedBrowser> selec
     grid->setContentsMargins(Theme::Metrics::none);
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(16);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    m_grid = grid;
     int i = 0;
     for (HistoryTimeRange range : allHistoryTimeRanges()) {
         auto* option = new HistoryTimeRangeOption(range, gridHolder);
@@ -223,6 +227,12 @@ void HistorySelectionView::refresh()
 {
     for (HistoryTimeRangeOption* option : m_options)
         option->setState(m_counts.value(option->timeRange(), 0), option->timeRange() == m_selected);
+    // The two columns are of one width, the widest card's.
+    int widest = 0;
+    for (HistoryTimeRangeOption* option : m_options)
+        widest = std::max(widest, option->sizeHint().width());
+    m_grid->setColumnMinimumWidth(0, widest);
+    m_grid->setColumnMinimumWidth(1, widest);
     const qint64 count = displayCount();
     m_estimate->setText(HistorySizeChoice::estimatedTime(count));
 

@@ -8,6 +8,7 @@
 #include "core/models/AppEnums.h"
 #include "core/models/Browser.h"
 
+class QGridLayout;
 class QLabel;
 
 namespace quorvi::ui {
@@ -70,6 +71,7 @@ private:
     HistoryTimeRange m_selected = HistoryTimeRange::count10k;
     QHash<HistoryTimeRange, qint64> m_counts;
     QList<HistoryTimeRangeOption*> m_options;
+    QGridLayout* m_grid = nullptr;
     QLabel* m_found = nullptr;
     QLabel* m_estimate = nullptr;
     QWidget* m_buttonSlot = nullptr;

@@ -92,6 +92,51 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("top %1, %2 px below").arg(top()).arg(below())));
     }
 
+    // Choosing a card brings in Continue; wherever it comes in not wholly in view, the page
+    // scrolls to show it with the bottom gap (40 px) under it, also when the page fitted the
+    // window before (and only Continue and its gap overflow). As it opens, the page keeps at
+    // least 40 px of white above its header.
+    void browserChoiceKeepsItsGaps_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("browsers");
+        QTest::newRow("1200x800, eight browsers") << QSize(1200, 800) << 8;
+        QTest::newRow("1280x720 screen, five browsers") << kSmallScreenContent << 5;
+    }
+    void browserChoiceKeepsItsGaps()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, browsers);
+        OnboardingFlow flow(infos(allSupportedBrowsers().mid(0, browsers)), services());
+        WindowContent content(size);
+        auto* page = new ui::BrowserChoicePage(flow);
+        content.hold(page);
+        QVERIFY(QTest::qWaitForWindowExposed(&content));
+        auto* scroll = page->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        QWidget* viewport = scroll->viewport();
+        auto* title = page->findChild<QLabel*>(QStringLiteral("pageTitle"));
+        QVERIFY(title);
+        const auto above = [&] { return title->mapTo(viewport, QPoint()).y(); };
+        // The scroll area takes the page's height once the page's layout has settled.
+        QTRY_VERIFY2(scroll->verticalScrollBar()->value() == 0 && above() >= 40,
+                     qPrintable(QStringLiteral("%1 px above the header").arg(above())));
+
+        ui::OnboardingBrowserCard* card = page->cards().last();
+        const QString why = unreachable(card, &content); // scrolled to, as the user would
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QTest::mouseClick(card, Qt::LeftButton);
+        QVERIFY(card->isSelected());
+        QWidget* button = page->continueButton();
+        const auto top = [&] { return button->mapTo(viewport, QPoint()).y(); };
+        const auto below = [&] { return viewport->height() - (top() + button->height()); };
+        QTRY_VERIFY2(button->isVisible() && top() >= 0 && below() >= 40,
+                     qPrintable(QStringLiteral("Continue at %1 in a viewport %2 high, %3 px below")
+                                    .arg(top())
+                                    .arg(viewport->height())
+                                    .arg(below())));
+    }
+
     // The caption under a browser's name is black at half strength on the white card, chosen
     // or not: the darkest pixel of its letters is a mid gray, not black.
     void availableCaptionIsHalfBlack()
@@ -276,6 +321,49 @@ private Q_SLOTS:
         };
         QTRY_VERIFY2(above() >= 40, qPrintable(QString::number(above())));
         QTRY_VERIFY2(below() >= 40, qPrintable(QString::number(below())));
+    }
+
+    // On a 1280x720 screen the six choices stand in two columns of one width, each card's
+    // lines 16 px inside its top and bottom edges.
+    void sizeChoiceCardsInEqualColumns()
+    {
+        WindowContent content;
+        ui::HistorySelectionView view(SupportedBrowser::chrome, 250000);
+        content.hold(&view);
+        QVERIFY(QTest::qWaitForWindowExposed(&content));
+        const QList<ui::HistoryTimeRangeOption*> options = view.options();
+        QCOMPARE(options.size(), 6);
+        const auto geometries = [&] {
+            QStringList out;
+            for (auto* option : options) {
+                const QRect r = option->geometry();
+                out << QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+            }
+            return out.join(QStringLiteral(" | "));
+        };
+        const auto inEqualColumns = [&] {
+            for (int i = 0; i < options.size(); ++i)
+                if (options[i]->width() != options[0]->width() || options[i]->x() != options[i % 2]->x()
+                    || options[i]->y() != options[i - i % 2]->y())
+                    return false;
+            return options[1]->x() > options[0]->geometry().right();
+        };
+        QTRY_VERIFY2(inEqualColumns(), qPrintable(geometries()));
+        for (auto* option : options) {
+            int top = option->height();
+            int bottom = 0;
+            for (QLabel* label : option->findChildren<QLabel*>()) {
+                if (label->isHidden())
+                    continue;
+                top = qMin(top, label->y());
+                bottom = qMax(bottom, label->geometry().bottom() + 1);
+            }
+            QVERIFY2(top == 16 && option->height() - bottom == 16,
+                     qPrintable(QStringLiteral("%1: %2 px above the lines, %3 below")
+                                    .arg(option->text())
+                                    .arg(top)
+                                    .arg(option->height() - bottom)));
+        }
     }
 
     // At the window's usual size the size page keeps the room between its groups (50 on the
