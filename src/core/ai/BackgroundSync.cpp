@@ -136,9 +136,9 @@ void BackgroundSync::writeSettings()
     if (m_defaults.sync())
         return;
     const QString reason = m_defaults.syncFailureReason();
-    m_state.setSettingsWriteFailure(kWriteFailurePrefix
-                                    + (reason.isEmpty() ? QStringLiteral("The settings file could not be written.")
-                                                        : reason + QLatin1Char('.')));
+    m_state.setSettingsWriteFailure(
+        kWriteFailurePrefix
+        + (reason.isEmpty() ? QStringLiteral("The settings file could not be written.") : reason + QLatin1Char('.')));
 }
 
 void BackgroundSync::performBackgroundSync()

@@ -93,8 +93,8 @@ private:
     std::function<std::unique_ptr<QSettings>()> m_open; // a new object on the same store
     std::unique_ptr<QSettings> m_settings;
     QString m_syncFailureReason;
-    bool m_changesKept = false;       // the last write failed: its changes wait for the next
-    bool m_writingOnRequest = false;  // sync() runs for the settings object's own request
+    bool m_changesKept = false;      // the last write failed: its changes wait for the next
+    bool m_writingOnRequest = false; // sync() runs for the settings object's own request
 };
 
 } // namespace quorvi::platform

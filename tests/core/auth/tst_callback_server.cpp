@@ -427,10 +427,10 @@ private Q_SLOTS:
     // later exchange at once, as failed.
     void aRepeatedCallbackIsToldItsSignIn_data()
     {
-        QTest::addColumn<QStringList>("during"); // the queries sent during the first exchange
-        QTest::addColumn<bool>("signedIn");      // the first exchange's answer
-        QTest::addColumn<QStringList>("after");  // the queries sent after it
-        QTest::addColumn<QStringList>("handed"); // the queries that reach the handler, in order
+        QTest::addColumn<QStringList>("during");      // the queries sent during the first exchange
+        QTest::addColumn<bool>("signedIn");           // the first exchange's answer
+        QTest::addColumn<QStringList>("after");       // the queries sent after it
+        QTest::addColumn<QStringList>("handed");      // the queries that reach the handler, in order
         QTest::addColumn<QList<QByteArray>>("pages"); // what each request got, in order
         const QByteArray ok = CallbackServer::successPage;
         const QByteArray no = CallbackServer::failurePage;
@@ -446,8 +446,8 @@ private Q_SLOTS:
             << QStringList{"code=c0&state=a", "code=c0&state=b"} << true << QStringList{}
             << QStringList{"code=c0&state=a"} << QList<QByteArray>{ok, no};
         QTest::newRow("a reload after the sign-in, then another callback")
-            << QStringList{"code=c0"} << true << QStringList{"code=c0", "code=c1"}
-            << QStringList{"code=c0", "code=c1"} << QList<QByteArray>{ok, ok, no};
+            << QStringList{"code=c0"} << true << QStringList{"code=c0", "code=c1"} << QStringList{"code=c0", "code=c1"}
+            << QList<QByteArray>{ok, ok, no};
         // A failure may have been the backend's for a moment: the same callback is tried anew.
         QTest::newRow("a reload after a failure") << QStringList{"code=c0"} << false << QStringList{"code=c0"}
                                                   << QStringList{"code=c0", "code=c0"} << QList<QByteArray>{no, no};
