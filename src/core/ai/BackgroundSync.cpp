@@ -39,6 +39,12 @@ BackgroundSync::BackgroundSync(AiState& state, OllamaClient& client, EmbeddingSt
     // The switch as the user left it: sync that was turned off stays off in the next window.
     if (const auto enabled = m_defaults.boolValue(platform::DefaultsKey::backgroundSyncEnabled))
         m_state.setIsBackgroundSyncEnabled(*enabled);
+    // A change that could not be written is written by the next write that succeeds, this
+    // window's or any other part's: the file then holds it, and the message goes.
+    connect(&m_defaults, &platform::UserDefaults::writeEnded, this, [this](bool written) {
+        if (written)
+            m_state.setSettingsWriteFailure(std::nullopt);
+    });
 }
 
 const QList<BackgroundSync::IntervalChoice>& BackgroundSync::intervalChoices()
@@ -126,14 +132,13 @@ void BackgroundSync::writeSettings()
 {
     // Written at once and checked, so a full disk is told now instead of losing the change
     // quietly at a later write. A change that failed stays pending in the defaults, so the
-    // next write carries it too.
-    if (m_defaults.sync()) {
-        m_state.setSettingsWriteFailure(std::nullopt);
+    // next write carries it too; one that succeeds takes the message away (see above).
+    if (m_defaults.sync())
         return;
-    }
     const QString reason = m_defaults.syncFailureReason();
-    m_state.setSettingsWriteFailure(kWriteFailurePrefix + QStringLiteral("The settings file could not be written")
-                                    + (reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(" (%1).").arg(reason)));
+    m_state.setSettingsWriteFailure(
+        kWriteFailurePrefix
+        + (reason.isEmpty() ? QStringLiteral("The settings file could not be written.") : reason + QLatin1Char('.')));
 }
 
 void BackgroundSync::performBackgroundSync()

@@ -54,7 +54,8 @@ public:
     void stopBackgroundSync();
     // The switch and the interval: each change is written at once; one that cannot be
     // written stays in effect, is told through the state's settingsWriteFailure and is
-    // written with the next write.
+    // written with the next write of the settings, whichever part makes it, or at quit.
+    // The message goes with the next write that succeeds.
     void toggleBackgroundSync();
     void setBackgroundSyncInterval(double seconds);
 

@@ -115,7 +115,7 @@ CallbackServer::~CallbackServer()
 {
     stop();
     // Callbacks still waiting their turn belong to a sign-in this listener no longer serves.
-    answerWaiting();
+    answerWaiting([](const QUrl&) { return failurePage; });
 }
 
 bool CallbackServer::start()
@@ -277,6 +277,13 @@ void CallbackServer::enqueue(QTcpSocket* socket, const QUrl& callback)
     // exchange, as the browser's own may have to when a local program keeps made-up ones
     // coming; the wait is bounded in number, and in time by the answer limit.
     m_waiting.removeIf([](const Waiting& waiting) { return !awaitsReply(waiting.socket); });
+    // The browser sends a callback again when the page is reloaded or the link clicked
+    // twice: once its sign-in has succeeded, the repeat is told so at once.
+    if (m_signedIn && *m_signedIn == callback) {
+        detach(socket); // the reply outlives a server stopped right after
+        sendReply(socket, successPage);
+        return;
+    }
     if (isExchanging() && m_waiting.size() >= kMaxWaiting) {
         sendReply(socket, failurePage);
         return;
@@ -334,15 +341,21 @@ void CallbackServer::awaitAnswer(QTcpSocket* socket, const QUrl& callback)
     const QPointer<QTcpSocket> guarded(socket);
     const QPointer<CallbackServer> server(this);
     auto answered = std::make_shared<bool>(false);
-    Answer answer = [guarded, server, answered](bool signedIn) {
+    Answer answer = [guarded, server, answered, callback](bool signedIn) {
         if (std::exchange(*answered, true))
             return; // only the first answer ends the exchange
-        if (server)
+        if (server) {
             server->m_exchanging = false;
-        // After a sign-in the callbacks still waiting have nothing left to complete; after
-        // a failure the next one gets its exchange.
-        if (server && signedIn)
-            server->answerWaiting();
+            if (signedIn)
+                server->m_signedIn = callback;
+            // Repeats of this callback that came meanwhile get its outcome. After a sign-in
+            // the other callbacks still waiting have nothing left to complete; after a
+            // failure the next one gets its exchange.
+            const QByteArray page = signedIn ? successPage : failurePage;
+            server->answerWaiting([&](const QUrl& waiting) {
+                return waiting == callback ? page : signedIn ? failurePage : QByteArray();
+            });
+        }
         if (guarded)
             sendReply(guarded, signedIn ? successPage : failurePage);
         if (server)
@@ -354,13 +367,22 @@ void CallbackServer::awaitAnswer(QTcpSocket* socket, const QUrl& callback)
         answer(false);
 }
 
-void CallbackServer::answerWaiting()
+void CallbackServer::answerWaiting(const std::function<QByteArray(const QUrl& callback)>& pageFor)
 {
-    for (const Waiting& waiting : std::exchange(m_waiting, {})) {
+    QList<Waiting> answered;
+    m_waiting.removeIf([&](const Waiting& waiting) {
+        if (!awaitsReply(waiting.socket))
+            return true;
+        if (pageFor(waiting.callback).isEmpty())
+            return false;
+        answered.append(waiting);
+        return true;
+    });
+    for (const Waiting& waiting : std::as_const(answered)) {
         if (!awaitsReply(waiting.socket))
             continue;
         detach(waiting.socket); // the reply outlives a server stopped right after
-        sendReply(waiting.socket, failurePage);
+        sendReply(waiting.socket, pageFor(waiting.callback));
     }
 }
 

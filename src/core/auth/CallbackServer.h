@@ -31,6 +31,10 @@ namespace quorvi {
 // browser is still there); once one is answered signed in, or the server goes, those still
 // waiting get the second page and never reach the handler. A callback waits at most the
 // answer limit (counted from when its request was read), then gets the second page.
+// The same callback again (a reload of the page, a second click: the same URL) is no new
+// sign-in: one that waits while that callback is exchanged gets the outcome of that
+// exchange and none of its own, and one that comes after it signed in gets the success
+// page at once.
 // At most kMaxWaiting wait: one more gets the second page at once. A waiting callback
 // whose connection closes leaves the queue. Anything else gets a plain 404. A connection
 // that sends nothing within 10 s is closed, and at most kMaxConnections are open at once
@@ -100,7 +104,9 @@ private:
     void enqueue(QTcpSocket* socket, const QUrl& callback);
     void takeNextWaiting();
     void awaitAnswer(QTcpSocket* socket, const QUrl& callback);
-    void answerWaiting();
+    // Answers the waiting callbacks for which `pageFor` gives a page with it; the others
+    // keep waiting.
+    void answerWaiting(const std::function<QByteArray(const QUrl& callback)>& pageFor);
     void detach(QTcpSocket* socket);
     bool isExchanging() const;
     bool isWaiting(const QTcpSocket* socket) const;
@@ -117,6 +123,7 @@ private:
     QList<QTcpServer*> m_servers;
     QList<QPointer<QTcpSocket>> m_connections; // oldest first
     bool m_exchanging = false;                 // the handler owes a callback its answer
+    std::optional<QUrl> m_signedIn;            // the callback whose exchange signed in
     QList<Waiting> m_waiting;                  // callbacks that came meanwhile, oldest first
     bool m_advancing = false;                  // takeNextWaiting() runs further up the stack
     QString m_startError;

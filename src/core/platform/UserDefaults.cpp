@@ -1,6 +1,8 @@
 #include "core/platform/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -9,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "core/platform/DurableFiles.h"
 #include "core/platform/SettingsFormat.h"
@@ -101,17 +104,45 @@ UserDefaults::UserDefaults()
     })
     , m_settings(m_open())
 {
-    createPrivateFile(m_settings->fileName());
+    start();
 }
 
 UserDefaults::UserDefaults(const QString& iniFilePath)
     : m_open([iniFilePath] { return std::make_unique<QSettings>(iniFilePath, settingsformat::format()); })
     , m_settings(m_open())
 {
-    createPrivateFile(m_settings->fileName());
+    start();
 }
 
 UserDefaults::~UserDefaults() = default;
+
+void UserDefaults::start()
+{
+    createPrivateFile(m_settings->fileName());
+    m_settings->installEventFilter(this);
+    // A settings object writes its pending changes when it goes, but not those of a write
+    // that failed: once it has told of the failure it holds them as written. They are
+    // written at quit, when no later write took them.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] {
+            if (m_changesKept)
+                sync();
+        });
+}
+
+bool UserDefaults::eventFilter(QObject* watched, QEvent* event)
+{
+    // The settings object writes the changes set since the last write on a later turn of
+    // the event loop; that write is made through sync(), so its outcome is known as any
+    // other's and the changes of a write that failed go with it.
+    if (watched == m_settings.get() && event->type() == QEvent::UpdateRequest) {
+        m_writingOnRequest = true;
+        sync();
+        m_writingOnRequest = false;
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 UserDefaults& UserDefaults::standard()
 {
@@ -313,10 +344,15 @@ bool UserDefaults::sync()
         std::unique_ptr<QSettings> fresh = m_open();
         if (fresh->status() == QSettings::NoError)
             fresh->sync();
-        m_settings = std::move(fresh);
+        fresh->installEventFilter(this);
+        std::unique_ptr<QSettings> old = std::exchange(m_settings, std::move(fresh));
+        if (m_writingOnRequest)
+            old.release()->deleteLater(); // it is handling the request still
     }
     if (m_settings->status() == QSettings::NoError) {
         m_syncFailureReason.clear();
+        m_changesKept = false;
+        Q_EMIT writeEnded(true);
         return true;
     }
     // The format's own part of the write knows its reason. One that failed before it (the
@@ -326,6 +362,8 @@ bool UserDefaults::sync()
     if (error == 0)
         error = writeFailureOf(m_settings->fileName());
     m_syncFailureReason = error != 0 ? systemReason(error) : QString();
+    m_changesKept = true;
+    Q_EMIT writeEnded(false);
     return false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -19,14 +20,15 @@ namespace quorvi::platform {
 // reads of a typed value answer nothing when the key is absent or holds another kind of
 // value (a stored text "100" is no integer, "true" no Boolean). A double read also takes
 // a stored integer. Used on the GUI thread.
-class UserDefaults {
+class UserDefaults : public QObject {
+    Q_OBJECT
 public:
     // The application's own settings store.
     UserDefaults();
     // A store kept in the given INI file (tests, and anything that must not touch the
     // user's real settings).
     explicit UserDefaults(const QString& iniFilePath);
-    ~UserDefaults();
+    ~UserDefaults() override;
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
 
@@ -64,7 +66,9 @@ public:
 
     // Writes pending changes to permanent storage; false when the settings file could not be
     // written, whole: it then holds what it held before, and the changes stay pending for the
-    // next write. Each call tells of its own write, whatever earlier ones did.
+    // next write, whoever makes it; changes that failed are also written at quit. Each call
+    // tells of its own write, whatever earlier ones did. The changes set and not synced are
+    // written on a later turn of the event loop, through sync() as well.
     bool sync();
     // The system's reason why the last sync() failed ("No space left on device"); empty after
     // one that worked, or when the system gave none.
@@ -75,10 +79,22 @@ public:
     // temporary file there if it is killed).
     QStringList writeFolders() const;
 
+Q_SIGNALS:
+    // A write of the settings file has ended, whichever part of the program asked for it:
+    // `written` as sync() answers.
+    void writeEnded(bool written);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void start();
+
     std::function<std::unique_ptr<QSettings>()> m_open; // a new object on the same store
     std::unique_ptr<QSettings> m_settings;
     QString m_syncFailureReason;
+    bool m_changesKept = false;      // the last write failed: its changes wait for the next
+    bool m_writingOnRequest = false; // sync() runs for the settings object's own request
 };
 
 } // namespace quorvi::platform

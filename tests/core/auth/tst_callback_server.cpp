@@ -421,6 +421,83 @@ private Q_SLOTS:
         QCOMPARE(server.waitingCallbacks(), CallbackServer::kMaxWaiting - 1);
     }
 
+    // A reload of the page, or a second click, sends the same callback again. Requests go
+    // out one after another while the first one's exchange runs, then the handler answers
+    // that exchange, then further requests go out one at a time; the handler answers every
+    // later exchange at once, as failed.
+    void aRepeatedCallbackIsToldItsSignIn_data()
+    {
+        QTest::addColumn<QStringList>("during");      // the queries sent during the first exchange
+        QTest::addColumn<bool>("signedIn");           // the first exchange's answer
+        QTest::addColumn<QStringList>("after");       // the queries sent after it
+        QTest::addColumn<QStringList>("handed");      // the queries that reach the handler, in order
+        QTest::addColumn<QList<QByteArray>>("pages"); // what each request got, in order
+        const QByteArray ok = CallbackServer::successPage;
+        const QByteArray no = CallbackServer::failurePage;
+        QTest::newRow("reloads while it signs in")
+            << QStringList{"code=c0", "code=c0", "code=c0"} << true << QStringList{} << QStringList{"code=c0"}
+            << QList<QByteArray>{ok, ok, ok};
+        QTest::newRow("a reload while it fails") << QStringList{"code=c0", "code=c0"} << false << QStringList{}
+                                                 << QStringList{"code=c0"} << QList<QByteArray>{no, no};
+        QTest::newRow("another callback between the repeats")
+            << QStringList{"code=c0", "code=c1", "code=c0"} << true << QStringList{} << QStringList{"code=c0"}
+            << QList<QByteArray>{ok, no, ok};
+        QTest::newRow("the same code with another state is no repeat")
+            << QStringList{"code=c0&state=a", "code=c0&state=b"} << true << QStringList{}
+            << QStringList{"code=c0&state=a"} << QList<QByteArray>{ok, no};
+        QTest::newRow("a reload after the sign-in, then another callback")
+            << QStringList{"code=c0"} << true << QStringList{"code=c0", "code=c1"} << QStringList{"code=c0", "code=c1"}
+            << QList<QByteArray>{ok, ok, no};
+        // A failure may have been the backend's for a moment: the same callback is tried anew.
+        QTest::newRow("a reload after a failure") << QStringList{"code=c0"} << false << QStringList{"code=c0"}
+                                                  << QStringList{"code=c0", "code=c0"} << QList<QByteArray>{no, no};
+    }
+    void aRepeatedCallbackIsToldItsSignIn()
+    {
+        QFETCH(QStringList, during);
+        QFETCH(bool, signedIn);
+        QFETCH(QStringList, after);
+        QFETCH(QStringList, handed);
+        QFETCH(QList<QByteArray>, pages);
+        QStringList calls;
+        CallbackServer::Answer first;
+        CallbackServer server(
+            [&](const QUrl& url, const CallbackServer::Answer& answer) {
+                calls << url.query();
+                if (calls.size() == 1)
+                    first = answer;
+                else
+                    answer(false);
+            },
+            0);
+        server.setAnswerLimit(60000);
+        QVERIFY(server.start());
+        std::vector<std::unique_ptr<QTcpSocket>> clients;
+        QList<QByteArray> received(during.size());
+        for (qsizetype i = 0; i < during.size(); ++i) {
+            clients.push_back(std::make_unique<QTcpSocket>());
+            QTcpSocket* client = clients.back().get();
+            connect(client, &QTcpSocket::readyRead, this, [&received, client, i] { received[i] += client->readAll(); });
+            client->connectToHost(QHostAddress::LocalHost, server.port());
+            QVERIFY(client->waitForConnected(3000));
+            client->write("GET /auth/callback?" + during.at(i).toUtf8() + " HTTP/1.1\r\n\r\n");
+            QTRY_COMPARE_WITH_TIMEOUT(calls.size() + server.waitingCallbacks(), i + 1, 30000);
+        }
+        QVERIFY(first);
+        first(signedIn);
+        for (const auto& client : clients)
+            QTRY_COMPARE_WITH_TIMEOUT(client->state(), QAbstractSocket::UnconnectedState, 30000);
+        for (qsizetype i = 0; i < during.size(); ++i) {
+            if (clients.at(i)->isOpen())
+                received[i] += clients.at(i)->readAll();
+        }
+        for (const QString& query : after)
+            received << exchange(QHostAddress::LocalHost, server.port(),
+                                 "GET /auth/callback?" + query.toUtf8() + " HTTP/1.1\r\n\r\n");
+        QCOMPARE(received, pages);
+        QCOMPARE(calls, handed);
+    }
+
     void idleFloodLeavesRoomForTheRedirect()
     {
         QList<QUrl> calls;

@@ -295,6 +295,44 @@ private Q_SLOTS:
         }
     }
 
+    // A change whose write failed on a full disk is written, once there is room, by the
+    // next write of the settings that no sync() asks for: at quit, or with a change set
+    // since, which the store writes on a later turn of the event loop.
+    void aChangeThatFailedIsWrittenByTheNextWrite_data()
+    {
+        QTest::addColumn<bool>("quit"); // else a later change
+        QTest::newRow("at quit") << true;
+        QTest::newRow("with a later change") << false;
+    }
+    void aChangeThatFailedIsWrittenByTheNextWrite()
+    {
+        QFETCH(bool, quit);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("Quorvi.conf");
+        UserDefaults defaults(file);
+        writeSettings(defaults, 1);
+        QVERIFY(defaults.sync());
+        const QByteArray before = fileBytes(file);
+
+        defaults.setBool(DefaultsKey::backgroundSyncEnabled, false);
+        {
+            const testing::FileSizeLimit limit{0};
+            QVERIFY(!defaults.sync());
+        }
+        QCOMPARE(fileBytes(file), before);
+
+        const auto stored = [&file] { return settingsformat::decode(fileBytes(file)); };
+        if (quit) {
+            QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        } else {
+            defaults.setDouble(DefaultsKey::backgroundSyncInterval, 1800);
+            QTRY_COMPARE(stored().value(DefaultsKey::backgroundSyncInterval), "double:1800");
+        }
+        QCOMPARE(stored().value(DefaultsKey::backgroundSyncEnabled), "bool:false");
+        QCOMPARE(stored().value(DefaultsKey::onboardingCompleted), "bool:true");
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Quorvi.conf"});
+    }
+
     void keysAreTheStoredNames()
     {
         using namespace DefaultsKey;

@@ -21,6 +21,7 @@
 #include "core/platform/Folders.h"
 #include "core/platform/SettingsFormat.h"
 #include "core/state/ChatAssistant.h"
+#include "core/state/EmbeddingEngine.h"
 #include "core/state/HistoryLoading.h"
 #include "core/state/MainWindowModel.h"
 #include "fakes/FileSizeLimit.h"
@@ -280,8 +281,7 @@ private Q_SLOTS:
         QVERIFY(!view.syncSwitch()->isChecked());
         QVERIFY(view.writeFailureMessage()->isVisible());
         QCOMPARE(view.writeFailureMessage()->text(),
-                 "Failed to save settings: The settings file could not be written ("
-                     + QString::fromLocal8Bit(std::strerror(EFBIG)) + ").");
+                 "Failed to save settings: " + QString::fromLocal8Bit(std::strerror(EFBIG)) + ".");
         QCOMPARE(storedSettings(defaults.fileName()), before);
 
         QComboBox* menu = view.intervalMenu();
@@ -291,6 +291,50 @@ private Q_SLOTS:
         const QSettings::SettingsMap after = storedSettings(defaults.fileName());
         QCOMPARE(after.value("BackgroundSyncEnabled"), "bool:false");
         QCOMPARE(after.value("BackgroundSyncInterval"), "double:1800");
+    }
+
+    // The switch turned off on a full disk, then room made: the change waits for the next
+    // write of the settings, whichever part makes it (another window, another part of the
+    // program, a value written on a later turn of the event loop, the quit). Once that
+    // write succeeds the file holds the change and the message goes.
+    void aLaterWriteElsewhereTakesTheMessageAway_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::newRow("another window's interval") << "window";
+        QTest::newRow("another part's sync") << "sync";
+        QTest::newRow("a value written on a later turn") << "later";
+        QTest::newRow("the quit") << "quit";
+    }
+    void aLaterWriteElsewhereTakesTheMessageAway()
+    {
+        QFETCH(QString, write);
+        platform::UserDefaults& defaults = env->defaults();
+        ui::SettingsSectionView view(model->frameState(), model->aiState(), model->historyLoading(),
+                                     model->embeddingEngine(), model->chat());
+        view.show();
+        {
+            const FileSizeLimit limit{0};
+            view.syncSwitch()->click();
+        }
+        QVERIFY(view.writeFailureMessage()->isVisible());
+        QVERIFY(storedSettings(defaults.fileName()).value("BackgroundSyncEnabled") != "bool:false");
+
+        std::unique_ptr<MainWindowModel> other;
+        if (write == "window") {
+            other = makeModel();
+            other->embeddingEngine().setBackgroundSyncInterval(1800);
+        } else if (write == "sync") {
+            defaults.setDate(platform::DefaultsKey::lastBackgroundSync, kNow);
+            QVERIFY(defaults.sync());
+        } else if (write == "later") {
+            defaults.setDate(platform::DefaultsKey::lastBackgroundSync, kNow);
+        } else {
+            QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        }
+        QTRY_VERIFY(!view.writeFailureMessage()->isVisible());
+        QVERIFY(!model->aiState().settingsWriteFailure());
+        QVERIFY(!view.syncSwitch()->isChecked());
+        QCOMPARE(storedSettings(defaults.fileName()).value("BackgroundSyncEnabled"), "bool:false");
     }
 
     // The interval menu's popup keeps its texts clear of its border and gives each entry
