@@ -599,6 +599,7 @@ int EmbeddingStoreFile::appendToValue(const QList<QByteArray>& elements)
 
 int EmbeddingStoreFile::write(const Job& job)
 {
+    runWriteHook();
     if (const int error = makeFolderFor(m_path))
         return error;
     bool setAside = job.setAside;
