@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -314,6 +316,7 @@ void EmbeddingStoreFile::appendNow(Append&& next)
     }
     m_elements.append(next.id, next.embedding.constData(), next.embedding.size(), next.utf8Text, next.timestamp);
     change.appends.append(next.element);
+    change.appendIds.append(next.id);
     enqueue(std::move(change));
 }
 
@@ -466,17 +469,23 @@ void EmbeddingStoreFile::flush()
     waitForWriter();
 }
 
-// The appends that wait for a decode go to the end of the file as they are, in their order;
-// the decoded copy, which lacks them, is read anew when next asked for.
+// The appends that wait for a decode go to the end of the file in their order, judged there
+// against what the file holds (see write()); the decoded copy, which lacks them, is read anew
+// when next asked for.
 void EmbeddingStoreFile::writeWaitingAppends()
 {
     Job change;
     change.generation = m_generation;
     change.unread = true;
     for (Append& waiting : std::exchange(m_appends, {})) {
+        if (waiting.once) {
+            change.once.push_back({change.appends.size(), std::move(waiting.told)});
+        } else {
+            for (Told& entry : waiting.told)
+                change.toldAppends.push_back(std::move(entry));
+        }
         change.appends.append(waiting.element);
-        for (Told& entry : waiting.told)
-            change.toldAppends.push_back(std::move(entry));
+        change.appendIds.append(waiting.id);
     }
     forgetMemory();
     enqueue(std::move(change));
@@ -495,25 +504,42 @@ void EmbeddingStoreFile::tell(std::vector<Told>&& told, const QString& reason)
         relay.post([done = std::move(done), reason] { done(reason); });
 }
 
+void EmbeddingStoreFile::tellOnce(std::vector<Job::Once>&& once, const QString& reason)
+{
+    for (Job::Once& element : once)
+        tell(std::move(element.told), reason);
+}
+
+void EmbeddingStoreFile::dropPendingAppendsLocked(const QString& reason)
+{
+    m_pending.appends.clear();
+    m_pending.appendIds.clear();
+    tell(std::exchange(m_pending.toldAppends, {}), reason);
+    tellOnce(std::exchange(m_pending.once, {}), reason);
+}
+
 void EmbeddingStoreFile::enqueue(Job&& change)
 {
     QMutexLocker lock(&m_mutex);
     m_countCache.reset();
     if (change.full) {
         m_pending.full = std::move(change.full);
-        m_pending.appends.clear();
-        tell(std::exchange(m_pending.toldAppends, {}),
-             QStringLiteral("The stored embeddings were replaced before the element was written"));
+        dropPendingAppendsLocked(QStringLiteral("The stored embeddings were replaced before the element was written"));
     }
     // An earlier replacement still waiting is done when this later one is.
     for (auto& entry : change.told)
         m_pending.told.push_back(std::move(entry));
     for (auto& entry : change.toldAppends)
         m_pending.toldAppends.push_back(std::move(entry));
+    for (Job::Once& element : change.once) {
+        element.index += m_pending.appends.size();
+        m_pending.once.push_back(std::move(element));
+    }
     m_pending.generation = change.generation;
     m_pending.setAside = m_pending.setAside || change.setAside;
     m_pending.unread = m_pending.unread || change.unread;
     m_pending.appends.append(change.appends);
+    m_pending.appendIds.append(change.appendIds);
     if (!m_writerRunning)
         startWriterLocked();
 }
@@ -571,10 +597,8 @@ void EmbeddingStoreFile::runWriter()
             m_identity = identify(m_path);
         } else {
             // Elements added on top of a replacement that failed go with it.
-            if (replaced && !m_pending.full) {
-                m_pending.appends.clear();
-                tell(std::exchange(m_pending.toldAppends, {}), reason);
-            }
+            if (replaced && !m_pending.full)
+                dropPendingAppendsLocked(reason);
             m_failedGeneration = job.generation;
         }
         tell(std::move(job.told), reason);
@@ -597,29 +621,77 @@ int EmbeddingStoreFile::appendToValue(const QList<QByteArray>& elements)
     return error;
 }
 
-int EmbeddingStoreFile::write(const Job& job)
+// Leaves out the elements stored once whose identifier `stored` or an earlier element of the
+// change holds. A caller whose element is on disk already is told at once; one whose element
+// goes with this change, as it ends.
+void EmbeddingStoreFile::leaveOutStoredOnce(Job& job, const StoredEmbeddings& stored)
+{
+    if (job.once.empty())
+        return;
+    QSet<QString> held;
+    held.reserve(stored.size());
+    for (qsizetype i = 0; i < stored.size(); ++i)
+        held.insert(stored.id(i));
+    QSet<QString> written;
+    QList<QByteArray> appends;
+    QStringList ids;
+    size_t next = 0; // job.once is in the order of the elements
+    for (qsizetype i = 0; i < job.appends.size(); ++i) {
+        const QString& id = job.appendIds.at(i);
+        if (next < job.once.size() && job.once[next].index == i) {
+            std::vector<Told> told = std::move(job.once[next++].told);
+            if (held.contains(id)) {
+                tell(std::move(told), QString());
+                continue;
+            }
+            const bool twice = written.contains(id);
+            for (Told& entry : told)
+                job.toldAppends.push_back(std::move(entry));
+            if (twice)
+                continue;
+        }
+        written.insert(id);
+        appends.append(job.appends.at(i));
+        ids.append(id);
+    }
+    job.once.clear();
+    job.appends = std::move(appends);
+    job.appendIds = std::move(ids);
+}
+
+int EmbeddingStoreFile::write(Job& job)
 {
     runWriteHook();
     if (const int error = makeFolderFor(m_path))
         return error;
     bool setAside = job.setAside;
-    if (!job.full && !setAside) {
-        int error = appendToValue(job.appends);
-        if (error == EILSEQ && job.unread) {
-            // Elements added without the decoded copy find an end that no readable value has:
-            // the value is read as a read does (one read at a time), which mends an append cut
-            // off, and one that cannot be read is set aside.
+    LoadResult read;
+    if (!job.full && !setAside && job.unread) {
+        // Elements added without the decoded copy: the value is read first, here, and judged
+        // by what it holds (its identifiers too when an element is stored once). One that
+        // cannot be read is set aside; one whose end an append cut off is mended as a read
+        // mends it (one read at a time).
+        const bool ids = !job.once.empty();
+        read = load(m_path, ids, false);
+        if (read.torn) {
             QMutexLocker reading(&m_reach->reading);
-            setAside = load(m_path, false).unreadable;
-            if (setAside)
-                platform::printLine(QStringLiteral("Stored embeddings could not be read; they were set aside under ")
-                                    + EmbeddingStore::kUnreadableKey);
-            else
-                error = appendToValue(job.appends);
+            read = load(m_path, ids);
         }
+        setAside = read.identity.exists && read.unreadable;
+        if (setAside) {
+            platform::printLine(QStringLiteral("Stored embeddings could not be read; they were set aside under ")
+                                + EmbeddingStore::kUnreadableKey);
+            read.elements = StoredEmbeddings();
+        }
+    }
+    leaveOutStoredOnce(job, job.full ? *job.full : read.elements);
+    if (!job.full && !setAside) {
+        if (job.appends.isEmpty())
+            return 0; // every element was stored already
+        const int error = appendToValue(job.appends);
         // ENOENT: no value yet. Another failure leaves a value that is only not writable now:
         // tried again later rather than lost.
-        if (!setAside && error != ENOENT)
+        if (error != ENOENT)
             return error;
     }
     if (setAside && QFileInfo::exists(m_path)) {

@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 #include <QWaitCondition>
 #include <atomic>
@@ -54,6 +55,15 @@ private:
         bool setAside = false;
         std::optional<StoredEmbeddings> full; // a whole new value, encoded as it is written
         QList<QByteArray> appends;            // elements to add at the end
+        QStringList appendIds;                // their identifiers
+        // Elements of `appends` added without the decoded copy and stored once: each is left
+        // out when the value or an earlier element of `appends` holds its identifier (see
+        // leaveOutStoredOnce()), and its callers are told here rather than in toldAppends.
+        struct Once {
+            qsizetype index = 0;
+            std::vector<Told> told;
+        };
+        std::vector<Once> once;
         // Told the outcome of `full` once it is durable or has failed; a failed `full` with
         // someone to tell is dropped rather than tried again.
         std::vector<Told> told;
@@ -101,11 +111,15 @@ private:
     void abandonCacheWrite();
     void enqueue(Job&& change);
     static void tell(std::vector<Told>&& told, const QString& reason);
+    static void tellOnce(std::vector<Job::Once>&& once, const QString& reason);
+    // Of the pending change, whose appends are dropped: tells their callers.
+    void dropPendingAppendsLocked(const QString& reason);
     void startWriterLocked();
     // Returns once no write is under way.
     void waitForWriter();
     void runWriter();
-    int write(const Job& job);
+    int write(Job& job);
+    static void leaveOutStoredOnce(Job& job, const StoredEmbeddings& stored);
     int appendToValue(const QList<QByteArray>& elements);
     void replaceInMemory(const StoredEmbeddings& elements);
     void forgetMemory();
