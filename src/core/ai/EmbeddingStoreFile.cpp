@@ -171,6 +171,7 @@ void EmbeddingStoreFile::dropPreload()
 void EmbeddingStoreFile::adopt(LoadResult&& result)
 {
     m_elements = std::move(result.elements);
+    m_written.clear(); // as read from the file
     m_unreadable = result.unreadable;
     m_loaded = true;
     if (!m_unreadable)
@@ -292,17 +293,12 @@ void EmbeddingStoreFile::append(const QList<double>& embedding, const QString& t
 
 void EmbeddingStoreFile::appendNow(Append&& next)
 {
-    if (next.once && !m_unreadable && holds(next.id)) {
-        // Stored already: told once the writes on their way, which may hold it, have ended.
-        QMutexLocker lock(&m_mutex);
-        if (!m_writerRunning) {
-            lock.unlock();
-            tell(std::move(next.told), QString());
+    if (next.once && !m_unreadable) {
+        if (const std::optional<qsizetype> stored = lastIndexOf(next.id)) {
+            // Stored already: told as the write that holds it ends.
+            tellAsWritten(*stored, std::move(next.told));
             return;
         }
-        for (Told& entry : next.told)
-            m_pending.toldAppends.push_back(std::move(entry));
-        return;
     }
     Job change;
     change.generation = m_generation;
@@ -313,21 +309,69 @@ void EmbeddingStoreFile::appendNow(Append&& next)
         change.setAside = true;
         m_unreadable = false;
         m_elements.clear();
+        m_written.clear();
     }
+    const qsizetype at = m_elements.size();
     m_elements.append(next.id, next.embedding.constData(), next.embedding.size(), next.utf8Text, next.timestamp);
     change.appends.append(next.element);
     change.appendIds.append(next.id);
-    enqueue(std::move(change));
+    noteWritten(at, enqueue(std::move(change)));
 }
 
-bool EmbeddingStoreFile::holds(const QString& id) const
+std::optional<qsizetype> EmbeddingStoreFile::lastIndexOf(const QString& id) const
 {
     const QByteArray utf8 = id.toUtf8();
     for (qsizetype i = m_elements.size(); i-- > 0;) {
         if (m_elements.utf8Id(i) == QByteArrayView(utf8))
-            return true;
+            return i;
     }
-    return false;
+    return std::nullopt;
+}
+
+void EmbeddingStoreFile::tellAsWritten(qsizetype index, std::vector<Told>&& told)
+{
+    // None for an element read from the file, or whose write ended well a while ago.
+    quint64 serial = 0;
+    for (const Written& written : m_written) {
+        if (index >= written.begin && index < written.end) {
+            serial = written.serial;
+            break;
+        }
+    }
+    QMutexLocker lock(&m_mutex);
+    if (serial > m_endedSerial) {
+        for (Told& entry : told)
+            m_toldAtEnd.emplace_back(serial, std::move(entry));
+        return;
+    }
+    QString reason;
+    for (const auto& [failed, why] : m_failedWrites) {
+        if (failed == serial)
+            reason = why;
+    }
+    lock.unlock();
+    tell(std::move(told), reason);
+}
+
+void EmbeddingStoreFile::noteWritten(qsizetype begin, quint64 serial)
+{
+    const qsizetype end = m_elements.size();
+    if (!m_written.empty() && m_written.back().serial == serial && m_written.back().end == begin)
+        m_written.back().end = end;
+    else
+        m_written.push_back({begin, end, serial});
+    // What has ended well needs no note; a failure only while the copy may hold its elements.
+    QMutexLocker lock(&m_mutex);
+    const auto failed = [this](quint64 number) {
+        return std::any_of(m_failedWrites.begin(), m_failedWrites.end(),
+                           [number](const auto& entry) { return entry.first == number; });
+    };
+    while (!m_written.empty() && m_written.front().serial <= m_endedSerial && !failed(m_written.front().serial))
+        m_written.pop_front();
+    std::erase_if(m_failedWrites, [this](const auto& entry) {
+        return std::none_of(m_written.begin(), m_written.end(),
+                            [&entry](const Written& written) { return written.serial == entry.first; });
+    });
 }
 
 void EmbeddingStoreFile::replaceInMemory(const StoredEmbeddings& elements)
@@ -340,6 +384,7 @@ void EmbeddingStoreFile::replaceInMemory(const StoredEmbeddings& elements)
     // The copy shares the new elements' memory. The old elements are let go on the store's
     // threads: giving a large store's memory back takes a while.
     StoredEmbeddings old = std::exchange(m_elements, elements);
+    m_written.clear();
     if (!old.isEmpty())
         EmbeddingThreads::pool()->start([old = std::move(old)]() mutable { old.clear(); });
     m_unreadable = false;
@@ -356,6 +401,7 @@ void EmbeddingStoreFile::forgetMemory()
 {
     m_loaded = false;
     m_elements.clear();
+    m_written.clear();
     m_countCache.reset();
 }
 
@@ -369,7 +415,7 @@ bool EmbeddingStoreFile::replaceAll(StoredEmbeddings elements)
     Job change;
     change.full = std::move(elements);
     change.generation = m_generation;
-    enqueue(std::move(change));
+    noteWritten(0, enqueue(std::move(change)));
     return true;
 }
 
@@ -388,7 +434,7 @@ void EmbeddingStoreFile::replaceAll(StoredEmbeddings elements, QObject* context,
     change.full = std::move(elements);
     change.told.emplace_back(relay, std::move(done));
     change.generation = m_generation;
-    enqueue(std::move(change));
+    noteWritten(0, enqueue(std::move(change)));
 }
 
 void EmbeddingStoreFile::preload()
@@ -516,9 +562,31 @@ void EmbeddingStoreFile::dropPendingAppendsLocked(const QString& reason)
     m_pending.appendIds.clear();
     tell(std::exchange(m_pending.toldAppends, {}), reason);
     tellOnce(std::exchange(m_pending.once, {}), reason);
+    // Callers whose element was one of them (or of a replacement that goes with them).
+    std::erase_if(m_toldAtEnd, [this, &reason](auto& entry) {
+        if (entry.first != m_pendingSerial)
+            return false;
+        auto& [relay, done] = entry.second;
+        relay.post([done = std::move(done), reason] { done(reason); });
+        return true;
+    });
 }
 
-void EmbeddingStoreFile::enqueue(Job&& change)
+void EmbeddingStoreFile::endWriteLocked(quint64 serial, const QString& reason)
+{
+    m_endedSerial = serial;
+    if (!reason.isEmpty())
+        m_failedWrites.emplace_back(serial, reason);
+    std::erase_if(m_toldAtEnd, [serial, &reason](auto& entry) {
+        if (entry.first > serial)
+            return false;
+        auto& [relay, done] = entry.second;
+        relay.post([done = std::move(done), reason] { done(reason); });
+        return true;
+    });
+}
+
+quint64 EmbeddingStoreFile::enqueue(Job&& change)
 {
     QMutexLocker lock(&m_mutex);
     m_countCache.reset();
@@ -542,6 +610,7 @@ void EmbeddingStoreFile::enqueue(Job&& change)
     m_pending.appendIds.append(change.appendIds);
     if (!m_writerRunning)
         startWriterLocked();
+    return m_pendingSerial;
 }
 
 void EmbeddingStoreFile::startWriterLocked()
@@ -554,6 +623,7 @@ void EmbeddingStoreFile::runWriter()
 {
     for (;;) {
         Job job;
+        quint64 serial = 0;
         {
             QMutexLocker lock(&m_mutex);
             if (m_pending.isEmpty()) {
@@ -562,9 +632,11 @@ void EmbeddingStoreFile::runWriter()
                 return;
             }
             std::swap(job, m_pending);
+            serial = m_pendingSerial++;
             if (!job.writes()) {
-                // Only elements found stored already: they end as the write before them did.
+                // Only callers to tell: they end as the write before them did.
                 tell(std::move(job.toldAppends), m_lastError);
+                endWriteLocked(serial, QString());
                 continue;
             }
         }
@@ -603,6 +675,7 @@ void EmbeddingStoreFile::runWriter()
         }
         tell(std::move(job.told), reason);
         tell(std::move(job.toldAppends), reason);
+        endWriteLocked(serial, reason);
     }
 }
 

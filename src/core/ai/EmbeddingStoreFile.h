@@ -9,6 +9,7 @@
 #include <QThreadPool>
 #include <QWaitCondition>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -102,18 +103,24 @@ private:
     void ensureLoaded();
     bool adoptPreload();
     void appendNow(Append&& append);
-    bool holds(const QString& id) const;
+    std::optional<qsizetype> lastIndexOf(const QString& id) const;
+    // Tells `told` how the write that holds element `index` of the decoded copy ends (ended).
+    void tellAsWritten(qsizetype index, std::vector<Told>&& told);
+    // Notes that elements [begin, m_elements.size()) go to the file with write `serial`.
+    void noteWritten(qsizetype begin, quint64 serial);
     void writeWaitingAppends();
     void adopt(embeddingstore::LoadResult&& result);
     void dropPreload();
     void preloadFinished(quint64 serial);
     void startCacheWrite(qint64 closeAt, std::optional<quint64> fingerprint, qint64 readSinceNs);
     void abandonCacheWrite();
-    void enqueue(Job&& change);
+    // Returns the number of the write that takes the change.
+    quint64 enqueue(Job&& change);
     static void tell(std::vector<Told>&& told, const QString& reason);
     static void tellOnce(std::vector<Job::Once>&& once, const QString& reason);
     // Of the pending change, whose appends are dropped: tells their callers.
     void dropPendingAppendsLocked(const QString& reason);
+    void endWriteLocked(quint64 serial, const QString& reason);
     void startWriterLocked();
     // Returns once no write is under way.
     void waitForWriter();
@@ -142,12 +149,26 @@ private:
     std::vector<std::pair<GuiRelay, std::function<void()>>> m_waiting;
     // Appends that wait, in order, for the decode running in the background (m_preload).
     std::vector<Append> m_appends;
+    // Elements of the decoded copy whose write has not ended well yet (or not long ago): the
+    // ranges [begin, end) of m_elements, in order, with the number of the write that holds them.
+    struct Written {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        quint64 serial = 0;
+    };
+    std::deque<Written> m_written;
     QObject m_context;
 
     // Shared with the writer.
     QMutex m_mutex;
     QWaitCondition m_idle;
     Job m_pending;
+    quint64 m_pendingSerial = 1; // the number of the write that takes m_pending
+    quint64 m_endedSerial = 0;   // of the last write that has ended
+    // Writes that failed, with the reason, while an element of the decoded copy may be in one.
+    std::vector<std::pair<quint64, QString>> m_failedWrites;
+    // Callers told as the write with the number ends.
+    std::vector<std::pair<quint64, Told>> m_toldAtEnd;
     bool m_writerRunning = false;
     embeddingstore::FileIdentity m_identity;   // of the file as last read or written
     std::optional<quint64> m_failedGeneration; // of the decoded copy a failed write stood for

@@ -788,6 +788,58 @@ private Q_SLOTS:
         held.release();
     }
 
+    // A caller whose element is left out because a write still under way holds its identifier
+    // is told how that write ends, not how the write after it does.
+    void storedOnceIsToldTheOutcomeOfTheWriteThatHoldsIt_data()
+    {
+        QTest::addColumn<bool>("firstFails");
+        QTest::newRow("the write that holds it fails") << true;
+        QTest::newRow("the write after it fails") << false;
+    }
+    void storedOnceIsToldTheOutcomeOfTheWriteThatHoldsIt()
+    {
+        QFETCH(bool, firstFails);
+        TestEnvironment env;
+        const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
+        QList<EmbeddingData> stored;
+        for (int i = 0; i < 20; ++i)
+            stored.append({QStringLiteral("S%1").arg(i), {double(i), 0.5}, "stored", Timestamp::fromUnixSeconds(i)});
+        EmbeddingStore store(env.defaults());
+        QVERIFY(store.replaceAll(stored));
+        store.flush();
+        const QList<double> small{1, 2};
+        const QList<double> large(4000, 0.123456789); // far more than the room left below
+        QObject context;
+        QStringList told;
+        const auto ask = [&](const QString& label, const QString& id, const QList<double>& vector, bool once) {
+            const auto done = [&told, label](const QString& error) { told << label + ':' + error; };
+            if (once)
+                store.storeEmbeddingOnce(vector, "text", Timestamp::fromUnixSeconds(90), id, &context, done);
+            else
+                store.storeEmbedding(vector, "text", Timestamp::fromUnixSeconds(90), id, &context, done);
+        };
+        {
+            const FileSizeLimit limit(rlim_t(fileBytes(path).size() + 2000)); // room for a small element
+            HeldWrite held;
+            ask("X1", "X", firstFails ? large : small, true);
+            QVERIFY(held.running.tryAcquire(1, 15000)); // its write has begun
+            ask("X2", "X", small, true);
+            ask("Y", "Y", firstFails ? small : large, false);
+            held.release();
+            store.flush();
+            QVERIFY(!held.gaveUp);
+        }
+        const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
+        const QString xOutcome = firstFails ? tooLarge : QString();
+        QTRY_COMPARE(told.size(), 3);
+        QCOMPARE(told, QStringList({"X1:" + xOutcome, "X2:" + xOutcome, "Y:" + (firstFails ? QString() : tooLarge)}));
+        QStringList ids;
+        for (const EmbeddingData& d : readPlainly(fileBytes(path)))
+            ids << d.id;
+        QCOMPARE(ids.count("X"), firstFails ? 0 : 1);
+        QCOMPARE(ids.count("Y"), firstFails ? 1 : 0);
+    }
+
     // The documents are history: the value and its decoded cache are private to the user.
     void storedFilesArePrivate()
     {
