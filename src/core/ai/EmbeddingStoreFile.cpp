@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +67,39 @@ std::shared_ptr<EmbeddingStoreFile>& handedOverFile()
 void releaseHandedOverFile()
 {
     handedOverFile().reset();
+}
+
+// Whether the file's bytes hold any of `needles`; true also when that cannot be told.
+bool fileHoldsAny(const QString& path, const QList<QByteArray>& needles)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    qsizetype overlap = 0; // kept from one piece to the next, for a needle across the two
+    for (const QByteArray& needle : needles)
+        overlap = std::max(overlap, needle.size() - 1);
+    constexpr qsizetype kPiece = qsizetype(4) << 20;
+    QByteArray buffer(kPiece + overlap, Qt::Uninitialized);
+    qint64 offset = 0;
+    qsizetype kept = 0;
+    bool found = false;
+    while (!found) {
+        const ssize_t n = ::pread(fd, buffer.data() + kept, size_t(kPiece), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            found = n < 0;
+            break;
+        }
+        offset += n;
+        const QByteArrayView piece(buffer.constData(), kept + n);
+        for (const QByteArray& needle : needles)
+            found = found || piece.indexOf(needle) >= 0;
+        kept = std::min(overlap, piece.size());
+        std::memmove(buffer.data(), buffer.constData() + piece.size() - kept, size_t(kept));
+    }
+    ::close(fd);
+    return found;
 }
 } // namespace
 
@@ -741,14 +775,24 @@ int EmbeddingStoreFile::write(Job& job)
     LoadResult read;
     if (!job.full && !setAside && job.unread) {
         // Elements added without the decoded copy: the value is read first, here, and judged
-        // by what it holds (its identifiers too when an element is stored once). One that
-        // cannot be read is set aside; one whose end an append cut off is mended as a read
-        // mends it (one read at a time).
-        const bool ids = !job.once.empty();
-        read = load(m_path, ids, false);
+        // by what it holds. One that cannot be read is set aside; one whose end an append cut
+        // off is mended as a read mends it (one read at a time).
+        read = load(m_path, false, false);
         if (read.torn) {
             QMutexLocker reading(&m_reach->reading);
-            read = load(m_path, ids);
+            read = load(m_path, false);
+        }
+        // Its identifiers, for elements stored once, are decoded only when its bytes may hold
+        // one of theirs (as the store writes them; one written with other escapes is missed,
+        // which only stores the element again).
+        if (read.identity.exists && !read.unreadable && !job.once.empty()) {
+            QList<QByteArray> needles;
+            for (const Job::Once& element : job.once) {
+                needles.append(QByteArray());
+                EmbeddingJson::appendUtf8String(needles.back(), job.appendIds.at(element.index).toUtf8());
+            }
+            if (needles.size() > 16 || fileHoldsAny(m_path, needles))
+                read = load(m_path, true, false);
         }
         setAside = read.identity.exists && read.unreadable;
         if (setAside) {

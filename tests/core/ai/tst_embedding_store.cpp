@@ -751,8 +751,15 @@ private Q_SLOTS:
     // Elements stored once that wait for a decode keep the rule when a quit writes them
     // without it: none whose identifier the file holds, none twice, whichever window's
     // store asked.
+    void storedOnceAlsoWhenWrittenWithoutTheDecodedCopy_data()
+    {
+        QTest::addColumn<bool>("askStored"); // also for an identifier the file holds
+        QTest::newRow("one stored, one new twice") << true;
+        QTest::newRow("one new twice") << false;
+    }
     void storedOnceAlsoWhenWrittenWithoutTheDecodedCopy()
     {
+        QFETCH(bool, askStored);
         TestEnvironment env;
         const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
         QList<EmbeddingData> stored;
@@ -771,7 +778,8 @@ private Q_SLOTS:
             store.storeEmbeddingOnce({1, 2}, "once", Timestamp::fromUnixSeconds(90), id, &context,
                                      [&told, id](const QString& error) { told << id + ':' + error; });
         };
-        storeOnce(first, "S3");
+        if (askStored)
+            storeOnce(first, "S3");
         storeOnce(first, "N");
         storeOnce(second, "N");
         QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
@@ -782,9 +790,9 @@ private Q_SLOTS:
         QCOMPARE(ids.count("S3"), 1);
         QCOMPARE(ids.count("N"), 1);
         QCOMPARE(ids.size(), stored.size() + 1);
-        QTRY_COMPARE(told.size(), 3);
+        QTRY_COMPARE(told.size(), askStored ? 3 : 2);
         told.sort();
-        QCOMPARE(told, QStringList({"N:", "N:", "S3:"}));
+        QCOMPARE(told, askStored ? QStringList({"N:", "N:", "S3:"}) : QStringList({"N:", "N:"}));
         held.release();
     }
 
