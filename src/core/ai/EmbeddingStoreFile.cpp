@@ -4,9 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +67,39 @@ std::shared_ptr<EmbeddingStoreFile>& handedOverFile()
 void releaseHandedOverFile()
 {
     handedOverFile().reset();
+}
+
+// Whether the file's bytes hold any of `needles`; true also when that cannot be told.
+bool fileHoldsAny(const QString& path, const QList<QByteArray>& needles)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    qsizetype overlap = 0; // kept from one piece to the next, for a needle across the two
+    for (const QByteArray& needle : needles)
+        overlap = std::max(overlap, needle.size() - 1);
+    constexpr qsizetype kPiece = qsizetype(4) << 20;
+    QByteArray buffer(kPiece + overlap, Qt::Uninitialized);
+    qint64 offset = 0;
+    qsizetype kept = 0;
+    bool found = false;
+    while (!found) {
+        const ssize_t n = ::pread(fd, buffer.data() + kept, size_t(kPiece), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            found = n < 0;
+            break;
+        }
+        offset += n;
+        const QByteArrayView piece(buffer.constData(), kept + n);
+        for (const QByteArray& needle : needles)
+            found = found || piece.indexOf(needle) >= 0;
+        kept = std::min(overlap, piece.size());
+        std::memmove(buffer.data(), buffer.constData() + piece.size() - kept, size_t(kept));
+    }
+    ::close(fd);
+    return found;
 }
 } // namespace
 
@@ -169,6 +205,7 @@ void EmbeddingStoreFile::dropPreload()
 void EmbeddingStoreFile::adopt(LoadResult&& result)
 {
     m_elements = std::move(result.elements);
+    m_written.clear(); // as read from the file
     m_unreadable = result.unreadable;
     m_loaded = true;
     if (!m_unreadable)
@@ -290,17 +327,12 @@ void EmbeddingStoreFile::append(const QList<double>& embedding, const QString& t
 
 void EmbeddingStoreFile::appendNow(Append&& next)
 {
-    if (next.once && !m_unreadable && holds(next.id)) {
-        // Stored already: told once the writes on their way, which may hold it, have ended.
-        QMutexLocker lock(&m_mutex);
-        if (!m_writerRunning) {
-            lock.unlock();
-            tell(std::move(next.told), QString());
+    if (next.once && !m_unreadable) {
+        if (const std::optional<qsizetype> stored = lastIndexOf(next.id)) {
+            // Stored already: told as the write that holds it ends.
+            tellAsWritten(*stored, std::move(next.told));
             return;
         }
-        for (Told& entry : next.told)
-            m_pending.toldAppends.push_back(std::move(entry));
-        return;
     }
     Job change;
     change.generation = m_generation;
@@ -311,20 +343,69 @@ void EmbeddingStoreFile::appendNow(Append&& next)
         change.setAside = true;
         m_unreadable = false;
         m_elements.clear();
+        m_written.clear();
     }
+    const qsizetype at = m_elements.size();
     m_elements.append(next.id, next.embedding.constData(), next.embedding.size(), next.utf8Text, next.timestamp);
     change.appends.append(next.element);
-    enqueue(std::move(change));
+    change.appendIds.append(next.id);
+    noteWritten(at, enqueue(std::move(change)));
 }
 
-bool EmbeddingStoreFile::holds(const QString& id) const
+std::optional<qsizetype> EmbeddingStoreFile::lastIndexOf(const QString& id) const
 {
     const QByteArray utf8 = id.toUtf8();
     for (qsizetype i = m_elements.size(); i-- > 0;) {
         if (m_elements.utf8Id(i) == QByteArrayView(utf8))
-            return true;
+            return i;
     }
-    return false;
+    return std::nullopt;
+}
+
+void EmbeddingStoreFile::tellAsWritten(qsizetype index, std::vector<Told>&& told)
+{
+    // None for an element read from the file, or whose write ended well a while ago.
+    quint64 serial = 0;
+    for (const Written& written : m_written) {
+        if (index >= written.begin && index < written.end) {
+            serial = written.serial;
+            break;
+        }
+    }
+    QMutexLocker lock(&m_mutex);
+    if (serial > m_endedSerial) {
+        for (Told& entry : told)
+            m_toldAtEnd.emplace_back(serial, std::move(entry));
+        return;
+    }
+    QString reason;
+    for (const auto& [failed, why] : m_failedWrites) {
+        if (failed == serial)
+            reason = why;
+    }
+    lock.unlock();
+    tell(std::move(told), reason);
+}
+
+void EmbeddingStoreFile::noteWritten(qsizetype begin, quint64 serial)
+{
+    const qsizetype end = m_elements.size();
+    if (!m_written.empty() && m_written.back().serial == serial && m_written.back().end == begin)
+        m_written.back().end = end;
+    else
+        m_written.push_back({begin, end, serial});
+    // What has ended well needs no note; a failure only while the copy may hold its elements.
+    QMutexLocker lock(&m_mutex);
+    const auto failed = [this](quint64 number) {
+        return std::any_of(m_failedWrites.begin(), m_failedWrites.end(),
+                           [number](const auto& entry) { return entry.first == number; });
+    };
+    while (!m_written.empty() && m_written.front().serial <= m_endedSerial && !failed(m_written.front().serial))
+        m_written.pop_front();
+    std::erase_if(m_failedWrites, [this](const auto& entry) {
+        return std::none_of(m_written.begin(), m_written.end(),
+                            [&entry](const Written& written) { return written.serial == entry.first; });
+    });
 }
 
 void EmbeddingStoreFile::replaceInMemory(const StoredEmbeddings& elements)
@@ -337,6 +418,7 @@ void EmbeddingStoreFile::replaceInMemory(const StoredEmbeddings& elements)
     // The copy shares the new elements' memory. The old elements are let go on the store's
     // threads: giving a large store's memory back takes a while.
     StoredEmbeddings old = std::exchange(m_elements, elements);
+    m_written.clear();
     if (!old.isEmpty())
         EmbeddingThreads::pool()->start([old = std::move(old)]() mutable { old.clear(); });
     m_unreadable = false;
@@ -353,6 +435,7 @@ void EmbeddingStoreFile::forgetMemory()
 {
     m_loaded = false;
     m_elements.clear();
+    m_written.clear();
     m_countCache.reset();
 }
 
@@ -366,7 +449,7 @@ bool EmbeddingStoreFile::replaceAll(StoredEmbeddings elements)
     Job change;
     change.full = std::move(elements);
     change.generation = m_generation;
-    enqueue(std::move(change));
+    noteWritten(0, enqueue(std::move(change)));
     return true;
 }
 
@@ -385,7 +468,7 @@ void EmbeddingStoreFile::replaceAll(StoredEmbeddings elements, QObject* context,
     change.full = std::move(elements);
     change.told.emplace_back(relay, std::move(done));
     change.generation = m_generation;
-    enqueue(std::move(change));
+    noteWritten(0, enqueue(std::move(change)));
 }
 
 void EmbeddingStoreFile::preload()
@@ -466,17 +549,23 @@ void EmbeddingStoreFile::flush()
     waitForWriter();
 }
 
-// The appends that wait for a decode go to the end of the file as they are, in their order;
-// the decoded copy, which lacks them, is read anew when next asked for.
+// The appends that wait for a decode go to the end of the file in their order, judged there
+// against what the file holds (see write()); the decoded copy, which lacks them, is read anew
+// when next asked for.
 void EmbeddingStoreFile::writeWaitingAppends()
 {
     Job change;
     change.generation = m_generation;
     change.unread = true;
     for (Append& waiting : std::exchange(m_appends, {})) {
+        if (waiting.once) {
+            change.once.push_back({change.appends.size(), std::move(waiting.told)});
+        } else {
+            for (Told& entry : waiting.told)
+                change.toldAppends.push_back(std::move(entry));
+        }
         change.appends.append(waiting.element);
-        for (Told& entry : waiting.told)
-            change.toldAppends.push_back(std::move(entry));
+        change.appendIds.append(waiting.id);
     }
     forgetMemory();
     enqueue(std::move(change));
@@ -495,27 +584,67 @@ void EmbeddingStoreFile::tell(std::vector<Told>&& told, const QString& reason)
         relay.post([done = std::move(done), reason] { done(reason); });
 }
 
-void EmbeddingStoreFile::enqueue(Job&& change)
+void EmbeddingStoreFile::tellOnce(std::vector<Job::Once>&& once, const QString& reason)
+{
+    for (Job::Once& element : once)
+        tell(std::move(element.told), reason);
+}
+
+void EmbeddingStoreFile::dropPendingAppendsLocked(const QString& reason)
+{
+    m_pending.appends.clear();
+    m_pending.appendIds.clear();
+    tell(std::exchange(m_pending.toldAppends, {}), reason);
+    tellOnce(std::exchange(m_pending.once, {}), reason);
+    // Callers whose element was one of them (or of a replacement that goes with them).
+    std::erase_if(m_toldAtEnd, [this, &reason](auto& entry) {
+        if (entry.first != m_pendingSerial)
+            return false;
+        auto& [relay, done] = entry.second;
+        relay.post([done = std::move(done), reason] { done(reason); });
+        return true;
+    });
+}
+
+void EmbeddingStoreFile::endWriteLocked(quint64 serial, const QString& reason)
+{
+    m_endedSerial = serial;
+    if (!reason.isEmpty())
+        m_failedWrites.emplace_back(serial, reason);
+    std::erase_if(m_toldAtEnd, [serial, &reason](auto& entry) {
+        if (entry.first > serial)
+            return false;
+        auto& [relay, done] = entry.second;
+        relay.post([done = std::move(done), reason] { done(reason); });
+        return true;
+    });
+}
+
+quint64 EmbeddingStoreFile::enqueue(Job&& change)
 {
     QMutexLocker lock(&m_mutex);
     m_countCache.reset();
     if (change.full) {
         m_pending.full = std::move(change.full);
-        m_pending.appends.clear();
-        tell(std::exchange(m_pending.toldAppends, {}),
-             QStringLiteral("The stored embeddings were replaced before the element was written"));
+        dropPendingAppendsLocked(QStringLiteral("The stored embeddings were replaced before the element was written"));
     }
     // An earlier replacement still waiting is done when this later one is.
     for (auto& entry : change.told)
         m_pending.told.push_back(std::move(entry));
     for (auto& entry : change.toldAppends)
         m_pending.toldAppends.push_back(std::move(entry));
+    for (Job::Once& element : change.once) {
+        element.index += m_pending.appends.size();
+        m_pending.once.push_back(std::move(element));
+    }
     m_pending.generation = change.generation;
     m_pending.setAside = m_pending.setAside || change.setAside;
     m_pending.unread = m_pending.unread || change.unread;
     m_pending.appends.append(change.appends);
+    m_pending.appendIds.append(change.appendIds);
     if (!m_writerRunning)
         startWriterLocked();
+    return m_pendingSerial;
 }
 
 void EmbeddingStoreFile::startWriterLocked()
@@ -528,6 +657,7 @@ void EmbeddingStoreFile::runWriter()
 {
     for (;;) {
         Job job;
+        quint64 serial = 0;
         {
             QMutexLocker lock(&m_mutex);
             if (m_pending.isEmpty()) {
@@ -536,9 +666,11 @@ void EmbeddingStoreFile::runWriter()
                 return;
             }
             std::swap(job, m_pending);
+            serial = m_pendingSerial++;
             if (!job.writes()) {
-                // Only elements found stored already: they end as the write before them did.
+                // Only callers to tell: they end as the write before them did.
                 tell(std::move(job.toldAppends), m_lastError);
+                endWriteLocked(serial, QString());
                 continue;
             }
         }
@@ -571,14 +703,13 @@ void EmbeddingStoreFile::runWriter()
             m_identity = identify(m_path);
         } else {
             // Elements added on top of a replacement that failed go with it.
-            if (replaced && !m_pending.full) {
-                m_pending.appends.clear();
-                tell(std::exchange(m_pending.toldAppends, {}), reason);
-            }
+            if (replaced && !m_pending.full)
+                dropPendingAppendsLocked(reason);
             m_failedGeneration = job.generation;
         }
         tell(std::move(job.told), reason);
         tell(std::move(job.toldAppends), reason);
+        endWriteLocked(serial, reason);
     }
 }
 
@@ -597,28 +728,87 @@ int EmbeddingStoreFile::appendToValue(const QList<QByteArray>& elements)
     return error;
 }
 
-int EmbeddingStoreFile::write(const Job& job)
+// Leaves out the elements stored once whose identifier `stored` or an earlier element of the
+// change holds. A caller whose element is on disk already is told at once; one whose element
+// goes with this change, as it ends.
+void EmbeddingStoreFile::leaveOutStoredOnce(Job& job, const StoredEmbeddings& stored)
 {
+    if (job.once.empty())
+        return;
+    QSet<QString> held;
+    held.reserve(stored.size());
+    for (qsizetype i = 0; i < stored.size(); ++i)
+        held.insert(stored.id(i));
+    QSet<QString> written;
+    QList<QByteArray> appends;
+    QStringList ids;
+    size_t next = 0; // job.once is in the order of the elements
+    for (qsizetype i = 0; i < job.appends.size(); ++i) {
+        const QString& id = job.appendIds.at(i);
+        if (next < job.once.size() && job.once[next].index == i) {
+            std::vector<Told> told = std::move(job.once[next++].told);
+            if (held.contains(id)) {
+                tell(std::move(told), QString());
+                continue;
+            }
+            const bool twice = written.contains(id);
+            for (Told& entry : told)
+                job.toldAppends.push_back(std::move(entry));
+            if (twice)
+                continue;
+        }
+        written.insert(id);
+        appends.append(job.appends.at(i));
+        ids.append(id);
+    }
+    job.once.clear();
+    job.appends = std::move(appends);
+    job.appendIds = std::move(ids);
+}
+
+int EmbeddingStoreFile::write(Job& job)
+{
+    runWriteHook();
     if (const int error = makeFolderFor(m_path))
         return error;
     bool setAside = job.setAside;
-    if (!job.full && !setAside) {
-        int error = appendToValue(job.appends);
-        if (error == EILSEQ && job.unread) {
-            // Elements added without the decoded copy find an end that no readable value has:
-            // the value is read as a read does (one read at a time), which mends an append cut
-            // off, and one that cannot be read is set aside.
+    LoadResult read;
+    if (!job.full && !setAside && job.unread) {
+        // Elements added without the decoded copy: the value is read first, here, and judged
+        // by what it holds. One that cannot be read is set aside; one whose end an append cut
+        // off is mended as a read mends it (one read at a time).
+        read = load(m_path, false, false);
+        if (read.torn) {
             QMutexLocker reading(&m_reach->reading);
-            setAside = load(m_path, false).unreadable;
-            if (setAside)
-                platform::printLine(QStringLiteral("Stored embeddings could not be read; they were set aside under ")
-                                    + EmbeddingStore::kUnreadableKey);
-            else
-                error = appendToValue(job.appends);
+            read = load(m_path, false);
         }
+        // Its identifiers, for elements stored once, are decoded only when its bytes may hold
+        // one of theirs (as the store writes them; one written with other escapes is missed,
+        // which only stores the element again).
+        if (read.identity.exists && !read.unreadable && !job.once.empty()) {
+            QList<QByteArray> needles;
+            for (const Job::Once& element : job.once) {
+                needles.append(QByteArray());
+                EmbeddingJson::appendUtf8String(needles.back(), job.appendIds.at(element.index).toUtf8());
+            }
+            if (needles.size() > 16 || fileHoldsAny(m_path, needles))
+                read = load(m_path, true, false);
+        }
+        setAside = read.identity.exists && read.unreadable;
+        if (setAside) {
+            platform::printLine(QStringLiteral("Stored embeddings could not be read; they were set aside under ")
+                                + EmbeddingStore::kUnreadableKey);
+            read.elements = StoredEmbeddings();
+        }
+    }
+    leaveOutStoredOnce(job, job.full ? *job.full : read.elements);
+    if (!job.full && !setAside) {
+        if (job.appends.isEmpty())
+            return 0; // every element was stored already
+        const int error = appendToValue(job.appends);
         // ENOENT: no value yet. Another failure leaves a value that is only not writable now:
         // tried again later rather than lost.
-        if (!setAside && error != ENOENT)
+        if (error != ENOENT)
             return error;
     }
     if (setAside && QFileInfo::exists(m_path)) {

@@ -5,9 +5,11 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 #include <QWaitCondition>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,6 +56,15 @@ private:
         bool setAside = false;
         std::optional<StoredEmbeddings> full; // a whole new value, encoded as it is written
         QList<QByteArray> appends;            // elements to add at the end
+        QStringList appendIds;                // their identifiers
+        // Elements of `appends` added without the decoded copy and stored once: each is left
+        // out when the value or an earlier element of `appends` holds its identifier (see
+        // leaveOutStoredOnce()), and its callers are told here rather than in toldAppends.
+        struct Once {
+            qsizetype index = 0;
+            std::vector<Told> told;
+        };
+        std::vector<Once> once;
         // Told the outcome of `full` once it is durable or has failed; a failed `full` with
         // someone to tell is dropped rather than tried again.
         std::vector<Told> told;
@@ -92,20 +103,30 @@ private:
     void ensureLoaded();
     bool adoptPreload();
     void appendNow(Append&& append);
-    bool holds(const QString& id) const;
+    std::optional<qsizetype> lastIndexOf(const QString& id) const;
+    // Tells `told` how the write that holds element `index` of the decoded copy ends (ended).
+    void tellAsWritten(qsizetype index, std::vector<Told>&& told);
+    // Notes that elements [begin, m_elements.size()) go to the file with write `serial`.
+    void noteWritten(qsizetype begin, quint64 serial);
     void writeWaitingAppends();
     void adopt(embeddingstore::LoadResult&& result);
     void dropPreload();
     void preloadFinished(quint64 serial);
     void startCacheWrite(qint64 closeAt, std::optional<quint64> fingerprint, qint64 readSinceNs);
     void abandonCacheWrite();
-    void enqueue(Job&& change);
+    // Returns the number of the write that takes the change.
+    quint64 enqueue(Job&& change);
     static void tell(std::vector<Told>&& told, const QString& reason);
+    static void tellOnce(std::vector<Job::Once>&& once, const QString& reason);
+    // Of the pending change, whose appends are dropped: tells their callers.
+    void dropPendingAppendsLocked(const QString& reason);
+    void endWriteLocked(quint64 serial, const QString& reason);
     void startWriterLocked();
     // Returns once no write is under way.
     void waitForWriter();
     void runWriter();
-    int write(const Job& job);
+    int write(Job& job);
+    static void leaveOutStoredOnce(Job& job, const StoredEmbeddings& stored);
     int appendToValue(const QList<QByteArray>& elements);
     void replaceInMemory(const StoredEmbeddings& elements);
     void forgetMemory();
@@ -128,12 +149,26 @@ private:
     std::vector<std::pair<GuiRelay, std::function<void()>>> m_waiting;
     // Appends that wait, in order, for the decode running in the background (m_preload).
     std::vector<Append> m_appends;
+    // Elements of the decoded copy whose write has not ended well yet (or not long ago): the
+    // ranges [begin, end) of m_elements, in order, with the number of the write that holds them.
+    struct Written {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        quint64 serial = 0;
+    };
+    std::deque<Written> m_written;
     QObject m_context;
 
     // Shared with the writer.
     QMutex m_mutex;
     QWaitCondition m_idle;
     Job m_pending;
+    quint64 m_pendingSerial = 1; // the number of the write that takes m_pending
+    quint64 m_endedSerial = 0;   // of the last write that has ended
+    // Writes that failed, with the reason, while an element of the decoded copy may be in one.
+    std::vector<std::pair<quint64, QString>> m_failedWrites;
+    // Callers told as the write with the number ends.
+    std::vector<std::pair<quint64, Told>> m_toldAtEnd;
     bool m_writerRunning = false;
     embeddingstore::FileIdentity m_identity;   // of the file as last read or written
     std::optional<quint64> m_failedGeneration; // of the decoded copy a failed write stood for

@@ -47,7 +47,7 @@ void writeCache(const QString& path, const StoredEmbeddings& elements, qint64 cl
     ::close(fd);
 }
 
-LoadResult load(const QString& path, bool decode)
+LoadResult load(const QString& path, bool decode, bool mend)
 {
     LoadResult result;
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -92,7 +92,10 @@ LoadResult load(const QString& path, bool decode)
         if (identify(path) != result.identity)
             continue; // changed while reading
         qint64 closeAt = reading.closeAt;
-        if (reading.status == EmbeddingJson::FileReading::Torn) {
+        if (reading.status == EmbeddingJson::FileReading::Torn && !mend) {
+            result.torn = true;
+            closeAt = -1;
+        } else if (reading.status == EmbeddingJson::FileReading::Torn) {
             const qint64 end = reading.intactLength;
             if (::ftruncate(fd, end) == 0 && ::pwrite(fd, "]", 1, end) == 1 && ::fdatasync(fd) == 0) {
                 platform::printLine(QStringLiteral("Stored embeddings ended in an unfinished write; kept the %1 "

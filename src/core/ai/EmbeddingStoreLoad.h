@@ -14,6 +14,9 @@ namespace quorvi::embeddingstore {
 struct LoadResult {
     FileIdentity identity;
     bool unreadable = false;
+    // Read without mending: its end was cut off by an interrupted append (the elements and
+    // count are the complete ones).
+    bool torn = false;
     qsizetype count = 0;
     StoredEmbeddings elements;
     // Where the value's closing bracket stands when a new decoded cache is worth writing,
@@ -32,8 +35,9 @@ void writeCache(const QString& path, const StoredEmbeddings& elements, qint64 cl
                 const std::atomic<bool>* abandoned = nullptr);
 
 // Reads the stored value (only counting it without `decode`). A value whose end was cut off
-// by an interrupted append keeps its complete elements: the file is mended on the spot.
-LoadResult load(const QString& path, bool decode);
+// by an interrupted append keeps its complete elements: the file is mended on the spot
+// (without `mend`, it is left as it is and the result says so).
+LoadResult load(const QString& path, bool decode, bool mend = true);
 
 // load() of the decoded copy whose end someone waits for: when it fails all the same (memory
 // runs out, say), with one printed line, it gives an empty value that stays as it is on disk

@@ -21,6 +21,25 @@
 
 namespace quorvi::embeddingstore {
 
+namespace {
+std::function<void()>& writeHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+} // namespace
+
+void setWriteHook(std::function<void()> hook)
+{
+    writeHook() = std::move(hook);
+}
+
+void runWriteHook()
+{
+    if (const std::function<void()>& hook = writeHook())
+        hook();
+}
+
 FileIdentity identify(const QString& path)
 {
     struct stat st;

@@ -50,4 +50,9 @@ bool writeElements(int fd, const StoredEmbeddings& elements, QThreadPool* pool);
 // Returns 0 or the reason's errno.
 int writeWholeFile(const QString& path, const std::function<bool(int fd)>& writeBody);
 
+// Tests hold or watch the store's writer: `hook`, when set, runs on the writer's thread as
+// each write of a change begins. Not to be set while a write runs.
+void setWriteHook(std::function<void()> hook);
+void runWriteHook();
+
 } // namespace quorvi::embeddingstore

@@ -13,9 +13,11 @@
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
+#include <utility>
 #include <sys/stat.h>
 
 #include "core/ai/EmbeddingStoreLoad.h"
+#include "core/ai/EmbeddingStoreWrites.h"
 #include "core/ai/EmbeddingThreads.h"
 #include "core/models/EmbeddingData.h"
 
@@ -102,6 +104,57 @@ struct HeldDecode {
         if (!released.exchange(true))
             gate.release(1000);
     }
+};
+
+// While it lives, every thread of the stores' pool is held: work started there waits until
+// they are let go.
+struct HeldThreads {
+    QSemaphore started;
+    QSemaphore gate;
+    int threads = EmbeddingThreads::count();
+
+    HeldThreads()
+    {
+        for (int i = 0; i < threads; ++i)
+            EmbeddingThreads::pool()->start([this] {
+                started.release();
+                gate.acquire();
+            });
+        started.acquire(threads);
+    }
+    ~HeldThreads() { gate.release(std::exchange(threads, 0)); }
+    HeldThreads(const HeldThreads&) = delete;
+    HeldThreads& operator=(const HeldThreads&) = delete;
+};
+
+// While it lives, the first write of a change that begins on a store's writer is held as it
+// begins, until release() (or until longer than a test could need has passed, noted then).
+// Every write is to have ended before it goes.
+struct HeldWrite {
+    QSemaphore running; // released as the held write begins
+    QSemaphore gate;
+    std::atomic<bool> taken{false};
+    std::atomic<bool> gaveUp{false};
+
+    HeldWrite()
+    {
+        embeddingstore::setWriteHook([this] {
+            if (taken.exchange(true))
+                return;
+            running.release();
+            if (!gate.tryAcquire(1, 15000))
+                gaveUp = true;
+        });
+    }
+    ~HeldWrite()
+    {
+        release();
+        embeddingstore::setWriteHook({});
+    }
+    HeldWrite(const HeldWrite&) = delete;
+    HeldWrite& operator=(const HeldWrite&) = delete;
+
+    void release() { gate.release(1); }
 };
 
 } // namespace quorvi::testing

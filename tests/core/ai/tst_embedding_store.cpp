@@ -687,6 +687,167 @@ private Q_SLOTS:
         QVERIFY(!held.gaveUp);
     }
 
+    // Appends written without the decoded copy (a flush or a quit while the decode runs, the
+    // last store going) go onto a value judged by what it holds, as a store with the decoded
+    // copy does: one that does not read is set aside and the key holds the new element; one
+    // whose end an append cut off (even right after an inner "]") is mended first.
+    void appendsWithoutTheDecodedCopyJudgeTheStoredValue_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("appendFirst"); // else the decode is begun first
+        QTest::addColumn<QStringList>("expected"); // identifiers read afterwards
+        QTest::addColumn<QString>("printed");
+        const QString setAside
+            = QStringLiteral("Stored embeddings could not be read; they were set aside under ChatEmbeddings.unreadable");
+        const QByteArray fieldless = "[{\"id\":\"X\"}]";
+        const QByteArray a = "{\"id\":\"a\",\"embedding\":[1],\"text\":\"t\",\"timestamp\":1}";
+        const QByteArray cut = "[" + a + ",{\"id\":\"b\",\"embedding\":[1,2]";
+        QTest::newRow("append at once") << fieldless << true << QStringList{"N"} << setAside;
+        QTest::newRow("append after the decode") << fieldless << false << QStringList{"N"} << setAside;
+        QTest::newRow("end cut right after an inner ]") << cut << true << QStringList{"a", "N"} << kKeptLine.arg(1);
+    }
+    void appendsWithoutTheDecodedCopyJudgeTheStoredValue()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, appendFirst);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, printed);
+        const bool cut = expected.size() > 1;
+        TestEnvironment env;
+        QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, json));
+        {
+            // The decode is held as it begins; for a cut end (whose mend waits for a read under
+            // way) it is kept from beginning instead.
+            HeldDecode held;
+            std::optional<HeldThreads> threads;
+            if (cut)
+                threads.emplace();
+            EmbeddingStore store(env.defaults());
+            QObject context;
+            if (!appendFirst) {
+                store.preload();
+                QVERIFY(held.running.tryAcquire(1, 15000));
+            }
+            std::optional<QString> told;
+            store.storeEmbedding({1, 2}, "new", Timestamp::fromUnixSeconds(5), "N", &context,
+                                 [&told](const QString& error) { told = error; });
+            if (appendFirst && !cut) // the append began the decode
+                QVERIFY(held.running.tryAcquire(1, 15000));
+            store.flush();
+            QVERIFY2(!held.gaveUp, "the flush waited for the decode");
+            QTRY_VERIFY(told.has_value());
+            QCOMPARE(*told, QString());
+            threads.reset();
+            held.release();
+        }
+        QStringList ids;
+        for (const EmbeddingData& d : EmbeddingStore(env.defaults()).getStoredEmbeddings())
+            ids << d.id;
+        QCOMPARE(ids, expected);
+        QCOMPARE(env.defaults().dataValue(EmbeddingStore::kUnreadableKey), cut ? std::nullopt : std::optional(json));
+        QCOMPARE(env.takePrinted(), QStringList{printed});
+    }
+
+    // Elements stored once that wait for a decode keep the rule when a quit writes them
+    // without it: none whose identifier the file holds, none twice, whichever window's
+    // store asked.
+    void storedOnceAlsoWhenWrittenWithoutTheDecodedCopy_data()
+    {
+        QTest::addColumn<bool>("askStored"); // also for an identifier the file holds
+        QTest::newRow("one stored, one new twice") << true;
+        QTest::newRow("one new twice") << false;
+    }
+    void storedOnceAlsoWhenWrittenWithoutTheDecodedCopy()
+    {
+        QFETCH(bool, askStored);
+        TestEnvironment env;
+        const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
+        QList<EmbeddingData> stored;
+        for (int i = 0; i < 20; ++i)
+            stored.append({QStringLiteral("S%1").arg(i), {double(i), 0.5}, "stored", Timestamp::fromUnixSeconds(i)});
+        QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, *EmbeddingJson::encode(stored)));
+
+        HeldDecode held;
+        EmbeddingStore first(env.defaults());
+        EmbeddingStore second(env.defaults());
+        first.preload();
+        QVERIFY(held.running.tryAcquire(1, 15000));
+        QObject context;
+        QStringList told;
+        const auto storeOnce = [&](EmbeddingStore& store, const QString& id) {
+            store.storeEmbeddingOnce({1, 2}, "once", Timestamp::fromUnixSeconds(90), id, &context,
+                                     [&told, id](const QString& error) { told << id + ':' + error; });
+        };
+        if (askStored)
+            storeOnce(first, "S3");
+        storeOnce(first, "N");
+        storeOnce(second, "N");
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        QVERIFY2(!held.gaveUp, "the quit waited for the decode");
+        QStringList ids;
+        for (const EmbeddingData& d : readPlainly(fileBytes(path)))
+            ids << d.id;
+        QCOMPARE(ids.count("S3"), 1);
+        QCOMPARE(ids.count("N"), 1);
+        QCOMPARE(ids.size(), stored.size() + 1);
+        QTRY_COMPARE(told.size(), askStored ? 3 : 2);
+        told.sort();
+        QCOMPARE(told, askStored ? QStringList({"N:", "N:", "S3:"}) : QStringList({"N:", "N:"}));
+        held.release();
+    }
+
+    // A caller whose element is left out because a write still under way holds its identifier
+    // is told how that write ends, not how the write after it does.
+    void storedOnceIsToldTheOutcomeOfTheWriteThatHoldsIt_data()
+    {
+        QTest::addColumn<bool>("firstFails");
+        QTest::newRow("the write that holds it fails") << true;
+        QTest::newRow("the write after it fails") << false;
+    }
+    void storedOnceIsToldTheOutcomeOfTheWriteThatHoldsIt()
+    {
+        QFETCH(bool, firstFails);
+        TestEnvironment env;
+        const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
+        QList<EmbeddingData> stored;
+        for (int i = 0; i < 20; ++i)
+            stored.append({QStringLiteral("S%1").arg(i), {double(i), 0.5}, "stored", Timestamp::fromUnixSeconds(i)});
+        EmbeddingStore store(env.defaults());
+        QVERIFY(store.replaceAll(stored));
+        store.flush();
+        const QList<double> small{1, 2};
+        const QList<double> large(4000, 0.123456789); // far more than the room left below
+        QObject context;
+        QStringList told;
+        const auto ask = [&](const QString& label, const QString& id, const QList<double>& vector, bool once) {
+            const auto done = [&told, label](const QString& error) { told << label + ':' + error; };
+            if (once)
+                store.storeEmbeddingOnce(vector, "text", Timestamp::fromUnixSeconds(90), id, &context, done);
+            else
+                store.storeEmbedding(vector, "text", Timestamp::fromUnixSeconds(90), id, &context, done);
+        };
+        {
+            const FileSizeLimit limit(rlim_t(fileBytes(path).size() + 2000)); // room for a small element
+            HeldWrite held;
+            ask("X1", "X", firstFails ? large : small, true);
+            QVERIFY(held.running.tryAcquire(1, 15000)); // its write has begun
+            ask("X2", "X", small, true);
+            ask("Y", "Y", firstFails ? small : large, false);
+            held.release();
+            store.flush();
+            QVERIFY(!held.gaveUp);
+        }
+        const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
+        const QString xOutcome = firstFails ? tooLarge : QString();
+        QTRY_COMPARE(told.size(), 3);
+        QCOMPARE(told, QStringList({"X1:" + xOutcome, "X2:" + xOutcome, "Y:" + (firstFails ? QString() : tooLarge)}));
+        QStringList ids;
+        for (const EmbeddingData& d : readPlainly(fileBytes(path)))
+            ids << d.id;
+        QCOMPARE(ids.count("X"), firstFails ? 0 : 1);
+        QCOMPARE(ids.count("Y"), firstFails ? 1 : 0);
+    }
+
     // The documents are history: the value and its decoded cache are private to the user.
     void storedFilesArePrivate()
     {
