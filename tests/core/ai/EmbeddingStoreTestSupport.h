@@ -18,6 +18,7 @@
 #include "core/ai/EmbeddingStoreLoad.h"
 #include "core/ai/EmbeddingThreads.h"
 #include "core/models/EmbeddingData.h"
+#include "fakes/WaitBounds.h"
 
 namespace quorvi::testing {
 
@@ -84,7 +85,7 @@ struct HeldDecode {
             if (released)
                 return;
             running.release();
-            if (!gate.tryAcquire(1, 15000))
+            if (!gate.tryAcquire(1, kWorkTimeoutMs))
                 gaveUp = true;
         });
     }

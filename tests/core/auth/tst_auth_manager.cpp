@@ -17,6 +17,7 @@
 #include "fakes/FakeAuthBackend.h"
 #include "fakes/InMemorySessionStore.h"
 #include "fakes/TestEnvironment.h"
+#include "fakes/WaitBounds.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -82,11 +83,11 @@ class TestAuthManager : public QObject {
     void signIn(SupabaseAuthManager& auth)
     {
         auth.signInWithGoogle();
-        QTRY_VERIFY(!opened.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), kWorkTimeoutMs);
         QVERIFY(auth.callbackServer());
         const QString code = approveSignInUrl(*backend, opened.last());
         QCOMPARE(followRedirect(auth.callbackServer()->port(), code), CallbackServer::successPage);
-        QTRY_VERIFY(auth.isSignedIn());
+        QTRY_VERIFY_WITH_TIMEOUT(auth.isSignedIn(), kWorkTimeoutMs);
     }
 
     void completeOnboarding(SupabaseAuthManager& auth)
@@ -215,7 +216,7 @@ private Q_SLOTS:
         auto auth = make();
         QVERIFY(!auth->isSignedIn()); // not before the restore ran
         QVERIFY(RootFlow(*auth, env->defaults()).isOnboardingCompleted());
-        QTRY_VERIFY(auth->isSignedIn());
+        QTRY_VERIFY_WITH_TIMEOUT(auth->isSignedIn(), kWorkTimeoutMs);
         QCOMPARE(auth->currentUser()->email, "ada@example.org");
         QVERIFY(opened.isEmpty());
         QCOMPARE(legacyDeletions, 1);
@@ -224,7 +225,7 @@ private Q_SLOTS:
     void noStoredSessionPrintsOneLine()
     {
         auto auth = make();
-        QTRY_COMPARE(env->printed().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(env->printed().size(), 1, kWorkTimeoutMs);
         QVERIFY(env->printed().first().startsWith("No existing session: "));
         QVERIFY(!auth->isSignedIn());
         QVERIFY(!auth->errorMessage());
@@ -286,8 +287,8 @@ private Q_SLOTS:
         QSignalSpy signedIn(auth.get(), &SupabaseAuthManager::isSignedInChanged);
         QSignalSpy onboarding(&flow, &RootFlow::isOnboardingCompletedChanged);
         auth->signOut();
-        QTRY_VERIFY(!auth->isSignedIn());
-        QTRY_VERIFY(!flow.isOnboardingCompleted());
+        QTRY_VERIFY_WITH_TIMEOUT(!auth->isSignedIn(), kWorkTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!flow.isOnboardingCompleted(), kWorkTimeoutMs);
         QVERIFY(!auth->currentUser());
         QVERIFY(!auth->errorMessage());
         QVERIFY(!env->defaults().contains("onboarding_completed"));
@@ -304,7 +305,7 @@ private Q_SLOTS:
         backend->failNext("/auth/v1/logout", {503, R"({"msg":"Service unavailable"})", 0});
         QSignalSpy failed(auth.get(), &SupabaseAuthManager::signOutFailed);
         auth->signOut();
-        QTRY_COMPARE(failed.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, kWorkTimeoutMs);
         QCOMPARE(failed.first().first().toString(), "Sign out failed: Service unavailable");
         QCOMPARE(auth->errorMessage(), std::optional<QString>("Sign out failed: Service unavailable"));
         QVERIFY(auth->isSignedIn());
@@ -321,7 +322,7 @@ private Q_SLOTS:
         backend->revokeAll();
         QSignalSpy refreshed(auth->client(), &SupabaseAuthClient::authStateChanged);
         auth->client()->refreshSession([](SupabaseAuthClient::SessionResult) {});
-        QTRY_VERIFY(!auth->isSignedIn());
+        QTRY_VERIFY_WITH_TIMEOUT(!auth->isSignedIn(), kWorkTimeoutMs);
         QVERIFY(!auth->currentUser());
         QVERIFY(flow.isOnboardingCompleted());
         QVERIFY(env->defaults().contains("onboarding_completed"));
@@ -335,7 +336,7 @@ private Q_SLOTS:
         QSignalSpy signedIn(auth.get(), &SupabaseAuthManager::isSignedInChanged);
         bool done = false;
         auth->client()->refreshSession([&](SupabaseAuthClient::SessionResult) { done = true; });
-        QTRY_VERIFY(done);
+        QTRY_VERIFY_WITH_TIMEOUT(done, kWorkTimeoutMs);
         QVERIFY(user.isEmpty());
         QVERIFY(signedIn.isEmpty());
     }
@@ -370,7 +371,7 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         auto auth = make();
         auth->signInWithGoogle();
-        QTRY_VERIFY(!opened.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), kWorkTimeoutMs);
         const quint16 port = auth->callbackServer()->port();
         const QByteArray answer = sendRaw(port, request);
         if (reply == "page")
@@ -426,7 +427,7 @@ private Q_SLOTS:
         }
         auto auth = make(d);
         auth->signInWithGoogle();
-        QTRY_VERIFY(!opened.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), kWorkTimeoutMs);
         const QString code = approveSignInUrl(*backend, opened.last());
         if (backendDoes == "go down")
             backend.reset();
@@ -459,7 +460,7 @@ private Q_SLOTS:
         auto auth = make(d);
         backend->hold("/auth/v1/token");
         auth->signInWithGoogle();
-        QTRY_VERIFY(!opened.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), kWorkTimeoutMs);
         const quint16 port = auth->callbackServer()->port();
         const QString code = approveSignInUrl(*backend, opened.last());
         QTcpSocket browser;
@@ -514,7 +515,7 @@ private Q_SLOTS:
         auto auth = make(d);
         backend->setDelay("/auth/v1/token", 300);
         auth->signInWithGoogle();
-        QTRY_VERIFY(!opened.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), kWorkTimeoutMs);
         const quint16 port = auth->callbackServer()->port();
 
         std::vector<std::unique_ptr<QTcpSocket>> madeUp;
@@ -568,7 +569,7 @@ private Q_SLOTS:
         backend->failNext("/auth/v1/token",
                           {400, R"({"error":"invalid_grant","error_description":"Code expired"})", 2000});
         auth->signInWithGoogle();
-        QTRY_VERIFY(!opened.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), kWorkTimeoutMs);
         const quint16 port = auth->callbackServer()->port();
         QTcpSocket first;
         first.connectToHost(QHostAddress::LocalHost, port);
@@ -616,7 +617,7 @@ private Q_SLOTS:
         auto auth = make(d);
         backend->hold("/auth/v1/token");
         auth->signInWithGoogle();
-        QTRY_VERIFY(!opened.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), kWorkTimeoutMs);
         const QPointer<CallbackServer> server = auth->callbackServer();
         const quint16 port = server->port();
         QTcpSocket browser;
@@ -688,7 +689,7 @@ private Q_SLOTS:
         // The address the browser ends on, pasted, completes the sign-in.
         auth->handleManualCallback(SupabaseConfig::redirectUrlForPort(port)
                                    + "?code=" + approveSignInUrl(*backend, opened.first()));
-        QTRY_VERIFY(auth->isSignedIn());
+        QTRY_VERIFY_WITH_TIMEOUT(auth->isSignedIn(), kWorkTimeoutMs);
         QVERIFY(!auth->isManualInputOffered());
     }
 
@@ -711,11 +712,11 @@ private Q_SLOTS:
     {
         auto auth = make();
         auth->signInWithGoogle();
-        QTRY_VERIFY(!opened.isEmpty());
-        QTRY_VERIFY(auth->isManualInputOffered());
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), kWorkTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(auth->isManualInputOffered(), kWorkTimeoutMs);
         QVERIFY(auth->isLoading());
         QVERIFY(!auth->errorMessage());
-        QTRY_VERIFY(!auth->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!auth->isLoading(), kWorkTimeoutMs);
         QCOMPARE(auth->errorMessage(),
                  std::optional<QString>(
                      "Authentication is taking longer than expected. Please try the manual option below."));
@@ -723,7 +724,7 @@ private Q_SLOTS:
         // A redirect that comes after the message still signs in.
         QVERIFY(auth->callbackServer());
         followRedirect(auth->callbackServer()->port(), approveSignInUrl(*backend, opened.last()));
-        QTRY_VERIFY(auth->isSignedIn());
+        QTRY_VERIFY_WITH_TIMEOUT(auth->isSignedIn(), kWorkTimeoutMs);
     }
 
     void browserRefusedArmsNoDeadline()
@@ -731,7 +732,7 @@ private Q_SLOTS:
         browserAccepts = false;
         auto auth = make();
         auth->signInWithGoogle();
-        QTRY_VERIFY(!auth->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!auth->isLoading(), kWorkTimeoutMs);
         QCOMPARE(auth->errorMessage(),
                  std::optional<QString>("Failed to open browser. Please check your default browser settings."));
         QVERIFY(deadlines(*auth).isEmpty());
@@ -745,7 +746,7 @@ private Q_SLOTS:
         QElapsedTimer timer;
         timer.start();
         auth->signInWithGoogle();
-        QTRY_VERIFY(!auth->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!auth->isLoading(), kWorkTimeoutMs);
         QVERIFY(timer.elapsed() >= 390);
         // Only the keychain was slow (a locked one whose prompt nobody answered): it is named,
         // not the internet connection.
@@ -758,7 +759,7 @@ private Q_SLOTS:
         store->failure = "The keychain is locked";
         auto auth = make();
         auth->signInWithGoogle();
-        QTRY_VERIFY(!auth->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!auth->isLoading(), kWorkTimeoutMs);
         QVERIFY(auth->errorMessage()->startsWith("Google Sign-In failed: "));
         QVERIFY(auth->errorMessage()->contains("The keychain is locked"));
     }
@@ -769,11 +770,11 @@ private Q_SLOTS:
         d.timings = {400, 400, 5000};
         auto auth = make(d);
         auth->signInWithGoogle();
-        QTRY_COMPARE(opened.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, kWorkTimeoutMs);
         const QPointer<QTimer> firstOffer = auth->findChild<QTimer*>(SupabaseAuthManager::offerManualInputDeadline);
         QVERIFY(firstOffer);
         auth->retryGoogleSignIn();
-        QTRY_COMPARE(opened.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 2, kWorkTimeoutMs);
         QPointer<QTimer> secondOffer;
         for (QTimer* timer : auth->findChildren<QTimer*>(SupabaseAuthManager::offerManualInputDeadline))
             if (timer != firstOffer)
@@ -791,12 +792,12 @@ private Q_SLOTS:
     {
         auto auth = make();
         auth->signInWithGoogle();
-        QTRY_COMPARE(opened.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, kWorkTimeoutMs);
         const QPointer<CallbackServer> first = auth->callbackServer();
         auth->signInWithGoogle();
-        QTRY_COMPARE(opened.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 2, kWorkTimeoutMs);
         QVERIFY(auth->callbackServer() != first.data());
-        QTRY_VERIFY(!first);
+        QTRY_VERIFY_WITH_TIMEOUT(!first, kWorkTimeoutMs);
         QCOMPARE(auth->findChildren<CallbackServer*>().size(), 1);
     }
 
@@ -821,7 +822,7 @@ private Q_SLOTS:
         QFETCH(bool, loadingAfter);
         auto auth = make();
         auth->handleManualCallback(pasted);
-        QTRY_VERIFY(auth->errorMessage());
+        QTRY_VERIFY_WITH_TIMEOUT(auth->errorMessage(), kWorkTimeoutMs);
         QVERIFY2(auth->errorMessage()->startsWith(message), qPrintable(*auth->errorMessage()));
         QCOMPARE(auth->isLoading(), loadingAfter);
         QVERIFY(!auth->isSignedIn());
@@ -833,11 +834,11 @@ private Q_SLOTS:
     {
         auto auth = make();
         auth->signInWithGoogle();
-        QTRY_VERIFY(!opened.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), kWorkTimeoutMs);
         auth->handleManualCallback("http://localhost:3000/auth/callback?code="
                                    + approveSignInUrl(*backend, opened.last()));
         QVERIFY(auth->isLoading());
-        QTRY_VERIFY(auth->isSignedIn());
+        QTRY_VERIFY_WITH_TIMEOUT(auth->isSignedIn(), kWorkTimeoutMs);
         QCOMPARE(auth->callbackServer(), nullptr);
     }
 
@@ -846,7 +847,7 @@ private Q_SLOTS:
         auto auth = make();
         signIn(*auth);
         auth->handleOAuthCallback("quorvi://auth?code=spent");
-        QTRY_VERIFY(auth->errorMessage());
+        QTRY_VERIFY_WITH_TIMEOUT(auth->errorMessage(), kWorkTimeoutMs);
         QVERIFY(auth->errorMessage()->startsWith("Authentication failed: "));
         QVERIFY(auth->isSignedIn());
         QVERIFY(auth->isManualInputOffered());
@@ -858,7 +859,7 @@ private Q_SLOTS:
             auto auth = make();
             signIn(*auth);
             auth->signOut();
-            QTRY_VERIFY(!auth->isSignedIn());
+            QTRY_VERIFY_WITH_TIMEOUT(!auth->isSignedIn(), kWorkTimeoutMs);
         }
         const QString printed = env->printed().join('\n');
         QVERIFY(!printed.contains("access-"));

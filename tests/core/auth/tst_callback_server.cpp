@@ -5,8 +5,10 @@
 
 #include "core/auth/CallbackServer.h"
 #include "fakes/TestEnvironment.h"
+#include "fakes/WaitBounds.h"
 
 using namespace quorvi;
+using quorvi::testing::kWorkTimeoutMs;
 
 class TestCallbackServer : public QObject {
     Q_OBJECT
@@ -201,7 +203,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 1, 30000);
         QCoreApplication::processEvents(); // a chance for the first piece to be read on its own
         socket.write("back?code=split HTTP/1.1\r\n\r\n");
-        QTRY_COMPARE(calls.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(calls.size(), 1, kWorkTimeoutMs);
         QVERIFY(calls.first().toString().endsWith("/auth/callback?code=split"));
     }
 
@@ -213,7 +215,7 @@ private Q_SLOTS:
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, server.port());
         QVERIFY(socket.waitForConnected(3000));
-        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, kWorkTimeoutMs);
     }
 
     void oversizedRequestIsCutAt8192Bytes()

@@ -12,6 +12,7 @@
 #include "fakes/FakeClock.h"
 #include "fakes/SampleHistory.h"
 #include "fakes/TestEnvironment.h"
+#include "fakes/WaitBounds.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -606,7 +607,7 @@ private Q_SLOTS:
         w.browsing().goToNextPage();
         QCOMPARE(w.state().currentPage(), 2);
         QVERIFY(w.state().isLoadingPage());
-        QTRY_VERIFY(!w.state().isLoadingPage());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.state().isLoadingPage(), kWorkTimeoutMs);
         QCOMPARE(w.state().currentPage(), 2);
         QCOMPARE(w.state().historyEntries(), shown);
     }
@@ -634,7 +635,7 @@ private Q_SLOTS:
         model.historyBrowsing().loadPage(2);
         model.historyBrowsing().loadPage(4);
         QCOMPARE(model.historyState().currentPage(), 4);
-        QTRY_VERIFY(!model.historyState().isLoadingPage());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.historyState().isLoadingPage(), kWorkTimeoutMs);
         QCOMPARE(model.historyState().historyEntries().first().url, QStringLiteral("https://site.example/page300"));
 
         // The slow, older page arrives late and is dropped.

@@ -23,6 +23,7 @@
 #include "core/state/ChatAssistant.h"
 #include "fakes/FakeOllamaServer.h"
 #include "fakes/MainWindowTestBed.h"
+#include "fakes/WaitBounds.h"
 #include "ui/chat/ChatConversationView.h"
 #include "ui/chat/ChatInputArea.h"
 #include "ui/chat/ChatMessageView.h"
@@ -420,7 +421,7 @@ private Q_SLOTS:
         QCOMPARE(input->field()->toPlainText(), "");
         QVERIFY(!input->sendButton()->isEnabled());
 
-        QTRY_COMPARE(conversation->countLabel()->text(), "2 messages");
+        QTRY_COMPARE_WITH_TIMEOUT(conversation->countLabel()->text(), "2 messages", kWorkTimeoutMs);
         QVERIFY(!conversation->waitingRow()->isVisible());
         const auto views = conversation->messageViews();
         QCOMPARE(views.size(), 2);

@@ -12,6 +12,7 @@
 #include "fakes/FakeClock.h"
 #include "fakes/SampleHistory.h"
 #include "fakes/ScreenCapture.h"
+#include "fakes/WaitBounds.h"
 #include "ui/history/HistoryContent.h"
 #include "ui/history/HistoryEntryView.h"
 #include "ui/history/HistorySectionView.h"
@@ -160,9 +161,9 @@ private Q_SLOTS:
             platform::Delays::set(platform::Delays::uniform(100));
             screen.root.resize(size);
             screen.root.show();
-            QTRY_VERIFY(model.historyState().isLoadingHistory());
-            QTRY_VERIFY(!model.historyState().isLoadingHistory());
-            QTRY_VERIFY(screen.section->historyView()->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(model.historyState().isLoadingHistory(), kWorkTimeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!model.historyState().isLoadingHistory(), kWorkTimeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(screen.section->historyView()->isVisible(), kWorkTimeoutMs);
             platform::Delays::set(platform::Delays::standard());
         }
         QVERIFY(!saveScreen(&screen.root, name, size).isEmpty());

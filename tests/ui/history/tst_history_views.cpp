@@ -12,6 +12,7 @@
 #include "fakes/FakeBrowsers.h"
 #include "fakes/FakeClock.h"
 #include "fakes/SampleHistory.h"
+#include "fakes/WaitBounds.h"
 #include "ui/components/DesktopActions.h"
 #include "ui/components/FilledButton.h"
 #include "ui/components/SymbolIcons.h"
@@ -148,12 +149,12 @@ private Q_SLOTS:
         showSized(&section);
 
         // Shown without per-browser data, the section starts the merged load.
-        QTRY_VERIFY(section.fullLoadingView()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(section.fullLoadingView()->isVisible(), kWorkTimeoutMs);
         QCOMPARE(visibleTexts(&section), QStringList({"Loading History...", "Scanning browser databases"}));
 
         // The load finds no browser: the banner above the loading state, and no further
         // load however long the section stays on screen.
-        QTRY_VERIFY(section.historyView()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(section.historyView()->isVisible(), kWorkTimeoutMs);
         QVERIFY(section.banner()->isVisible());
         QVERIFY(section.loadingState()->isVisible());
         QStringList texts = visibleTexts(&section);
@@ -173,8 +174,8 @@ private Q_SLOTS:
         // Coming on screen again allows one more load.
         section.hide();
         section.show();
-        QTRY_VERIFY(section.fullLoadingView()->isVisible());
-        QTRY_VERIFY(section.historyView()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(section.fullLoadingView()->isVisible(), kWorkTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(section.historyView()->isVisible(), kWorkTimeoutMs);
         platform::Delays::set(platform::Delays::standard());
 
         // A merged load under way: the full loading view alone, whatever else is there.
@@ -235,7 +236,8 @@ private Q_SLOTS:
         HistorySectionView section(w.model.historyState(), w.model.historyBrowsing(), w.model.historyLoading());
         showSized(&section, size);
         if (state == "no browsers")
-            QTRY_VERIFY(section.banner()->isVisible() && section.loadingState()->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(section.banner()->isVisible() && section.loadingState()->isVisible(),
+                                     kWorkTimeoutMs);
         if (state == "page loading") {
             w.state().setCurrentPage(2);
             w.state().setIsLoadingPage(true);
@@ -508,16 +510,16 @@ private Q_SLOTS:
         // number moves at once.
         QTest::mouseClick(static_cast<ui::FilledButton*>(paging->pageItems().at(2)), Qt::LeftButton);
         QCOMPARE(w.state().currentPage(), 15);
-        QTRY_VERIFY(!w.state().isLoadingPage());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.state().isLoadingPage(), kWorkTimeoutMs);
         QTest::mouseClick(paging->previousButton(), Qt::LeftButton);
         QCOMPARE(w.state().currentPage(), 14);
-        QTRY_VERIFY(!w.state().isLoadingPage());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.state().isLoadingPage(), kWorkTimeoutMs);
 
         w.state().setCurrentPage(1);
         QVERIFY(!paging->previousButton()->isEnabled());
         QTest::mouseClick(paging->nextButton(), Qt::LeftButton);
         QCOMPARE(w.state().currentPage(), 2);
-        QTRY_VERIFY(!w.state().isLoadingPage());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.state().isLoadingPage(), kWorkTimeoutMs);
         w.state().setCurrentPage(20);
         QVERIFY(!paging->nextButton()->isEnabled());
     }
@@ -601,9 +603,9 @@ private Q_SLOTS:
         showSized(&section);
         HistoryEntryView* view = section.content()->entryView();
         QWidget* viewport = view->viewport();
-        QTRY_COMPARE(view->verticalScrollBar()->isVisible(), before > 10);
+        QTRY_COMPARE_WITH_TIMEOUT(view->verticalScrollBar()->isVisible(), before > 10, kWorkTimeoutMs);
         w.fill(sampleHistory(after, kNow));
-        QTRY_COMPARE(view->verticalScrollBar()->isVisible(), after > 10);
+        QTRY_COMPARE_WITH_TIMEOUT(view->verticalScrollBar()->isVisible(), after > 10, kWorkTimeoutMs);
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
         const QString url = w.model.historyBrowsing().filteredUniversalHistory().at(0).url;

@@ -17,6 +17,7 @@
 #include "fakes/MainWindowTestBed.h"
 #include "fakes/ScreenCapture.h"
 #include "fakes/TestEnvironment.h"
+#include "fakes/WaitBounds.h"
 #include "ui/auth/SignInView.h"
 #include "ui/chat/ChatConversationView.h"
 #include "ui/chat/ChatMessageView.h"
@@ -65,9 +66,12 @@ class TestScreens : public QObject {
         view->show();
         // Let the History section's load run its course.
         const HistoryState& state = view->model().historyState();
-        const bool settled = QTest::qWaitFor([&] {
-            return !state.isLoadingHistory() && (section != AppSection::history || !state.historyEntries().isEmpty());
-        });
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                return !state.isLoadingHistory()
+                    && (section != AppSection::history || !state.historyEntries().isEmpty());
+            },
+            kWorkTimeoutMs);
         if (!settled)
             qWarning("the History section's load did not finish");
         return view;
@@ -228,7 +232,7 @@ private Q_SLOTS:
 
         platform::Delays::set(platform::Delays::uniform(0));
         view->model().reports().generateWeeklyReport();
-        QTRY_COMPARE(pane->screen(), ui::report::ReportPane::Screen::dashboard);
+        QTRY_COMPARE_WITH_TIMEOUT(pane->screen(), ui::report::ReportPane::Screen::dashboard, kWorkTimeoutMs);
         // Past the greeting, the bars' growth and the confidence fill.
         QTRY_VERIFY_WITH_TIMEOUT(reportAnimationsDone(pane->dashboard()), 30000);
         save(view.get(), QStringLiteral("11-report-dashboard"));
@@ -387,7 +391,7 @@ private Q_SLOTS:
         root.resize(1280, 860);
         root.show();
         QCOMPARE(root.currentScreen(), ui::AppRootView::Screen::splash);
-        QTRY_COMPARE(root.currentScreen(), ui::AppRootView::Screen::signIn);
+        QTRY_COMPARE_WITH_TIMEOUT(root.currentScreen(), ui::AppRootView::Screen::signIn, kWorkTimeoutMs);
         QTRY_VERIFY(!root.isFading());
         save(&root, QStringLiteral("09-root-after-splash"));
     }
