@@ -439,7 +439,7 @@ private Q_SLOTS:
             QTimer guard;
             guard.setSingleShot(true);
             connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
-            guard.start(60000);
+            guard.start(kWorkTimeoutMs);
             QSignalSpy aboutToQuit(qApp, &QCoreApplication::aboutToQuit);
             QCOMPARE(QApplication::exec(), 0);
             QCOMPARE(aboutToQuit.size(), 1);

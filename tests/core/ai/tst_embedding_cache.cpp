@@ -324,7 +324,7 @@ private Q_SLOTS:
             for (const QList<EmbeddingData>& list : {numbered(10, 4, QStringLiteral("between")), last}) {
                 std::optional<QString> outcome;
                 store.replaceAll(list, &context, [&outcome](const QString& error) { outcome = error; });
-                QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+                QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), kWorkTimeoutMs);
                 QCOMPARE(*outcome, QString());
                 QVERIFY(!QFileInfo::exists(cache));
             }

@@ -458,7 +458,7 @@ private Q_SLOTS:
         const auto replace = [&](const QList<EmbeddingData>& list) {
             outcome.reset();
             store.replaceAll(list, &context, [&outcome](const QString& error) { outcome = error; });
-            QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), kWorkTimeoutMs);
         };
 
         replace(before);
@@ -487,7 +487,7 @@ private Q_SLOTS:
         EmbeddingStore blockedStore(blocked.defaults());
         outcome.reset();
         blockedStore.replaceAll(after, &context, [&outcome](const QString& error) { outcome = error; });
-        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), kWorkTimeoutMs);
         QCOMPARE(*outcome, QString::fromLocal8Bit(std::strerror(ENOTDIR)));
         QCOMPARE(blockedStore.count(), 0);
 
@@ -849,7 +849,7 @@ private Q_SLOTS:
             const auto replace = [&](const QList<EmbeddingData>& list) {
                 outcome.reset();
                 store.replaceAll(list, &context, [&outcome](const QString& error) { outcome = error; });
-                QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+                QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), kWorkTimeoutMs);
             };
             replace(saved);
             QCOMPARE(*outcome, QString());
@@ -875,7 +875,7 @@ private Q_SLOTS:
             return;
         QCOMPARE(next.elements().vector(0), kept.vector(0)); // the same memory: nothing was read
         // The cache, renamed into place once written whole, covers the whole value.
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(cache), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(cache), kWorkTimeoutMs);
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         QVERIFY(fd >= 0);
         const qint64 size = QFileInfo(path).size();

@@ -328,7 +328,7 @@ private Q_SLOTS:
             client.getTags(this, done);
         else
             client.postJson(path, {{"model", "m"}, {"prompt", "p"}}, this, done);
-        QTRY_VERIFY_WITH_TIMEOUT(reply.has_value(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(reply.has_value(), kWorkTimeoutMs);
         QVERIFY(reply->error.has_value());
         QCOMPARE(reply->error->kind, OllamaError::Kind::transport);
         QVERIFY(server.drippedBytes() > 0);

@@ -59,7 +59,7 @@ private Q_SLOTS:
         QVERIFY(backend->listen());
         store = std::make_shared<InMemorySessionStore>();
         client = std::make_unique<SupabaseAuthClient>(configFor(*backend), store);
-        client->setRequestTimeout(2000);
+        client->setRequestTimeout(kWorkTimeoutMs); // a request the test lets through always ends in time
         sessionKey = configFor(*backend).sessionStorageKey();
     }
     void cleanup()

@@ -48,7 +48,7 @@ class TestAuthManager : public QObject {
         };
         d.timings = {400, 300, 700};
         d.callbackPort = 0;
-        d.requestTimeout = 2000;
+        d.requestTimeout = kWorkTimeoutMs; // an exchange the test lets through always ends in time
         return d;
     }
     std::unique_ptr<SupabaseAuthManager> make(std::optional<SupabaseAuthManager::Dependencies> d = std::nullopt)
@@ -76,7 +76,7 @@ class TestAuthManager : public QObject {
                 reply += socket.readAll();
                 return socket.state() != QAbstractSocket::ConnectedState;
             },
-            30000);
+            kWorkTimeoutMs);
         return reply + socket.readAll();
     }
     // Signs in through the loopback listener.
@@ -386,11 +386,11 @@ private Q_SLOTS:
             QSignalSpy messages(auth.get(), &SupabaseAuthManager::errorMessageChanged);
             sendRaw(port, "GET /auth/callback?error=marker HTTP/1.1\r\n\r\n");
             QTRY_COMPARE_WITH_TIMEOUT(auth->errorMessage(), std::optional<QString>("Authentication failed: marker"),
-                                      30000);
+                                      kWorkTimeoutMs);
             QCOMPARE(messages.size(), 1);
             return;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(auth->errorMessage().has_value(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(auth->errorMessage().has_value(), kWorkTimeoutMs);
         QVERIFY2(auth->errorMessage()->startsWith(shown), qPrintable(*auth->errorMessage()));
         QVERIFY(!auth->isLoading());
         QVERIFY(!auth->isSignedIn());
@@ -469,7 +469,7 @@ private Q_SLOTS:
         browser.connectToHost(QHostAddress::LocalHost, port);
         QVERIFY(browser.waitForConnected(3000));
         browser.write("GET /auth/callback?code=" + code.toUtf8() + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
-        QTRY_COMPARE_WITH_TIMEOUT(backend->count("/auth/v1/token"), 1, 30000); // the exchange is pending
+        QTRY_COMPARE_WITH_TIMEOUT(backend->count("/auth/v1/token"), 1, kWorkTimeoutMs); // the exchange is pending
 
         // Twice the connection limit, each read by the listener before the next comes.
         std::vector<std::unique_ptr<QTcpSocket>> flood;
@@ -483,7 +483,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(socket->state() == QAbstractSocket::UnconnectedState
                                          || auth->callbackServer()->waitingCallbacks() > waiting
                                          || backend->count("/auth/v1/token") > exchanges,
-                                     30000);
+                                     kWorkTimeoutMs);
             flood.push_back(std::move(socket));
         }
         for (int i = CallbackServer::kMaxWaiting; i < int(flood.size()); ++i)
@@ -494,12 +494,12 @@ private Q_SLOTS:
         QCOMPARE(backend->count("/auth/v1/token"), 1);
 
         backend->release("/auth/v1/token");
-        QTRY_VERIFY_WITH_TIMEOUT(browser.state() != QAbstractSocket::ConnectedState, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(browser.state() != QAbstractSocket::ConnectedState, kWorkTimeoutMs);
         QCOMPARE(page + browser.readAll(), CallbackServer::successPage);
         QVERIFY(auth->isSignedIn());
         QVERIFY(!auth->errorMessage());
         for (int i = 0; i < CallbackServer::kMaxWaiting; ++i) {
-            QTRY_COMPARE_WITH_TIMEOUT(flood.at(i)->state(), QAbstractSocket::UnconnectedState, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(flood.at(i)->state(), QAbstractSocket::UnconnectedState, kWorkTimeoutMs);
             QCOMPARE(flood.at(i)->readAll(), CallbackServer::failurePage);
         }
         QCOMPARE(backend->count("/auth/v1/token"), 1);
@@ -540,13 +540,13 @@ private Q_SLOTS:
             socket->connectToHost(QHostAddress::LocalHost, port);
         };
         sendMadeUp();
-        QTRY_COMPARE_WITH_TIMEOUT(backend->count("/auth/v1/token"), 1, 30000); // a made-up one in exchange
+        QTRY_COMPARE_WITH_TIMEOUT(backend->count("/auth/v1/token"), 1, kWorkTimeoutMs); // a made-up one in exchange
 
         const QString code = approveSignInUrl(*backend, opened.last());
         QCOMPARE(followRedirect(port, code), CallbackServer::successPage);
         QVERIFY(auth->isSignedIn());
         QCOMPARE(auth->currentUser()->email, "ada@example.org");
-        QTRY_VERIFY_WITH_TIMEOUT(!flooding, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!flooding, kWorkTimeoutMs);
         QVERIFY(!madeUpPages.isEmpty());
         for (const QByteArray& madeUpPage : std::as_const(madeUpPages))
             QCOMPARE(madeUpPage, CallbackServer::failurePage);
@@ -575,7 +575,7 @@ private Q_SLOTS:
         first.connectToHost(QHostAddress::LocalHost, port);
         QVERIFY(first.waitForConnected(3000));
         first.write("GET /auth/callback?code=stale HTTP/1.1\r\nHost: localhost\r\n\r\n");
-        QTRY_COMPARE_WITH_TIMEOUT(backend->count("/auth/v1/token"), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->count("/auth/v1/token"), 1, kWorkTimeoutMs);
 
         QTcpSocket browser;
         QByteArray page;
@@ -584,12 +584,12 @@ private Q_SLOTS:
         QVERIFY(browser.waitForConnected(3000));
         browser.write("GET /auth/callback?code=" + approveSignInUrl(*backend, opened.last()).toUtf8()
                       + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
-        QTRY_COMPARE_WITH_TIMEOUT(auth->callbackServer()->waitingCallbacks(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(auth->callbackServer()->waitingCallbacks(), 1, kWorkTimeoutMs);
         first.abort();
 
         // Both exchanges have ended: the first one's failure came, and the sign-in.
-        QTRY_VERIFY_WITH_TIMEOUT(failureShown && auth->isSignedIn(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(browser.state() != QAbstractSocket::ConnectedState, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(failureShown && auth->isSignedIn(), kWorkTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(browser.state() != QAbstractSocket::ConnectedState, kWorkTimeoutMs);
         QCOMPARE(page + browser.readAll(), CallbackServer::successPage);
         QCOMPARE(backend->count("/auth/v1/token"), 2);
         QVERIFY(auth->isSignedIn());
@@ -628,7 +628,7 @@ private Q_SLOTS:
         browser.write("GET /auth/callback?code=" + approveSignInUrl(*backend, opened.last()).toUtf8()
                       + " HTTP/1.1\r\nHost: localhost:" + QByteArray::number(port)
                       + "\r\nConnection: keep-alive\r\nCookie: session=" + QByteArray(20000, 'c') + "\r\n\r\n");
-        QTRY_COMPARE_WITH_TIMEOUT(backend->count("/auth/v1/token"), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->count("/auth/v1/token"), 1, kWorkTimeoutMs);
 
         QTcpSocket madeUp;
         QTcpSocket& streaming = browserStreams ? browser : madeUp;
@@ -636,7 +636,7 @@ private Q_SLOTS:
             madeUp.connectToHost(QHostAddress::LocalHost, port);
             QVERIFY(madeUp.waitForConnected(3000));
             madeUp.write("GET /auth/callback?code=made-up HTTP/1.1\r\n\r\n");
-            QTRY_COMPARE_WITH_TIMEOUT(server->waitingCallbacks(), 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(server->waitingCallbacks(), 1, kWorkTimeoutMs);
         }
         // What the listener holds of its connections' input while the stream comes.
         qint64 mostBuffered = 0;
@@ -653,15 +653,15 @@ private Q_SLOTS:
                     sent += streaming.write(chunk);
                 return false;
             }(),
-            30000);
+            kWorkTimeoutMs);
         QVERIFY(mostBuffered <= CallbackServer::kMaxRequestBytes);
 
         backend->release("/auth/v1/token");
-        QTRY_VERIFY_WITH_TIMEOUT(auth->isSignedIn(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(auth->isSignedIn(), kWorkTimeoutMs);
         QVERIFY(!auth->errorMessage());
         QCOMPARE(backend->count("/auth/v1/token"), 1);
         if (!browserStreams) {
-            QTRY_VERIFY_WITH_TIMEOUT(browser.state() != QAbstractSocket::ConnectedState, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(browser.state() != QAbstractSocket::ConnectedState, kWorkTimeoutMs);
             QCOMPARE(page + browser.readAll(), CallbackServer::successPage);
         }
     }
@@ -675,7 +675,7 @@ private Q_SLOTS:
         d.callbackPort = port;
         auto auth = make(d);
         auth->signInWithGoogle();
-        QTRY_VERIFY_WITH_TIMEOUT(!auth->isLoading(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!auth->isLoading(), kWorkTimeoutMs);
         // The reason stays, the browser opens on a sign-in that comes back to the held port,
         // and the pasted URL is offered at once: nothing else can arrive.
         QVERIFY(auth->errorMessage());
@@ -703,7 +703,7 @@ private Q_SLOTS:
         QCOMPARE(auth->callbackServer(), nullptr);
         QCOMPARE(loading.first().first().toBool(), true);
         // The deadlines of the finished attempt find nothing to do.
-        QTRY_VERIFY_WITH_TIMEOUT(deadlines(*auth).isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(deadlines(*auth).isEmpty(), kWorkTimeoutMs);
         QVERIFY(!auth->errorMessage());
         QVERIFY(!auth->isManualInputOffered());
     }
@@ -784,7 +784,7 @@ private Q_SLOTS:
         bool offeredByTheSecond = false;
         connect(auth.get(), &SupabaseAuthManager::manualInputOfferedChanged, this,
                 [&](bool offered) { offeredByTheSecond = offered && secondOffer && !secondOffer->isActive(); });
-        QTRY_VERIFY_WITH_TIMEOUT(auth->isManualInputOffered(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(auth->isManualInputOffered(), kWorkTimeoutMs);
         QVERIFY(offeredByTheSecond);
     }
 

@@ -191,7 +191,7 @@ private Q_SLOTS:
         QObject context;
         std::optional<ChatMessage> message;
         answering.ask(QStringLiteral("q"), QStringLiteral("m"), &context, [&](const ChatMessage& m) { message = m; });
-        QTRY_VERIFY_WITH_TIMEOUT(message.has_value(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(message.has_value(), kWorkTimeoutMs);
         QCOMPARE(message->content, ChatAnswering::kTroubleApology);
         QVERIFY(server.drippedBytes() > 0);
     }

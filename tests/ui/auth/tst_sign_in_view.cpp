@@ -115,7 +115,7 @@ private Q_SLOTS:
         ui::SignInView view(*auth, [&] { ++completions; });
         view.show();
         view.signInButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(shown(view.manualSection()), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(view.manualSection()), kWorkTimeoutMs);
         QVERIFY(shown(view.errorBlock()));
         QVERIFY2(view.errorLabel()->text().contains(QString::number(squatter.serverPort())),
                  qPrintable(view.errorLabel()->text()));
@@ -159,7 +159,7 @@ private Q_SLOTS:
         view.show();
         // A sign-out and a sign-in taken over again: only that second sign-in is reported.
         auth->signOut();
-        QTRY_VERIFY_WITH_TIMEOUT(!auth->isSignedIn(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!auth->isSignedIn(), kWorkTimeoutMs);
         auth->takeOverUser(
             SupabaseUser{"U", "a@b.c", std::nullopt, std::nullopt, "google", std::nullopt, std::nullopt});
         QCOMPARE(completions, 1);
@@ -180,19 +180,19 @@ private Q_SLOTS:
             ui::SignInView view(*auth);
             view.show();
             view.signInButton()->click();
-            QTRY_VERIFY_WITH_TIMEOUT(shown(view.earlyPasteBox()), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(shown(view.earlyPasteBox()), kWorkTimeoutMs);
             const QString challenge = QUrlQuery(bed.opened.last()).queryItemValue("code_challenge");
             QTest::keyClicks(view.earlyPasteField(),
                              "http://localhost:3000/auth/callback?code=" + bed.backend->approve(challenge));
             view.earlyCompleteButton()->click();
-            QTRY_VERIFY_WITH_TIMEOUT(auth->isSignedIn(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(auth->isSignedIn(), kWorkTimeoutMs);
         }
         if (failedHandOffWhileSignedIn) {
             auth->handleOAuthCallback("quorvi://auth?code=spent");
-            QTRY_VERIFY_WITH_TIMEOUT(auth->errorMessage().has_value(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(auth->errorMessage().has_value(), kWorkTimeoutMs);
         }
         auth->signOut();
-        QTRY_VERIFY_WITH_TIMEOUT(!auth->isSignedIn(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!auth->isSignedIn(), kWorkTimeoutMs);
         ui::SignInView next(*auth);
         next.show();
         QVERIFY(!shown(next.manualSection()));
@@ -228,7 +228,7 @@ private Q_SLOTS:
         content.hold(&view);
         QVERIFY(QTest::qWaitForWindowExposed(&content));
         view.signInButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(auth->errorMessage().has_value(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(auth->errorMessage().has_value(), kWorkTimeoutMs);
         if (state == "error, then manual input")
             view.useManualInputButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(shown(view.manualSection()), kWorkTimeoutMs);

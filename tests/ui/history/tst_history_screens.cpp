@@ -98,8 +98,9 @@ private Q_SLOTS:
         QTest::mouseMove(view->viewport(), view->visualRect(view->model()->index(1, 0)).center());
         // The hover look is complete once the second item is hovered and, for a grid
         // card, its animation has run to the end.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            view->hoveredRow() == 1 && (mode != HistoryViewMode::grid || view->hoverProgress(1) >= 1.0), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->hoveredRow() == 1
+                                     && (mode != HistoryViewMode::grid || view->hoverProgress(1) >= 1.0),
+                                 kWorkTimeoutMs);
         QVERIFY(!saveScreen(&screen.root, QStringLiteral("history_") + viewModeValue(mode)).isEmpty());
     }
 

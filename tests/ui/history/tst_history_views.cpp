@@ -167,7 +167,7 @@ private Q_SLOTS:
         QSignalSpy loads(&w.state(), &HistoryState::changed);
         bool ruleHasRun = false;
         QTimer::singleShot(0, &section, [&] { QTimer::singleShot(0, &section, [&] { ruleHasRun = true; }); });
-        QTRY_VERIFY_WITH_TIMEOUT(ruleHasRun, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ruleHasRun, kWorkTimeoutMs);
         for (const QList<QVariant>& change : loads)
             QVERIFY(change.at(0).value<HistoryState::Field>() != HistoryState::Field::isLoadingHistory);
 
@@ -432,7 +432,7 @@ private Q_SLOTS:
         showSized(&section, QSize(1100, 700));
         HistoryEntryView* view = section.content()->entryView();
         QScrollBar* bar = view->verticalScrollBar();
-        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0, kWorkTimeoutMs);
         bar->setValue(bar->maximum());
         QCOMPARE(bar->value(), bar->maximum());
 
@@ -442,12 +442,12 @@ private Q_SLOTS:
         case 2: model.historyState().setHistoryViewMode(HistoryViewMode::list); break;
         case 3:
             QTest::mouseClick(section.content()->pagination()->nextButton(), Qt::LeftButton);
-            QTRY_VERIFY_WITH_TIMEOUT(!model.historyState().isLoadingPage(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!model.historyState().isLoadingPage(), kWorkTimeoutMs);
             break;
         }
         const QList<AdvancedBrowsingEntry> shown = model.historyBrowsing().filteredUniversalHistory();
         // More than a screen, so the list could have stayed scrolled.
-        QTRY_VERIFY_WITH_TIMEOUT(view->isVisible() && bar->maximum() > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->isVisible() && bar->maximum() > 0, kWorkTimeoutMs);
         QCOMPARE(bar->value(), 0);
         const QModelIndex top = view->indexAt(QPoint(view->viewport()->width() / 2, 2));
         QVERIFY(top.isValid());

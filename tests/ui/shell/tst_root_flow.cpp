@@ -273,10 +273,10 @@ private Q_SLOTS:
         QVERIFY(onboarding);
         onboarding->flow().selectBrowser(SupportedBrowser::chrome); // installed, no profile
         onboarding->flow().proceedWithSelection();
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ui::HistorySelectionView*>(onboarding->currentPage()), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ui::HistorySelectionView*>(onboarding->currentPage()), kWorkTimeoutMs);
         QTest::mouseClick(qobject_cast<ui::HistorySelectionView*>(onboarding->currentPage())->confirmButton(),
                           Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(root.currentScreen(), Screen::mainWindow, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(root.currentScreen(), Screen::mainWindow, kWorkTimeoutMs);
         platform::Delays::set(platform::Delays::standard());
 
         QCOMPARE(env->defaults().boolValue("onboarding_completed"), std::optional(true));

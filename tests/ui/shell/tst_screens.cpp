@@ -234,7 +234,7 @@ private Q_SLOTS:
         view->model().reports().generateWeeklyReport();
         QTRY_COMPARE_WITH_TIMEOUT(pane->screen(), ui::report::ReportPane::Screen::dashboard, kWorkTimeoutMs);
         // Past the greeting, the bars' growth and the confidence fill.
-        QTRY_VERIFY_WITH_TIMEOUT(reportAnimationsDone(pane->dashboard()), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(reportAnimationsDone(pane->dashboard()), kWorkTimeoutMs);
         save(view.get(), QStringLiteral("11-report-dashboard"));
         const QStringList tabs
             = {"Top Websites", "Daily Activity Patterns", "Browser Usage", "Smart Insights & Recommendations"};
@@ -316,8 +316,9 @@ private Q_SLOTS:
             s.setChatInput(QStringLiteral("Which sites did I visit most"));
             // The conversation has scrolled its last message fully into view.
             ui::ChatConversationView* conversation = screen->conversationView();
-            QTRY_VERIFY_WITH_TIMEOUT(
-                conversation->findChildren<QPropertyAnimation*>().isEmpty() && lastMessageInView(*conversation), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(conversation->findChildren<QPropertyAnimation*>().isEmpty()
+                                         && lastMessageInView(*conversation),
+                                     kWorkTimeoutMs);
         } else if (name.contains("long")) {
             // An address of 300 characters in a question, an answer and its context, and
             // more recent chats than the sidebar holds.
@@ -353,9 +354,9 @@ private Q_SLOTS:
             ui::ChatConversationView* conversation = screen->conversationView();
             const auto messages = conversation->messageViews();
             QCOMPARE(messages.size(), 2);
-            QTRY_VERIFY_WITH_TIMEOUT(messages[1]->isAnswerShown(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(messages[1]->isAnswerShown(), kWorkTimeoutMs);
             messages[1]->contextButton()->click();
-            QTRY_VERIFY_WITH_TIMEOUT(conversation->findChildren<QPropertyAnimation*>().isEmpty(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(conversation->findChildren<QPropertyAnimation*>().isEmpty(), kWorkTimeoutMs);
         }
         save(view.get(), name);
     }

@@ -166,7 +166,7 @@ private Q_SLOTS:
         int laterCalls = 0;
         SplashScreen later(detector, [&](QList<BrowserInfo>) { ++laterCalls; });
         later.show();
-        QTRY_COMPARE_WITH_TIMEOUT(laterCalls, 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(laterCalls, 1, kWorkTimeoutMs);
         QCOMPARE(calls, 1);
     }
 };
