@@ -28,9 +28,11 @@
 #include "fakes/FakeBrowsers.h"
 #include "fakes/MainWindowTestBed.h"
 #include "fakes/TestEnvironment.h"
+#include "fakes/WaitBounds.h"
 #include "ui/shell/AppRootView.h"
 
 using namespace quorvi;
+using quorvi::testing::kWorkTimeoutMs;
 
 class TestApp : public QObject {
     Q_OBJECT
@@ -101,7 +103,7 @@ private Q_SLOTS:
         QVERIFY(!second.listen()); // the live instance keeps its socket
         bool taken = false;
         std::thread starter([&] { taken = app::SingleInstance(name).handOver("quorvi://auth?code=Z9"); });
-        QTRY_COMPARE(received.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, kWorkTimeoutMs);
         starter.join();
         QVERIFY(taken);
         QCOMPARE(received.first().first().toString(), "quorvi://auth?code=Z9");
@@ -148,7 +150,7 @@ private Q_SLOTS:
         QVERIFY(socket.waitForConnected(1000));
         socket.write(message);
         socket.flush();
-        QTRY_COMPARE(socket.state(), QLocalSocket::UnconnectedState);
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QLocalSocket::UnconnectedState, kWorkTimeoutMs);
         QCOMPARE(received.size(), taken);
     }
 
@@ -389,9 +391,10 @@ private Q_SLOTS:
         {
             app::WindowGroup group(auth, testing::fakeServices(detector, env));
             app::RootWindow* window = group.newWindow();
-            QTRY_COMPARE(window->rootView()->currentScreen(), ui::AppRootView::Screen::onboarding);
+            QTRY_COMPARE_WITH_TIMEOUT(window->rootView()->currentScreen(), ui::AppRootView::Screen::onboarding,
+                                      kWorkTimeoutMs);
             for (const QString& file : gone)
-                QTRY_VERIFY2(!QFileInfo::exists(file), qPrintable(file));
+                QTRY_VERIFY2_WITH_TIMEOUT(!QFileInfo::exists(file), qPrintable(file), kWorkTimeoutMs);
         }
         for (const QString& file : kept)
             QVERIFY2(QFileInfo::exists(file), qPrintable(file));
@@ -436,7 +439,7 @@ private Q_SLOTS:
             QTimer guard;
             guard.setSingleShot(true);
             connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(2); });
-            guard.start(60000);
+            guard.start(kWorkTimeoutMs);
             QSignalSpy aboutToQuit(qApp, &QCoreApplication::aboutToQuit);
             QCOMPARE(QApplication::exec(), 0);
             QCOMPARE(aboutToQuit.size(), 1);

@@ -7,6 +7,10 @@
 #include <csignal>
 #include <sys/stat.h>
 
+#include "fakes/WaitBounds.h"
+
+using quorvi::testing::kWorkTimeoutMs;
+
 // The program itself, started as separate processes: one instance per user, and a clean
 // stop when it is asked to end.
 class TestInstances : public QObject {
@@ -24,7 +28,7 @@ class TestInstances : public QObject {
         process.setProcessEnvironment(m_env);
         process.setProcessChannelMode(channels);
         process.start(QStringLiteral(QUORVI_EXECUTABLE), arguments);
-        QVERIFY(process.waitForStarted(30000));
+        QVERIFY(process.waitForStarted(kWorkTimeoutMs));
     }
 
     // A later start that must not run beside the first: it says so and ends with an error.
@@ -32,7 +36,7 @@ class TestInstances : public QObject {
     {
         QProcess later;
         start(later, {}, QProcess::SeparateChannels);
-        QVERIFY(later.waitForFinished(30000));
+        QVERIFY(later.waitForFinished(kWorkTimeoutMs));
         const QByteArray message = later.readAllStandardError();
         QCOMPARE(later.exitStatus(), QProcess::NormalExit);
         QCOMPARE(later.exitCode(), 1);
@@ -43,7 +47,7 @@ class TestInstances : public QObject {
     static void stop(QProcess& process)
     {
         ::kill(pid_t(process.processId()), SIGTERM);
-        QVERIFY(process.waitForFinished(30000));
+        QVERIFY(process.waitForFinished(kWorkTimeoutMs));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
     }
@@ -74,7 +78,7 @@ private Q_SLOTS:
 
         QProcess first;
         start(first);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime() + "/quorvi-instance"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime() + "/quorvi-instance"), kWorkTimeoutMs);
         QVERIFY(!QFile::exists(leftover));
         QVERIFY(QFile::exists(live));
 
@@ -82,7 +86,7 @@ private Q_SLOTS:
         for (const QStringList& arguments : laterStarts) {
             QProcess later;
             start(later, arguments);
-            QVERIFY2(later.waitForFinished(30000), qPrintable(arguments.join(' ')));
+            QVERIFY2(later.waitForFinished(kWorkTimeoutMs), qPrintable(arguments.join(' ')));
             QCOMPARE(later.exitStatus(), QProcess::NormalExit);
             QCOMPARE(later.exitCode(), 0);
             QCOMPARE(first.state(), QProcess::Running);
@@ -101,14 +105,14 @@ private Q_SLOTS:
     {
         QProcess first;
         start(first);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime() + "/quorvi-instance"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime() + "/quorvi-instance"), kWorkTimeoutMs);
         QCOMPARE(::kill(pid_t(first.processId()), SIGSTOP), 0);
         laterStartIsRefused(first);
         QCOMPARE(::kill(pid_t(first.processId()), SIGCONT), 0);
 
         QProcess later;
         start(later);
-        QVERIFY(later.waitForFinished(30000));
+        QVERIFY(later.waitForFinished(kWorkTimeoutMs));
         QCOMPARE(later.exitCode(), 0);
         stop(first);
     }
@@ -140,7 +144,7 @@ private Q_SLOTS:
         start(first, {}, QProcess::SeparateChannels);
         QByteArray said;
         QTRY_VERIFY2_WITH_TIMEOUT((said += first.readAllStandardError()).contains("later starts cannot hand"),
-                                  said.constData(), 30000);
+                                  said.constData(), kWorkTimeoutMs);
         QVERIFY2(said.contains(path), said.constData());
         laterStartIsRefused(first);
         stop(first);

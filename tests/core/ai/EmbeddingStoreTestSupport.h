@@ -20,6 +20,7 @@
 #include "core/ai/EmbeddingStoreWrites.h"
 #include "core/ai/EmbeddingThreads.h"
 #include "core/models/EmbeddingData.h"
+#include "fakes/WaitBounds.h"
 
 namespace quorvi::testing {
 
@@ -86,7 +87,7 @@ struct HeldDecode {
             if (released)
                 return;
             running.release();
-            if (!gate.tryAcquire(1, 15000))
+            if (!gate.tryAcquire(1, kWorkTimeoutMs))
                 gaveUp = true;
         });
     }

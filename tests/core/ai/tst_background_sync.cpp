@@ -16,6 +16,7 @@
 #include "core/state/HistoryLoading.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FileSizeLimit.h"
+#include "fakes/WaitBounds.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -93,7 +94,7 @@ private:
         QSignalSpy done(&f.engine().backgroundSync(), &BackgroundSync::tickFinished);
         f.engine().backgroundSync().performBackgroundSync();
         if (done.isEmpty())
-            QVERIFY(done.wait(5000));
+            QVERIFY(done.wait(kWorkTimeoutMs));
     }
 
     // Three visits after the last run, one exactly at it, one before.
@@ -433,9 +434,10 @@ private Q_SLOTS:
         QSignalSpy secondDone(&second.embeddingEngine().backgroundSync(), &BackgroundSync::tickFinished);
         first.embeddingEngine().backgroundSync().performBackgroundSync();
         second.embeddingEngine().backgroundSync().performBackgroundSync();
-        QTRY_COMPARE(f.env.printed().count("Generating embeddings for 3 new entries..."), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(f.env.printed().count("Generating embeddings for 3 new entries..."), 2,
+                                  kWorkTimeoutMs);
         held.release();
-        QTRY_COMPARE_WITH_TIMEOUT(firstDone.size() + secondDone.size(), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(firstDone.size() + secondDone.size(), 2, kWorkTimeoutMs);
         QCOMPARE(f.env.printed().count("Successfully generated embeddings for 3 new entries"), 2);
 
         QStringList expected{old.id};
@@ -502,10 +504,10 @@ private Q_SLOTS:
         MainWindowModel& m = *f.model;
         m.onAppear();
         QVERIFY(m.aiState().backgroundSyncTimer());
-        QTRY_VERIFY(m.aiState().ollamaAvailable());
+        QTRY_VERIFY_WITH_TIMEOUT(m.aiState().ollamaAvailable(), kWorkTimeoutMs);
         // The history section's load finds no rows and selects nothing.
         m.historyLoading().loadAllBrowserHistory();
-        QTRY_VERIFY(!m.historyState().isLoadingHistory());
+        QTRY_VERIFY_WITH_TIMEOUT(!m.historyState().isLoadingHistory(), kWorkTimeoutMs);
         QVERIFY(m.historyState().selectedBrowserProfiles().isEmpty());
         tick(f);
         QCOMPARE(m.aiState().newEntriesSinceLastSync(), 0);
@@ -556,7 +558,7 @@ private Q_SLOTS:
         m.aiState().setLastEmbeddingSync(kNow.addSeconds(-1e7));
         f.server.setEmbeddingAnswer(FakeOllamaServer::Answer{200, "{}"}); // quick replies
         m.embeddingEngine().backgroundSync().performBackgroundSync();
-        QTRY_COMPARE(m.aiState().newEntriesSinceLastSync(), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(m.aiState().newEntriesSinceLastSync(), 1000, kWorkTimeoutMs);
         // Stop waiting for the whole run: dropping the window cancels it.
         f.model.reset();
     }
@@ -571,7 +573,7 @@ private Q_SLOTS:
         m.embeddingEngine().backgroundSync().performBackgroundSync();
         QVERIFY(m.embeddingEngine().backgroundSync().isRunning());
         m.embeddingEngine().backgroundSync().performBackgroundSync();
-        QVERIFY(done.wait(5000));
+        QVERIFY(done.wait(kWorkTimeoutMs));
         QCoreApplication::processEvents();
         QCOMPARE(done.count(), 1);
         QCOMPARE(f.env.printed().count("Starting background sync check..."), 1);
@@ -586,7 +588,7 @@ private Q_SLOTS:
         m.embeddingEngine().setBackgroundSyncInterval(0.05);
         m.embeddingEngine().startBackgroundSync();
         QSignalSpy done(&m.embeddingEngine().backgroundSync(), &BackgroundSync::tickFinished);
-        QVERIFY(done.wait(5000));
+        QVERIFY(done.wait(kWorkTimeoutMs));
         m.embeddingEngine().stopBackgroundSync();
         QVERIFY(f.env.printed().contains("Starting background sync check..."));
     }

@@ -11,6 +11,7 @@
 #include "core/ai/EmbeddingStore.h"
 #include "core/history/UrlHelpers.h"
 #include "core/platform/AsyncTask.h"
+#include "fakes/WaitBounds.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -98,7 +99,7 @@ private:
     {
         QSignalSpy done(&f.engine().coverageCheck(), &CoverageCheck::finished);
         QVERIFY(f.engine().coverageCheck().checkExistingEmbeddings());
-        QTRY_COMPARE(done.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, kWorkTimeoutMs);
     }
 
 private Q_SLOTS:
@@ -157,8 +158,8 @@ private Q_SLOTS:
         QCOMPARE(f.aiState().totalHistoryCount(), total);
         QCOMPARE(f.aiState().newHistoryCount(), newCount);
         // The count arrives from the background, with the rate that depends on it.
-        QTRY_COMPARE(f.aiState().embeddedHistoryCount(), hasEmbeddings ? 8 : 0);
-        QTRY_COMPARE(f.aiState().embeddingCompletionRate(), rate);
+        QTRY_COMPARE_WITH_TIMEOUT(f.aiState().embeddedHistoryCount(), hasEmbeddings ? 8 : 0, kWorkTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.aiState().embeddingCompletionRate(), rate, kWorkTimeoutMs);
         QCOMPARE(f.aiState().lastEmbeddingSync(), hasEmbeddings ? std::optional(last) : std::nullopt);
     }
 
@@ -230,7 +231,7 @@ private Q_SLOTS:
         // A count asked for now is delivered after the restore's.
         bool counted = false;
         f.engine().store().countLater(this, [&](qsizetype) { counted = true; });
-        QTRY_VERIFY(counted);
+        QTRY_VERIFY_WITH_TIMEOUT(counted, kWorkTimeoutMs);
         QCOMPARE(f.aiState().embeddedHistoryCount(), 3);
         QCOMPARE(f.aiState().embeddingCompletionRate(), 0.75);
     }
@@ -300,7 +301,7 @@ private Q_SLOTS:
             ids = all;
             arrived = true;
         });
-        QTRY_VERIFY(arrived);
+        QTRY_VERIFY_WITH_TIMEOUT(arrived, kWorkTimeoutMs);
         QCOMPARE(ids.size(), 4005);
         QVERIFY(ids.contains(idOf(path, rows[5])) && !ids.contains(idOf(path, rows[2])));
         QCoreApplication::processEvents();
@@ -390,7 +391,7 @@ private Q_SLOTS:
 
         QSignalSpy done(&check, &CoverageCheck::finished);
         QVERIFY(check.checkExistingEmbeddings());
-        QTRY_VERIFY(gate->waiting.available() > 0 || !done.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(gate->waiting.available() > 0 || !done.isEmpty(), kWorkTimeoutMs);
         QVERIFY(!gate->readOnGuiThread);
         bool turned = false;
         QTimer::singleShot(0, this, [&turned] { turned = true; });
@@ -398,7 +399,7 @@ private Q_SLOTS:
         QVERIFY(check.isRunning());
         QVERIFY(done.isEmpty());
         gate->passes.release(3);
-        QTRY_COMPARE(done.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, kWorkTimeoutMs);
         QVERIFY(!gate->readOnGuiThread);
         QStringList seen;
         for (const AdvancedBrowsingEntry& e : f.aiState().allBrowserHistoryEntries())
@@ -413,11 +414,11 @@ private Q_SLOTS:
         QCOMPARE(f.aiState().hasEmbeddings(), false);
 
         QVERIFY(check.checkExistingEmbeddings());
-        QTRY_VERIFY(gate->waiting.available() > 3);
+        QTRY_VERIFY_WITH_TIMEOUT(gate->waiting.available() > 3, kWorkTimeoutMs);
         const int readsBefore = gate->readsDone;
         f.model.reset();
         gate->passes.release(2); // Chrome's two profiles
-        QTRY_COMPARE(gate->readsDone.load(), readsBefore + 2);
+        QTRY_COMPARE_WITH_TIMEOUT(gate->readsDone.load(), readsBefore + 2, kWorkTimeoutMs);
         platform::workThreads()->waitForDone();
         QCoreApplication::processEvents(); // what the read posts back finds no check
     }
@@ -432,13 +433,13 @@ private Q_SLOTS:
         QVERIFY(f.engine().coverageCheck().checkExistingEmbeddings());
         f.engine().checkExistingEmbeddings(); // refused
         QVERIFY(!f.engine().coverageCheck().checkExistingEmbeddings());
-        QTRY_COMPARE(done.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, kWorkTimeoutMs);
         QCoreApplication::processEvents();
         QCOMPARE(done.count(), 1);
         QCOMPARE(f.detector.detectCalls, 1);
         // Once it has ended a new check runs.
         QVERIFY(f.engine().coverageCheck().checkExistingEmbeddings());
-        QTRY_COMPARE(done.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 2, kWorkTimeoutMs);
     }
 };
 

@@ -23,6 +23,7 @@
 #include "core/platform/DurableFiles.h"
 #include "core/platform/PacedWrites.h"
 #include "fakes/TestEnvironment.h"
+#include "fakes/WaitBounds.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -159,7 +160,7 @@ private Q_SLOTS:
             QObject context;
             bool loaded = false;
             store.whenLoaded(&context, [&loaded] { loaded = true; });
-            QTRY_VERIFY(loaded);
+            QTRY_VERIFY_WITH_TIMEOUT(loaded, kWorkTimeoutMs);
             compareLists(store.getStoredEmbeddings(), list);
             waitForCacheWrites();
         } // and the store goes away as usual
@@ -203,7 +204,7 @@ private Q_SLOTS:
             ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
             return changeTime(path) != cachedAt;
         };
-        QTRY_VERIFY(editInPlace());
+        QTRY_VERIFY_WITH_TIMEOUT(editInPlace(), kWorkTimeoutMs);
         QCOMPARE(QFileInfo(path).size(), json.size());
 
         const QList<EmbeddingData> read = readAfresh(env);
@@ -296,7 +297,7 @@ private Q_SLOTS:
                 return ::chmod(name.constData(), 0400) == 0 && ::chmod(name.constData(), 0600) == 0
                     && changeTime(path) != cachedAt;
             };
-            QTRY_VERIFY(toggle());
+            QTRY_VERIFY_WITH_TIMEOUT(toggle(), kWorkTimeoutMs);
         }
         compareLists(readAfresh(env), list);
         QCOMPARE(headerOf(cache).jsonChangedNs, changeTime(path));
@@ -323,7 +324,7 @@ private Q_SLOTS:
             for (const QList<EmbeddingData>& list : {numbered(10, 4, QStringLiteral("between")), last}) {
                 std::optional<QString> outcome;
                 store.replaceAll(list, &context, [&outcome](const QString& error) { outcome = error; });
-                QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+                QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), kWorkTimeoutMs);
                 QCOMPARE(*outcome, QString());
                 QVERIFY(!QFileInfo::exists(cache));
             }
@@ -357,7 +358,7 @@ private Q_SLOTS:
         });
         EmbeddingStore store(env.defaults());
         store.elements();
-        QVERIFY(stepped.tryAcquire(1, 15000)); // the cache's first step is written
+        QVERIFY(stepped.tryAcquire(1, kWorkTimeoutMs)); // the cache's first step is written
         QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
         gate.release(1000);
         waitForCacheWrites();

@@ -30,6 +30,7 @@
 #include "core/ai/EmbeddingThreads.h"
 #include "fakes/FileSizeLimit.h"
 #include "fakes/TestEnvironment.h"
+#include "fakes/WaitBounds.h"
 
 #include "EmbeddingStoreTestSupport.h"
 
@@ -368,11 +369,11 @@ private Q_SLOTS:
         store.whenLoaded(gone.get(), [&] { loaded += 100; });
         gone.reset();
         QCOMPARE(counted, -1); // never at once
-        QTRY_COMPARE(counted, 3);
-        QTRY_COMPARE(loaded, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(counted, 3, kWorkTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded, 1, kWorkTimeoutMs);
         store.storeEmbedding({4}, "d", Timestamp(), "D");
         store.countLater(&context, [&](qsizetype n) { counted = n; });
-        QTRY_COMPARE(counted, 4);
+        QTRY_COMPARE_WITH_TIMEOUT(counted, 4, kWorkTimeoutMs);
         QCOMPARE(loaded, 1);
     }
 
@@ -457,7 +458,7 @@ private Q_SLOTS:
         const auto replace = [&](const QList<EmbeddingData>& list) {
             outcome.reset();
             store.replaceAll(list, &context, [&outcome](const QString& error) { outcome = error; });
-            QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), kWorkTimeoutMs);
         };
 
         replace(before);
@@ -486,7 +487,7 @@ private Q_SLOTS:
         EmbeddingStore blockedStore(blocked.defaults());
         outcome.reset();
         blockedStore.replaceAll(after, &context, [&outcome](const QString& error) { outcome = error; });
-        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), kWorkTimeoutMs);
         QCOMPARE(*outcome, QString::fromLocal8Bit(std::strerror(ENOTDIR)));
         QCOMPARE(blockedStore.count(), 0);
 
@@ -576,7 +577,7 @@ private Q_SLOTS:
             std::optional<QString> lost;
             store.storeEmbedding({1, 2}, "lost", Timestamp::fromUnixSeconds(60), "N", &context,
                                  [&lost](const QString& error) { lost = error; });
-            QTRY_VERIFY(lost.has_value());
+            QTRY_VERIFY_WITH_TIMEOUT(lost.has_value(), kWorkTimeoutMs);
             QVERIFY(!lost->isEmpty());
         } else {
             stored = {{"Z", {9, 9}, "other", Timestamp::fromUnixSeconds(50)}};
@@ -613,10 +614,10 @@ private Q_SLOTS:
         QVERIFY(told.isEmpty());
 
         held.release();
-        QTRY_VERIFY(loaded);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded, kWorkTimeoutMs);
         stored.append(added);
         compareLists(store.getStoredEmbeddings(), stored);
-        QTRY_COMPARE(told, QStringList({"A:", "B:"}));
+        QTRY_COMPARE_WITH_TIMEOUT(told, QStringList({"A:", "B:"}), kWorkTimeoutMs);
         store.flush();
         compareLists(readPlainly(fileBytes(path)), stored);
     }
@@ -649,7 +650,7 @@ private Q_SLOTS:
         HeldDecode held;
         auto store = std::make_unique<EmbeddingStore>(env.defaults());
         store->preload();
-        QVERIFY(held.running.tryAcquire(1, 15000));
+        QVERIFY(held.running.tryAcquire(1, kWorkTimeoutMs));
         QObject context;
         QStringList told;
         for (const EmbeddingData& d : added)
@@ -673,12 +674,13 @@ private Q_SLOTS:
         if (store) {
             const QString replaced
                 = QStringLiteral("The stored embeddings were replaced before the element was written");
-            QTRY_COMPARE(told,
-                         call == "replacement" ? QStringList({"A:" + replaced, "B:" + replaced})
-                                               : QStringList({"A:", "B:"}));
+            QTRY_COMPARE_WITH_TIMEOUT(told,
+                                      call == "replacement" ? QStringList({"A:" + replaced, "B:" + replaced})
+                                                            : QStringList({"A:", "B:"}),
+                                      kWorkTimeoutMs);
             bool loaded = false;
             store->whenLoaded(&context, [&loaded] { loaded = true; });
-            QTRY_VERIFY(loaded);
+            QTRY_VERIFY_WITH_TIMEOUT(loaded, kWorkTimeoutMs);
             compareLists(store->getStoredEmbeddings(), expected);
             store->flush();
         }
@@ -1008,7 +1010,7 @@ private Q_SLOTS:
             const auto replace = [&](const QList<EmbeddingData>& list) {
                 outcome.reset();
                 store.replaceAll(list, &context, [&outcome](const QString& error) { outcome = error; });
-                QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+                QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), kWorkTimeoutMs);
             };
             replace(saved);
             QCOMPARE(*outcome, QString());
@@ -1034,7 +1036,7 @@ private Q_SLOTS:
             return;
         QCOMPARE(next.elements().vector(0), kept.vector(0)); // the same memory: nothing was read
         // The cache, renamed into place once written whole, covers the whole value.
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(cache), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(cache), kWorkTimeoutMs);
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         QVERIFY(fd >= 0);
         const qint64 size = QFileInfo(path).size();

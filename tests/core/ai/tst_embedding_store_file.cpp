@@ -24,6 +24,7 @@
 #include "core/ai/EmbeddingThreads.h"
 #include "fakes/FileSizeLimit.h"
 #include "fakes/TestEnvironment.h"
+#include "fakes/WaitBounds.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -140,7 +141,7 @@ private Q_SLOTS:
             QStringLiteral("ADDED"), {0.5}, QStringLiteral("added"), Timestamp::fromUnixSeconds(1)};
         store.storeEmbedding(added.embedding, added.text, added.timestamp, added.id);
         list.append(added);
-        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), kWorkTimeoutMs);
         QCOMPARE(*outcome, QString());
         store.flush();
         QCOMPARE(fileBytes(path), *EmbeddingJson::encode(list));
@@ -198,7 +199,7 @@ private Q_SLOTS:
             const FileSizeLimit limit(rlim_t(EmbeddingJson::encode(after)->size() / 2));
             store.replaceAll(StoredEmbeddings::fromList(after), &context,
                              [&outcome](const QString& error) { outcome = error; });
-            QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), kWorkTimeoutMs);
         }
         QCOMPARE(*outcome, QString::fromLocal8Bit(std::strerror(EFBIG)));
         QCOMPARE(fileBytes(path), *EmbeddingJson::encode(before));
@@ -237,7 +238,7 @@ private Q_SLOTS:
             const auto noFault = qScopeGuard([] { EmbeddingThreads::setItemFault({}); });
             store.replaceAll(StoredEmbeddings::fromList(after), &context,
                              [&outcome](const QString& error) { outcome = error; });
-            QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), kWorkTimeoutMs);
             QVERIFY(items.load() >= std::max(failing, 1));
         }
         QCOMPARE(*outcome, QString::fromLocal8Bit(std::strerror(ENOMEM)));
@@ -248,7 +249,7 @@ private Q_SLOTS:
         outcome.reset();
         store.replaceAll(StoredEmbeddings::fromList(after), &context,
                          [&outcome](const QString& error) { outcome = error; });
-        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), kWorkTimeoutMs);
         QCOMPARE(*outcome, QString());
         store.flush();
         QCOMPARE(fileBytes(path), *EmbeddingJson::encode(after));

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "core/ai/EmbeddingThreads.h"
+#include "fakes/WaitBounds.h"
 
 using namespace quorvi;
+using quorvi::testing::kWorkTimeoutMs;
 
 namespace {
 
@@ -107,7 +109,7 @@ private Q_SLOTS:
                 ended.fetch_add(1);
             });
         }
-        QTRY_COMPARE_WITH_TIMEOUT(ended.load(), threads, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.load(), threads, kWorkTimeoutMs);
         pool.waitForDone();
         for (const auto& counts : runs) {
             for (int i = 0; i < items; ++i)
@@ -177,7 +179,7 @@ private Q_SLOTS:
                        runningAtTheEnd = items.runningNow();
                    }),
                    items};
-        QTRY_VERIFY_WITH_TIMEOUT(thrown.load(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(thrown.load(), kWorkTimeoutMs);
         items.release(); // the items still held end now, whether or not the call waits for them
         run.thread.join();
         QVERIFY(threwBadAlloc);
@@ -218,7 +220,7 @@ private Q_SLOTS:
                        runningAtTheEnd = items.runningNow();
                    }),
                    items};
-        QTRY_VERIFY_WITH_TIMEOUT(lettingGo.load(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(lettingGo.load(), kWorkTimeoutMs);
         items.release();
         run.thread.join();
         QCOMPARE(runningAtTheEnd, std::optional<int>(0));

@@ -10,6 +10,7 @@
 #include "core/ai/CoverageCheck.h"
 #include "core/ai/EmbeddingRequests.h"
 #include "core/ai/EmbeddingStore.h"
+#include "fakes/WaitBounds.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -86,15 +87,15 @@ private Q_SLOTS:
         QSignalSpy replies(f.engine().client().findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished);
         f.engine().checkOllamaAvailability();
         if (refused) {
-            QTRY_VERIFY(changes.count() > 0);
+            QTRY_VERIFY_WITH_TIMEOUT(changes.count() > 0, kWorkTimeoutMs);
         } else {
             // Every tags reply handled: the model check follows a 200 only.
-            QTRY_COMPARE(replies.count(), available ? 2 : 1);
+            QTRY_COMPARE_WITH_TIMEOUT(replies.count(), available ? 2 : 1, kWorkTimeoutMs);
             QCOMPARE(f.server.requestCount("/api/tags"), available ? 2 : 1);
         }
         QCOMPARE(f.aiState().ollamaAvailable(), available);
         if (coverage)
-            QTRY_COMPARE(checked.count(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, kWorkTimeoutMs);
         else
             QCOMPARE(checked.count(), 0);
         if (!coverage) // a coverage check would have decided it; otherwise it is untouched
@@ -126,7 +127,7 @@ private Q_SLOTS:
         QSignalSpy checked(&f.engine().coverageCheck(), &CoverageCheck::finished);
         QSignalSpy replies(f.engine().client().findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished);
         f.engine().probeOllamaAvailability();
-        QTRY_COMPARE(replies.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 1, kWorkTimeoutMs);
         QCOMPARE(f.aiState().ollamaAvailable(), available);
         QCOMPARE(f.server.requestCount("/api/tags"), refused ? 0 : 1);
         QCOMPARE(checked.count(), 0);
@@ -171,7 +172,7 @@ private Q_SLOTS:
         std::optional<std::optional<OllamaError>> documentResult;
         f.engine().generateEmbeddingForText("Website: a.com. Full URL: https://a.com/.", visit, "ENTRY", this,
                                             [&](const std::optional<OllamaError>& e) { documentResult = e; });
-        QTRY_VERIFY(documentResult.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(documentResult.has_value(), kWorkTimeoutMs);
         QCOMPARE(documentResult->has_value() ? int((*documentResult)->kind) : -1, documentError);
         const QList<EmbeddingData> all = f.engine().store().getStoredEmbeddings();
         QCOMPARE(all.size(), stored ? 1 : 0);
@@ -189,7 +190,7 @@ private Q_SLOTS:
                                    if (!e && !answer)
                                        QCOMPARE(v, FakeOllamaServer::vectorFor("what did I read"));
                                });
-        QTRY_VERIFY(questionResult.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(questionResult.has_value(), kWorkTimeoutMs);
         QCOMPARE(*questionResult, questionError);
 
         // Request conventions: JSON body with the model and the text, JSON content type.
@@ -214,7 +215,7 @@ private Q_SLOTS:
                                       QStringLiteral("what did I read"), QString()}) {
             std::optional<OllamaClient::EmbeddingResult> result;
             client.embed(prompt, this, [&](const OllamaClient::EmbeddingResult& r) { result = r; });
-            QTRY_VERIFY(result.has_value());
+            QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), kWorkTimeoutMs);
             QVERIFY(!result->error);
             QVERIFY(result->vector);
             const QList<double>& v = *result->vector;
@@ -243,13 +244,13 @@ private Q_SLOTS:
         f.aiState().setHasEmbeddings(true);
         f.aiState().setOllamaAvailable(true);
         f.engine().checkOllamaAvailability();
-        QTRY_VERIFY(!f.aiState().ollamaAvailable());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.aiState().ollamaAvailable(), kWorkTimeoutMs);
         QVERIFY(f.aiState().hasEmbeddings());
 
         std::optional<std::optional<OllamaError>> result;
         f.engine().generateEmbeddingForText("x", Timestamp(), "E", this,
                                             [&](const std::optional<OllamaError>& e) { result = e; });
-        QTRY_VERIFY(result.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), kWorkTimeoutMs);
         QVERIFY(result->has_value());
         QCOMPARE((*result)->kind, OllamaError::Kind::badServerResponse);
         QCOMPARE(elsewhere.requests().size(), 0);
@@ -287,7 +288,7 @@ private Q_SLOTS:
         client.setMaxReplyBytes(4096);
         std::optional<OllamaClient::EmbeddingResult> result;
         client.embed("x", this, [&](const OllamaClient::EmbeddingResult& r) { result = r; });
-        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), kWorkTimeoutMs);
         QVERIFY(result->error.has_value());
         QCOMPARE(result->error->kind, OllamaError::Kind::badServerResponse);
         QVERIFY(!result->vector);
@@ -297,7 +298,7 @@ private Q_SLOTS:
         if (announced) {
             result.reset();
             client.embed("x", this, [&](const OllamaClient::EmbeddingResult& r) { result = r; });
-            QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), kWorkTimeoutMs);
             QVERIFY(!result->error);
             QVERIFY(result->vector->size() > 90000);
         }
@@ -327,7 +328,7 @@ private Q_SLOTS:
             client.getTags(this, done);
         else
             client.postJson(path, {{"model", "m"}, {"prompt", "p"}}, this, done);
-        QTRY_VERIFY_WITH_TIMEOUT(reply.has_value(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(reply.has_value(), kWorkTimeoutMs);
         QVERIFY(reply->error.has_value());
         QCOMPARE(reply->error->kind, OllamaError::Kind::transport);
         QVERIFY(server.drippedBytes() > 0);
@@ -353,7 +354,7 @@ private Q_SLOTS:
         f.aiState().setOllamaAvailable(true);
         QSignalSpy changes(&f.aiState(), &AiState::changed);
         f.engine().checkOllamaAvailability();
-        QTRY_VERIFY(changes.count() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(changes.count() > 0, kWorkTimeoutMs);
         QVERIFY(!f.aiState().ollamaAvailable());
         QVERIFY(!f.aiState().hasEmbeddings());
     }
@@ -365,7 +366,7 @@ private Q_SLOTS:
         std::optional<std::optional<OllamaError>> result;
         f.engine().generateEmbeddingForText("x", Timestamp(), "E", this,
                                             [&](const std::optional<OllamaError>& e) { result = e; });
-        QTRY_VERIFY(result.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), kWorkTimeoutMs);
         QVERIFY(result->has_value());
         QCOMPARE((*result)->kind, OllamaError::Kind::transport);
         QVERIFY(!(*result)->description.isEmpty());
@@ -387,7 +388,7 @@ private Q_SLOTS:
         OllamaClient later(f.server.baseUrl());
         bool laterDone = false;
         later.embed("y", this, [&](const OllamaClient::EmbeddingResult&) { laterDone = true; });
-        QTRY_VERIFY(laterDone);
+        QTRY_VERIFY_WITH_TIMEOUT(laterDone, kWorkTimeoutMs);
         QVERIFY(!called);
     }
 };

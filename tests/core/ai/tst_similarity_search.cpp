@@ -7,6 +7,7 @@
 #include "core/ai/EmbeddingStore.h"
 #include "core/ai/SimilaritySearch.h"
 #include "fakes/FakeClock.h"
+#include "fakes/WaitBounds.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -206,7 +207,7 @@ private Q_SLOTS:
             std::optional<QList<EmbeddingData>> result;
             m.embeddingEngine().searchSimilarContent(question, this,
                                                      [&](const QList<EmbeddingData>& r) { result = r; });
-            [&] { QTRY_VERIFY(result.has_value()); }();
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), kWorkTimeoutMs); }();
             return result.value_or(QList<EmbeddingData>());
         };
 
@@ -225,7 +226,7 @@ private Q_SLOTS:
         m.embeddingEngine().searchSimilarContent("what about rust", this,
                                                  [&](const QList<EmbeddingData>& r) { result = r; });
         store.storeEmbedding({1, 0, 0, 0}, "first", Timestamp::fromUnixSeconds(1.7e9), "A");
-        QTRY_VERIFY(result.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), kWorkTimeoutMs);
         QCOMPARE(idsOf(*result), QStringList({"A", "B"}));
         QCOMPARE(result->first().text, QStringLiteral("first"));
 

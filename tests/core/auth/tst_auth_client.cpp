@@ -8,6 +8,7 @@
 #include "core/auth/SupabaseAuthClient.h"
 #include "fakes/FakeAuthBackend.h"
 #include "fakes/InMemorySessionStore.h"
+#include "fakes/WaitBounds.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -34,7 +35,7 @@ class TestAuthClient : public QObject {
     {
         std::optional<SupabaseAuthClient::SessionResult> result;
         call([&](SupabaseAuthClient::SessionResult r) { result = r; });
-        if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000))
+        if (!QTest::qWaitFor([&] { return result.has_value(); }, kWorkTimeoutMs))
             return {std::nullopt, SupabaseAuthClient::Error{Kind::transient, "test waited in vain"}};
         return *result;
     }
@@ -58,7 +59,7 @@ private Q_SLOTS:
         QVERIFY(backend->listen());
         store = std::make_shared<InMemorySessionStore>();
         client = std::make_unique<SupabaseAuthClient>(configFor(*backend), store);
-        client->setRequestTimeout(2000);
+        client->setRequestTimeout(kWorkTimeoutMs); // a request the test lets through always ends in time
         sessionKey = configFor(*backend).sessionStorageKey();
     }
     void cleanup()
@@ -184,7 +185,7 @@ private Q_SLOTS:
         backend->expiresIn = 2;
         QVERIFY(signIn().session);
         const QString firstRefresh = client->session()->refreshToken;
-        QTRY_VERIFY_WITH_TIMEOUT(client->session() && client->session()->refreshToken != firstRefresh, 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(client->session() && client->session()->refreshToken != firstRefresh, kWorkTimeoutMs);
         QCOMPARE(stored()->refreshToken, client->session()->refreshToken);
         QVERIFY(backend->count("/auth/v1/token") >= 2);
     }
@@ -352,7 +353,7 @@ private Q_SLOTS:
         }
         std::optional<std::optional<SupabaseAuthClient::Error>> result;
         client->signOut([&](std::optional<SupabaseAuthClient::Error> e) { result = e; });
-        QTRY_VERIFY(result.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), kWorkTimeoutMs);
         QCOMPARE(!result->has_value(), signedOut);
         QCOMPARE(store->items.contains(sessionKey), !signedOut);
         QCOMPARE(client->session().has_value(), !signedOut);

@@ -17,6 +17,7 @@
 #include "fakes/FakeAuthBackend.h"
 #include "fakes/InMemorySessionStore.h"
 #include "fakes/TestEnvironment.h"
+#include "fakes/WaitBounds.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -47,7 +48,7 @@ class TestAuthManager : public QObject {
         };
         d.timings = {400, 300, 700};
         d.callbackPort = 0;
-        d.requestTimeout = 2000;
+        d.requestTimeout = kWorkTimeoutMs; // an exchange the test lets through always ends in time
         return d;
     }
     std::unique_ptr<SupabaseAuthManager> make(std::optional<SupabaseAuthManager::Dependencies> d = std::nullopt)
@@ -75,18 +76,18 @@ class TestAuthManager : public QObject {
                 reply += socket.readAll();
                 return socket.state() != QAbstractSocket::ConnectedState;
             },
-            30000);
+            kWorkTimeoutMs);
         return reply + socket.readAll();
     }
     // Signs in through the loopback listener.
     void signIn(SupabaseAuthManager& auth)
     {
         auth.signInWithGoogle();
-        QTRY_VERIFY(!opened.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), kWorkTimeoutMs);
         QVERIFY(auth.callbackServer());
         const QString code = approveSignInUrl(*backend, opened.last());
         QCOMPARE(followRedirect(auth.callbackServer()->port(), code), CallbackServer::successPage);
-        QTRY_VERIFY(auth.isSignedIn());
+        QTRY_VERIFY_WITH_TIMEOUT(auth.isSignedIn(), kWorkTimeoutMs);
     }
 
     void completeOnboarding(SupabaseAuthManager& auth)
@@ -215,7 +216,7 @@ private Q_SLOTS:
         auto auth = make();
         QVERIFY(!auth->isSignedIn()); // not before the restore ran
         QVERIFY(RootFlow(*auth, env->defaults()).isOnboardingCompleted());
-        QTRY_VERIFY(auth->isSignedIn());
+        QTRY_VERIFY_WITH_TIMEOUT(auth->isSignedIn(), kWorkTimeoutMs);
         QCOMPARE(auth->currentUser()->email, "ada@example.org");
         QVERIFY(opened.isEmpty());
         QCOMPARE(legacyDeletions, 1);
@@ -224,7 +225,7 @@ private Q_SLOTS:
     void noStoredSessionPrintsOneLine()
     {
         auto auth = make();
-        QTRY_COMPARE(env->printed().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(env->printed().size(), 1, kWorkTimeoutMs);
         QVERIFY(env->printed().first().startsWith("No existing session: "));
         QVERIFY(!auth->isSignedIn());
         QVERIFY(!auth->errorMessage());
@@ -286,8 +287,8 @@ private Q_SLOTS:
         QSignalSpy signedIn(auth.get(), &SupabaseAuthManager::isSignedInChanged);
         QSignalSpy onboarding(&flow, &RootFlow::isOnboardingCompletedChanged);
         auth->signOut();
-        QTRY_VERIFY(!auth->isSignedIn());
-        QTRY_VERIFY(!flow.isOnboardingCompleted());
+        QTRY_VERIFY_WITH_TIMEOUT(!auth->isSignedIn(), kWorkTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!flow.isOnboardingCompleted(), kWorkTimeoutMs);
         QVERIFY(!auth->currentUser());
         QVERIFY(!auth->errorMessage());
         QVERIFY(!env->defaults().contains("onboarding_completed"));
@@ -304,7 +305,7 @@ private Q_SLOTS:
         backend->failNext("/auth/v1/logout", {503, R"({"msg":"Service unavailable"})", 0});
         QSignalSpy failed(auth.get(), &SupabaseAuthManager::signOutFailed);
         auth->signOut();
-        QTRY_COMPARE(failed.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, kWorkTimeoutMs);
         QCOMPARE(failed.first().first().toString(), "Sign out failed: Service unavailable");
         QCOMPARE(auth->errorMessage(), std::optional<QString>("Sign out failed: Service unavailable"));
         QVERIFY(auth->isSignedIn());
@@ -321,7 +322,7 @@ private Q_SLOTS:
         backend->revokeAll();
         QSignalSpy refreshed(auth->client(), &SupabaseAuthClient::authStateChanged);
         auth->client()->refreshSession([](SupabaseAuthClient::SessionResult) {});
-        QTRY_VERIFY(!auth->isSignedIn());
+        QTRY_VERIFY_WITH_TIMEOUT(!auth->isSignedIn(), kWorkTimeoutMs);
         QVERIFY(!auth->currentUser());
         QVERIFY(flow.isOnboardingCompleted());
         QVERIFY(env->defaults().contains("onboarding_completed"));
@@ -335,7 +336,7 @@ private Q_SLOTS:
         QSignalSpy signedIn(auth.get(), &SupabaseAuthManager::isSignedInChanged);
         bool done = false;
         auth->client()->refreshSession([&](SupabaseAuthClient::SessionResult) { done = true; });
-        QTRY_VERIFY(done);
+        QTRY_VERIFY_WITH_TIMEOUT(done, kWorkTimeoutMs);
         QVERIFY(user.isEmpty());
         QVERIFY(signedIn.isEmpty());
     }
@@ -370,7 +371,7 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         auto auth = make();
         auth->signInWithGoogle();
-        QTRY_VERIFY(!opened.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), kWorkTimeoutMs);
         const quint16 port = auth->callbackServer()->port();
         const QByteArray answer = sendRaw(port, request);
         if (reply == "page")
@@ -385,11 +386,11 @@ private Q_SLOTS:
             QSignalSpy messages(auth.get(), &SupabaseAuthManager::errorMessageChanged);
             sendRaw(port, "GET /auth/callback?error=marker HTTP/1.1\r\n\r\n");
             QTRY_COMPARE_WITH_TIMEOUT(auth->errorMessage(), std::optional<QString>("Authentication failed: marker"),
-                                      30000);
+                                      kWorkTimeoutMs);
             QCOMPARE(messages.size(), 1);
             return;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(auth->errorMessage().has_value(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(auth->errorMessage().has_value(), kWorkTimeoutMs);
         QVERIFY2(auth->errorMessage()->startsWith(shown), qPrintable(*auth->errorMessage()));
         QVERIFY(!auth->isLoading());
         QVERIFY(!auth->isSignedIn());
@@ -426,7 +427,7 @@ private Q_SLOTS:
         }
         auto auth = make(d);
         auth->signInWithGoogle();
-        QTRY_VERIFY(!opened.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), kWorkTimeoutMs);
         const QString code = approveSignInUrl(*backend, opened.last());
         if (backendDoes == "go down")
             backend.reset();
@@ -459,7 +460,7 @@ private Q_SLOTS:
         auto auth = make(d);
         backend->hold("/auth/v1/token");
         auth->signInWithGoogle();
-        QTRY_VERIFY(!opened.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), kWorkTimeoutMs);
         const quint16 port = auth->callbackServer()->port();
         const QString code = approveSignInUrl(*backend, opened.last());
         QTcpSocket browser;
@@ -468,7 +469,7 @@ private Q_SLOTS:
         browser.connectToHost(QHostAddress::LocalHost, port);
         QVERIFY(browser.waitForConnected(3000));
         browser.write("GET /auth/callback?code=" + code.toUtf8() + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
-        QTRY_COMPARE_WITH_TIMEOUT(backend->count("/auth/v1/token"), 1, 30000); // the exchange is pending
+        QTRY_COMPARE_WITH_TIMEOUT(backend->count("/auth/v1/token"), 1, kWorkTimeoutMs); // the exchange is pending
 
         // Twice the connection limit, each read by the listener before the next comes.
         std::vector<std::unique_ptr<QTcpSocket>> flood;
@@ -482,7 +483,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(socket->state() == QAbstractSocket::UnconnectedState
                                          || auth->callbackServer()->waitingCallbacks() > waiting
                                          || backend->count("/auth/v1/token") > exchanges,
-                                     30000);
+                                     kWorkTimeoutMs);
             flood.push_back(std::move(socket));
         }
         for (int i = CallbackServer::kMaxWaiting; i < int(flood.size()); ++i)
@@ -493,12 +494,12 @@ private Q_SLOTS:
         QCOMPARE(backend->count("/auth/v1/token"), 1);
 
         backend->release("/auth/v1/token");
-        QTRY_VERIFY_WITH_TIMEOUT(browser.state() != QAbstractSocket::ConnectedState, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(browser.state() != QAbstractSocket::ConnectedState, kWorkTimeoutMs);
         QCOMPARE(page + browser.readAll(), CallbackServer::successPage);
         QVERIFY(auth->isSignedIn());
         QVERIFY(!auth->errorMessage());
         for (int i = 0; i < CallbackServer::kMaxWaiting; ++i) {
-            QTRY_COMPARE_WITH_TIMEOUT(flood.at(i)->state(), QAbstractSocket::UnconnectedState, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(flood.at(i)->state(), QAbstractSocket::UnconnectedState, kWorkTimeoutMs);
             QCOMPARE(flood.at(i)->readAll(), CallbackServer::failurePage);
         }
         QCOMPARE(backend->count("/auth/v1/token"), 1);
@@ -514,7 +515,7 @@ private Q_SLOTS:
         auto auth = make(d);
         backend->setDelay("/auth/v1/token", 300);
         auth->signInWithGoogle();
-        QTRY_VERIFY(!opened.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), kWorkTimeoutMs);
         const quint16 port = auth->callbackServer()->port();
 
         std::vector<std::unique_ptr<QTcpSocket>> madeUp;
@@ -539,13 +540,13 @@ private Q_SLOTS:
             socket->connectToHost(QHostAddress::LocalHost, port);
         };
         sendMadeUp();
-        QTRY_COMPARE_WITH_TIMEOUT(backend->count("/auth/v1/token"), 1, 30000); // a made-up one in exchange
+        QTRY_COMPARE_WITH_TIMEOUT(backend->count("/auth/v1/token"), 1, kWorkTimeoutMs); // a made-up one in exchange
 
         const QString code = approveSignInUrl(*backend, opened.last());
         QCOMPARE(followRedirect(port, code), CallbackServer::successPage);
         QVERIFY(auth->isSignedIn());
         QCOMPARE(auth->currentUser()->email, "ada@example.org");
-        QTRY_VERIFY_WITH_TIMEOUT(!flooding, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!flooding, kWorkTimeoutMs);
         QVERIFY(!madeUpPages.isEmpty());
         for (const QByteArray& madeUpPage : std::as_const(madeUpPages))
             QCOMPARE(madeUpPage, CallbackServer::failurePage);
@@ -568,13 +569,13 @@ private Q_SLOTS:
         backend->failNext("/auth/v1/token",
                           {400, R"({"error":"invalid_grant","error_description":"Code expired"})", 2000});
         auth->signInWithGoogle();
-        QTRY_VERIFY(!opened.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), kWorkTimeoutMs);
         const quint16 port = auth->callbackServer()->port();
         QTcpSocket first;
         first.connectToHost(QHostAddress::LocalHost, port);
         QVERIFY(first.waitForConnected(3000));
         first.write("GET /auth/callback?code=stale HTTP/1.1\r\nHost: localhost\r\n\r\n");
-        QTRY_COMPARE_WITH_TIMEOUT(backend->count("/auth/v1/token"), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->count("/auth/v1/token"), 1, kWorkTimeoutMs);
 
         QTcpSocket browser;
         QByteArray page;
@@ -583,12 +584,12 @@ private Q_SLOTS:
         QVERIFY(browser.waitForConnected(3000));
         browser.write("GET /auth/callback?code=" + approveSignInUrl(*backend, opened.last()).toUtf8()
                       + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
-        QTRY_COMPARE_WITH_TIMEOUT(auth->callbackServer()->waitingCallbacks(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(auth->callbackServer()->waitingCallbacks(), 1, kWorkTimeoutMs);
         first.abort();
 
         // Both exchanges have ended: the first one's failure came, and the sign-in.
-        QTRY_VERIFY_WITH_TIMEOUT(failureShown && auth->isSignedIn(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(browser.state() != QAbstractSocket::ConnectedState, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(failureShown && auth->isSignedIn(), kWorkTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(browser.state() != QAbstractSocket::ConnectedState, kWorkTimeoutMs);
         QCOMPARE(page + browser.readAll(), CallbackServer::successPage);
         QCOMPARE(backend->count("/auth/v1/token"), 2);
         QVERIFY(auth->isSignedIn());
@@ -616,7 +617,7 @@ private Q_SLOTS:
         auto auth = make(d);
         backend->hold("/auth/v1/token");
         auth->signInWithGoogle();
-        QTRY_VERIFY(!opened.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), kWorkTimeoutMs);
         const QPointer<CallbackServer> server = auth->callbackServer();
         const quint16 port = server->port();
         QTcpSocket browser;
@@ -627,7 +628,7 @@ private Q_SLOTS:
         browser.write("GET /auth/callback?code=" + approveSignInUrl(*backend, opened.last()).toUtf8()
                       + " HTTP/1.1\r\nHost: localhost:" + QByteArray::number(port)
                       + "\r\nConnection: keep-alive\r\nCookie: session=" + QByteArray(20000, 'c') + "\r\n\r\n");
-        QTRY_COMPARE_WITH_TIMEOUT(backend->count("/auth/v1/token"), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(backend->count("/auth/v1/token"), 1, kWorkTimeoutMs);
 
         QTcpSocket madeUp;
         QTcpSocket& streaming = browserStreams ? browser : madeUp;
@@ -635,7 +636,7 @@ private Q_SLOTS:
             madeUp.connectToHost(QHostAddress::LocalHost, port);
             QVERIFY(madeUp.waitForConnected(3000));
             madeUp.write("GET /auth/callback?code=made-up HTTP/1.1\r\n\r\n");
-            QTRY_COMPARE_WITH_TIMEOUT(server->waitingCallbacks(), 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(server->waitingCallbacks(), 1, kWorkTimeoutMs);
         }
         // What the listener holds of its connections' input while the stream comes.
         qint64 mostBuffered = 0;
@@ -652,15 +653,15 @@ private Q_SLOTS:
                     sent += streaming.write(chunk);
                 return false;
             }(),
-            30000);
+            kWorkTimeoutMs);
         QVERIFY(mostBuffered <= CallbackServer::kMaxRequestBytes);
 
         backend->release("/auth/v1/token");
-        QTRY_VERIFY_WITH_TIMEOUT(auth->isSignedIn(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(auth->isSignedIn(), kWorkTimeoutMs);
         QVERIFY(!auth->errorMessage());
         QCOMPARE(backend->count("/auth/v1/token"), 1);
         if (!browserStreams) {
-            QTRY_VERIFY_WITH_TIMEOUT(browser.state() != QAbstractSocket::ConnectedState, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(browser.state() != QAbstractSocket::ConnectedState, kWorkTimeoutMs);
             QCOMPARE(page + browser.readAll(), CallbackServer::successPage);
         }
     }
@@ -674,7 +675,7 @@ private Q_SLOTS:
         d.callbackPort = port;
         auto auth = make(d);
         auth->signInWithGoogle();
-        QTRY_VERIFY_WITH_TIMEOUT(!auth->isLoading(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!auth->isLoading(), kWorkTimeoutMs);
         // The reason stays, the browser opens on a sign-in that comes back to the held port,
         // and the pasted URL is offered at once: nothing else can arrive.
         QVERIFY(auth->errorMessage());
@@ -688,7 +689,7 @@ private Q_SLOTS:
         // The address the browser ends on, pasted, completes the sign-in.
         auth->handleManualCallback(SupabaseConfig::redirectUrlForPort(port)
                                    + "?code=" + approveSignInUrl(*backend, opened.first()));
-        QTRY_VERIFY(auth->isSignedIn());
+        QTRY_VERIFY_WITH_TIMEOUT(auth->isSignedIn(), kWorkTimeoutMs);
         QVERIFY(!auth->isManualInputOffered());
     }
 
@@ -702,7 +703,7 @@ private Q_SLOTS:
         QCOMPARE(auth->callbackServer(), nullptr);
         QCOMPARE(loading.first().first().toBool(), true);
         // The deadlines of the finished attempt find nothing to do.
-        QTRY_VERIFY_WITH_TIMEOUT(deadlines(*auth).isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(deadlines(*auth).isEmpty(), kWorkTimeoutMs);
         QVERIFY(!auth->errorMessage());
         QVERIFY(!auth->isManualInputOffered());
     }
@@ -711,11 +712,11 @@ private Q_SLOTS:
     {
         auto auth = make();
         auth->signInWithGoogle();
-        QTRY_VERIFY(!opened.isEmpty());
-        QTRY_VERIFY(auth->isManualInputOffered());
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), kWorkTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(auth->isManualInputOffered(), kWorkTimeoutMs);
         QVERIFY(auth->isLoading());
         QVERIFY(!auth->errorMessage());
-        QTRY_VERIFY(!auth->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!auth->isLoading(), kWorkTimeoutMs);
         QCOMPARE(auth->errorMessage(),
                  std::optional<QString>(
                      "Authentication is taking longer than expected. Please try the manual option below."));
@@ -723,7 +724,7 @@ private Q_SLOTS:
         // A redirect that comes after the message still signs in.
         QVERIFY(auth->callbackServer());
         followRedirect(auth->callbackServer()->port(), approveSignInUrl(*backend, opened.last()));
-        QTRY_VERIFY(auth->isSignedIn());
+        QTRY_VERIFY_WITH_TIMEOUT(auth->isSignedIn(), kWorkTimeoutMs);
     }
 
     void browserRefusedArmsNoDeadline()
@@ -731,7 +732,7 @@ private Q_SLOTS:
         browserAccepts = false;
         auto auth = make();
         auth->signInWithGoogle();
-        QTRY_VERIFY(!auth->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!auth->isLoading(), kWorkTimeoutMs);
         QCOMPARE(auth->errorMessage(),
                  std::optional<QString>("Failed to open browser. Please check your default browser settings."));
         QVERIFY(deadlines(*auth).isEmpty());
@@ -745,7 +746,7 @@ private Q_SLOTS:
         QElapsedTimer timer;
         timer.start();
         auth->signInWithGoogle();
-        QTRY_VERIFY(!auth->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!auth->isLoading(), kWorkTimeoutMs);
         QVERIFY(timer.elapsed() >= 390);
         // Only the keychain was slow (a locked one whose prompt nobody answered): it is named,
         // not the internet connection.
@@ -758,7 +759,7 @@ private Q_SLOTS:
         store->failure = "The keychain is locked";
         auto auth = make();
         auth->signInWithGoogle();
-        QTRY_VERIFY(!auth->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!auth->isLoading(), kWorkTimeoutMs);
         QVERIFY(auth->errorMessage()->startsWith("Google Sign-In failed: "));
         QVERIFY(auth->errorMessage()->contains("The keychain is locked"));
     }
@@ -769,11 +770,11 @@ private Q_SLOTS:
         d.timings = {400, 400, 5000};
         auto auth = make(d);
         auth->signInWithGoogle();
-        QTRY_COMPARE(opened.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, kWorkTimeoutMs);
         const QPointer<QTimer> firstOffer = auth->findChild<QTimer*>(SupabaseAuthManager::offerManualInputDeadline);
         QVERIFY(firstOffer);
         auth->retryGoogleSignIn();
-        QTRY_COMPARE(opened.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 2, kWorkTimeoutMs);
         QPointer<QTimer> secondOffer;
         for (QTimer* timer : auth->findChildren<QTimer*>(SupabaseAuthManager::offerManualInputDeadline))
             if (timer != firstOffer)
@@ -783,7 +784,7 @@ private Q_SLOTS:
         bool offeredByTheSecond = false;
         connect(auth.get(), &SupabaseAuthManager::manualInputOfferedChanged, this,
                 [&](bool offered) { offeredByTheSecond = offered && secondOffer && !secondOffer->isActive(); });
-        QTRY_VERIFY_WITH_TIMEOUT(auth->isManualInputOffered(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(auth->isManualInputOffered(), kWorkTimeoutMs);
         QVERIFY(offeredByTheSecond);
     }
 
@@ -791,12 +792,12 @@ private Q_SLOTS:
     {
         auto auth = make();
         auth->signInWithGoogle();
-        QTRY_COMPARE(opened.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, kWorkTimeoutMs);
         const QPointer<CallbackServer> first = auth->callbackServer();
         auth->signInWithGoogle();
-        QTRY_COMPARE(opened.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 2, kWorkTimeoutMs);
         QVERIFY(auth->callbackServer() != first.data());
-        QTRY_VERIFY(!first);
+        QTRY_VERIFY_WITH_TIMEOUT(!first, kWorkTimeoutMs);
         QCOMPARE(auth->findChildren<CallbackServer*>().size(), 1);
     }
 
@@ -821,7 +822,7 @@ private Q_SLOTS:
         QFETCH(bool, loadingAfter);
         auto auth = make();
         auth->handleManualCallback(pasted);
-        QTRY_VERIFY(auth->errorMessage());
+        QTRY_VERIFY_WITH_TIMEOUT(auth->errorMessage(), kWorkTimeoutMs);
         QVERIFY2(auth->errorMessage()->startsWith(message), qPrintable(*auth->errorMessage()));
         QCOMPARE(auth->isLoading(), loadingAfter);
         QVERIFY(!auth->isSignedIn());
@@ -833,11 +834,11 @@ private Q_SLOTS:
     {
         auto auth = make();
         auth->signInWithGoogle();
-        QTRY_VERIFY(!opened.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), kWorkTimeoutMs);
         auth->handleManualCallback("http://localhost:3000/auth/callback?code="
                                    + approveSignInUrl(*backend, opened.last()));
         QVERIFY(auth->isLoading());
-        QTRY_VERIFY(auth->isSignedIn());
+        QTRY_VERIFY_WITH_TIMEOUT(auth->isSignedIn(), kWorkTimeoutMs);
         QCOMPARE(auth->callbackServer(), nullptr);
     }
 
@@ -846,7 +847,7 @@ private Q_SLOTS:
         auto auth = make();
         signIn(*auth);
         auth->handleOAuthCallback("quorvi://auth?code=spent");
-        QTRY_VERIFY(auth->errorMessage());
+        QTRY_VERIFY_WITH_TIMEOUT(auth->errorMessage(), kWorkTimeoutMs);
         QVERIFY(auth->errorMessage()->startsWith("Authentication failed: "));
         QVERIFY(auth->isSignedIn());
         QVERIFY(auth->isManualInputOffered());
@@ -858,7 +859,7 @@ private Q_SLOTS:
             auto auth = make();
             signIn(*auth);
             auth->signOut();
-            QTRY_VERIFY(!auth->isSignedIn());
+            QTRY_VERIFY_WITH_TIMEOUT(!auth->isSignedIn(), kWorkTimeoutMs);
         }
         const QString printed = env->printed().join('\n');
         QVERIFY(!printed.contains("access-"));

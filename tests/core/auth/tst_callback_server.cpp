@@ -5,8 +5,10 @@
 
 #include "core/auth/CallbackServer.h"
 #include "fakes/TestEnvironment.h"
+#include "fakes/WaitBounds.h"
 
 using namespace quorvi;
+using quorvi::testing::kWorkTimeoutMs;
 
 class TestCallbackServer : public QObject {
     Q_OBJECT
@@ -30,7 +32,7 @@ class TestCallbackServer : public QObject {
                 reply += socket.readAll();
                 return socket.state() != QAbstractSocket::ConnectedState;
             },
-            30000);
+            kWorkTimeoutMs);
         return reply + socket.readAll();
     }
 
@@ -146,7 +148,7 @@ private Q_SLOTS:
         socket.connectToHost(QHostAddress::LocalHost, server->port());
         QVERIFY(socket.waitForConnected(3000));
         socket.write("GET /auth/callback?code=abc HTTP/1.1\r\n\r\n");
-        QTRY_VERIFY_WITH_TIMEOUT(bool(answer), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(bool(answer), kWorkTimeoutMs);
         if (serverGoneFirst)
             server.reset();
         for (const bool signedIn : answers)
@@ -198,10 +200,10 @@ private Q_SLOTS:
         QVERIFY(socket.waitForConnected(3000));
         socket.write("GET /auth/call");
         socket.flush();
-        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 1, kWorkTimeoutMs);
         QCoreApplication::processEvents(); // a chance for the first piece to be read on its own
         socket.write("back?code=split HTTP/1.1\r\n\r\n");
-        QTRY_COMPARE(calls.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(calls.size(), 1, kWorkTimeoutMs);
         QVERIFY(calls.first().toString().endsWith("/auth/callback?code=split"));
     }
 
@@ -213,7 +215,7 @@ private Q_SLOTS:
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, server.port());
         QVERIFY(socket.waitForConnected(3000));
-        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, kWorkTimeoutMs);
     }
 
     void oversizedRequestIsCutAt8192Bytes()
@@ -314,7 +316,7 @@ private Q_SLOTS:
                         : 0;
                 return count;
             };
-            QTRY_COMPARE_WITH_TIMEOUT(read(), i + 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(read(), i + 1, kWorkTimeoutMs);
         }
         if (!steps.isEmpty())
             QCOMPARE(calls, QStringList{"c0"});
@@ -330,10 +332,10 @@ private Q_SLOTS:
             } else if (step == "server gone")
                 server.reset();
             if (step == "fail")
-                QTRY_COMPARE_WITH_TIMEOUT(calls.size(), before + 1, 30000);
+                QTRY_COMPARE_WITH_TIMEOUT(calls.size(), before + 1, kWorkTimeoutMs);
         }
         for (const auto& client : clients)
-            QTRY_COMPARE_WITH_TIMEOUT(client->state(), QAbstractSocket::UnconnectedState, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(client->state(), QAbstractSocket::UnconnectedState, kWorkTimeoutMs);
         for (int i = 0; i < 3; ++i) {
             if (clients.at(i)->isOpen())
                 received[i] += clients.at(i)->readAll();
@@ -368,17 +370,17 @@ private Q_SLOTS:
             client->connectToHost(QHostAddress::LocalHost, server.port());
             QVERIFY(client->waitForConnected(3000));
             client->write("GET /auth/callback?code=c" + QByteArray::number(i) + " HTTP/1.1\r\n\r\n");
-            QTRY_COMPARE_WITH_TIMEOUT(calls.size() + server.waitingCallbacks(), i + 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(calls.size() + server.waitingCallbacks(), i + 1, kWorkTimeoutMs);
         }
         server.setAnswerLimit(2000);
         // c0's browser is told at its limit; its exchange then fails, and c1's starts.
-        QTRY_COMPARE_WITH_TIMEOUT(clients.at(0)->state(), QAbstractSocket::UnconnectedState, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(clients.at(0)->state(), QAbstractSocket::UnconnectedState, kWorkTimeoutMs);
         QCOMPARE(calls, QStringList{"c0"});
         answers.at(0)(false);
         QCOMPARE(calls, (QStringList{"c0", "c1"}));
-        QTRY_COMPARE_WITH_TIMEOUT(clients.at(2)->state(), QAbstractSocket::UnconnectedState, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(clients.at(2)->state(), QAbstractSocket::UnconnectedState, kWorkTimeoutMs);
         answers.at(1)(true);
-        QTRY_COMPARE_WITH_TIMEOUT(clients.at(1)->state(), QAbstractSocket::UnconnectedState, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(clients.at(1)->state(), QAbstractSocket::UnconnectedState, kWorkTimeoutMs);
         QCOMPARE(
             received,
             (QList<QByteArray>{CallbackServer::failurePage, CallbackServer::successPage, CallbackServer::failurePage}));
@@ -405,12 +407,12 @@ private Q_SLOTS:
             QVERIFY(clients.back()->waitForConnected(3000));
             clients.back()->write("GET /auth/callback?code=c" + QByteArray::number(i) + " HTTP/1.1\r\n\r\n");
             if (i == 0)
-                QTRY_COMPARE_WITH_TIMEOUT(calls.size(), 1, 30000);
+                QTRY_COMPARE_WITH_TIMEOUT(calls.size(), 1, kWorkTimeoutMs);
             else if (i <= CallbackServer::kMaxWaiting)
-                QTRY_COMPARE_WITH_TIMEOUT(server.waitingCallbacks(), i, 30000);
+                QTRY_COMPARE_WITH_TIMEOUT(server.waitingCallbacks(), i, kWorkTimeoutMs);
         }
         QTcpSocket& beyond = *clients.back();
-        QTRY_COMPARE_WITH_TIMEOUT(beyond.state(), QAbstractSocket::UnconnectedState, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(beyond.state(), QAbstractSocket::UnconnectedState, kWorkTimeoutMs);
         QCOMPARE(beyond.readAll(), CallbackServer::failurePage);
         QCOMPARE(server.waitingCallbacks(), CallbackServer::kMaxWaiting);
         QCOMPARE(server.openConnections(), CallbackServer::kMaxWaiting);
@@ -514,7 +516,7 @@ private Q_SLOTS:
             idle.back()->connectToHost(QHostAddress::LocalHost, server.port());
             QVERIFY(idle.back()->waitForConnected(3000));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), CallbackServer::kMaxConnections, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), CallbackServer::kMaxConnections, kWorkTimeoutMs);
         const QByteArray page
             = exchange(QHostAddress::LocalHost, server.port(), "GET /auth/callback?code=late HTTP/1.1\r\n\r\n");
         QCOMPARE(page, CallbackServer::successPage);

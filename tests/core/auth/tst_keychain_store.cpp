@@ -3,8 +3,10 @@
 
 #include "core/auth/KeychainAuthStorage.h"
 #include "core/auth/KeychainCleanup.h"
+#include "fakes/WaitBounds.h"
 
 using namespace quorvi;
+using quorvi::testing::kWorkTimeoutMs;
 
 // The session store against the desktop's real Secret Service (the test command starts a
 // D-Bus session with an unlocked keyring); skipped where none is reachable.
@@ -18,7 +20,7 @@ class TestKeychainStore : public QObject {
     {
         std::optional<std::optional<QString>> result;
         s.store(key, data, [&](std::optional<QString> e) { result = e; });
-        if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000))
+        if (!QTest::qWaitFor([&] { return result.has_value(); }, kWorkTimeoutMs))
             return QStringLiteral("no answer");
         return *result;
     }
@@ -26,7 +28,7 @@ class TestKeychainStore : public QObject {
     {
         std::optional<AuthSessionStore::ReadResult> result;
         s.retrieve(key, [&](AuthSessionStore::ReadResult r) { result = r; });
-        if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000))
+        if (!QTest::qWaitFor([&] { return result.has_value(); }, kWorkTimeoutMs))
             return {std::nullopt, QStringLiteral("no answer")};
         return *result;
     }
@@ -34,7 +36,7 @@ class TestKeychainStore : public QObject {
     {
         std::optional<std::optional<QString>> result;
         s.remove(key, [&](std::optional<QString> e) { result = e; });
-        if (!QTest::qWaitFor([&] { return result.has_value(); }, 10000))
+        if (!QTest::qWaitFor([&] { return result.has_value(); }, kWorkTimeoutMs))
             return QStringLiteral("no answer");
         return *result;
     }

@@ -9,6 +9,7 @@
 #include "core/chat/ChatPrompt.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeOllamaServer.h"
+#include "fakes/WaitBounds.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -48,7 +49,7 @@ class TestChatAnswering : public QObject {
         Asked asked;
         answering.ask(question, QStringLiteral("llama3.2:3b"), &context,
                       [&](const ChatMessage& m) { asked.message = m; });
-        [&] { QTRY_VERIFY(asked.message.has_value()); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(asked.message.has_value(), kWorkTimeoutMs); }();
         [&] { QCOMPARE(searched, question); }();
         for (const FakeOllamaServer::Request& r : server.requests()) {
             if (r.path == "/api/generate") {
@@ -172,7 +173,7 @@ private Q_SLOTS:
         QObject context;
         std::optional<ChatMessage> message;
         answering.ask(QStringLiteral("q"), QStringLiteral("m"), &context, [&](const ChatMessage& m) { message = m; });
-        QTRY_VERIFY(message.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(message.has_value(), kWorkTimeoutMs);
         QCOMPARE(message->content, ChatAnswering::kTroubleApology);
     }
 
@@ -190,7 +191,7 @@ private Q_SLOTS:
         QObject context;
         std::optional<ChatMessage> message;
         answering.ask(QStringLiteral("q"), QStringLiteral("m"), &context, [&](const ChatMessage& m) { message = m; });
-        QTRY_VERIFY_WITH_TIMEOUT(message.has_value(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(message.has_value(), kWorkTimeoutMs);
         QCOMPARE(message->content, ChatAnswering::kTroubleApology);
         QVERIFY(server.drippedBytes() > 0);
     }

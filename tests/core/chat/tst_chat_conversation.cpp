@@ -13,6 +13,7 @@
 #include "core/chat/ChatAnswering.h"
 #include "core/chat/RecentChats.h"
 #include "core/state/ChatAssistant.h"
+#include "fakes/WaitBounds.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -73,7 +74,7 @@ private Q_SLOTS:
         QVERIFY(state().isWaitingForResponse());
         QCOMPARE(state().chatInput(), "");
 
-        QTRY_COMPARE(state().chatMessages().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(state().chatMessages().size(), 2, kWorkTimeoutMs);
         const ChatMessage answer = state().chatMessages()[1];
         QVERIFY(!answer.isUser);
         QCOMPARE(answer.content, "This answer comes from the stand-in model server.");
@@ -91,7 +92,7 @@ private Q_SLOTS:
     {
         fx->server.setGenerateAnswer(FakeOllamaServer::Answer{200, "[]"});
         ask(QStringLiteral("q"));
-        QTRY_COMPARE(state().chatMessages().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(state().chatMessages().size(), 2, kWorkTimeoutMs);
         QCOMPARE(state().chatMessages()[1].content, ChatAnswering::kNoResponseApology);
         QVERIFY(state().recentChats().isEmpty());
         QVERIFY(!state().isWaitingForResponse());
@@ -107,7 +108,7 @@ private Q_SLOTS:
         // A question that is sent afterwards is the only one the server sees.
         fx->aiState().setHasEmbeddings(true);
         ask(QStringLiteral("marker"));
-        QTRY_COMPARE(state().chatMessages().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(state().chatMessages().size(), 2, kWorkTimeoutMs);
         QCOMPARE(fx->server.requestCount("/api/generate"), 1);
         QVERIFY(fx->server.generatePrompts().constFirst().contains(QStringLiteral("\"marker\"")));
     }
@@ -140,7 +141,7 @@ private Q_SLOTS:
         QVERIFY(network);
         connect(network, &QNetworkAccessManager::finished, this,
                 [&](QNetworkReply* reply) { generated += reply->url().path() == QLatin1String("/api/generate"); });
-        QTRY_COMPARE(generated, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(generated, 1, kWorkTimeoutMs);
         QCOMPARE(state().chatMessages().size(), messagesAfter);
         QCOMPARE(state().recentChats().size(), filed);
         QVERIFY(!state().isWaitingForResponse());
@@ -167,7 +168,7 @@ private Q_SLOTS:
         EmbeddingThreads::setItemFault([](qsizetype) { throw std::bad_alloc(); });
         const auto noFault = qScopeGuard([] { EmbeddingThreads::setItemFault({}); });
         ask(QStringLiteral("what did I read?"));
-        QTRY_COMPARE(state().chatMessages().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(state().chatMessages().size(), 2, kWorkTimeoutMs);
         QCOMPARE(state().chatMessages()[1].content, ChatAnswering::kTroubleApology);
         QVERIFY(!state().chatMessages()[1].isUser);
         QVERIFY(!state().isWaitingForResponse());
@@ -180,7 +181,7 @@ private Q_SLOTS:
     {
         ask(QStringLiteral("one"));
         ask(QStringLiteral("two"));
-        QTRY_COMPARE(state().chatMessages().size(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(state().chatMessages().size(), 4, kWorkTimeoutMs);
         QCOMPARE(state().recentChats().size(), 2);
         QVERIFY(!state().isWaitingForResponse());
     }

@@ -19,6 +19,7 @@
 #include "fakes/FileSizeLimit.h"
 #include "fakes/SampleHistory.h"
 #include "fakes/TestEnvironment.h"
+#include "fakes/WaitBounds.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -164,7 +165,7 @@ private Q_SLOTS:
         QSignalSpy done(run.get(), &EmbeddingRun::completed);
         run->startEmbeddingGeneration();
         QVERIFY(run->isGeneratingEmbeddings());
-        QVERIFY(done.wait(30000));
+        QVERIFY(done.wait(kWorkTimeoutMs));
         QCOMPARE(done.count(), 1);
         QCOMPARE(done.first().first().toBool(), true);
 
@@ -208,7 +209,7 @@ private Q_SLOTS:
             auto run = makeRun(entries(51));
             QSignalSpy done(run.get(), &EmbeddingRun::completed);
             run->startEmbeddingGeneration();
-            QVERIFY(done.wait(30000));
+            QVERIFY(done.wait(kWorkTimeoutMs));
             saved = beside.elements();
         }
         QCOMPARE(saved.size(), 51);
@@ -226,7 +227,7 @@ private Q_SLOTS:
         run->appear();
         QSignalSpy done(run.get(), &EmbeddingRun::completed);
         run->startEmbeddingGeneration();
-        QTRY_VERIFY_WITH_TIMEOUT(run->errorMessage().has_value(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(run->errorMessage().has_value(), kWorkTimeoutMs);
         QCOMPARE(server->requestCount("/api/embeddings"), 3);
         QCOMPARE(run->processedEntries(), 2);
         QVERIFY(!run->isGeneratingEmbeddings());
@@ -240,7 +241,7 @@ private Q_SLOTS:
         run->retry();
         QCOMPARE(run->processedEntries(), 0);
         QVERIFY(!run->errorMessage());
-        QVERIFY(done.wait(30000));
+        QVERIFY(done.wait(kWorkTimeoutMs));
         QCOMPARE(done.count(), 1);
         // The failed run sent nothing after its third request: the log holds its three
         // prompts, then the new run's ten from the first entry on.
@@ -267,7 +268,7 @@ private Q_SLOTS:
         server->setEmbeddingAnswer(FakeOllamaServer::Answer{status, body});
         auto run = makeRun(entries(3));
         run->startEmbeddingGeneration();
-        QTRY_VERIFY_WITH_TIMEOUT(run->errorMessage().has_value(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(run->errorMessage().has_value(), kWorkTimeoutMs);
         QVERIFY(run->errorMessage()->size() > EmbeddingRun::kFailurePrefix.size());
         // The first entry only (the network layer may resend a request whose connection closed).
         QCOMPARE(QSet<QString>(server->embeddedPrompts().cbegin(), server->embeddedPrompts().cend()).size(), 1);
@@ -283,7 +284,7 @@ private Q_SLOTS:
         auto run = makeRun(entries(2));
         QSignalSpy done(run.get(), &EmbeddingRun::completed);
         run->startEmbeddingGeneration();
-        QTRY_VERIFY_WITH_TIMEOUT(run->errorMessage().has_value() || run->embeddingComplete(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(run->errorMessage().has_value() || run->embeddingComplete(), kWorkTimeoutMs);
         QVERIFY2(run->errorMessage().has_value(), "the run must not report success");
         QVERIFY(run->errorMessage()->startsWith(EmbeddingRun::kFailurePrefix));
         QVERIFY(!run->embeddingComplete());
@@ -293,7 +294,7 @@ private Q_SLOTS:
         // A later good run is the first and only success reported.
         server->setEmbeddingAnswer(std::nullopt);
         run->retry();
-        QVERIFY(done.wait(30000));
+        QVERIFY(done.wait(kWorkTimeoutMs));
         QCOMPARE(done.count(), 1);
         QCOMPARE(storedIds().size(), 2);
     }
@@ -311,7 +312,7 @@ private Q_SLOTS:
         auto run = makeRun(entries(3));
         QSignalSpy done(run.get(), &EmbeddingRun::completed);
         run->startEmbeddingGeneration();
-        QTRY_VERIFY_WITH_TIMEOUT(run->errorMessage().has_value() || run->embeddingComplete(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(run->errorMessage().has_value() || run->embeddingComplete(), kWorkTimeoutMs);
         QCOMPARE(run->errorMessage(),
                  std::optional(EmbeddingRun::kFailurePrefix + QString::fromLocal8Bit(std::strerror(ENOTDIR))));
         QVERIFY(!run->embeddingComplete());
@@ -323,7 +324,7 @@ private Q_SLOTS:
 
         QVERIFY(QFile::remove(folder));
         run->retry();
-        QVERIFY(done.wait(30000));
+        QVERIFY(done.wait(kWorkTimeoutMs));
         QCOMPARE(done.count(), 1);
         QCOMPARE(storedIds().size(), 3);
         QCOMPARE(env->defaults().boolValue("EmbeddingsExist"), std::optional(true));
@@ -341,7 +342,7 @@ private Q_SLOTS:
                          platform::Delays::uniform(0));
         QSignalSpy done(&run, &EmbeddingRun::completed);
         run.startEmbeddingGeneration();
-        QTRY_VERIFY_WITH_TIMEOUT(run.errorMessage().has_value() || run.embeddingComplete(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(run.errorMessage().has_value() || run.embeddingComplete(), kWorkTimeoutMs);
         QCOMPARE(
             run.errorMessage(),
             std::optional(EmbeddingRun::kFailurePrefix + QStringLiteral("The settings file could not be written.")));
@@ -365,7 +366,7 @@ private Q_SLOTS:
         {
             const FileSizeLimit limit{rlim_t(room)};
             run->startEmbeddingGeneration();
-            QTRY_VERIFY_WITH_TIMEOUT(run->errorMessage().has_value() || run->embeddingComplete(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(run->errorMessage().has_value() || run->embeddingComplete(), kWorkTimeoutMs);
         }
         QCOMPARE(
             run->errorMessage(),
@@ -373,7 +374,7 @@ private Q_SLOTS:
         QCOMPARE(storedIds().size(), 1);
 
         run->retry();
-        QVERIFY(done.wait(30000));
+        QVERIFY(done.wait(kWorkTimeoutMs));
         QCOMPARE(done.count(), 1);
         QVERIFY(run->embeddingComplete());
         QCOMPARE(run->errorMessage(), std::nullopt);
@@ -415,7 +416,7 @@ private Q_SLOTS:
         QCOMPARE(run->totalBatches(), 1);
         QSignalSpy done(run.get(), &EmbeddingRun::completed);
         run->startEmbeddingGeneration();
-        QVERIFY(done.wait(30000));
+        QVERIFY(done.wait(kWorkTimeoutMs));
         QCOMPARE(done.count(), 1);
         QCOMPARE(done.first().first().toBool(), true);
         QVERIFY(run->embeddingComplete());
@@ -448,7 +449,7 @@ private Q_SLOTS:
                 messages << run->verificationMessage();
         });
         run->startEmbeddingGeneration();
-        QVERIFY(done.wait(30000));
+        QVERIFY(done.wait(kWorkTimeoutMs));
         QVERIFY(!run->ollamaAvailable());
         QVERIFY(!messages.contains(QStringLiteral("Verifying AI models...")));
         QCOMPARE(messages.last(), QStringLiteral("Setup complete!"));
@@ -460,13 +461,13 @@ private Q_SLOTS:
         auto run = makeRun(std::nullopt, true);
         run->appear();
         QSignalSpy done(run.get(), &EmbeddingRun::completed);
-        QTRY_VERIFY_WITH_TIMEOUT(run->isWaitingForEntries(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(run->isWaitingForEntries(), kWorkTimeoutMs);
         QVERIFY(!run->isGeneratingEmbeddings());
         QCOMPARE(server->requestCount("/api/embeddings"), 0);
         run->setEntries(entries(4));
         QCOMPARE(run->totalCount(), 4);
         QVERIFY(!run->isWaitingForEntries());
-        QVERIFY(done.wait(30000));
+        QVERIFY(done.wait(kWorkTimeoutMs));
         QCOMPARE(server->requestCount("/api/embeddings"), 4);
     }
 };

@@ -10,6 +10,7 @@
 #include "core/platform/AsyncTask.h"
 #include "fakes/FakeBrowsers.h"
 #include "fakes/TestEnvironment.h"
+#include "fakes/WaitBounds.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -273,7 +274,7 @@ private Q_SLOTS:
         });
         QSignalSpy done(&load, &HistoryLoad::completed);
         load.startAnalyticsLoading();
-        QVERIFY(done.wait(30000));
+        QVERIFY(done.wait(kWorkTimeoutMs));
 
         const QList<std::pair<int, double>> expected
             = {{0, 0.15}, {1, 0.25}, {2, 0.4}, {2, 0.4 + 0.3 * 50 / 120}, {2, 0.4 + 0.3 * 100 / 120}, {3, 0.75},
@@ -307,7 +308,7 @@ private Q_SLOTS:
         connect(&load, &HistoryLoad::stepChanged, this, [&](int s, double) { steps << s; });
         QSignalSpy done(&load, &HistoryLoad::completed);
         load.startAnalyticsLoading();
-        QVERIFY(done.wait(30000));
+        QVERIFY(done.wait(kWorkTimeoutMs));
         QCOMPARE(steps, (QList<int>{0, 1, 2, 3, 4, 5, 6}));
         QCOMPARE(load.processedEntries(), 49);
     }
@@ -321,7 +322,7 @@ private Q_SLOTS:
         connect(&load, &HistoryLoad::stepChanged, this, [&](int s, double) { steps << s; });
         QSignalSpy done(&load, &HistoryLoad::completed);
         load.startAnalyticsLoading();
-        QVERIFY(done.wait(30000));
+        QVERIFY(done.wait(kWorkTimeoutMs));
         QCOMPARE(steps, (QList<int>{0, 1, 2, 3, 4, 5, 6}));
         QVERIFY(done.first().at(0).value<QList<AdvancedBrowsingEntry>>().isEmpty());
         QCOMPARE(done.first().at(1).toLongLong(), 0);
@@ -348,7 +349,7 @@ private Q_SLOTS:
         // A start would run its first step on a zero timer; one queued after it comes later.
         bool later = false;
         QTimer::singleShot(0, this, [&later] { later = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(later, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(later, kWorkTimeoutMs);
         QCOMPARE(changed.count(), 0);
         QCOMPARE(load.currentStep(), 0);
         QCOMPARE(load.progress(), 0.0);
@@ -370,12 +371,12 @@ private Q_SLOTS:
                 load->deleteLater();
         });
         load->startAnalyticsLoading();
-        QTRY_VERIFY_WITH_TIMEOUT(!guard, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, kWorkTimeoutMs);
         platform::workThreads()->waitForDone();
         // Whatever the jobs posted is queued by now; a zero timer queued after it runs later.
         bool later = false;
         QTimer::singleShot(0, this, [&later] { later = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(later, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(later, kWorkTimeoutMs);
         QVERIFY(!delivered);
     }
 };

@@ -12,6 +12,7 @@
 #include "fakes/FakeOllamaServer.h"
 #include "fakes/SampleHistory.h"
 #include "fakes/TestEnvironment.h"
+#include "fakes/WaitBounds.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -138,11 +139,11 @@ private Q_SLOTS:
         flow->proceedWithSelection();
         QSignalSpy done(flow.get(), &OnboardingFlow::completed);
         flow->historyLoad()->startAnalyticsLoading();
-        QTRY_COMPARE_WITH_TIMEOUT(flow->currentPage(), Page::sizeChoice, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(flow->currentPage(), Page::sizeChoice, kWorkTimeoutMs);
         QCOMPARE(flow->totalHistoryCount(), 120);
         flow->historySizeChosen(100);
         flow->embeddingRun()->appear();
-        QVERIFY(done.wait(30000));
+        QVERIFY(done.wait(kWorkTimeoutMs));
         const auto prepared = done.first().at(1).value<QList<AdvancedBrowsingEntry>>();
         QCOMPARE(prepared.size(), 100);
         QCOMPARE(done.first().at(2).toLongLong(), 100);
@@ -170,7 +171,7 @@ private Q_SLOTS:
         flow->historySizeChosen(24); // "All History"
         QVERIFY(flow->isReadingMoreHistory() || flow->embeddingRun()->hasEntries());
         flow->embeddingRun()->appear();
-        QVERIFY(done.wait(30000));
+        QVERIFY(done.wait(kWorkTimeoutMs));
         QCOMPARE(done.first().at(1).value<QList<AdvancedBrowsingEntry>>().size(), 24);
         QCOMPARE(done.first().at(2).toLongLong(), 24);
         QCOMPARE(server->requestCount("/api/embeddings"), 24);
@@ -187,7 +188,7 @@ private Q_SLOTS:
         QVERIFY(!flow->isReadingMoreHistory());
         QCOMPARE(flow->embeddingRun()->totalCount(), 20);
         flow->embeddingRun()->appear();
-        QVERIFY(done.wait(30000));
+        QVERIFY(done.wait(kWorkTimeoutMs));
         QCOMPARE(done.first().at(2).toLongLong(), 20);
     }
 
@@ -200,14 +201,14 @@ private Q_SLOTS:
         flow->proceedWithSelection();
         QSignalSpy done(flow.get(), &OnboardingFlow::completed);
         flow->historyLoad()->startAnalyticsLoading();
-        QTRY_COMPARE_WITH_TIMEOUT(flow->currentPage(), Page::sizeChoice, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(flow->currentPage(), Page::sizeChoice, kWorkTimeoutMs);
         QCOMPARE(flow->totalHistoryCount(), 0);
         QVERIFY(flow->loadedHistoryData().isEmpty());
         flow->historySizeChosen(0);
         QVERIFY(!flow->isReadingMoreHistory());
         QVERIFY(flow->embeddingRun()->historyData().isEmpty());
         flow->embeddingRun()->appear();
-        QVERIFY(done.wait(30000));
+        QVERIFY(done.wait(kWorkTimeoutMs));
         QCOMPARE(done.count(), 1);
         QCOMPARE(done.first().at(0).value<std::optional<SupportedBrowser>>(), std::optional(SupportedBrowser::chrome));
         QVERIFY(done.first().at(1).value<QList<AdvancedBrowsingEntry>>().isEmpty());

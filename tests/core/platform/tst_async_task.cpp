@@ -8,8 +8,10 @@
 #include <stdexcept>
 
 #include "core/platform/AsyncTask.h"
+#include "fakes/WaitBounds.h"
 
 using namespace quorvi;
+using quorvi::testing::kWorkTimeoutMs;
 
 class TestAsyncTask : public QObject {
     Q_OBJECT
@@ -39,8 +41,8 @@ void TestAsyncTask::deliversTheResultOnTheContextsThread()
         });
     platform::runThenCallback(
         &context, [] {}, [&voidDone] { voidDone = true; });
-    QTRY_COMPARE_WITH_TIMEOUT(result, 42, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(voidDone, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(result, 42, kWorkTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(voidDone, kWorkTimeoutMs);
     QVERIFY(workThread != QThread::currentThread());
     QCOMPARE(doneThread, QThread::currentThread());
 }
@@ -66,7 +68,7 @@ void TestAsyncTask::deliversNothingOnceTheContextIsGone()
     bool markerDone = false;
     platform::runThenCallback(
         &marker, [] {}, [&markerDone] { markerDone = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(markerDone, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(markerDone, kWorkTimeoutMs);
     QCoreApplication::processEvents();
     QVERIFY(!called);
 }
@@ -80,7 +82,7 @@ void TestAsyncTask::relayKeepsTheOrderOfPosts()
         for (int i = 0; i < 100; ++i)
             relay.post([i, &seen] { seen.append(i); });
     });
-    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 100, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 100, kWorkTimeoutMs);
     for (int i = 0; i < 100; ++i)
         QCOMPARE(seen.at(i), i);
 }
@@ -102,8 +104,8 @@ void TestAsyncTask::deliversAFailureInsteadOfTheResult()
         });
     platform::runThenCallback(
         &context, [] { throw 1; }, [&delivered] { delivered = true; }, [&voidFailed] { voidFailed = true; });
-    QTRY_VERIFY_WITH_TIMEOUT(valueFailure.has_value(), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(voidFailed, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(valueFailure.has_value(), kWorkTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(voidFailed, kWorkTimeoutMs);
     QCOMPARE(*valueFailure, QStringLiteral("no rows"));
     QCOMPARE(failedThread, QThread::currentThread());
     QVERIFY(!delivered);
@@ -128,7 +130,7 @@ void TestAsyncTask::deliversAFailureInsteadOfTheResult()
     bool markerDone = false;
     platform::runThenCallback(
         &context, [] {}, [&markerDone] { markerDone = true; }, [] {}, &one);
-    QTRY_VERIFY_WITH_TIMEOUT(markerDone, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(markerDone, kWorkTimeoutMs);
     QCoreApplication::processEvents();
     QVERIFY(!called);
 }

@@ -12,6 +12,7 @@
 #include "fakes/FakeClock.h"
 #include "fakes/SampleHistory.h"
 #include "fakes/TestEnvironment.h"
+#include "fakes/WaitBounds.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -485,7 +486,7 @@ private Q_SLOTS:
             w.browsing().loadPage(page);
             QVERIFY(w.state().isLoadingPage());
             QCOMPARE(w.state().currentPage(), page);
-            QTRY_VERIFY_WITH_TIMEOUT(!w.state().isLoadingPage(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!w.state().isLoadingPage(), kWorkTimeoutMs);
 
             const QList<AdvancedBrowsingEntry>& shown = w.state().historyEntries();
             QCOMPARE(shown.size(), sizes.at(page - 1));
@@ -505,7 +506,7 @@ private Q_SLOTS:
 
         // A page's entries are made like every other entry.
         w.browsing().loadPage(2);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.state().isLoadingPage(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.state().isLoadingPage(), kWorkTimeoutMs);
         const QList<AdvancedBrowsingEntry>& page = w.state().historyEntries();
         const auto untitled = std::find_if(page.cbegin(), page.cend(), [](const AdvancedBrowsingEntry& e) {
             return e.url == QLatin1String("https://one.example/p60");
@@ -550,7 +551,7 @@ private Q_SLOTS:
         for (int page = 1; page <= 3; ++page) {
             if (page > 1) {
                 browsing.goToNextPage();
-                QTRY_VERIFY_WITH_TIMEOUT(!s.isLoadingPage(), 30000);
+                QTRY_VERIFY_WITH_TIMEOUT(!s.isLoadingPage(), kWorkTimeoutMs);
             }
             QCOMPARE(browsing.pageText(), QStringLiteral("%1 of 3").arg(page));
             QCOMPARE(browsing.rangeText(), ranges.at(page - 1));
@@ -563,10 +564,10 @@ private Q_SLOTS:
 
         // Back to the first page, and a refresh keeps to the page shown.
         browsing.loadPage(1);
-        QTRY_VERIFY_WITH_TIMEOUT(!s.isLoadingPage(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.isLoadingPage(), kWorkTimeoutMs);
         QCOMPARE(s.historyEntries(), prepared.mid(0, 100));
         browsing.loadPage(2);
-        QTRY_VERIFY_WITH_TIMEOUT(!s.isLoadingPage(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.isLoadingPage(), kWorkTimeoutMs);
         model.historyLoading().manualRefresh();
         QCOMPARE(s.historyEntries(), prepared.mid(100, 100));
     }
@@ -588,7 +589,7 @@ private Q_SLOTS:
         HistoryState& s = model.historyState();
 
         model.historyBrowsing().loadPage(3);
-        QTRY_VERIFY_WITH_TIMEOUT(!s.isLoadingPage(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.isLoadingPage(), kWorkTimeoutMs);
         QCOMPARE(s.historyEntries().size(), 50);
         QCOMPARE(s.historyEntries().first().url, QStringLiteral("https://site.example/page200"));
         QCOMPARE(s.historyEntries().last().url, QStringLiteral("https://site.example/page249"));
@@ -606,7 +607,7 @@ private Q_SLOTS:
         w.browsing().goToNextPage();
         QCOMPARE(w.state().currentPage(), 2);
         QVERIFY(w.state().isLoadingPage());
-        QTRY_VERIFY(!w.state().isLoadingPage());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.state().isLoadingPage(), kWorkTimeoutMs);
         QCOMPARE(w.state().currentPage(), 2);
         QCOMPARE(w.state().historyEntries(), shown);
     }
@@ -634,7 +635,7 @@ private Q_SLOTS:
         model.historyBrowsing().loadPage(2);
         model.historyBrowsing().loadPage(4);
         QCOMPARE(model.historyState().currentPage(), 4);
-        QTRY_VERIFY(!model.historyState().isLoadingPage());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.historyState().isLoadingPage(), kWorkTimeoutMs);
         QCOMPARE(model.historyState().historyEntries().first().url, QStringLiteral("https://site.example/page300"));
 
         // The slow, older page arrives late and is dropped.

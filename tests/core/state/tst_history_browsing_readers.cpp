@@ -8,6 +8,7 @@
 #include "core/state/HistoryLoading.h"
 #include "core/state/MainWindowModel.h"
 #include "fakes/TestEnvironment.h"
+#include "fakes/WaitBounds.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -87,7 +88,7 @@ private Q_SLOTS:
         model.historyState().setTotalPages(5);
 
         model.historyBrowsing().loadPage(page);
-        QTRY_VERIFY(!model.historyState().isLoadingPage());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.historyState().isLoadingPage(), kWorkTimeoutMs);
         const QList<AdvancedBrowsingEntry>& entries = model.historyState().historyEntries();
         QCOMPARE(entries.size(), expected);
         QCOMPARE(model.historyState().currentPage(), page);
@@ -128,8 +129,8 @@ private Q_SLOTS:
         model.historyLoading().detectInstalledBrowsers();
         QCOMPARE(model.frameState().installedBrowsers().size(), 2);
         model.historyLoading().loadAllBrowserHistory();
-        QTRY_VERIFY(!model.historyState().isLoadingHistory());
-        QTRY_COMPARE(model.historyState().historyEntries().size(), 65);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.historyState().isLoadingHistory(), kWorkTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(model.historyState().historyEntries().size(), 65, kWorkTimeoutMs);
 
         const QList<AdvancedBrowsingEntry>& entries = model.historyState().historyEntries();
         QCOMPARE(entries.first().url, QStringLiteral("https://www.fox.example/page0"));

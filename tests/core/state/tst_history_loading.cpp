@@ -14,6 +14,7 @@
 #include "core/state/MainWindowModel.h"
 #include "fakes/MainWindowTestBed.h"
 #include "fakes/SampleHistory.h"
+#include "fakes/WaitBounds.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -93,7 +94,7 @@ class TestHistoryLoading : public QObject, protected MainWindowTestBed {
     void loadAll(MainWindowModel& model)
     {
         model.historyLoading().loadAllBrowserHistory();
-        QTRY_VERIFY(!model.historyState().isLoadingHistory());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.historyState().isLoadingHistory(), kWorkTimeoutMs);
         // The merge of the selected browsers starts on the next turn of the event loop, is
         // read on the pool and applied once read.
         QCoreApplication::processEvents();
@@ -208,13 +209,13 @@ private Q_SLOTS:
                 entriesWhenCounted = s.historyEntries().size();
             }
         });
-        QTRY_VERIFY(!s.isLoadingHistory());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.isLoadingHistory(), kWorkTimeoutMs);
         QCOMPARE(summaries, 1);
         QCOMPARE(selection, QSet<QString>{"Chrome"});
         QCOMPARE(entriesWhenCounted, 0);
 
         // Merged on the next turn.
-        QTRY_COMPARE(s.historyEntries().size(), 10);
+        QTRY_COMPARE_WITH_TIMEOUT(s.historyEntries().size(), 10, kWorkTimeoutMs);
     }
 
     void rowsBecomeEntriesOnePerVisit()
@@ -286,7 +287,7 @@ private Q_SLOTS:
         QCOMPARE(model->historyState().historyEntries().size(), 2030);
 
         model->historyLoading().loadBrowserData(100);
-        QTRY_COMPARE(model->historyState().allBrowserData().first().totalEntries, 130);
+        QTRY_COMPARE_WITH_TIMEOUT(model->historyState().allBrowserData().first().totalEntries, 130, kWorkTimeoutMs);
     }
 
     void profileWithoutHistoryFileIsCountedButGivesNoEntries()
@@ -326,7 +327,7 @@ private Q_SLOTS:
         QSignalSpy spy(&model->reportState(), &ReportState::changed);
         loadAll(*model);
         // Each generation switches isLoading on and off again: two notifications.
-        QTRY_VERIFY(!model->reportState().isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!model->reportState().isLoading(), kWorkTimeoutMs);
         int notes = 0;
         for (const auto& args : spy)
             notes += args.at(0).value<ReportState::Field>() == ReportState::Field::isLoading;
@@ -345,7 +346,7 @@ private Q_SLOTS:
         QCOMPARE(browsing.totalEntriesCount(), 0);
         model->historyLoading().detectInstalledBrowsers();
         loadAll(*model);
-        QTRY_COMPARE(model->historyState().historyEntries().size(), 41);
+        QTRY_COMPARE_WITH_TIMEOUT(model->historyState().historyEntries().size(), 41, kWorkTimeoutMs);
         QCOMPARE(browsing.totalEntriesCount(), 41);
         QCOMPARE(model->historyState().totalAvailableEntries(), 0);
         QCOMPARE(browsing.rangeText(), QString());
@@ -354,7 +355,7 @@ private Q_SLOTS:
         // One browser less: the merged load runs again and the figure follows it.
         model->historyState().setSelectedBrowserProfiles({"Edge"});
         model->historyLoading().loadUniversalHistory();
-        QTRY_COMPARE(browsing.totalEntriesCount(), 11);
+        QTRY_COMPARE_WITH_TIMEOUT(browsing.totalEntriesCount(), 11, kWorkTimeoutMs);
         // A search filters what is shown, not the figure.
         model->historyState().setHistorySearchText("nothing matches this");
         QCOMPARE(browsing.totalEntriesCount(), 11);
@@ -411,7 +412,7 @@ private Q_SLOTS:
         auto model = makeModel();
         model->historyLoading().manualRefresh();
         QVERIFY(model->historyState().isLoadingHistory());
-        QTRY_COMPARE(model->historyState().historyEntries().size(), 7);
+        QTRY_COMPARE_WITH_TIMEOUT(model->historyState().historyEntries().size(), 7, kWorkTimeoutMs);
     }
 
     // The full load reads each profile once, the one without a history file too (it is
@@ -459,11 +460,11 @@ private Q_SLOTS:
         history.setSelectedBrowserProfiles({"Chrome", "Edge"});
         model.historyLoading().loadUniversalHistory();
         gated.gate.reset();
-        QTRY_VERIFY(gated.counters->readOffGuiThread.load());
+        QTRY_VERIFY_WITH_TIMEOUT(gated.counters->readOffGuiThread.load(), kWorkTimeoutMs);
 
         history.setSelectedBrowserProfiles({"Edge"});
         model.historyLoading().loadUniversalHistory();
-        QTRY_COMPARE(history.historyEntries().size(), 11);
+        QTRY_COMPARE_WITH_TIMEOUT(history.historyEntries().size(), 11, kWorkTimeoutMs);
 
         held->release();
         platform::workThreads()->waitForDone();
@@ -489,10 +490,10 @@ private Q_SLOTS:
 
         failing.counters->fail = true;
         model.historyLoading().loadUniversalHistory();
-        QTRY_VERIFY(history.historyEntries().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(history.historyEntries().isEmpty(), kWorkTimeoutMs);
 
         model.historyLoading().loadAllBrowserHistory();
-        QTRY_VERIFY(!history.isLoadingHistory());
+        QTRY_VERIFY_WITH_TIMEOUT(!history.isLoadingHistory(), kWorkTimeoutMs);
         QVERIFY(history.allBrowserData().isEmpty());
         QVERIFY(history.historyEntries().isEmpty());
     }

@@ -9,6 +9,7 @@
 #include "core/state/ReportService.h"
 #include "fakes/MainWindowTestBed.h"
 #include "fakes/SampleHistory.h"
+#include "fakes/WaitBounds.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -303,14 +304,15 @@ private Q_SLOTS:
         model->onAppear();
         HistoryState& history = model->historyState();
         model->historyBrowsing().loadPage(page);
-        QTRY_VERIFY(!history.isLoadingPage());
+        QTRY_VERIFY_WITH_TIMEOUT(!history.isLoadingPage(), kWorkTimeoutMs);
         QCOMPARE(history.currentPage(), page);
         // The list still shows only the page of its range line.
         QCOMPARE(history.historyEntries(), prepared.mid((page - 1) * 100, 100));
 
         const ReportService& reports = model->reports();
         model->reports().generateWeeklyReport();
-        QTRY_VERIFY(model->reportState().report().has_value() && !model->reportState().isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(model->reportState().report().has_value() && !model->reportState().isLoading(),
+                                 kWorkTimeoutMs);
         const WeeklyReport& report = *model->reportState().report();
         QCOMPARE(report.totalVisits, 1000);
         QCOMPARE(report.profileBreakdown, (QList<ProfileBreakdown>{{"Edge", 1000, 100.0}}));
@@ -339,7 +341,8 @@ private Q_SLOTS:
         model->historyState().setHistoryEntries(loaded);
         QCOMPARE(model->reports().reportEntries(), loaded);
         model->reports().generateWeeklyReport();
-        QTRY_VERIFY(model->reportState().report().has_value() && !model->reportState().isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(model->reportState().report().has_value() && !model->reportState().isLoading(),
+                                 kWorkTimeoutMs);
         QCOMPARE(model->reportState().report()->totalVisits, 40);
         QCOMPARE(model->reports().getFocusScore(), 100);
     }
@@ -357,7 +360,7 @@ private Q_SLOTS:
         model->reports().generateWeeklyReport();
         QCOMPARE(counter.count, 1);
         QVERIFY(s.isLoading());
-        QTRY_VERIFY(!s.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.isLoading(), kWorkTimeoutMs);
         // Made for the profile: a report over no entries, and the Report section is shown.
         QVERIFY(s.report().has_value());
         QCOMPARE(s.report()->totalVisits, 0);

@@ -6,6 +6,7 @@
 #include "fakes/RootFlowTestBed.h"
 #include "fakes/SampleHistory.h"
 #include "fakes/TestEnvironment.h"
+#include "fakes/WaitBounds.h"
 
 using namespace quorvi;
 using namespace quorvi::testing;
@@ -109,8 +110,8 @@ private Q_SLOTS:
         QSignalSpy changes(&flow, &RootFlow::screenChanged);
 
         auth.signOut();
-        QTRY_COMPARE(flow.screen(), Screen::signIn);
-        QTRY_VERIFY(!flow.isOnboardingCompleted());
+        QTRY_COMPARE_WITH_TIMEOUT(flow.screen(), Screen::signIn, kWorkTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!flow.isOnboardingCompleted(), kWorkTimeoutMs);
         QCOMPARE(screensOf(changes), QList<Screen>{Screen::signIn});     // never through the onboarding
         QCOMPARE(typesOf(flow.availableBrowsers()), typesOf(kBrowsers)); // the splash does not run again
         QVERIFY(!flow.showSplash());

@@ -8,6 +8,7 @@
 #include "SignInTestBed.h"
 #include "core/auth/SignInViewState.h"
 #include "fakes/ScreenCapture.h"
+#include "fakes/WaitBounds.h"
 #include "ui/auth/SignInView.h"
 
 using namespace quorvi;
@@ -61,14 +62,14 @@ private Q_SLOTS:
             auto auth = bed.make({2000, 60000, 60000});
             ui::SignInView view(*auth);
             auth->signInWithGoogle();
-            QTRY_VERIFY(!bed.opened.isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(!bed.opened.isEmpty(), kWorkTimeoutMs);
             save(&view, QStringLiteral("sign-in-3-signing-in"));
         }
         {
             auto auth = bed.make({2000, 50, 60000});
             ui::SignInView view(*auth);
             auth->signInWithGoogle();
-            QTRY_VERIFY(auth->isManualInputOffered());
+            QTRY_VERIFY_WITH_TIMEOUT(auth->isManualInputOffered(), kWorkTimeoutMs);
             view.state().setCallbackURL(QStringLiteral("http://localhost:3000/auth/callback?code="));
             save(&view, QStringLiteral("sign-in-4-taking-too-long"));
         }
@@ -77,7 +78,7 @@ private Q_SLOTS:
             auto auth = bed.make();
             ui::SignInView view(*auth);
             auth->signInWithGoogle();
-            QTRY_VERIFY(auth->errorMessage());
+            QTRY_VERIFY_WITH_TIMEOUT(auth->errorMessage(), kWorkTimeoutMs);
             save(&view, QStringLiteral("sign-in-5-error"));
             bed.browserAccepts = true;
         }
@@ -85,7 +86,7 @@ private Q_SLOTS:
             auto auth = bed.make({2000, 50, 100});
             ui::SignInView view(*auth);
             auth->signInWithGoogle();
-            QTRY_VERIFY(auth->errorMessage());
+            QTRY_VERIFY_WITH_TIMEOUT(auth->errorMessage(), kWorkTimeoutMs);
             save(&view, QStringLiteral("sign-in-6-manual"));
         }
         {
@@ -93,7 +94,7 @@ private Q_SLOTS:
             auto auth = bed.make({2000, 50, 60000});
             ui::SignInView view(*auth);
             auth->signInWithGoogle();
-            QTRY_VERIFY(auth->isManualInputOffered());
+            QTRY_VERIFY_WITH_TIMEOUT(auth->isManualInputOffered(), kWorkTimeoutMs);
             view.state().setCallbackURL(QStringLiteral("   "));
             view.state().completeManualSignIn();
             QVERIFY(auth->isLoading() && auth->errorMessage());
@@ -105,7 +106,7 @@ private Q_SLOTS:
             auto auth = bed.make();
             ui::SignInView view(*auth);
             auth->signInWithGoogle();
-            QTRY_VERIFY(auth->errorMessage());
+            QTRY_VERIFY_WITH_TIMEOUT(auth->errorMessage(), kWorkTimeoutMs);
             view.state().openManualInput();
             save(&view, QStringLiteral("sign-in-8-error-then-manual"));
             bed.browserAccepts = true;
@@ -118,7 +119,7 @@ private Q_SLOTS:
             auto auth = bed.make();
             ui::SignInView view(*auth);
             auth->signInWithGoogle();
-            QTRY_VERIFY(auth->isManualInputOffered());
+            QTRY_VERIFY_WITH_TIMEOUT(auth->isManualInputOffered(), kWorkTimeoutMs);
             save(&view, QStringLiteral("sign-in-9-port-taken"));
             bed.callbackPort = 0;
         }

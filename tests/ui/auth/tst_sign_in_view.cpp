@@ -10,6 +10,7 @@
 #include "core/auth/CallbackServer.h"
 #include "core/auth/SignInViewState.h"
 #include "fakes/SmallScreen.h"
+#include "fakes/WaitBounds.h"
 #include "ui/auth/SignInView.h"
 
 using namespace quorvi;
@@ -51,14 +52,14 @@ private Q_SLOTS:
         view.signInButton()->click();
         QVERIFY(!view.signInButton()->isEnabled());
         QVERIFY(shown(view.progressNotes()));
-        QTRY_VERIFY(shown(view.earlyPasteBox()));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(view.earlyPasteBox()), kWorkTimeoutMs);
         QVERIFY(!shown(view.manualSection()));
         // Text typed early is still there when the manual section comes up.
         QVERIFY(!view.earlyCompleteButton()->isEnabled());
         QTest::keyClicks(view.earlyPasteField(), "http://x");
         QCOMPARE(view.state().callbackURL(), "http://x");
         QVERIFY(view.earlyCompleteButton()->isEnabled());
-        QTRY_VERIFY(shown(view.errorBlock()));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(view.errorBlock()), kWorkTimeoutMs);
         QCOMPARE(view.errorLabel()->text(),
                  "Authentication is taking longer than expected. Please try the manual option below.");
         QVERIFY(shown(view.manualSection()));
@@ -73,7 +74,7 @@ private Q_SLOTS:
         QVERIFY(!shown(view.errorBlock()));
         QVERIFY(!shown(view.manualSection()));
         QVERIFY(shown(view.progressNotes()));
-        QTRY_COMPARE(bed.opened.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(bed.opened.size(), 2, kWorkTimeoutMs);
     }
 
     void errorOffersManualInput()
@@ -84,7 +85,7 @@ private Q_SLOTS:
         ui::SignInView view(*auth);
         view.show();
         view.signInButton()->click();
-        QTRY_VERIFY(shown(view.errorBlock()));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(view.errorBlock()), kWorkTimeoutMs);
         QCOMPARE(view.errorLabel()->text(), "Failed to open browser. Please check your default browser settings.");
         QVERIFY(shown(view.useManualInputButton()));
         view.useManualInputButton()->click();
@@ -114,7 +115,7 @@ private Q_SLOTS:
         ui::SignInView view(*auth, [&] { ++completions; });
         view.show();
         view.signInButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(shown(view.manualSection()), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(view.manualSection()), kWorkTimeoutMs);
         QVERIFY(shown(view.errorBlock()));
         QVERIFY2(view.errorLabel()->text().contains(QString::number(squatter.serverPort())),
                  qPrintable(view.errorLabel()->text()));
@@ -126,7 +127,7 @@ private Q_SLOTS:
                          SupabaseConfig::redirectUrlForPort(squatter.serverPort())
                              + "?code=" + bed.backend->approve(challenge));
         view.manualCompleteButton()->click();
-        QTRY_VERIFY(auth->isSignedIn());
+        QTRY_VERIFY_WITH_TIMEOUT(auth->isSignedIn(), kWorkTimeoutMs);
         QCOMPARE(completions, 1);
     }
 
@@ -138,12 +139,12 @@ private Q_SLOTS:
         ui::SignInView view(*auth, [&] { ++completions; });
         view.show();
         view.signInButton()->click();
-        QTRY_VERIFY(shown(view.earlyPasteBox()));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(view.earlyPasteBox()), kWorkTimeoutMs);
         const QString challenge = QUrlQuery(bed.opened.last()).queryItemValue("code_challenge");
         QTest::keyClicks(view.earlyPasteField(),
                          "http://localhost:3000/auth/callback?code=" + bed.backend->approve(challenge));
         view.earlyCompleteButton()->click();
-        QTRY_VERIFY(auth->isSignedIn());
+        QTRY_VERIFY_WITH_TIMEOUT(auth->isSignedIn(), kWorkTimeoutMs);
         QCOMPARE(completions, 1);
     }
 
@@ -158,7 +159,7 @@ private Q_SLOTS:
         view.show();
         // A sign-out and a sign-in taken over again: only that second sign-in is reported.
         auth->signOut();
-        QTRY_VERIFY_WITH_TIMEOUT(!auth->isSignedIn(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!auth->isSignedIn(), kWorkTimeoutMs);
         auth->takeOverUser(
             SupabaseUser{"U", "a@b.c", std::nullopt, std::nullopt, "google", std::nullopt, std::nullopt});
         QCOMPARE(completions, 1);
@@ -179,19 +180,19 @@ private Q_SLOTS:
             ui::SignInView view(*auth);
             view.show();
             view.signInButton()->click();
-            QTRY_VERIFY_WITH_TIMEOUT(shown(view.earlyPasteBox()), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(shown(view.earlyPasteBox()), kWorkTimeoutMs);
             const QString challenge = QUrlQuery(bed.opened.last()).queryItemValue("code_challenge");
             QTest::keyClicks(view.earlyPasteField(),
                              "http://localhost:3000/auth/callback?code=" + bed.backend->approve(challenge));
             view.earlyCompleteButton()->click();
-            QTRY_VERIFY_WITH_TIMEOUT(auth->isSignedIn(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(auth->isSignedIn(), kWorkTimeoutMs);
         }
         if (failedHandOffWhileSignedIn) {
             auth->handleOAuthCallback("quorvi://auth?code=spent");
-            QTRY_VERIFY_WITH_TIMEOUT(auth->errorMessage().has_value(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(auth->errorMessage().has_value(), kWorkTimeoutMs);
         }
         auth->signOut();
-        QTRY_VERIFY_WITH_TIMEOUT(!auth->isSignedIn(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!auth->isSignedIn(), kWorkTimeoutMs);
         ui::SignInView next(*auth);
         next.show();
         QVERIFY(!shown(next.manualSection()));
@@ -227,10 +228,10 @@ private Q_SLOTS:
         content.hold(&view);
         QVERIFY(QTest::qWaitForWindowExposed(&content));
         view.signInButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(auth->errorMessage().has_value(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(auth->errorMessage().has_value(), kWorkTimeoutMs);
         if (state == "error, then manual input")
             view.useManualInputButton()->click();
-        QTRY_VERIFY(shown(view.manualSection()));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(view.manualSection()), kWorkTimeoutMs);
         QCoreApplication::processEvents();
         for (QWidget* control :
              QList<QWidget*>{view.manualPasteField(), view.manualCompleteButton(), view.backToAutomaticButton()}) {

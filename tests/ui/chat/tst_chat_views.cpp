@@ -23,6 +23,7 @@
 #include "core/state/ChatAssistant.h"
 #include "fakes/FakeOllamaServer.h"
 #include "fakes/MainWindowTestBed.h"
+#include "fakes/WaitBounds.h"
 #include "ui/chat/ChatConversationView.h"
 #include "ui/chat/ChatInputArea.h"
 #include "ui/chat/ChatMessageView.h"
@@ -420,7 +421,7 @@ private Q_SLOTS:
         QCOMPARE(input->field()->toPlainText(), "");
         QVERIFY(!input->sendButton()->isEnabled());
 
-        QTRY_COMPARE(conversation->countLabel()->text(), "2 messages");
+        QTRY_COMPARE_WITH_TIMEOUT(conversation->countLabel()->text(), "2 messages", kWorkTimeoutMs);
         QVERIFY(!conversation->waitingRow()->isVisible());
         const auto views = conversation->messageViews();
         QCOMPARE(views.size(), 2);
@@ -508,7 +509,7 @@ private Q_SLOTS:
         QPlainTextEdit* box = answer->longAnswerView();
         QVERIFY(box);
         QVERIFY(!answer->isAnswerShown());
-        QTRY_VERIFY_WITH_TIMEOUT(answer->isAnswerShown(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(answer->isAnswerShown(), kWorkTimeoutMs);
         QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
 
         QVERIFY(qobject_cast<QPlainTextDocumentLayout*>(box->document()->documentLayout()));
@@ -518,7 +519,7 @@ private Q_SLOTS:
         QCOMPARE(box->document()->defaultFont(), shortAnswer.bubbleText()->font());
         // The conversation's list stays about a screen high, however long the text.
         QTRY_VERIFY_WITH_TIMEOUT(screen.conversationView()->findChild<QScrollArea*>()->widget()->height() < 2000,
-                                 30000);
+                                 kWorkTimeoutMs);
     }
 
     void answersChooseTheirViewByLength_data()
@@ -537,7 +538,7 @@ private Q_SLOTS:
         view.show();
         QCOMPARE(!view.bubbleText(), isLong);
         QCOMPARE(bool(view.longAnswerView()), isLong);
-        QTRY_VERIFY_WITH_TIMEOUT(view.isAnswerShown(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(view.isAnswerShown(), kWorkTimeoutMs);
         if (!isLong)
             return;
         QPlainTextEdit* box = view.longAnswerView();
@@ -551,7 +552,7 @@ private Q_SLOTS:
         QVERIFY(!viewportRect.intersects(barRect));
         // The box lays its lines out once it is drawn, which may come after the bar shows.
         const QTextLayout* first = box->document()->firstBlock().layout();
-        QTRY_VERIFY_WITH_TIMEOUT(first->lineCount() > 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(first->lineCount() > 1, kWorkTimeoutMs);
         for (int i = 0; i < first->lineCount(); ++i)
             QVERIFY(first->lineAt(i).naturalTextWidth() <= viewportRect.width());
     }

@@ -12,6 +12,7 @@
 #include "fakes/FakeClock.h"
 #include "fakes/SampleHistory.h"
 #include "fakes/ScreenCapture.h"
+#include "fakes/WaitBounds.h"
 #include "ui/history/HistoryContent.h"
 #include "ui/history/HistoryEntryView.h"
 #include "ui/history/HistorySectionView.h"
@@ -97,8 +98,9 @@ private Q_SLOTS:
         QTest::mouseMove(view->viewport(), view->visualRect(view->model()->index(1, 0)).center());
         // The hover look is complete once the second item is hovered and, for a grid
         // card, its animation has run to the end.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            view->hoveredRow() == 1 && (mode != HistoryViewMode::grid || view->hoverProgress(1) >= 1.0), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->hoveredRow() == 1
+                                     && (mode != HistoryViewMode::grid || view->hoverProgress(1) >= 1.0),
+                                 kWorkTimeoutMs);
         QVERIFY(!saveScreen(&screen.root, QStringLiteral("history_") + viewModeValue(mode)).isEmpty());
     }
 
@@ -160,9 +162,9 @@ private Q_SLOTS:
             platform::Delays::set(platform::Delays::uniform(100));
             screen.root.resize(size);
             screen.root.show();
-            QTRY_VERIFY(model.historyState().isLoadingHistory());
-            QTRY_VERIFY(!model.historyState().isLoadingHistory());
-            QTRY_VERIFY(screen.section->historyView()->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(model.historyState().isLoadingHistory(), kWorkTimeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!model.historyState().isLoadingHistory(), kWorkTimeoutMs);
+            QTRY_VERIFY_WITH_TIMEOUT(screen.section->historyView()->isVisible(), kWorkTimeoutMs);
             platform::Delays::set(platform::Delays::standard());
         }
         QVERIFY(!saveScreen(&screen.root, name, size).isEmpty());

@@ -12,6 +12,7 @@
 #include "fakes/FakeBrowsers.h"
 #include "fakes/FakeClock.h"
 #include "fakes/SampleHistory.h"
+#include "fakes/WaitBounds.h"
 #include "ui/components/DesktopActions.h"
 #include "ui/components/FilledButton.h"
 #include "ui/components/SymbolIcons.h"
@@ -148,12 +149,12 @@ private Q_SLOTS:
         showSized(&section);
 
         // Shown without per-browser data, the section starts the merged load.
-        QTRY_VERIFY(section.fullLoadingView()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(section.fullLoadingView()->isVisible(), kWorkTimeoutMs);
         QCOMPARE(visibleTexts(&section), QStringList({"Loading History...", "Scanning browser databases"}));
 
         // The load finds no browser: the banner above the loading state, and no further
         // load however long the section stays on screen.
-        QTRY_VERIFY(section.historyView()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(section.historyView()->isVisible(), kWorkTimeoutMs);
         QVERIFY(section.banner()->isVisible());
         QVERIFY(section.loadingState()->isVisible());
         QStringList texts = visibleTexts(&section);
@@ -166,15 +167,15 @@ private Q_SLOTS:
         QSignalSpy loads(&w.state(), &HistoryState::changed);
         bool ruleHasRun = false;
         QTimer::singleShot(0, &section, [&] { QTimer::singleShot(0, &section, [&] { ruleHasRun = true; }); });
-        QTRY_VERIFY_WITH_TIMEOUT(ruleHasRun, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ruleHasRun, kWorkTimeoutMs);
         for (const QList<QVariant>& change : loads)
             QVERIFY(change.at(0).value<HistoryState::Field>() != HistoryState::Field::isLoadingHistory);
 
         // Coming on screen again allows one more load.
         section.hide();
         section.show();
-        QTRY_VERIFY(section.fullLoadingView()->isVisible());
-        QTRY_VERIFY(section.historyView()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(section.fullLoadingView()->isVisible(), kWorkTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(section.historyView()->isVisible(), kWorkTimeoutMs);
         platform::Delays::set(platform::Delays::standard());
 
         // A merged load under way: the full loading view alone, whatever else is there.
@@ -235,7 +236,8 @@ private Q_SLOTS:
         HistorySectionView section(w.model.historyState(), w.model.historyBrowsing(), w.model.historyLoading());
         showSized(&section, size);
         if (state == "no browsers")
-            QTRY_VERIFY(section.banner()->isVisible() && section.loadingState()->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(section.banner()->isVisible() && section.loadingState()->isVisible(),
+                                     kWorkTimeoutMs);
         if (state == "page loading") {
             w.state().setCurrentPage(2);
             w.state().setIsLoadingPage(true);
@@ -430,7 +432,7 @@ private Q_SLOTS:
         showSized(&section, QSize(1100, 700));
         HistoryEntryView* view = section.content()->entryView();
         QScrollBar* bar = view->verticalScrollBar();
-        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0, kWorkTimeoutMs);
         bar->setValue(bar->maximum());
         QCOMPARE(bar->value(), bar->maximum());
 
@@ -440,12 +442,12 @@ private Q_SLOTS:
         case 2: model.historyState().setHistoryViewMode(HistoryViewMode::list); break;
         case 3:
             QTest::mouseClick(section.content()->pagination()->nextButton(), Qt::LeftButton);
-            QTRY_VERIFY_WITH_TIMEOUT(!model.historyState().isLoadingPage(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!model.historyState().isLoadingPage(), kWorkTimeoutMs);
             break;
         }
         const QList<AdvancedBrowsingEntry> shown = model.historyBrowsing().filteredUniversalHistory();
         // More than a screen, so the list could have stayed scrolled.
-        QTRY_VERIFY_WITH_TIMEOUT(view->isVisible() && bar->maximum() > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->isVisible() && bar->maximum() > 0, kWorkTimeoutMs);
         QCOMPARE(bar->value(), 0);
         const QModelIndex top = view->indexAt(QPoint(view->viewport()->width() / 2, 2));
         QVERIFY(top.isValid());
@@ -508,16 +510,16 @@ private Q_SLOTS:
         // number moves at once.
         QTest::mouseClick(static_cast<ui::FilledButton*>(paging->pageItems().at(2)), Qt::LeftButton);
         QCOMPARE(w.state().currentPage(), 15);
-        QTRY_VERIFY(!w.state().isLoadingPage());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.state().isLoadingPage(), kWorkTimeoutMs);
         QTest::mouseClick(paging->previousButton(), Qt::LeftButton);
         QCOMPARE(w.state().currentPage(), 14);
-        QTRY_VERIFY(!w.state().isLoadingPage());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.state().isLoadingPage(), kWorkTimeoutMs);
 
         w.state().setCurrentPage(1);
         QVERIFY(!paging->previousButton()->isEnabled());
         QTest::mouseClick(paging->nextButton(), Qt::LeftButton);
         QCOMPARE(w.state().currentPage(), 2);
-        QTRY_VERIFY(!w.state().isLoadingPage());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.state().isLoadingPage(), kWorkTimeoutMs);
         w.state().setCurrentPage(20);
         QVERIFY(!paging->nextButton()->isEnabled());
     }
@@ -601,9 +603,9 @@ private Q_SLOTS:
         showSized(&section);
         HistoryEntryView* view = section.content()->entryView();
         QWidget* viewport = view->viewport();
-        QTRY_COMPARE(view->verticalScrollBar()->isVisible(), before > 10);
+        QTRY_COMPARE_WITH_TIMEOUT(view->verticalScrollBar()->isVisible(), before > 10, kWorkTimeoutMs);
         w.fill(sampleHistory(after, kNow));
-        QTRY_COMPARE(view->verticalScrollBar()->isVisible(), after > 10);
+        QTRY_COMPARE_WITH_TIMEOUT(view->verticalScrollBar()->isVisible(), after > 10, kWorkTimeoutMs);
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
         const QString url = w.model.historyBrowsing().filteredUniversalHistory().at(0).url;

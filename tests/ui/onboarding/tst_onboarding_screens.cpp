@@ -11,6 +11,7 @@
 #include "core/platform/AsyncTask.h"
 #include "fakes/SampleHistory.h"
 #include "fakes/ScreenCapture.h"
+#include "fakes/WaitBounds.h"
 #include "ui/components/AnimatedProgress.h"
 #include "ui/onboarding/AnalyticsLoadingView.h"
 #include "ui/onboarding/BrowserChoicePage.h"
@@ -135,8 +136,8 @@ private Q_SLOTS:
         ui::AnalyticsLoadingView inProgress(running);
         inProgress.resize(1280, 860);
         inProgress.show();
-        QTRY_COMPARE_WITH_TIMEOUT(running.currentStep(), 4, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(progressSettled(&inProgress), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(running.currentStep(), 4, kWorkTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(progressSettled(&inProgress), kWorkTimeoutMs);
         save(&inProgress, "onboarding-04-load-in-progress");
 
         platform::Delays done = platform::Delays::uniform(0);
@@ -145,8 +146,8 @@ private Q_SLOTS:
         ui::AnalyticsLoadingView complete(finished);
         complete.resize(1280, 860);
         complete.show();
-        QTRY_VERIFY_WITH_TIMEOUT(finished.isCompleted(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(progressSettled(&complete), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(finished.isCompleted(), kWorkTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(progressSettled(&complete), kWorkTimeoutMs);
         save(&complete, "onboarding-05-load-complete");
     }
 
@@ -168,9 +169,9 @@ private Q_SLOTS:
         progress.resize(1280, 860);
         progress.show();
         running.startEmbeddingGeneration();
-        QTRY_VERIFY_WITH_TIMEOUT(running.processedEntries() >= 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(running.processedEntries() >= 2, kWorkTimeoutMs);
         server->setEmbeddingDelay(60000); // holds the run where it is
-        QTRY_VERIFY_WITH_TIMEOUT(progressSettled(&progress), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(progressSettled(&progress), kWorkTimeoutMs);
         save(&progress, "onboarding-07-generation-in-progress");
 
         server->setEmbeddingDelay(0);
@@ -179,7 +180,7 @@ private Q_SLOTS:
         ui::EmbeddingGenerationView error(failing);
         error.resize(1280, 860);
         error.show();
-        QTRY_VERIFY_WITH_TIMEOUT(failing.errorMessage().has_value(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(failing.errorMessage().has_value(), kWorkTimeoutMs);
         save(&error, "onboarding-08-generation-error", [&error] { return error.tryAgainButton(); });
 
         server->setEmbeddingAnswer(std::nullopt);
@@ -188,7 +189,7 @@ private Q_SLOTS:
         ui::EmbeddingGenerationView complete(succeeding);
         complete.resize(1280, 860);
         complete.show();
-        QTRY_VERIFY_WITH_TIMEOUT(succeeding.embeddingComplete(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(succeeding.embeddingComplete(), kWorkTimeoutMs);
         save(&complete, "onboarding-09-generation-complete");
         platform::workThreads()->waitForDone();
     }

@@ -14,6 +14,7 @@
 #include "core/onboarding/HistoryLoad.h"
 #include "fakes/SampleHistory.h"
 #include "fakes/SmallScreen.h"
+#include "fakes/WaitBounds.h"
 #include "ui/components/Theme.h"
 #include "ui/onboarding/AnalyticsLoadingView.h"
 #include "ui/onboarding/BrowserChoicePage.h"
@@ -231,7 +232,7 @@ private Q_SLOTS:
         QCOMPARE(view.percentText(), QStringLiteral("0%"));
         QVERIFY(!view.showsStatistics());
         view.show(); // starts the load
-        QTRY_VERIFY_WITH_TIMEOUT(view.showsCompletionMark(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(view.showsCompletionMark(), kWorkTimeoutMs);
         QCOMPARE(view.captionText(), QStringLiteral("Finalizing setup"));
         QCOMPARE(view.percentText(), QStringLiteral("100%"));
         QVERIFY(view.showsStatistics());
@@ -430,11 +431,11 @@ private Q_SLOTS:
         QTest::mouseClick(view.startButton(), Qt::LeftButton);
         QCOMPARE(view.state(), ui::EmbeddingGenerationView::State::progress);
         QVERIFY(view.visibleTexts().contains("Processing batch 1 of 1"));
-        QTRY_COMPARE_WITH_TIMEOUT(view.state(), ui::EmbeddingGenerationView::State::error, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(view.state(), ui::EmbeddingGenerationView::State::error, kWorkTimeoutMs);
         QVERIFY(view.visibleTexts().contains("Embedding Error"));
         QVERIFY(view.visibleTexts().join('\n').contains("Failed to generate embeddings: "));
         QTest::mouseClick(view.tryAgainButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(view.state(), ui::EmbeddingGenerationView::State::complete, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(view.state(), ui::EmbeddingGenerationView::State::complete, kWorkTimeoutMs);
         QVERIFY(view.visibleTexts().contains("Chat Ready!"));
         QVERIFY(view.visibleTexts().contains("Successfully processed 3 entries"));
     }
@@ -489,7 +490,7 @@ private Q_SLOTS:
         }
         QVERIFY(differing > 20);
         fade->resume();
-        QTRY_VERIFY_WITH_TIMEOUT(!view.isFading(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view.isFading(), kWorkTimeoutMs);
     }
 
     void wholeFlowThroughTheWidgets()
@@ -503,11 +504,11 @@ private Q_SLOTS:
         QVERIFY(choice);
         QTest::mouseClick(choice->cards().at(1), Qt::LeftButton);
         QTest::mouseClick(choice->continueButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ui::HistorySelectionView*>(view.currentPage()), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ui::HistorySelectionView*>(view.currentPage()), kWorkTimeoutMs);
         auto* size = qobject_cast<ui::HistorySelectionView*>(view.currentPage());
         QCOMPARE(size->foundText(), QStringLiteral("Found 30 total entries"));
         QTest::mouseClick(size->confirmButton(), Qt::LeftButton);
-        QVERIFY(done.wait(30000));
+        QVERIFY(done.wait(kWorkTimeoutMs));
         QCOMPARE(done.first().at(0).value<std::optional<SupportedBrowser>>(), std::optional(SupportedBrowser::firefox));
         QCOMPARE(done.first().at(1).value<QList<AdvancedBrowsingEntry>>().size(), 30);
         QCOMPARE(done.first().at(2).toLongLong(), 30);
@@ -563,7 +564,8 @@ private Q_SLOTS:
             buttons << size->confirmButton();
         if (auto* embedding = qobject_cast<ui::EmbeddingGenerationView*>(view.get())) {
             if (page.contains("error")) {
-                QTRY_COMPARE_WITH_TIMEOUT(embedding->state(), ui::EmbeddingGenerationView::State::error, 30000);
+                QTRY_COMPARE_WITH_TIMEOUT(embedding->state(), ui::EmbeddingGenerationView::State::error,
+                                          kWorkTimeoutMs);
                 buttons << embedding->tryAgainButton();
             } else {
                 buttons << embedding->startButton();

@@ -15,6 +15,7 @@
 #include "core/state/MainWindowModel.h"
 #include "core/state/ReportService.h"
 #include "fakes/MainWindowTestBed.h"
+#include "fakes/WaitBounds.h"
 #include "ui/components/DesktopActions.h"
 #include "ui/components/Dialogs.h"
 #include "ui/report/AIEnhancedDailyChart.h"
@@ -112,14 +113,14 @@ private Q_SLOTS:
         QVERIFY(pane.generateButton());
         pane.generateButton()->click();
         QCOMPARE(pane.screen(), ReportPane::Screen::loading);
-        QTRY_COMPARE(pane.screen(), ReportPane::Screen::dashboard);
+        QTRY_COMPARE_WITH_TIMEOUT(pane.screen(), ReportPane::Screen::dashboard, kWorkTimeoutMs);
         QCOMPARE(model->reportState().report()->totalVisits, 1);
 
         // A new generation replaces the dashboard by the loading view, then a new page.
         ReportDashboard* first = pane.dashboard();
         model->reports().generateWeeklyReport();
         QCOMPARE(pane.screen(), ReportPane::Screen::loading);
-        QTRY_COMPARE(pane.screen(), ReportPane::Screen::dashboard);
+        QTRY_COMPARE_WITH_TIMEOUT(pane.screen(), ReportPane::Screen::dashboard, kWorkTimeoutMs);
         QVERIFY(pane.dashboard() != first);
     }
 
@@ -200,11 +201,11 @@ private Q_SLOTS:
         ReportSidebarBlock block(model->reportState(), model->reports(), model->historyState(),
                                  model->historyBrowsing(), model->frameState());
         model->historyBrowsing().loadPage(10);
-        QTRY_VERIFY(!model->historyState().isLoadingPage());
+        QTRY_VERIFY_WITH_TIMEOUT(!model->historyState().isLoadingPage(), kWorkTimeoutMs);
         QCOMPARE(model->historyState().historyEntries().size(), 100);
 
         pane.generateButton()->click();
-        QTRY_COMPARE(pane.screen(), ReportPane::Screen::dashboard);
+        QTRY_COMPARE_WITH_TIMEOUT(pane.screen(), ReportPane::Screen::dashboard, kWorkTimeoutMs);
         QCOMPARE(model->reportState().report()->totalVisits, 1000);
         QCOMPARE(pane.dashboard()->statCards()[1]->value(), "33h");
         QStringList values;
@@ -423,7 +424,7 @@ private Q_SLOTS:
         block.quickActions()[1]->click();
         QCOMPARE(frame.selectedSection(), AppSection::report);
         QVERIFY(reports.isLoading());
-        QTRY_VERIFY(reports.report().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(reports.report().has_value(), kWorkTimeoutMs);
         block.shareButton()->click();
         QCOMPARE(desktop.copied, QStringList{ReportGenerator().formatReport(*reports.report())});
 
@@ -435,7 +436,7 @@ private Q_SLOTS:
         env->takePrinted();
         block.exportPdfButton()->click();
         QCOMPARE(env->takePrinted(), QStringList{"Exporting universal history for 0 browsers"});
-        QTRY_VERIFY(QFile::exists(pdfPath));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pdfPath), kWorkTimeoutMs);
         QCOMPARE(ui::Dialogs::saveRequests().size(), 1);
         QVERIFY(ui::Dialogs::saveRequests()[0].proposedName.startsWith("Quorvi_Weekly_Report_"));
         QVERIFY(ui::Dialogs::saveRequests()[0].proposedName.endsWith(".pdf"));
@@ -453,7 +454,7 @@ private Q_SLOTS:
         const QString path = dir.filePath("week.txt");
         ui::Dialogs::setNextSaveAnswer(path);
         page.exportButton()->click();
-        QTRY_VERIFY(QFile::exists(path));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), kWorkTimeoutMs);
         const auto requests = ui::Dialogs::saveRequests();
         QCOMPARE(requests.size(), 1);
         QVERIFY(requests[0].proposedName.startsWith("Quorvi_Weekly_Report_"));
@@ -469,7 +470,7 @@ private Q_SLOTS:
         page.exportButton()->click();
         ui::Dialogs::setNextSaveAnswer(dir.filePath("missing/week.txt"));
         page.exportButton()->click();
-        QTRY_COMPARE(ui::Dialogs::warnings().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(ui::Dialogs::warnings().size(), 1, kWorkTimeoutMs);
         QCOMPARE(ui::Dialogs::warnings()[0].title, "Export Report");
         QVERIFY(ui::Dialogs::warnings()[0].text.startsWith("The report could not be saved: "));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"week.txt"});

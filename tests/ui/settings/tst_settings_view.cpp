@@ -27,6 +27,7 @@
 #include "fakes/FileSizeLimit.h"
 #include "fakes/MainWindowTestBed.h"
 #include "fakes/SmallScreen.h"
+#include "fakes/WaitBounds.h"
 #include "ui/components/Dialogs.h"
 #include "ui/components/QuickActionButton.h"
 #include "ui/components/ToggleSwitch.h"
@@ -442,7 +443,7 @@ private Q_SLOTS:
         QCOMPARE(requests.first().folder, QFileInfo(documents).isDir() ? documents : QDir::homePath());
 
         QFile file(dir.filePath("mine.json"));
-        QTRY_VERIFY(file.exists());
+        QTRY_VERIFY_WITH_TIMEOUT(file.exists(), kWorkTimeoutMs);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
         QCOMPARE(o.value("lastSync").toString(), "2025-03-05 14:07:09 +0000");
@@ -459,7 +460,7 @@ private Q_SLOTS:
                                      model->embeddingEngine(), model->chat());
         ui::Dialogs::setNextSaveAnswer(std::nullopt);
         row(view, "Export Settings")->executeButton()->click();
-        QTRY_COMPARE(ui::Dialogs::saveRequests().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(ui::Dialogs::saveRequests().size(), 1, kWorkTimeoutMs);
         QVERIFY(QDir(dir.path()).isEmpty());
         QVERIFY(ui::Dialogs::warnings().isEmpty());
         QVERIFY(env->printed().isEmpty());
@@ -480,17 +481,17 @@ private Q_SLOTS:
         ui::Dialogs::setNextSaveAnswer(settingsDir.filePath("one.json"));
         row(view, "Export Settings")->executeButton()->click();
         QCOMPARE(lastFolder(), documents);
-        QTRY_VERIFY(QFileInfo::exists(settingsDir.filePath("one.json")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(settingsDir.filePath("one.json")), kWorkTimeoutMs);
 
         ui::Dialogs::setNextSaveAnswer(reportDir.filePath("week.txt"));
         ui::exportReport(report, &view);
         QCOMPARE(lastFolder(), documents);
-        QTRY_VERIFY(QFileInfo::exists(reportDir.filePath("week.txt")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(reportDir.filePath("week.txt")), kWorkTimeoutMs);
 
         ui::Dialogs::setNextSaveAnswer(reportDir.filePath("pdf/week.pdf"));
         ui::exportReportPdf(report, &view);
         QCOMPARE(lastFolder(), documents);
-        QTRY_VERIFY(QFileInfo::exists(reportDir.filePath("pdf/week.pdf")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(reportDir.filePath("pdf/week.pdf")), kWorkTimeoutMs);
 
         ui::Dialogs::setNextSaveAnswer(std::nullopt);
         row(view, "Export Settings")->executeButton()->click();
@@ -517,7 +518,7 @@ private Q_SLOTS:
                                      model->embeddingEngine(), model->chat());
         ui::Dialogs::setNextSaveAnswer(dir.filePath("missing/folder/settings.json"));
         row(view, "Export Settings")->executeButton()->click();
-        QTRY_COMPARE(ui::Dialogs::warnings().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(ui::Dialogs::warnings().size(), 1, kWorkTimeoutMs);
         const auto shown = ui::Dialogs::warnings().first();
         QCOMPARE(shown.title, "Export Settings");
         QVERIFY(shown.text.startsWith("The settings could not be saved: "));

@@ -11,6 +11,7 @@
 #include "fakes/MainWindowTestBed.h"
 #include "fakes/RootFlowTestBed.h"
 #include "fakes/TestEnvironment.h"
+#include "fakes/WaitBounds.h"
 #include "ui/auth/SignInView.h"
 #include "ui/chat/ChatInputArea.h"
 #include "ui/chat/ChatScreen.h"
@@ -42,8 +43,8 @@ class TestRootFlow : public QObject, protected RootFlowTestBed {
 
     void settle(ui::AppRootView& root, Screen screen)
     {
-        QTRY_COMPARE(root.currentScreen(), screen);
-        QTRY_VERIFY(!root.isFading());
+        QTRY_COMPARE_WITH_TIMEOUT(root.currentScreen(), screen, kWorkTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!root.isFading(), kWorkTimeoutMs);
     }
 
     ui::ModernContentView* mainWindow(ui::AppRootView& root)
@@ -244,7 +245,7 @@ private Q_SLOTS:
         QVERIFY(!root->findChild<ui::ModernContentView*>());
         QVERIFY(shown.isEmpty());
 
-        QTRY_VERIFY(root->findChild<ui::ModernContentView*>());
+        QTRY_VERIFY_WITH_TIMEOUT(root->findChild<ui::ModernContentView*>(), kWorkTimeoutMs);
         QCOMPARE(shown, QList<Screen>{Screen::mainWindow});
         settle(*root, Screen::mainWindow);
         QCOMPARE(mainWindow(*root)->model().frameState().preloadedData(), entries);
@@ -272,10 +273,10 @@ private Q_SLOTS:
         QVERIFY(onboarding);
         onboarding->flow().selectBrowser(SupportedBrowser::chrome); // installed, no profile
         onboarding->flow().proceedWithSelection();
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ui::HistorySelectionView*>(onboarding->currentPage()), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<ui::HistorySelectionView*>(onboarding->currentPage()), kWorkTimeoutMs);
         QTest::mouseClick(qobject_cast<ui::HistorySelectionView*>(onboarding->currentPage())->confirmButton(),
                           Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(root.currentScreen(), Screen::mainWindow, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(root.currentScreen(), Screen::mainWindow, kWorkTimeoutMs);
         platform::Delays::set(platform::Delays::standard());
 
         QCOMPARE(env->defaults().boolValue("onboarding_completed"), std::optional(true));

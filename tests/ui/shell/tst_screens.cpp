@@ -17,6 +17,7 @@
 #include "fakes/MainWindowTestBed.h"
 #include "fakes/ScreenCapture.h"
 #include "fakes/TestEnvironment.h"
+#include "fakes/WaitBounds.h"
 #include "ui/auth/SignInView.h"
 #include "ui/chat/ChatConversationView.h"
 #include "ui/chat/ChatMessageView.h"
@@ -65,9 +66,12 @@ class TestScreens : public QObject {
         view->show();
         // Let the History section's load run its course.
         const HistoryState& state = view->model().historyState();
-        const bool settled = QTest::qWaitFor([&] {
-            return !state.isLoadingHistory() && (section != AppSection::history || !state.historyEntries().isEmpty());
-        });
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                return !state.isLoadingHistory()
+                    && (section != AppSection::history || !state.historyEntries().isEmpty());
+            },
+            kWorkTimeoutMs);
         if (!settled)
             qWarning("the History section's load did not finish");
         return view;
@@ -228,9 +232,9 @@ private Q_SLOTS:
 
         platform::Delays::set(platform::Delays::uniform(0));
         view->model().reports().generateWeeklyReport();
-        QTRY_COMPARE(pane->screen(), ui::report::ReportPane::Screen::dashboard);
+        QTRY_COMPARE_WITH_TIMEOUT(pane->screen(), ui::report::ReportPane::Screen::dashboard, kWorkTimeoutMs);
         // Past the greeting, the bars' growth and the confidence fill.
-        QTRY_VERIFY_WITH_TIMEOUT(reportAnimationsDone(pane->dashboard()), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(reportAnimationsDone(pane->dashboard()), kWorkTimeoutMs);
         save(view.get(), QStringLiteral("11-report-dashboard"));
         const QStringList tabs
             = {"Top Websites", "Daily Activity Patterns", "Browser Usage", "Smart Insights & Recommendations"};
@@ -312,8 +316,9 @@ private Q_SLOTS:
             s.setChatInput(QStringLiteral("Which sites did I visit most"));
             // The conversation has scrolled its last message fully into view.
             ui::ChatConversationView* conversation = screen->conversationView();
-            QTRY_VERIFY_WITH_TIMEOUT(
-                conversation->findChildren<QPropertyAnimation*>().isEmpty() && lastMessageInView(*conversation), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(conversation->findChildren<QPropertyAnimation*>().isEmpty()
+                                         && lastMessageInView(*conversation),
+                                     kWorkTimeoutMs);
         } else if (name.contains("long")) {
             // An address of 300 characters in a question, an answer and its context, and
             // more recent chats than the sidebar holds.
@@ -349,9 +354,9 @@ private Q_SLOTS:
             ui::ChatConversationView* conversation = screen->conversationView();
             const auto messages = conversation->messageViews();
             QCOMPARE(messages.size(), 2);
-            QTRY_VERIFY_WITH_TIMEOUT(messages[1]->isAnswerShown(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(messages[1]->isAnswerShown(), kWorkTimeoutMs);
             messages[1]->contextButton()->click();
-            QTRY_VERIFY_WITH_TIMEOUT(conversation->findChildren<QPropertyAnimation*>().isEmpty(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(conversation->findChildren<QPropertyAnimation*>().isEmpty(), kWorkTimeoutMs);
         }
         save(view.get(), name);
     }
@@ -387,7 +392,7 @@ private Q_SLOTS:
         root.resize(1280, 860);
         root.show();
         QCOMPARE(root.currentScreen(), ui::AppRootView::Screen::splash);
-        QTRY_COMPARE(root.currentScreen(), ui::AppRootView::Screen::signIn);
+        QTRY_COMPARE_WITH_TIMEOUT(root.currentScreen(), ui::AppRootView::Screen::signIn, kWorkTimeoutMs);
         QTRY_VERIFY(!root.isFading());
         save(&root, QStringLiteral("09-root-after-splash"));
     }

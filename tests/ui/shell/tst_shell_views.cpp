@@ -11,6 +11,7 @@
 #include "fakes/MainWindowTestBed.h"
 #include "fakes/SampleHistory.h"
 #include "fakes/SmallScreen.h"
+#include "fakes/WaitBounds.h"
 #include "ui/chat/ChatInputArea.h"
 #include "ui/chat/ChatScreen.h"
 #include "ui/chat/ChatSidebarBlock.h"
@@ -207,7 +208,7 @@ private Q_SLOTS:
         QVERIFY(model.frameState().sidebarVisible());
 
         bar.signOutButton()->click();
-        QTRY_VERIFY(!auth.isSignedIn());
+        QTRY_VERIFY_WITH_TIMEOUT(!auth.isSignedIn(), kWorkTimeoutMs);
         QTRY_VERIFY(!bar.userBlock()->isVisibleTo(&bar));
     }
 
@@ -343,7 +344,9 @@ private Q_SLOTS:
         } else if (section == AppSection::history) {
             auto* history = qobject_cast<ui::HistorySectionView*>(view.sectionView());
             QVERIFY(history);
-            QTRY_VERIFY(model.historyState().totalPages() >= 2 && history->content()->pagination()->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(model.historyState().totalPages() >= 2
+                                         && history->content()->pagination()->isVisible(),
+                                     kWorkTimeoutMs);
             controls = {{"Previous", history->content()->pagination()->previousButton()},
                         {"Next", history->content()->pagination()->nextButton()}};
         } else {

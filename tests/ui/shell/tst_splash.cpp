@@ -5,10 +5,12 @@
 #include "core/platform/Delays.h"
 #include "fakes/FakeBrowsers.h"
 #include "fakes/FakeClock.h"
+#include "fakes/WaitBounds.h"
 #include "ui/shell/SplashScreen.h"
 #include "ui/shell/SplashTimeline.h"
 
 using namespace quorvi;
+using quorvi::testing::kWorkTimeoutMs;
 using namespace quorvi::ui;
 
 namespace {
@@ -151,7 +153,7 @@ private Q_SLOTS:
         });
         clock.start();
         splash.show();
-        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, kWorkTimeoutMs);
         QVERIFY2(arrivedAfter >= 250 + detectionMs, qPrintable(QString::number(arrivedAfter)));
         QCOMPARE(received.size(), installed ? 2 : 0);
         if (installed)
@@ -164,7 +166,7 @@ private Q_SLOTS:
         int laterCalls = 0;
         SplashScreen later(detector, [&](QList<BrowserInfo>) { ++laterCalls; });
         later.show();
-        QTRY_COMPARE_WITH_TIMEOUT(laterCalls, 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(laterCalls, 1, kWorkTimeoutMs);
         QCOMPARE(calls, 1);
     }
 };
