@@ -129,7 +129,7 @@ struct HeldThreads {
 };
 
 // While it lives, the first write of a change that begins on a store's writer is held as it
-// begins, until release() (or until longer than a test could need has passed, noted then).
+// begins, until release() (or until the bound on work has passed, noted then).
 // Every write is to have ended before it goes.
 struct HeldWrite {
     QSemaphore running; // released as the held write begins
@@ -143,7 +143,7 @@ struct HeldWrite {
             if (taken.exchange(true))
                 return;
             running.release();
-            if (!gate.tryAcquire(1, 15000))
+            if (!gate.tryAcquire(1, kWorkTimeoutMs))
                 gaveUp = true;
         });
     }

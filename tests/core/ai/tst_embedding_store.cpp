@@ -737,7 +737,7 @@ private Q_SLOTS:
                 QVERIFY(held.running.tryAcquire(1, 15000));
             store.flush();
             QVERIFY2(!held.gaveUp, "the flush waited for the decode");
-            QTRY_VERIFY(told.has_value());
+            QTRY_VERIFY_WITH_TIMEOUT(told.has_value(), kWorkTimeoutMs);
             QCOMPARE(*told, QString());
             threads.reset();
             held.release();
@@ -792,7 +792,7 @@ private Q_SLOTS:
         QCOMPARE(ids.count("S3"), 1);
         QCOMPARE(ids.count("N"), 1);
         QCOMPARE(ids.size(), stored.size() + 1);
-        QTRY_COMPARE(told.size(), askStored ? 3 : 2);
+        QTRY_COMPARE_WITH_TIMEOUT(told.size(), askStored ? 3 : 2, kWorkTimeoutMs);
         told.sort();
         QCOMPARE(told, askStored ? QStringList({"N:", "N:", "S3:"}) : QStringList({"N:", "N:"}));
         held.release();
@@ -841,7 +841,7 @@ private Q_SLOTS:
         }
         const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
         const QString xOutcome = firstFails ? tooLarge : QString();
-        QTRY_COMPARE(told.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(told.size(), 3, kWorkTimeoutMs);
         QCOMPARE(told, QStringList({"X1:" + xOutcome, "X2:" + xOutcome, "Y:" + (firstFails ? QString() : tooLarge)}));
         QStringList ids;
         for (const EmbeddingData& d : readPlainly(fileBytes(path)))

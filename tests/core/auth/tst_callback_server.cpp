@@ -483,12 +483,12 @@ private Q_SLOTS:
             client->connectToHost(QHostAddress::LocalHost, server.port());
             QVERIFY(client->waitForConnected(3000));
             client->write("GET /auth/callback?" + during.at(i).toUtf8() + " HTTP/1.1\r\n\r\n");
-            QTRY_COMPARE_WITH_TIMEOUT(calls.size() + server.waitingCallbacks(), i + 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(calls.size() + server.waitingCallbacks(), i + 1, kWorkTimeoutMs);
         }
         QVERIFY(first);
         first(signedIn);
         for (const auto& client : clients)
-            QTRY_COMPARE_WITH_TIMEOUT(client->state(), QAbstractSocket::UnconnectedState, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(client->state(), QAbstractSocket::UnconnectedState, kWorkTimeoutMs);
         for (qsizetype i = 0; i < during.size(); ++i) {
             if (clients.at(i)->isOpen())
                 received[i] += clients.at(i)->readAll();

@@ -11,6 +11,7 @@
 #include "core/platform/SettingsFormat.h"
 #include "core/platform/UserDefaults.h"
 #include "fakes/FileSizeLimit.h"
+#include "fakes/WaitBounds.h"
 
 using namespace quorvi;
 using namespace quorvi::platform;
@@ -326,7 +327,7 @@ private Q_SLOTS:
             QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
         } else {
             defaults.setDouble(DefaultsKey::backgroundSyncInterval, 1800);
-            QTRY_COMPARE(stored().value(DefaultsKey::backgroundSyncInterval), "double:1800");
+            QTRY_COMPARE_WITH_TIMEOUT(stored().value(DefaultsKey::backgroundSyncInterval), "double:1800", quorvi::testing::kWorkTimeoutMs);
         }
         QCOMPARE(stored().value(DefaultsKey::backgroundSyncEnabled), "bool:false");
         QCOMPARE(stored().value(DefaultsKey::onboardingCompleted), "bool:true");

@@ -332,7 +332,7 @@ private Q_SLOTS:
         } else {
             QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
         }
-        QTRY_VERIFY(!view.writeFailureMessage()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!view.writeFailureMessage()->isVisible(), kWorkTimeoutMs);
         QVERIFY(!model->aiState().settingsWriteFailure());
         QVERIFY(!view.syncSwitch()->isChecked());
         QCOMPARE(storedSettings(defaults.fileName()).value("BackgroundSyncEnabled"), "bool:false");
