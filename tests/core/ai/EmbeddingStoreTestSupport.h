@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
+#include <utility>
 #include <sys/stat.h>
 
 #include "core/ai/EmbeddingStoreLoad.h"
@@ -102,6 +103,29 @@ struct HeldDecode {
         if (!released.exchange(true))
             gate.release(1000);
     }
+};
+
+// While it lives, every thread of the store's pool (EmbeddingThreads::pool()) is held by a
+// task of the test, until release(): work handed to the pool waits meanwhile.
+struct HeldPool {
+    QSemaphore started;
+    QSemaphore gate;
+    int threads = EmbeddingThreads::count();
+
+    HeldPool()
+    {
+        for (int i = 0; i < threads; ++i)
+            EmbeddingThreads::pool()->start([this] {
+                started.release();
+                gate.acquire();
+            });
+        started.acquire(threads);
+    }
+    ~HeldPool() { release(); }
+    HeldPool(const HeldPool&) = delete;
+    HeldPool& operator=(const HeldPool&) = delete;
+
+    void release() { gate.release(std::exchange(threads, 0)); }
 };
 
 } // namespace quorvi::testing
