@@ -330,7 +330,7 @@ private Q_SLOTS:
         const auto readAfresh = [&](TestEnvironment& e) {
             EmbeddingStore store(e.defaults());
             QList<EmbeddingData> read = store.getStoredEmbeddings();
-            EmbeddingThreads::pool()->waitForDone(); // the cache that read writes
+            EmbeddingThreads::cacheWriter()->waitForDone(); // the cache that read writes
             return read;
         };
         QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, *EmbeddingJson::encode(first)));
@@ -816,7 +816,7 @@ private Q_SLOTS:
         {
             EmbeddingStore store(env.defaults());
             QCOMPARE(store.getStoredEmbeddings().size(), 1); // writes the cache
-            EmbeddingThreads::pool()->waitForDone();
+            EmbeddingThreads::cacheWriter()->waitForDone();
         }
         QVERIFY(QFileInfo::exists(EmbeddingCache::pathFor(path)));
         ::umask(oldMask);
