@@ -726,7 +726,8 @@ private Q_SLOTS:
     // replacement takes its place, at quit, and as the last store goes. At a quit over a value
     // whose last append was cut off, the elements that waited for the decode are written
     // after the cut end is mended, which the decode under way lets happen at its next step:
-    // the quit takes the mend's own read of the value (a count) and little more.
+    // the quit takes the mend's own read of the value (a count) and its writes to the disk,
+    // well under half a decode.
     void aDecodeGivenUpStopsAtItsNextStep_data()
     {
         QTest::addColumn<QString>("call");
@@ -793,7 +794,7 @@ private Q_SLOTS:
         }
         EmbeddingThreads::pool()->waitForDone();
         const qint64 stoppedNs = clock.nsecsElapsed();
-        QVERIFY2((stoppedNs - (cut ? countNs : 0)) * 5 < wholeNs,
+        QVERIFY2(cut ? (stoppedNs - countNs) * 2 < wholeNs : stoppedNs * 5 < wholeNs,
                  qPrintable(QStringLiteral("ended %1 ms after it was given up; a whole decode took %2 ms, a count %3 ms")
                                 .arg(double(stoppedNs) / 1e6)
                                 .arg(double(wholeNs) / 1e6)
