@@ -98,7 +98,7 @@ StoreOnDisk::StoreOnDisk(int records)
     QThread::msleep(unsigned(EmbeddingCache::kChangeTimeGrainNs / 1000000));
     EmbeddingStore store(defaults);
     store.elements();
-    EmbeddingThreads::pool()->waitForDone(); // the cache is written while the store lasts
+    EmbeddingThreads::cacheWriter()->waitForDone(); // the cache is written while the store lasts
 }
 
 QString StoreOnDisk::copy(QTemporaryDir& into) const

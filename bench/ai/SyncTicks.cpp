@@ -184,7 +184,7 @@ struct SyncMachine {
         QThread::msleep(unsigned(EmbeddingCache::kChangeTimeGrainNs / 1000000));
         EmbeddingStore first(*defaults);
         ready = ready && first.elements().size() == disk.count;
-        EmbeddingThreads::pool()->waitForDone(); // the cache is written while the store lasts
+        EmbeddingThreads::cacheWriter()->waitForDone(); // the cache is written while the store lasts
     }
 
     void useFolders() const

@@ -258,7 +258,7 @@ void windowStall(benchmark::State& state, bool cached)
         QThread::msleep(unsigned(EmbeddingCache::kChangeTimeGrainNs / 1000000));
         EmbeddingStore first(*user.defaults);
         first.elements();
-        EmbeddingThreads::pool()->waitForDone(); // the cache is written while the store lasts
+        EmbeddingThreads::cacheWriter()->waitForDone(); // the cache is written while the store lasts
     }
     std::vector<StartFigures> starts;
     std::vector<StartFigures> references;

@@ -26,16 +26,21 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <unistd.h>
 
@@ -47,8 +52,10 @@
 #include "core/ai/EmbeddingCache.h"
 #include "core/ai/EmbeddingJson.h"
 #include "core/ai/EmbeddingStore.h"
+#include "core/ai/EmbeddingStoreLoad.h"
 #include "core/ai/EmbeddingThreads.h"
 #include "core/ai/SimilaritySearch.h"
+#include "core/platform/AsyncTask.h"
 #include "core/platform/LargePages.h"
 #include "core/platform/UserDefaults.h"
 #include "core/state/EmbeddingEngine.h"
@@ -454,6 +461,55 @@ void BM_FirstQuestionNoCache100k(benchmark::State& state)
     }
 }
 
+// A quit 50 ms into the first decode of the 100,000-record store without its decoded cache
+// (the application's aboutToQuit, then the last store gone) until the program's pools are
+// idle, which the application object's end waits for before the process ends (quit_ms);
+// beside it a whole decode of the same value on the same threads (decode_ms), run just
+// before. quit_ratio is the largest quit_ms over its decode_ms: a quit waits for at most a
+// step of the decode, so it is meant to stay at 0.2 at most, and quit_ms at 500 at most.
+void BM_QuitDuringDecode100k(benchmark::State& state)
+{
+    StoreOnDisk& disk = disk100k();
+    QTemporaryDir dir;
+    const QString ini = disk.copy(dir); // the value alone, without a cache
+    platform::UserDefaults defaults(ini);
+    const QString path = defaults.dataFilePath(EmbeddingStore::kKey);
+    double quitMs = 0;
+    double decodeMs = 0;
+    double ratio = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<embeddingstore::LoadResult> whole
+            = QtConcurrent::run(EmbeddingThreads::pool(), [path] { return embeddingstore::loadForUse(path); })
+                  .result();
+        const double decoded = double(clock.nsecsElapsed()) / 1e6;
+        if (whole->elements.size() != disk.count) {
+            state.SkipWithError("decode failed");
+            break;
+        }
+        whole.reset();
+        auto store = std::make_unique<EmbeddingStore>(defaults);
+        store->preload();
+        QThread::msleep(50);
+        clock.restart();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+        store.reset();
+        EmbeddingThreads::pool()->waitForDone();
+        platform::workThreads()->waitForDone();
+        const double quit = double(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(quit / 1e3);
+        quitMs = std::max(quitMs, quit);
+        decodeMs = std::max(decodeMs, decoded);
+        ratio = std::max(ratio, quit / decoded);
+        if (QFileInfo::exists(EmbeddingCache::pathFor(path)))
+            QFile::remove(EmbeddingCache::pathFor(path)); // each quit meets a first decode
+    }
+    state.counters["quit_ms"] = quitMs;
+    state.counters["decode_ms"] = decodeMs;
+    state.counters["quit_ratio"] = ratio;
+}
+
 } // namespace
 
 // Each reference runs just before the benchmarks measured against it, so that both meet the
@@ -474,6 +530,7 @@ BENCHMARK(BM_CountReady100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SearchCold100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DecodeStrictInMemory100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_FirstQuestionNoCache100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_QuitDuringDecode100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_RestoreOnShow100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StoreAppend100k)->Unit(benchmark::kMillisecond)->Iterations(20);
 

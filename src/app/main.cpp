@@ -31,13 +31,17 @@ int main(int argc, char* argv[])
     // One instance per user, held by a lock beside the store and the settings: a later start
     // of any kind hands its URL (or nothing) to the running instance and ends, and one that
     // cannot reach it ends too rather than run a second time on the same store.
-    app::InstanceLock lock(QFileInfo(platform::UserDefaults::standard().fileName()).absolutePath()
-                           + QStringLiteral("/Quorvi.lock"));
+    // The lock is held until the process ends, not only until main() returns: what the
+    // application object's end still waits for (the work of the program's pools, the store's
+    // last writes) is never run beside a later start, which waits for it (claimInstance()).
+    // The kernel drops the lock with the process; it is never released before.
+    static app::InstanceLock* const lock = new app::InstanceLock(
+        QFileInfo(platform::UserDefaults::standard().fileName()).absolutePath() + QStringLiteral("/Quorvi.lock"));
     QString socketProblem;
     std::unique_ptr<app::SingleInstance> instance;
     if (const auto name = app::SingleInstance::defaultServerName(&socketProblem))
         instance = std::make_unique<app::SingleInstance>(*name);
-    switch (app::claimInstance(lock, instance.get(), openedUrl.value_or(QString()))) {
+    switch (app::claimInstance(*lock, instance.get(), openedUrl.value_or(QString()))) {
     case app::InstanceClaim::handedOver: return 0;
     case app::InstanceClaim::refused:
         std::fprintf(stderr, "Quorvi is already running but does not answer%s; this start ends.\n",

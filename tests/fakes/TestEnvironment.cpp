@@ -31,6 +31,7 @@ TestEnvironment::~TestEnvironment()
     // What a store let go without waiting for it (a decode, a cache write) ends while its
     // sandbox and this print sink are still there.
     EmbeddingThreads::pool()->waitForDone();
+    EmbeddingThreads::cacheWriter()->waitForDone();
     platform::setPrintSink({});
     platform::UserDefaults::setStandard(nullptr);
     platform::Folders::reset();

@@ -153,15 +153,21 @@ bool preadAll(int fd, char* into, qint64 size, qint64 offset)
     return true;
 }
 
-// Reads `length` bytes from `offset` of the file in slices on several threads, into `target`
-// when given (else each slice into a buffer of its own), and hashes them as combine() does.
-// Nothing when a slice cannot be read.
-std::optional<quint64> readHashed(int fd, qint64 offset, qint64 length, char* target)
+// Reads `length` bytes from `offset` of the file in slices on several threads (with `alone`,
+// on the calling thread only), into `target` when given (else each slice into a buffer of its
+// own), and hashes them as combine() does. Nothing when a slice cannot be read, or once
+// `abandoned` is set (the slices not begun by then are not read).
+std::optional<quint64> readHashed(int fd, qint64 offset, qint64 length, char* target,
+                                  const std::atomic<bool>* abandoned = nullptr, bool alone = false)
 {
     const qint64 slices = (length + kSlice - 1) / kSlice;
     std::vector<quint64> hashes(static_cast<size_t>(slices));
     std::vector<char> failed(static_cast<size_t>(slices), 0);
-    EmbeddingThreads::forEach(slices, [&](qint64 k) {
+    const auto readSlice = [&](qint64 k) {
+        if (abandoned && abandoned->load(std::memory_order_relaxed)) {
+            failed[size_t(k)] = 1;
+            return;
+        }
         const qint64 start = k * kSlice;
         const qint64 n = std::min(kSlice, length - start);
         std::unique_ptr<char[]> own;
@@ -173,7 +179,13 @@ std::optional<quint64> readHashed(int fd, qint64 offset, qint64 length, char* ta
             return;
         }
         hashes[size_t(k)] = hashBytes(into, size_t(n), quint64(k));
-    });
+    };
+    if (alone) {
+        for (qint64 k = 0; k < slices; ++k)
+            readSlice(k);
+    } else {
+        EmbeddingThreads::forEach(slices, readSlice);
+    }
     for (const char f : failed) {
         if (f)
             return std::nullopt;
@@ -232,7 +244,7 @@ enum class Coverage {
 
 // Whether the open JSON file (whose status, taken before any of its bytes are read, is `st`)
 // still begins with the bytes the cache covers.
-Coverage coversJson(const Header& h, int jsonFd, const struct stat& st)
+Coverage coversJson(const Header& h, int jsonFd, const struct stat& st, const std::atomic<bool>* abandoned)
 {
     if (isMadeFrom(h, st) && platform::changeTimeNs(st) == h.jsonChangedNs && changeTimeIsSettled(h)) {
         // The same file, written since only by the application's appends past the covered
@@ -243,7 +255,7 @@ Coverage coversJson(const Header& h, int jsonFd, const struct stat& st)
     // Another file (a copy, a replacement given the same inode), one written to by something
     // else, or one whose change time could hide an edit made in the same step of its clock:
     // only its bytes can tell.
-    const std::optional<quint64> json = readHashed(jsonFd, 0, h.coveredLength, nullptr);
+    const std::optional<quint64> json = readHashed(jsonFd, 0, h.coveredLength, nullptr, abandoned);
     return json && *json == h.jsonFingerprint ? Coverage::byContent : Coverage::none;
 }
 
@@ -275,7 +287,8 @@ void restamp(const QString& cachePath, const struct stat& json, qint64 expectedN
 }
 
 // read(), which throws when the memory for a cache cannot be had.
-std::optional<Covered> readChecked(const QString& cachePath, int jsonFd, qint64 jsonSize);
+std::optional<Covered> readChecked(const QString& cachePath, int jsonFd, qint64 jsonSize,
+                                   const std::atomic<bool>* abandoned);
 
 } // namespace
 
@@ -297,10 +310,10 @@ std::optional<quint64> fingerprint(int fd, qint64 length)
     return readHashed(fd, 0, length, nullptr);
 }
 
-std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSize)
+std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSize, const std::atomic<bool>* abandoned)
 {
     try {
-        return readChecked(cachePath, jsonFd, jsonSize);
+        return readChecked(cachePath, jsonFd, jsonSize, abandoned);
     } catch (...) {
         return std::nullopt; // no memory for it, say: the JSON is read instead
     }
@@ -308,7 +321,8 @@ std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSiz
 
 namespace {
 
-std::optional<Covered> readChecked(const QString& cachePath, int jsonFd, qint64 jsonSize)
+std::optional<Covered> readChecked(const QString& cachePath, int jsonFd, qint64 jsonSize,
+                                   const std::atomic<bool>* abandoned)
 {
     const int fd = ::open(QFile::encodeName(cachePath).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -331,7 +345,7 @@ std::optional<Covered> readChecked(const QString& cachePath, int jsonFd, qint64 
         || h.count > h.metaBytes / kRecordBytes || h.valueCount > h.coveredLength / 2)
         return std::nullopt;
     // Is the JSON still what the cache was made from?
-    const Coverage coverage = coversJson(h, jsonFd, json);
+    const Coverage coverage = coversJson(h, jsonFd, json, abandoned);
     if (coverage == Coverage::none)
         return std::nullopt;
 
@@ -344,7 +358,8 @@ std::optional<Covered> readChecked(const QString& cachePath, int jsonFd, qint64 
     const qint64 valueBytes = h.valueCount * qint64(sizeof(double));
     std::shared_ptr<double[]> values = StoredEmbeddings::allocateValues(qsizetype(h.valueCount));
     char* target = reinterpret_cast<char*>(values.get());
-    const std::optional<quint64> valuesHash = readHashed(fd, valuesOffset(h.metaBytes), valueBytes, target);
+    const std::optional<quint64> valuesHash
+        = readHashed(fd, valuesOffset(h.metaBytes), valueBytes, target, abandoned);
     if (!valuesHash || *valuesHash != h.valuesHash)
         return std::nullopt;
 
@@ -464,7 +479,10 @@ bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonF
     struct stat st;
     if (::fstat(jsonFd, &st) != 0)
         return false;
-    const std::optional<quint64> json = jsonFingerprint ? jsonFingerprint : fingerprint(jsonFd, coveredLength);
+    // Worked out here when not known, on this thread alone.
+    const std::optional<quint64> json = jsonFingerprint ? jsonFingerprint
+        : coveredLength >= 0 ? readHashed(jsonFd, 0, coveredLength, nullptr, abandoned, true)
+                             : std::nullopt;
     const std::optional<quint64> edges = edgesFingerprint(jsonFd, coveredLength);
     if (!json || !edges || !goesOn())
         return false;

@@ -111,8 +111,10 @@ private:
 };
 
 // The cached elements, when the cache is whole and the open JSON file (of `jsonSize` bytes)
-// still begins with the bytes it covers.
-std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSize);
+// still begins with the bytes it covers. Once `abandoned` is set, the read stops at its next
+// slice and gives nothing.
+std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSize,
+                            const std::atomic<bool>* abandoned = nullptr);
 
 // Writes the cache for the first `coveredLength` bytes of the open JSON file, which hold
 // exactly `elements`; written beside and renamed into place. `jsonFingerprint`, when known,
@@ -121,7 +123,9 @@ std::optional<Covered> read(const QString& cachePath, int jsonFd, qint64 jsonSiz
 // `readSinceNs` is the platform::fileClockNowNs() taken before the file's status was first
 // taken for the reading that `elements` and the fingerprint come from. False when it cannot
 // be written (nothing else depends on it), or when `abandoned` was set before its end: it
-// is then given up at the next step, and its temporary file removed.
+// is then given up at the next step, and its temporary file removed. All of it runs on the
+// calling thread, the fingerprint included: a write in the background takes none of the
+// store's threads (EmbeddingThreads::pool()) from a search or a decode.
 bool write(const QString& cachePath, const StoredEmbeddings& elements, int jsonFd, qint64 coveredLength,
            qint64 readSinceNs, std::optional<quint64> jsonFingerprint = std::nullopt,
            const std::atomic<bool>* abandoned = nullptr);

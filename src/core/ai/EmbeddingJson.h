@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <atomic>
 #include <optional>
 
 #include "core/ai/StoredEmbeddings.h"
@@ -47,6 +48,8 @@ struct FileReading {
     // its closing bracket (of a torn value: of its intact bytes), worked out as they were
     // read; nothing when it could not be.
     std::optional<quint64> fingerprint;
+    // The read was given up midway (see readFile()): nothing above holds.
+    bool abandoned = false;
 };
 // A large value is read a window of this many bytes at a time; a few windows are held at once
 // (their slices being read side by side), so that the value is never in memory whole beside
@@ -56,8 +59,11 @@ constexpr qsizetype kWindowBytes = qsizetype(32) << 20;
 // `window` bounds the bytes held at a time (a single element larger than that is still read
 // whole); without `decode` the elements are only checked and counted. A `from` after the
 // start reads only what follows a value's first elements, up to where those end (as an
-// EmbeddingCache covers them): its elements and count are those after that point.
-FileReading readFile(int fd, qint64 size, bool decode, qsizetype window = kWindowBytes, qint64 from = 0);
+// EmbeddingCache covers them): its elements and count are those after that point. Once
+// `abandoned` is set, the read stops at its next window (the items of the windows in flight
+// that have started end first) and gives a reading marked abandoned.
+FileReading readFile(int fd, qint64 size, bool decode, qsizetype window = kWindowBytes, qint64 from = 0,
+                     const std::atomic<bool>* abandoned = nullptr);
 
 // Appends one element in its compact form (no separator). False, with out unchanged, when
 // the element cannot be written as JSON (a vector value that is not finite).

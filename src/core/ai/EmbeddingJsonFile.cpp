@@ -97,7 +97,8 @@ bool readCutEnd(const char* p, const char* end, qint64 base, bool decode, FileRe
 
 } // namespace
 
-FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 from)
+FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 from,
+                     const std::atomic<bool>* abandoned)
 {
     FileReading result;
     StoredEmbeddings* out = decode ? &result.elements : nullptr;
@@ -126,6 +127,13 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 
         result = FileReading();
         return std::move(result);
     };
+    // Looked at before each window is read or joined: nobody waits for a reading given up.
+    const auto givenUp = [abandoned] { return abandoned && abandoned->load(std::memory_order_relaxed); };
+    const auto stop = [&unreadable] {
+        FileReading stopped = unreadable();
+        stopped.abandoned = true;
+        return stopped;
+    };
     WindowBuffer buffer;
     qsizetype filled = 0;
     qint64 bufferOffset = 0; // of buffer[0] in the file
@@ -144,6 +152,8 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 
         result.intactLength = from;
     }
     for (;;) {
+        if (givenUp())
+            return stop();
         const qint64 wanted = std::max<qint64>(window, grow ? qint64(filled) * 2 : 0);
         const qsizetype capacity = qsizetype(std::min<qint64>(wanted, size - bufferOffset));
         const qsizetype before = filled;
@@ -197,6 +207,8 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 
                 w->start(decode, toHash);
                 inFlight.push_back(std::move(w));
                 while (inFlight.size() >= kWindowsInFlight) {
+                    if (givenUp())
+                        return stop();
                     if (!joinOldest())
                         return unreadable();
                 }
@@ -217,9 +229,13 @@ FileReading readFile(int fd, qint64 size, bool decode, qsizetype window, qint64 
         // The last window: the windows before are joined, then the remaining elements and "]".
         hashHere();
         while (!inFlight.empty()) {
+            if (givenUp())
+                return stop();
             if (!joinOldest())
                 return unreadable();
         }
+        if (givenUp())
+            return stop();
         const char* close = e;
         while (close > p && isSpace(close[-1]))
             --close;

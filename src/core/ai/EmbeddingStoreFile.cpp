@@ -37,9 +37,12 @@ EmbeddingStoreFile::EmbeddingStoreFile(QString path, QString unreadablePath)
     // cache write that an earlier file over the same path gave up: it ends at its next step).
     platform::removeLeftoverTemporaries(m_path);
     platform::removeLeftoverTemporaries(EmbeddingCache::pathFor(m_path));
-    // At quit every change is written, and what only saves later work is let go.
+    // At quit every change is written, and what only saves later work is let go: a decode
+    // under way stops first, so that a write that must read the file (see write()) never
+    // waits for the rest of it.
     if (QCoreApplication* app = QCoreApplication::instance())
         QObject::connect(app, &QCoreApplication::aboutToQuit, &m_context, [this] {
+            stopPreload();
             flush();
             dropPreload();
             abandonCacheWrite();
@@ -48,8 +51,9 @@ EmbeddingStoreFile::EmbeddingStoreFile(QString path, QString unreadablePath)
 
 EmbeddingStoreFile::~EmbeddingStoreFile()
 {
-    flush();
     // A decode still under way is let go, not waited for, and a cache write given up.
+    stopPreload();
+    flush();
     dropPreload();
     abandonCacheWrite();
     QMutexLocker lock(&m_reach->mutex);
@@ -156,10 +160,11 @@ void EmbeddingStoreFile::takeOver()
     }
     if (identity.size < 2 || QFileInfo::exists(EmbeddingCache::pathFor(m_path)))
         return;
-    // Given up at quit or as the file object goes, as the cache write after a read is.
+    // Given up at quit or as the file object goes, as the cache write after a read is, and
+    // written on a thread of its own as that one is.
     m_cacheWriteAbandoned = std::make_shared<std::atomic<bool>>(false);
     m_cacheWrite = QtConcurrent::run(
-        EmbeddingThreads::pool(),
+        EmbeddingThreads::cacheWriter(),
         [path = m_path, elements = m_elements, identity, checkedSinceNs, abandoned = m_cacheWriteAbandoned] {
             // The value as the store writes it: the elements, then the closing bracket last.
             const qint64 closeAt = qint64(identity.size) - 1;
@@ -197,9 +202,17 @@ void EmbeddingStoreFile::dropPreload()
 {
     if (!m_preload.isValid())
         return;
-    m_preloadAbandoned->store(true);
+    stopPreload();
     m_preload = QFuture<LoadResult>();
     ++m_preloadSerial; // its end, should it come, is nobody's
+}
+
+// The background decode stops at its next step (see load()), and lets go of the file then;
+// one that has ended already is still taken. What it gives from then on is never taken.
+void EmbeddingStoreFile::stopPreload()
+{
+    if (m_preload.isValid())
+        m_preloadAbandoned->store(true);
 }
 
 void EmbeddingStoreFile::adopt(LoadResult&& result)
@@ -219,7 +232,8 @@ void EmbeddingStoreFile::adopt(LoadResult&& result)
 }
 
 // Writes the decoded cache in the background from a copy of the elements (which shares
-// their vectors), off the way of whoever waits for them.
+// their vectors), off the way of whoever waits for them: on a thread of its own, so that a
+// search or a decode on the store's threads never waits behind its seconds of paced writes.
 void EmbeddingStoreFile::startCacheWrite(qint64 closeAt, std::optional<quint64> fingerprint, qint64 readSinceNs)
 {
     if (m_cacheWrite.isValid() && !m_cacheWrite.isFinished())
@@ -230,7 +244,7 @@ void EmbeddingStoreFile::startCacheWrite(qint64 closeAt, std::optional<quint64> 
         identity = m_identity;
     }
     m_cacheWriteAbandoned = std::make_shared<std::atomic<bool>>(false);
-    m_cacheWrite = QtConcurrent::run(EmbeddingThreads::pool(),
+    m_cacheWrite = QtConcurrent::run(EmbeddingThreads::cacheWriter(),
                                      [path = m_path, elements = m_elements, closeAt, fingerprint, identity, readSinceNs,
                                       abandoned = m_cacheWriteAbandoned] {
                                          writeCache(path, elements, closeAt, fingerprint, identity, readSinceNs,
@@ -265,7 +279,7 @@ bool EmbeddingStoreFile::adoptPreload()
         return false;
     LoadResult result = m_preload.takeResult();
     m_preload = QFuture<LoadResult>();
-    if (!(result.identity == identify(m_path)))
+    if (result.abandoned || !(result.identity == identify(m_path)))
         return false;
     adopt(std::move(result));
     return true;
@@ -493,7 +507,7 @@ void EmbeddingStoreFile::preload()
             if (abandoned->load())
                 return LoadResult();
             QMutexLocker reading(&reach->reading);
-            LoadResult result = loadForUse(path);
+            LoadResult result = loadForUse(path, abandoned.get());
             reading.unlock();
             relay.post([self, serial] { self->preloadFinished(serial); });
             return result;

@@ -92,7 +92,8 @@ private:
         QMutex mutex;
         EmbeddingStoreFile* file = nullptr;
         // Held while the decode reads the file, and while the writer reads it itself (see
-        // write()): one mends a cut-off append, the other finds it mended.
+        // write()): one mends a cut-off append, the other finds it mended. A decode given up
+        // (stopPreload()) lets go of it at its next step.
         QMutex reading;
     };
     using Abandon = std::shared_ptr<std::atomic<bool>>;
@@ -111,6 +112,7 @@ private:
     void writeWaitingAppends();
     void adopt(embeddingstore::LoadResult&& result);
     void dropPreload();
+    void stopPreload();
     void preloadFinished(quint64 serial);
     void startCacheWrite(qint64 closeAt, std::optional<quint64> fingerprint, qint64 readSinceNs);
     void abandonCacheWrite();

@@ -47,10 +47,21 @@ void writeCache(const QString& path, const StoredEmbeddings& elements, qint64 cl
     ::close(fd);
 }
 
-LoadResult load(const QString& path, bool decode, bool mend)
+LoadResult load(const QString& path, bool decode, bool mend, const std::atomic<bool>* abandoned)
 {
     LoadResult result;
+    const auto givenUp = [abandoned, &result] {
+        if (!abandoned || !abandoned->load(std::memory_order_relaxed))
+            return false;
+        const FileIdentity identity = result.identity;
+        result = LoadResult();
+        result.identity = identity;
+        result.abandoned = true;
+        return true;
+    };
     for (int attempt = 0; attempt < 3; ++attempt) {
+        if (givenUp())
+            return result;
         result = LoadResult();
         result.readSinceNs = platform::fileClockNowNs();
         result.identity = identify(path);
@@ -69,19 +80,28 @@ LoadResult load(const QString& path, bool decode, bool mend)
         const QString cachePath = EmbeddingCache::pathFor(path);
         std::optional<EmbeddingCache::Covered> cached;
         if (decode)
-            cached = EmbeddingCache::read(cachePath, fd, size);
+            cached = EmbeddingCache::read(cachePath, fd, size, abandoned);
+        if (givenUp())
+            return result;
         EmbeddingJson::FileReading reading;
         if (cached) {
-            reading = EmbeddingJson::readFile(fd, size, true, EmbeddingJson::kWindowBytes, cached->coveredLength);
+            reading = EmbeddingJson::readFile(fd, size, true, EmbeddingJson::kWindowBytes, cached->coveredLength,
+                                              abandoned);
+            if (givenUp())
+                return result;
             if (reading.status == EmbeddingJson::FileReading::Unreadable)
                 cached.reset(); // read it all below, as without a cache
         }
         const qsizetype afterCache = cached ? reading.count : 0;
         if (!cached) {
-            reading = EmbeddingJson::readFile(fd, size, decode);
+            reading = EmbeddingJson::readFile(fd, size, decode, EmbeddingJson::kWindowBytes, 0, abandoned);
+            if (givenUp())
+                return result;
             if (reading.status == EmbeddingJson::FileReading::Unreadable && size > EmbeddingJson::kWindowBytes) {
                 // A boundary between windows may have been guessed wrong: read it in one piece.
-                reading = EmbeddingJson::readFile(fd, size, decode, qsizetype(size));
+                reading = EmbeddingJson::readFile(fd, size, decode, qsizetype(size), 0, abandoned);
+                if (givenUp())
+                    return result;
             }
         } else {
             StoredEmbeddings tail = std::move(reading.elements);
@@ -124,14 +144,14 @@ LoadResult load(const QString& path, bool decode, bool mend)
     return result;
 }
 
-LoadResult loadForUse(const QString& path)
+LoadResult loadForUse(const QString& path, const std::atomic<bool>* abandoned)
 {
     if (const std::function<void()>& hook = decodeHook())
         hook();
     const FileIdentity identity = identify(path);
     QString reason;
     try {
-        return load(path, true);
+        return load(path, true, true, abandoned);
     } catch (const std::exception& e) {
         reason = QString::fromLocal8Bit(e.what());
     } catch (...) {

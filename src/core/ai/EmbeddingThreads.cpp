@@ -46,12 +46,12 @@ void yieldToTheWindow()
 // later would be made by whoever starts work on the pool, the GUI thread among them, and
 // mapping its stack then waits on the memory work of the threads already running.
 struct Pool : QThreadPool {
-    Pool()
+    explicit Pool(int threads = std::max(1, QThread::idealThreadCount() - 1))
     {
         // Each thread gets an arena of the allocator's own, where what the store's work frees
         // would otherwise stay once the allocator has raised its thresholds.
         platform::keepFreedMemoryReturnable();
-        setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        setMaxThreadCount(threads);
         setExpiryTimeout(-1);
         startThreads(this);
     }
@@ -78,12 +78,20 @@ struct Pool : QThreadPool {
 };
 
 Q_GLOBAL_STATIC(Pool, storePool)
+Q_GLOBAL_STATIC_WITH_ARGS(Pool, cacheWriterThread, (1))
 
 } // namespace
 
 QThreadPool* EmbeddingThreads::pool()
 {
     QThreadPool* const pool = storePool();
+    platform::endWithTheApplication(pool, &Pool::startThreads);
+    return pool;
+}
+
+QThreadPool* EmbeddingThreads::cacheWriter()
+{
+    QThreadPool* const pool = cacheWriterThread();
     platform::endWithTheApplication(pool, &Pool::startThreads);
     return pool;
 }

@@ -9,9 +9,10 @@ class QThreadPool;
 namespace quorvi {
 
 // The threads the stored embeddings' work runs on: loading the store in the background,
-// reading the decoded cache, decoding and fingerprinting the JSON in slices, writing the
-// cache and scoring a search. It is a pool of their own, apart from Qt's global one, which
-// the GUI thread's painting hands large fills to: a long load never keeps a paint waiting.
+// reading the decoded cache, decoding and fingerprinting the JSON in slices and scoring a
+// search; writing the cache has a thread of its own (cacheWriter()). It is a pool of their
+// own, apart from Qt's global one, which the GUI thread's painting hands large fills to: a
+// long load never keeps a paint waiting.
 class EmbeddingThreads {
 public:
     // One thread per core but one (at least one); work waiting for work of its own runs what
@@ -19,6 +20,10 @@ public:
     static QThreadPool* pool();
     // The number of threads the pool runs at most (what work is cut into slices for).
     static int count();
+    // One thread of its own for the store's long background writes (its decoded cache, seconds
+    // of paced writes for a large store), yielding to the window as the pool's threads do: a
+    // search or a decode on pool() never waits behind them, however few cores there are.
+    static QThreadPool* cacheWriter();
     // Runs work(0) .. work(count - 1) side by side on `threads` and on the calling thread,
     // and returns once all have run. The caller takes part: work started from one of the
     // pool's own threads never waits for a thread that others hold, so it ends however few

@@ -107,14 +107,14 @@ struct HeldDecode {
     }
 };
 
-// While it lives, every thread of the stores' pool is held: work started there waits until
-// they are let go.
-struct HeldThreads {
+// While it lives, every thread of the store's pool (EmbeddingThreads::pool()) is held by a
+// task of the test, until release(): work handed to the pool waits meanwhile.
+struct HeldPool {
     QSemaphore started;
     QSemaphore gate;
     int threads = EmbeddingThreads::count();
 
-    HeldThreads()
+    HeldPool()
     {
         for (int i = 0; i < threads; ++i)
             EmbeddingThreads::pool()->start([this] {
@@ -123,9 +123,11 @@ struct HeldThreads {
             });
         started.acquire(threads);
     }
-    ~HeldThreads() { gate.release(std::exchange(threads, 0)); }
-    HeldThreads(const HeldThreads&) = delete;
-    HeldThreads& operator=(const HeldThreads&) = delete;
+    ~HeldPool() { release(); }
+    HeldPool(const HeldPool&) = delete;
+    HeldPool& operator=(const HeldPool&) = delete;
+
+    void release() { gate.release(std::exchange(threads, 0)); }
 };
 
 // While it lives, the first write of a change that begins on a store's writer is held as it

@@ -50,11 +50,12 @@ QString storePath(TestEnvironment& env)
     return env.defaults().dataFilePath(EmbeddingStore::kKey);
 }
 
-// The decoded cache is written on the store's threads; a store that goes away gives up a
+// The decoded cache is written on a thread of its own; a store that goes away gives up a
 // write still under way.
 void waitForCacheWrites()
 {
     EmbeddingThreads::pool()->waitForDone();
+    EmbeddingThreads::cacheWriter()->waitForDone();
 }
 
 // A start that reads the store once and lasts until the decoded cache is written.

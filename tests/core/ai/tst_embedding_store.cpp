@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +38,38 @@
 
 using namespace quorvi;
 using namespace quorvi::testing;
+
+namespace {
+
+// A stored value of `count` elements of 768 numbers each, written as a model's vectors are
+// (single-precision values widened to double), with a document of a few hundred bytes.
+QByteArray largeValue(int count)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(-0.1f, 0.1f);
+    QList<double> vector(768);
+    for (double& x : vector)
+        x = double(unit(random));
+    const QString text = QStringLiteral("Page title: notes on a garden. Website: example.org. ").repeated(6);
+    QByteArray one;
+    EmbeddingJson::appendElement(one, QStringLiteral("#"), vector.constData(), vector.size(), text,
+                                 Timestamp::fromUnixSeconds(1700000000));
+    const qsizetype id = one.indexOf("\"#\"");
+    const QByteArray before = one.left(id + 1);
+    const QByteArray after = one.mid(id + 2);
+    QByteArray value;
+    value.reserve((one.size() + 8) * count + 2);
+    value.append('[');
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            value.append(',');
+        value.append(before).append("E" + QByteArray::number(i)).append(after);
+    }
+    value.append(']');
+    return value;
+}
+
+} // namespace
 
 class TestEmbeddingStore : public QObject {
     Q_OBJECT
@@ -297,7 +331,7 @@ private Q_SLOTS:
         const auto readAfresh = [&](TestEnvironment& e) {
             EmbeddingStore store(e.defaults());
             QList<EmbeddingData> read = store.getStoredEmbeddings();
-            EmbeddingThreads::pool()->waitForDone(); // the cache that read writes
+            EmbeddingThreads::cacheWriter()->waitForDone(); // the cache that read writes
             return read;
         };
         QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, *EmbeddingJson::encode(first)));
@@ -721,7 +755,7 @@ private Q_SLOTS:
             // The decode is held as it begins; for a cut end (whose mend waits for a read under
             // way) it is kept from beginning instead.
             HeldDecode held;
-            std::optional<HeldThreads> threads;
+            std::optional<HeldPool> threads;
             if (cut)
                 threads.emplace();
             EmbeddingStore store(env.defaults());
@@ -850,6 +884,89 @@ private Q_SLOTS:
         QCOMPARE(ids.count("Y"), firstFails ? 1 : 0);
     }
 
+    // A decode given up stops at its next step, well before a whole decode of the same value
+    // (10,000 elements of 768 numbers, no decoded cache) on the same threads would end: as a
+    // replacement takes its place, at quit, and as the last store goes. At a quit over a value
+    // whose last append was cut off, the elements that waited for the decode are written
+    // after the cut end is mended, which the decode under way lets happen at its next step:
+    // the quit takes the mend's own read of the value (a count) and its writes to the disk,
+    // well under half a decode.
+    void aDecodeGivenUpStopsAtItsNextStep_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<qsizetype>("left");
+        QTest::newRow("replacement") << "replacement" << qsizetype(1);
+        QTest::newRow("quit") << "quit" << qsizetype(10000);
+        QTest::newRow("last store gone") << "last store gone" << qsizetype(10000);
+        QTest::newRow("quit over a cut end") << "quit over a cut end" << qsizetype(10001);
+    }
+    void aDecodeGivenUpStopsAtItsNextStep()
+    {
+        QFETCH(QString, call);
+        QFETCH(qsizetype, left);
+        TestEnvironment env;
+        const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
+        constexpr int kElements = 10000;
+        const QByteArray value = largeValue(kElements);
+        QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, value));
+
+        QElapsedTimer clock;
+        clock.start();
+        const embeddingstore::LoadResult whole
+            = QtConcurrent::run(EmbeddingThreads::pool(), [path] { return embeddingstore::loadForUse(path); })
+                  .result();
+        const qint64 wholeNs = clock.nsecsElapsed();
+        QCOMPARE(whole.elements.size(), kElements);
+        QVERIFY(!QFileInfo::exists(EmbeddingCache::pathFor(path)));
+        clock.restart();
+        const qsizetype counted
+            = QtConcurrent::run(EmbeddingThreads::pool(), [path] { return embeddingstore::load(path, false).count; })
+                  .result();
+        const qint64 countNs = clock.nsecsElapsed();
+        QCOMPARE(counted, kElements);
+
+        const bool cut = call == "quit over a cut end";
+        if (cut) {
+            QVERIFY(writeBytes(path, value.left(value.size() - 1) + R"(,{"id":"cut","embedding":[0.5,)"));
+            // On the disk, as a value cut off by a crash is: the mend then writes only its end.
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            QVERIFY(fd >= 0 && ::fsync(fd) == 0);
+            ::close(fd);
+        }
+        HeldDecode held;
+        auto store = std::make_unique<EmbeddingStore>(env.defaults());
+        store->preload();
+        QVERIFY(held.running.tryAcquire(1, 15000));
+        const auto giveUp = [&] {
+            if (call == "replacement")
+                QVERIFY(store->replaceAll({{"R", {7, 8}, "new", Timestamp::fromUnixSeconds(80)}}));
+            else if (call == "last store gone")
+                store.reset();
+            else
+                QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+        };
+        clock.restart();
+        if (cut) {
+            // Waits for the decode, which then runs.
+            store->storeEmbedding({1, 2}, "added", Timestamp::fromUnixSeconds(90), "A");
+            held.release();
+            giveUp();
+        } else {
+            giveUp();
+            held.release();
+        }
+        EmbeddingThreads::pool()->waitForDone();
+        const qint64 stoppedNs = clock.nsecsElapsed();
+        QVERIFY2(cut ? (stoppedNs - countNs) * 2 < wholeNs : stoppedNs * 5 < wholeNs,
+                 qPrintable(QStringLiteral("ended %1 ms after it was given up; a whole decode took %2 ms, a count %3 ms")
+                                .arg(double(stoppedNs) / 1e6)
+                                .arg(double(wholeNs) / 1e6)
+                                .arg(double(countNs) / 1e6)));
+        QVERIFY(!held.gaveUp);
+        store.reset();
+        QCOMPARE(EmbeddingStore(env.defaults()).count(), left);
+    }
+
     // The documents are history: the value and its decoded cache are private to the user.
     void storedFilesArePrivate()
     {
@@ -863,7 +980,7 @@ private Q_SLOTS:
         {
             EmbeddingStore store(env.defaults());
             QCOMPARE(store.getStoredEmbeddings().size(), 1); // writes the cache
-            EmbeddingThreads::pool()->waitForDone();
+            EmbeddingThreads::cacheWriter()->waitForDone();
         }
         QVERIFY(QFileInfo::exists(EmbeddingCache::pathFor(path)));
         ::umask(oldMask);
@@ -1045,6 +1162,42 @@ private Q_SLOTS:
         QVERIFY(covered.has_value());
         QCOMPARE(covered->coveredLength, size - 1);
         compareLists(covered->elements.toList(), saved);
+    }
+
+    // The decoded cache, written after a read or after a hand-over, takes none of the store's
+    // threads, which a search or a decode needs at once: it is written while all of them are
+    // busy.
+    void cacheIsWrittenWhileTheStoresThreadsAreBusy_data()
+    {
+        QTest::addColumn<bool>("handedOver");
+        QTest::newRow("after a read") << false;
+        QTest::newRow("after a hand-over") << true;
+    }
+    void cacheIsWrittenWhileTheStoresThreadsAreBusy()
+    {
+        QFETCH(bool, handedOver);
+        TestEnvironment env;
+        const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
+        const QString cache = EmbeddingCache::pathFor(path);
+        QList<EmbeddingData> stored;
+        for (int i = 0; i < 20; ++i)
+            stored.append({QStringLiteral("S%1").arg(i), {double(i), 0.5}, "stored", Timestamp::fromUnixSeconds(i)});
+        if (handedOver) {
+            EmbeddingStore first(env.defaults());
+            QVERIFY(first.replaceAll(stored));
+            first.flush();
+            first.handOver();
+        } else {
+            QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, *EmbeddingJson::encode(stored)));
+        }
+        QVERIFY(!QFileInfo::exists(cache));
+
+        HeldPool busy;
+        EmbeddingStore store(env.defaults());
+        QCOMPARE(store.elements().size(), stored.size());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(cache), 30000);
+        busy.release();
+        compareLists(store.getStoredEmbeddings(), stored);
     }
 
     void dataValuesStayInTheirFolder()
