@@ -107,6 +107,15 @@ struct HeldDecode {
     }
 };
 
+// Twenty small elements, "S0" to "S19", as a store holds them.
+inline QList<EmbeddingData> twentyStored()
+{
+    QList<EmbeddingData> stored;
+    for (int i = 0; i < 20; ++i)
+        stored.append({QStringLiteral("S%1").arg(i), {double(i), 0.5}, "stored", Timestamp::fromUnixSeconds(i)});
+    return stored;
+}
+
 // While it lives, every thread of the store's pool (EmbeddingThreads::pool()) is held by a
 // task of the test, until release(): work handed to the pool waits meanwhile.
 struct HeldPool {

@@ -543,9 +543,7 @@ private Q_SLOTS:
     {
         TestEnvironment env;
         const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
-        QList<EmbeddingData> stored;
-        for (int i = 0; i < 20; ++i)
-            stored.append({QStringLiteral("S%1").arg(i), {double(i), 0.5}, "stored", Timestamp::fromUnixSeconds(i)});
+        QList<EmbeddingData> stored = twentyStored();
         EmbeddingStore store(env.defaults());
         QVERIFY(store.replaceAll(stored));
         store.flush();
@@ -598,9 +596,7 @@ private Q_SLOTS:
         QFETCH(bool, failedWrite);
         TestEnvironment env;
         const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
-        QList<EmbeddingData> stored;
-        for (int i = 0; i < 20; ++i)
-            stored.append({QStringLiteral("S%1").arg(i), {double(i), 0.5}, "stored", Timestamp::fromUnixSeconds(i)});
+        QList<EmbeddingData> stored = twentyStored();
         EmbeddingStore store(env.defaults());
         QVERIFY(store.replaceAll(stored));
         store.flush();
@@ -619,22 +615,7 @@ private Q_SLOTS:
         }
 
         // Every thread of the store is held: a decode there waits until they are let go.
-        struct Held {
-            QSemaphore started;
-            QSemaphore gate;
-            int threads = EmbeddingThreads::count();
-            Held()
-            {
-                for (int i = 0; i < threads; ++i)
-                    EmbeddingThreads::pool()->start([this] {
-                        started.release();
-                        gate.acquire();
-                    });
-                started.acquire(threads);
-            }
-            ~Held() { release(); }
-            void release() { gate.release(std::exchange(threads, 0)); }
-        } held;
+        HeldPool held;
         QStringList told;
         const QList<EmbeddingData> added{{"A", {3, 4}, "first", Timestamp::fromUnixSeconds(70)},
                                          {"B", {5, 6}, "second", Timestamp::fromUnixSeconds(71)}};
@@ -673,9 +654,7 @@ private Q_SLOTS:
         QFETCH(QString, call);
         TestEnvironment env;
         const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
-        QList<EmbeddingData> stored;
-        for (int i = 0; i < 20; ++i)
-            stored.append({QStringLiteral("S%1").arg(i), {double(i), 0.5}, "stored", Timestamp::fromUnixSeconds(i)});
+        QList<EmbeddingData> stored = twentyStored();
         const QList<EmbeddingData> added{{"A", {3, 4}, "first", Timestamp::fromUnixSeconds(70)},
                                          {"B", {5, 6}, "second", Timestamp::fromUnixSeconds(71)}};
         const QList<EmbeddingData> replacement{{"R", {7, 8}, "new", Timestamp::fromUnixSeconds(80)}};
@@ -798,9 +777,7 @@ private Q_SLOTS:
         QFETCH(bool, askStored);
         TestEnvironment env;
         const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
-        QList<EmbeddingData> stored;
-        for (int i = 0; i < 20; ++i)
-            stored.append({QStringLiteral("S%1").arg(i), {double(i), 0.5}, "stored", Timestamp::fromUnixSeconds(i)});
+        QList<EmbeddingData> stored = twentyStored();
         QVERIFY(env.defaults().setDataValue(EmbeddingStore::kKey, *EmbeddingJson::encode(stored)));
 
         HeldDecode held;
@@ -845,9 +822,7 @@ private Q_SLOTS:
         QFETCH(bool, firstFails);
         TestEnvironment env;
         const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
-        QList<EmbeddingData> stored;
-        for (int i = 0; i < 20; ++i)
-            stored.append({QStringLiteral("S%1").arg(i), {double(i), 0.5}, "stored", Timestamp::fromUnixSeconds(i)});
+        QList<EmbeddingData> stored = twentyStored();
         EmbeddingStore store(env.defaults());
         QVERIFY(store.replaceAll(stored));
         store.flush();
@@ -1179,9 +1154,7 @@ private Q_SLOTS:
         TestEnvironment env;
         const QString path = env.defaults().dataFilePath(EmbeddingStore::kKey);
         const QString cache = EmbeddingCache::pathFor(path);
-        QList<EmbeddingData> stored;
-        for (int i = 0; i < 20; ++i)
-            stored.append({QStringLiteral("S%1").arg(i), {double(i), 0.5}, "stored", Timestamp::fromUnixSeconds(i)});
+        QList<EmbeddingData> stored = twentyStored();
         if (handedOver) {
             EmbeddingStore first(env.defaults());
             QVERIFY(first.replaceAll(stored));
